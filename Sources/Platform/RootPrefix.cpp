@@ -1,0 +1,41 @@
+#include "Platform/RootPrefix.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace halvex {
+namespace {
+
+std::mutex gMutex;
+
+std::string normalised(std::string value) {
+    while (!value.empty() && value.back() == '/') value.pop_back();
+    return value;
+}
+
+std::string& storage() {
+    static std::string value = [] {
+        const char* env = std::getenv("HALVEX_ROOT");
+        return normalised(env != nullptr ? std::string(env) : std::string());
+    }();
+    return value;
+}
+
+}  // namespace
+
+std::string RootPrefix::prefix() {
+    std::lock_guard lock(gMutex);
+    return storage();
+}
+
+std::string RootPrefix::resolve(std::string_view absolutePath) {
+    std::lock_guard lock(gMutex);
+    return storage() + std::string(absolutePath);
+}
+
+void RootPrefix::overrideForProcess(std::string prefix) {
+    std::lock_guard lock(gMutex);
+    storage() = normalised(std::move(prefix));
+}
+
+}  // namespace halvex
