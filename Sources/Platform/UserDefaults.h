@@ -21,7 +21,10 @@ public:
 };
 
 /// The user's preferences for one domain, kept as one JSON file
-/// "<folder>/<domain>.json" whose keys hold typed entries.
+/// "<folder>/<domain>.json": an object whose keys hold typed entries such as
+/// {"type": "date", "value": 786000000.5}. The types are "bool", "integer",
+/// "double", "string", "date" (seconds since 2001-01-01), "data" (base64) and
+/// "json" (any JSON value).
 ///
 /// A value stored under one type reads as absent under any other. A file that
 /// cannot be read as such a JSON object reads as empty and stays as it is until

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 
@@ -42,7 +43,7 @@ TEST(SignalSourceTest, ARaisedSignalRunsTheHandlerOnTheGivenQueue) {
     ASSERT_TRUE(signalsBlocked);
     auto ops = std::make_shared<SerialQueue>("com.halvex.helper.ops");
     Counter handled;
-    bool onQueue = false;
+    std::atomic<bool> onQueue{false};  // a signal is no synchronisation the race checker sees
     SignalSource source(SIGUSR1, ops, [&] {
         onQueue = ops->isCurrent();
         handled.add();
