@@ -1,0 +1,283 @@
+#include "Platform/UserDefaults.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <mutex>
+
+#include "Platform/AtomicFile.h"
+#include "Platform/Base64.h"
+
+namespace halvex {
+namespace {
+
+using nlohmann::json;
+
+// Preferences are small; a bigger file is not one of ours and reads as damaged.
+constexpr off_t maximumFileBytes = 16 * 1024 * 1024;
+
+// One lock for every domain: changes are rare, and it orders the instances that
+// share a file.
+std::mutex gMutex;
+
+/// What the file looked like when it was last read or written.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const struct stat& info) {
+    return FileIdentity{true,         info.st_dev,         info.st_ino,
+                        info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
+FileIdentity identityOf(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return FileIdentity{};
+    return identityOf(info);
+}
+
+/// The file's entries, or an empty object when it is missing, unreadable or damaged.
+json readEntries(const std::string& path, FileIdentity& identity) {
+    identity = FileIdentity{};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return json::object();
+    struct stat info;
+    std::string text;
+    bool readable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maximumFileBytes;
+    if (readable) {
+        identity = identityOf(info);
+        char buffer[8192];
+        for (;;) {
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count == 0) break;
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                readable = false;
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(count));
+            if (text.size() > static_cast<std::size_t>(maximumFileBytes)) {
+                readable = false;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (!readable) return json::object();
+    json parsed = json::parse(text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return json::object();
+    return parsed;
+}
+
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+    struct passwd entry;
+    struct passwd* result = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
+        result->pw_dir != nullptr && result->pw_dir[0] == '/') {
+        return result->pw_dir;
+    }
+    throw UserDefaultsError("There is no home folder to keep the preferences in");
+}
+
+}  // namespace
+
+struct UserDefaults::Cache {
+    json entries = json::object();
+    std::optional<FileIdentity> loaded;
+
+    /// Re-reads the file when it is not the one last seen.
+    void refresh(const std::string& path) {
+        if (loaded && *loaded == identityOf(path)) return;
+        FileIdentity identity;
+        entries = readEntries(path, identity);
+        loaded = identity;
+    }
+
+    void write(const std::string& folder, const std::string& path, json updated) {
+        try {
+            std::error_code ignored;
+            std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ignored);
+            ::mkdir(folder.c_str(), 0700);
+            AtomicFile::write(path, updated.dump(2) + "\n", 0600);
+        } catch (const AtomicFileError& error) {
+            loaded.reset();
+            throw UserDefaultsError(error.what());
+        } catch (const json::exception&) {
+            // The only thing that stops a JSON value from being written out is text that is not UTF-8.
+            throw UserDefaultsError("Could not save " + path + ": keys and texts must be UTF-8");
+        }
+        entries = std::move(updated);
+        loaded = identityOf(path);
+    }
+};
+
+UserDefaults::UserDefaults(std::string folder, std::string domain) : folder_(std::move(folder)) {
+    if (!isPlainFileName(domain)) throw UserDefaultsError("\"" + domain + "\" is not a preferences domain");
+    while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+    path_ = folder_ + "/" + domain + ".json";
+
+    static std::map<std::string, std::weak_ptr<Cache>> caches;
+    std::lock_guard lock(gMutex);
+    std::erase_if(caches, [](const auto& item) { return item.second.expired(); });
+    auto& slot = caches[path_];
+    cache_ = slot.lock();
+    if (!cache_) {
+        cache_ = std::make_shared<Cache>();
+        slot = cache_;
+    }
+}
+
+UserDefaults& UserDefaults::standard() {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<UserDefaults>> instances;
+    const std::string folder = defaultFolder();
+    std::lock_guard lock(mutex);
+    auto& instance = instances[folder];
+    if (!instance) instance = std::make_unique<UserDefaults>(folder);
+    return *instance;
+}
+
+std::string UserDefaults::defaultFolder() {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+        return std::string(config) + "/halvex";
+    }
+    return homeFolder() + "/.config/halvex";
+}
+
+std::optional<json> UserDefaults::entryValue(std::string_view key, std::string_view type) const {
+    std::lock_guard lock(gMutex);
+    cache_->refresh(path_);
+    const auto entry = cache_->entries.find(std::string(key));
+    if (entry == cache_->entries.end() || !entry->is_object()) return std::nullopt;
+    const auto tag = entry->find("type");
+    const auto value = entry->find("value");
+    if (tag == entry->end() || value == entry->end() || !tag->is_string() || *tag != type)
+        return std::nullopt;
+    return *value;
+}
+
+void UserDefaults::store(std::string_view key, std::string_view type, json value) {
+    std::lock_guard lock(gMutex);
+    cache_->refresh(path_);
+    json updated = cache_->entries;
+    updated[std::string(key)] = json{{"type", type}, {"value", std::move(value)}};
+    cache_->write(folder_, path_, std::move(updated));
+}
+
+std::optional<bool> UserDefaults::boolValue(std::string_view key) const {
+    const auto value = entryValue(key, "bool");
+    if (!value || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
+}
+
+std::optional<std::int64_t> UserDefaults::integerValue(std::string_view key) const {
+    const auto value = entryValue(key, "integer");
+    if (!value) return std::nullopt;
+    if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
+    if (value->is_number_unsigned() &&
+        value->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return static_cast<std::int64_t>(value->get<std::uint64_t>());
+    }
+    return std::nullopt;
+}
+
+std::optional<double> UserDefaults::doubleValue(std::string_view key) const {
+    const auto value = entryValue(key, "double");
+    if (!value || !value->is_number()) return std::nullopt;
+    const double number = value->get<double>();
+    if (!std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
+std::optional<std::string> UserDefaults::stringValue(std::string_view key) const {
+    const auto value = entryValue(key, "string");
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::optional<Date> UserDefaults::dateValue(std::string_view key) const {
+    const auto value = entryValue(key, "date");
+    if (!value || !value->is_number()) return std::nullopt;
+    const double seconds = value->get<double>();
+    if (!std::isfinite(seconds)) return std::nullopt;
+    return Date{seconds};
+}
+
+std::optional<std::vector<std::uint8_t>> UserDefaults::dataValue(std::string_view key) const {
+    const auto value = entryValue(key, "data");
+    if (!value || !value->is_string()) return std::nullopt;
+    return Base64::decode(value->get_ref<const std::string&>());
+}
+
+std::optional<json> UserDefaults::jsonValue(std::string_view key) const {
+    return entryValue(key, "json");
+}
+
+bool UserDefaults::contains(std::string_view key) const {
+    std::lock_guard lock(gMutex);
+    cache_->refresh(path_);
+    return cache_->entries.contains(std::string(key));
+}
+
+void UserDefaults::setBool(std::string_view key, bool value) {
+    store(key, "bool", value);
+}
+
+void UserDefaults::setInteger(std::string_view key, std::int64_t value) {
+    store(key, "integer", value);
+}
+
+void UserDefaults::setDouble(std::string_view key, double value) {
+    if (!std::isfinite(value)) throw UserDefaultsError("Only finite numbers can be stored");
+    store(key, "double", value);
+}
+
+void UserDefaults::setString(std::string_view key, std::string_view value) {
+    store(key, "string", std::string(value));
+}
+
+void UserDefaults::setDate(std::string_view key, Date value) {
+    if (!std::isfinite(value.secondsSinceReference))
+        throw UserDefaultsError("Only finite dates can be stored");
+    store(key, "date", value.secondsSinceReference);
+}
+
+void UserDefaults::setData(std::string_view key, std::span<const std::uint8_t> value) {
+    store(key, "data", Base64::encode(value));
+}
+
+void UserDefaults::setJSON(std::string_view key, const json& value) {
+    store(key, "json", value);
+}
+
+void UserDefaults::remove(std::string_view key) {
+    std::lock_guard lock(gMutex);
+    cache_->refresh(path_);
+    if (!cache_->entries.contains(std::string(key))) return;
+    json updated = cache_->entries;
+    updated.erase(std::string(key));
+    cache_->write(folder_, path_, std::move(updated));
+}
+
+}  // namespace halvex

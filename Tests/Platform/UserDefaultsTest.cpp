@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/AtomicFile.h"
+#include "Platform/UserDefaults.h"
+#include "Support/TempDirectory.h"
+
+namespace halvex {
+namespace {
+
+using nlohmann::json;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+/// Which typed reads of `key` find a value, as a string of letters: b i d s t x j.
+std::string readableAs(const UserDefaults& defaults, const std::string& key) {
+    std::string found;
+    if (defaults.boolValue(key)) found += 'b';
+    if (defaults.integerValue(key)) found += 'i';
+    if (defaults.doubleValue(key)) found += 'd';
+    if (defaults.stringValue(key)) found += 's';
+    if (defaults.dateValue(key)) found += 't';
+    if (defaults.dataValue(key)) found += 'x';
+    if (defaults.jsonValue(key)) found += 'j';
+    return found;
+}
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    test::TempDirectory temp;
+    std::string folder = temp.path() + "/config/halvex";
+};
+
+TEST_F(UserDefaultsTest, TypedValuesSurviveANewInstanceAndReadOnlyAsTheirOwnType) {
+    const std::vector<std::uint8_t> bytes = {0, 1, 254, 255, '{', '}'};
+    {
+        UserDefaults defaults(folder);
+        defaults.setBool("HXHasSeenTour", true);
+        defaults.setInteger("count", -9007199254740993);
+        defaults.setDouble("ratio", 0.1);
+        defaults.setString("com.halvex.energyGrouping", "processes – ünïcode");
+        defaults.setDate("lastCalibrationDate", Date{786000000.25});
+        defaults.setData("com.halvex.settings.v1", bytes);
+        defaults.setJSON("com.halvex.throttledPIDs", json::array({12, 345}));
+    }
+    UserDefaults defaults(folder);
+    EXPECT_EQ(defaults.boolValue("HXHasSeenTour"), true);
+    EXPECT_EQ(defaults.integerValue("count"), -9007199254740993);
+    EXPECT_EQ(defaults.doubleValue("ratio"), 0.1);
+    EXPECT_EQ(defaults.stringValue("com.halvex.energyGrouping"), "processes – ünïcode");
+    EXPECT_EQ(defaults.dateValue("lastCalibrationDate"), Date{786000000.25});
+    EXPECT_EQ(defaults.dataValue("com.halvex.settings.v1"), bytes);
+    EXPECT_EQ(defaults.jsonValue("com.halvex.throttledPIDs"), json::array({12, 345}));
+
+    const std::vector<std::pair<std::string, std::string>> onlyOwnType = {
+        {"HXHasSeenTour", "b"},
+        {"count", "i"},
+        {"ratio", "d"},
+        {"com.halvex.energyGrouping", "s"},
+        {"lastCalibrationDate", "t"},
+        {"com.halvex.settings.v1", "x"},
+        {"com.halvex.throttledPIDs", "j"},
+        {"missing", ""},
+    };
+    for (const auto& [key, expected] : onlyOwnType) EXPECT_EQ(readableAs(defaults, key), expected) << key;
+    EXPECT_FALSE(defaults.contains("missing"));
+
+    defaults.remove("count");
+    defaults.remove("never there");
+    EXPECT_FALSE(UserDefaults(folder).contains("count"));
+}
+
+TEST_F(UserDefaultsTest, TheFileIsOneJSONObjectOfTypedEntries) {
+    UserDefaults defaults(folder, "com.example.domain");
+    defaults.setBool("flag", false);
+    defaults.setDate("when", Date{12.5});
+    EXPECT_EQ(defaults.path(), folder + "/com.example.domain.json");
+    const json file = json::parse(readFile(defaults.path()));
+    EXPECT_EQ(file, json::parse(R"({"flag": {"type": "bool", "value": false},
+                                    "when": {"type": "date", "value": 12.5}})"));
+}
+
+TEST_F(UserDefaultsTest, EntriesThatDoNotFitTheirTypeReadAsAbsentAndAreKept) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/com.halvex.app.json";
+    AtomicFile::write(path, R"({
+        "plain": 5,
+        "untagged": {"value": true},
+        "boolText": {"type": "bool", "value": "true"},
+        "intFloat": {"type": "integer", "value": 1.5},
+        "intTooBig": {"type": "integer", "value": 18446744073709551615},
+        "dateText": {"type": "date", "value": "yesterday"},
+        "dataBad": {"type": "data", "value": "not base64!"},
+        "doubleWhole": {"type": "double", "value": 3}
+    })");
+    UserDefaults defaults(folder);
+    for (const char* key :
+         {"plain", "untagged", "boolText", "intFloat", "intTooBig", "dateText", "dataBad"}) {
+        EXPECT_EQ(readableAs(defaults, key), "") << key;
+        EXPECT_TRUE(defaults.contains(key)) << key;
+    }
+    EXPECT_EQ(defaults.doubleValue("doubleWhole"), 3.0);
+
+    defaults.setBool("new", true);
+    const json file = json::parse(readFile(path));
+    EXPECT_EQ(file["plain"], 5);
+    EXPECT_EQ(file["dateText"]["value"], "yesterday");
+}
+
+TEST_F(UserDefaultsTest, ADamagedFileReadsEmptyAndIsLeftAloneUntilTheNextWrite) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/com.halvex.app.json";
+    for (const std::string& damaged :
+         {std::string("{\"HXHasSeenTour\": {\"type\": \"bool\", \"val"), std::string("[1, 2, 3]"),
+          std::string("\xff\xfe garbage"), std::string()}) {
+        AtomicFile::write(path, damaged);
+        UserDefaults defaults(folder);
+        EXPECT_FALSE(defaults.boolValue("HXHasSeenTour"));
+        EXPECT_FALSE(defaults.contains("HXHasSeenTour"));
+        EXPECT_EQ(readFile(path), damaged);
+    }
+    UserDefaults defaults(folder);
+    defaults.setInteger("fresh", 1);
+    EXPECT_EQ(json::parse(readFile(path)), json::parse(R"({"fresh": {"type": "integer", "value": 1}})"));
+}
+
+TEST_F(UserDefaultsTest, WritesLeaveOnlyTheDomainFileWithPrivateModes) {
+    UserDefaults defaults(folder);
+    for (int i = 0; i < 20; ++i) defaults.setInteger("n" + std::to_string(i), i);
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"com.halvex.app.json"});
+    struct stat info;
+    ASSERT_EQ(::stat(defaults.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(UserDefaultsTest, AFailedWriteThrowsAndChangesNothing) {
+    std::filesystem::create_directories(temp.path() + "/config");
+    std::ofstream(temp.path() + "/config/halvex") << "a file where the folder should be";
+    UserDefaults blocked(folder);
+    EXPECT_THROW(blocked.setBool("flag", true), UserDefaultsError);
+    EXPECT_FALSE(blocked.boolValue("flag"));
+
+    UserDefaults defaults(temp.path() + "/ok");
+    defaults.setString("kept", "before");
+    const std::string before = readFile(defaults.path());
+    EXPECT_THROW(defaults.setDouble("nan", std::nan("")), UserDefaultsError);
+    EXPECT_THROW(defaults.setDate("inf", Date{std::numeric_limits<double>::infinity()}), UserDefaultsError);
+    EXPECT_THROW(defaults.setString("kept", "\xC3("), UserDefaultsError);
+    EXPECT_THROW(defaults.setBool("\xFF", true), UserDefaultsError);
+    EXPECT_EQ(readFile(defaults.path()), before);
+    EXPECT_EQ(defaults.stringValue("kept"), "before");
+    EXPECT_EQ(filesIn(temp.path() + "/ok"), std::vector<std::string>{"com.halvex.app.json"});
+}
+
+TEST_F(UserDefaultsTest, DomainsMustBePlainFileNames) {
+    for (const char* domain : {"", ".", "..", "../escape", "a/b"}) {
+        EXPECT_THROW(UserDefaults(folder, domain), UserDefaultsError) << domain;
+    }
+}
+
+TEST_F(UserDefaultsTest, ChangesByAnotherWriterAreSeen) {
+    UserDefaults first(folder);
+    UserDefaults second(folder);
+    first.setString("k", "one");
+    EXPECT_EQ(second.stringValue("k"), "one");
+    // Another program replaces the file.
+    AtomicFile::write(first.path(), R"({"k": {"type": "string", "value": "from elsewhere, longer"}})");
+    EXPECT_EQ(first.stringValue("k"), "from elsewhere, longer");
+    second.setBool("b", true);
+    EXPECT_EQ(first.stringValue("k"), "from elsewhere, longer");
+    EXPECT_EQ(first.boolValue("b"), true);
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNoKey) {
+    UserDefaults defaults(folder);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            UserDefaults own(folder);
+            for (int i = 0; i < 10; ++i)
+                (t % 2 ? own : defaults).setInteger(std::to_string(t) + "." + std::to_string(i), i);
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    UserDefaults reader(folder);
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(reader.integerValue(std::to_string(t) + "." + std::to_string(i)), i);
+    }
+}
+
+/// Sets or clears an environment variable for the test's duration.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        if (previous_) {
+            ::setenv(name_, previous_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+TEST_F(UserDefaultsTest, TheStandardDomainFollowsTheBaseDirectoryRules) {
+    const std::string home = temp.path() + "/home";
+    ScopedEnvironment homeVariable("HOME", home.c_str());
+    {
+        ScopedEnvironment config("XDG_CONFIG_HOME", (temp.path() + "/xdg").c_str());
+        EXPECT_EQ(UserDefaults::defaultFolder(), temp.path() + "/xdg/halvex");
+        UserDefaults::standard().setBool("HXSuppressMoveToApplications", true);
+        EXPECT_EQ(&UserDefaults::standard(), &UserDefaults::standard());
+        EXPECT_TRUE(std::filesystem::exists(temp.path() + "/xdg/halvex/com.halvex.app.json"));
+    }
+    {
+        ScopedEnvironment relative("XDG_CONFIG_HOME", "relative/path");
+        EXPECT_EQ(UserDefaults::defaultFolder(), home + "/.config/halvex");
+    }
+    {
+        ScopedEnvironment unset("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ(UserDefaults::defaultFolder(), home + "/.config/halvex");
+        EXPECT_FALSE(UserDefaults::standard().boolValue("HXSuppressMoveToApplications"));
+    }
+}
+
+}  // namespace
+}  // namespace halvex
