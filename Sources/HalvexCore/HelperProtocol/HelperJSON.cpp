@@ -15,6 +15,9 @@ json parseObject(std::string_view line) {
         value = json::parse(line.begin(), line.end());
     } catch (const json::parse_error& error) {
         throw HelperDecodingError("the data is not valid JSON (at byte " + std::to_string(error.byte) + ")");
+    } catch (const json::exception&) {
+        // A number literal too large for a double.
+        throw HelperDecodingError("the data is not valid JSON (a number is out of range)");
     }
     if (!value.is_object()) throw HelperDecodingError("the data is not a JSON object");
     return value;

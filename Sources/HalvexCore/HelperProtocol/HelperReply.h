@@ -16,13 +16,13 @@ struct HelperReply {
     std::string id;
     bool ok = false;
     /// When `ok` is false: the daemon's message, ready to show.
-    std::optional<std::string> error;
-    std::optional<std::int64_t> intValue;
-    std::optional<bool> boolValue;
-    std::optional<HelperBytes> bytes;
-    std::optional<std::string> stringValue;
+    std::optional<std::string> error = std::nullopt;
+    std::optional<std::int64_t> intValue = std::nullopt;
+    std::optional<bool> boolValue = std::nullopt;
+    std::optional<HelperBytes> bytes = std::nullopt;
+    std::optional<std::string> stringValue = std::nullopt;
     /// The daemon's status, for `status`.
-    std::optional<HelperStatus> status;
+    std::optional<HelperStatus> status = std::nullopt;
 
     /// Compact JSON text without the newline; throws HelperEncodingError for a date
     /// that is not finite.
