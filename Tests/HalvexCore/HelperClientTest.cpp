@@ -353,6 +353,11 @@ private:
 };
 
 TEST_F(HelperClientTest, ASocketThatCannotBeCreatedIsAConnectionFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks open pipes; without a free descriptor they report
+    // every object as unreadable. The plain build runs this case.
+    GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
     std::ofstream(socketFile()) << "";
     std::string error;
     HelperProbe probe = HelperProbe::timeout();

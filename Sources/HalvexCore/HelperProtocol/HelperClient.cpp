@@ -55,7 +55,8 @@ bool HelperClient::isInstalled() const {
 }
 
 timeval HelperClient::timeValue(double timeout) {
-    // Callers pass finite constants; NaN and infinities are only kept from undefined casts.
+    // Callers pass finite constants; NaN and infinities are clamped only so that the casts
+    // below stay defined.
     if (std::isnan(timeout)) timeout = 0;
     constexpr double maxSeconds = std::numeric_limits<std::int32_t>::max();
     const double whole = std::clamp(std::trunc(timeout), 0.0, maxSeconds);

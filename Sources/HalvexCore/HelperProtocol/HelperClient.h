@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "HalvexCore/HelperProtocol/HelperBytes.h"
 #include "HalvexCore/HelperProtocol/HelperCommand.h"
 #include "HalvexCore/HelperProtocol/HelperError.h"
-#include "HalvexCore/HelperProtocol/HelperJSON.h"
 #include "HalvexCore/HelperProtocol/HelperProbe.h"
 #include "HalvexCore/HelperProtocol/HelperReply.h"
 #include "HalvexCore/HelperProtocol/HelperRequest.h"

@@ -1,5 +1,7 @@
 #include "HalvexCore/HelperProtocol/HelperReply.h"
 
+#include "HalvexCore/HelperProtocol/HelperJSONReader.h"
+
 namespace halvex {
 
 std::string HelperReply::encode() const {

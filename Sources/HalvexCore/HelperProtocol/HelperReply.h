@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "HalvexCore/HelperProtocol/HelperJSON.h"
+#include "HalvexCore/HelperProtocol/HelperBytes.h"
+#include "HalvexCore/HelperProtocol/HelperCodingError.h"
 #include "HalvexCore/HelperProtocol/HelperStatus.h"
 
 namespace halvex {

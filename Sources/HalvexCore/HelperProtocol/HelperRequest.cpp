@@ -1,6 +1,7 @@
 #include "HalvexCore/HelperProtocol/HelperRequest.h"
 
 #include "HalvexCore/HelperProtocol/HelperIdentifier.h"
+#include "HalvexCore/HelperProtocol/HelperJSONReader.h"
 
 namespace halvex {
 

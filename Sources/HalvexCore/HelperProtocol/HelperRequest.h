@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "HalvexCore/HelperProtocol/HelperBytes.h"
+#include "HalvexCore/HelperProtocol/HelperCodingError.h"
 #include "HalvexCore/HelperProtocol/HelperCommand.h"
-#include "HalvexCore/HelperProtocol/HelperJSON.h"
 
 namespace halvex {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "HalvexCore/HelperProtocol/HelperJSON.h"
+#include "HalvexCore/HelperProtocol/HelperJSONReader.h"
 
 namespace halvex {
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "HalvexCore/HelperProtocol/HelperCodingError.h"
 #include "Platform/Date.h"
 
 namespace halvex {
