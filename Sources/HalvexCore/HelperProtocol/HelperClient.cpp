@@ -1,0 +1,205 @@
+#include "HalvexCore/HelperProtocol/HelperClient.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "Platform/RootPrefix.h"
+#include "Platform/Socket/UnixSocket.h"
+
+namespace halvex {
+namespace {
+
+constexpr double pingTimeout = 1.5;
+constexpr double heartbeatTimeout = 1.5;
+constexpr double nativeTimeout = 8.0;
+constexpr double adapterCutTimeout = 8.0;
+constexpr double sleepTimeout = 8.0;
+constexpr double magSafeTimeout = 4.0;
+constexpr double lowPowerTimeout = 6.0;
+constexpr double shutdownTimeout = 2.0;
+
+bool fileExists(std::string_view absolutePath) {
+    std::error_code ignored;
+    return std::filesystem::exists(RootPrefix::resolve(absolutePath), ignored);
+}
+
+std::string systemErrorText(int error) {
+    return std::system_category().message(error);
+}
+
+HelperError connectFailure(int error) {
+    switch (error) {
+        case EPERM:
+        case EACCES:
+            return HelperError::permissionDenied();
+        case ENOENT:
+        case ECONNREFUSED:
+            return HelperError::notRunning();
+        default:
+            return HelperError::connection(systemErrorText(error));
+    }
+}
+
+}  // namespace
+
+bool HelperClient::isSocketPresent() const {
+    return fileExists(socketPath);
+}
+
+bool HelperClient::isInstalled() const {
+    return fileExists(helperPath) && fileExists(plistPath);
+}
+
+timeval HelperClient::timeValue(double timeout) {
+    // Callers pass finite constants; NaN and infinities are clamped only so that the casts
+    // below stay defined.
+    if (std::isnan(timeout)) timeout = 0;
+    constexpr double maxSeconds = std::numeric_limits<std::int32_t>::max();
+    const double whole = std::clamp(std::trunc(timeout), 0.0, maxSeconds);
+    const double micro = std::clamp(std::trunc((timeout - whole) * 1'000'000), 0.0, 999'999.0);
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(whole);
+    value.tv_usec = static_cast<suseconds_t>(micro);
+    // A zero time-out would mean "wait forever" to the socket layer.
+    if (value.tv_usec == 0 && whole < 1) value.tv_usec = 500'000;
+    return value;
+}
+
+HelperReply HelperClient::exchange(const HelperRequest& request, double timeout) const {
+    UnixSocket socket = UnixSocket::create();
+    if (!socket.valid()) throw HelperError::connection("socket() failed");
+
+    const timeval bound = timeValue(timeout);
+    socket.setReceiveTimeout(bound);
+    socket.setSendTimeout(bound);
+
+    const auto address = UnixSocket::address(RootPrefix::resolve(socketPath));
+    if (!address) throw HelperError::connection("socket path too long");
+    if (const int error = socket.connect(*address); error != 0) throw connectFailure(error);
+
+    std::string line = request.encode();
+    line.push_back('\n');
+    if (!socket.sendAll(line)) throw HelperError::connection("send failed");
+
+    const ReceivedLine received = socket.receiveLine(maxReplyBytes);
+    socket.close();
+    if (received.end == ReceivedLine::End::timedOut) throw HelperError::timeout();
+    if (received.end == ReceivedLine::End::failed)
+        throw HelperError::connection(systemErrorText(received.error));
+    // An early close, or the cap reached without a newline, leaves no complete reply.
+    const auto replyLine = received.line();
+    if (!replyLine) throw HelperError::timeout();
+    try {
+        // Bytes after the newline are ignored, and so is the reply's id.
+        return HelperReply::decode(*replyLine);
+    } catch (const HelperDecodingError& error) {
+        throw HelperError::invalidResponse(error.what());
+    }
+}
+
+HelperReply HelperClient::call(HelperCommand command, std::optional<std::string> key,
+                               std::optional<std::int64_t> value, std::optional<HelperBytes> bytes,
+                               std::optional<bool> flag, double timeout) const {
+    if (!isSocketPresent()) throw HelperError::notInstalled();
+    const HelperRequest request(command, std::move(key), value, std::move(bytes), flag);
+    HelperReply reply = exchange(request, timeout);
+    if (!reply.ok) {
+        throw HelperError::remote(reply.error.value_or("helper rejected " + std::string(wireName(command))));
+    }
+    return reply;
+}
+
+bool HelperClient::ping() const noexcept {
+    try {
+        call(HelperCommand::ping, {}, {}, {}, {}, pingTimeout);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+HelperStatus HelperClient::status(double timeout) const {
+    HelperReply reply = call(HelperCommand::status, {}, {}, {}, {}, timeout);
+    if (!reply.status) throw HelperError::invalidResponse("missing status");
+    return std::move(*reply.status);
+}
+
+HelperProbe HelperClient::probe(double timeout) const noexcept {
+    try {
+        HelperReply reply = call(HelperCommand::status, {}, {}, {}, {}, timeout);
+        if (!reply.status) return HelperProbe::failed("missing status");
+        return HelperProbe::connected(std::move(*reply.status));
+    } catch (const HelperError& error) {
+        switch (error.kind()) {
+            case HelperError::Kind::notInstalled:
+                return HelperProbe::missingSocket();
+            case HelperError::Kind::notRunning:
+                return HelperProbe::notRunning();
+            case HelperError::Kind::permissionDenied:
+                return HelperProbe::permissionDenied();
+            case HelperError::Kind::timeout:
+                return HelperProbe::timeout();
+            case HelperError::Kind::connection:
+            case HelperError::Kind::invalidResponse:
+            case HelperError::Kind::remote:
+                break;
+        }
+        return HelperProbe::failed(error.description());
+    } catch (const std::exception& error) {
+        return HelperProbe::failed(error.what());
+    } catch (...) {
+        return HelperProbe::failed("unknown error");
+    }
+}
+
+HelperBytes HelperClient::smcRead(const std::string& key, double timeout) const {
+    HelperReply reply = call(HelperCommand::smcRead, key, {}, {}, {}, timeout);
+    if (!reply.bytes) throw HelperError::invalidResponse("missing SMC bytes");
+    return std::move(*reply.bytes);
+}
+
+void HelperClient::smcWrite(const std::string& key, const HelperBytes& bytes, double timeout) const {
+    call(HelperCommand::smcWrite, key, {}, bytes, {}, timeout);
+}
+
+void HelperClient::nativeSet(std::int64_t limit) const {
+    call(HelperCommand::nativeSet, {}, limit, {}, {}, nativeTimeout);
+}
+
+void HelperClient::nativeClear() const {
+    call(HelperCommand::nativeClear, {}, {}, {}, {}, nativeTimeout);
+}
+
+void HelperClient::setAdapterCut(bool cut) const {
+    call(HelperCommand::adapterCut, {}, {}, {}, cut, adapterCutTimeout);
+}
+
+void HelperClient::setSleepDisabled(bool disabled) const {
+    call(HelperCommand::sleepDisabled, {}, {}, {}, disabled, sleepTimeout);
+}
+
+void HelperClient::setMagSafeLED(std::int64_t mode) const {
+    call(HelperCommand::magsafeLED, {}, mode, {}, {}, magSafeTimeout);
+}
+
+void HelperClient::setLowPowerMode(bool on) const {
+    call(HelperCommand::lowPowerMode, {}, {}, {}, on, lowPowerTimeout);
+}
+
+void HelperClient::heartbeat() const noexcept {
+    try {
+        call(HelperCommand::heartbeat, {}, {}, {}, {}, heartbeatTimeout);
+    } catch (...) {
+        // A missed heartbeat is harmless: the next one follows in 20 s.
+    }
+}
+
+void HelperClient::shutdown() const {
+    call(HelperCommand::shutdown, {}, {}, {}, {}, shutdownTimeout);
+}
+
+}  // namespace halvex

@@ -1,0 +1,118 @@
+#include "Platform/Socket/UnixSocket.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace halvex {
+namespace {
+
+int resultOf(int rc) {
+    return rc == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::optional<std::string_view> ReceivedLine::line() const {
+    const auto newline = buffer.find('\n');
+    if (newline == std::string::npos) return std::nullopt;
+    return std::string_view(buffer).substr(0, newline);
+}
+
+UnixSocket UnixSocket::create() {
+    return UnixSocket(UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)));
+}
+
+std::optional<sockaddr_un> UnixSocket::address(std::string_view path) {
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    static_assert(sizeof address.sun_path > maxPathBytes);
+    if (path.size() > maxPathBytes) return std::nullopt;
+    // The zeroed remainder terminates the path.
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return address;
+}
+
+int UnixSocket::connect(const sockaddr_un& address) {
+    return resultOf(::connect(fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address));
+}
+
+int UnixSocket::bind(const sockaddr_un& address) {
+    return resultOf(::bind(fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address));
+}
+
+int UnixSocket::listen(int backlog) {
+    return resultOf(::listen(fd(), backlog));
+}
+
+UnixSocket UnixSocket::accept() {
+    sockaddr_un peer;
+    std::memset(&peer, 0, sizeof peer);
+    socklen_t length = sizeof peer;
+    return UnixSocket(UniqueFd(::accept4(fd(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC)));
+}
+
+int UnixSocket::setReceiveTimeout(timeval timeout) {
+    return resultOf(::setsockopt(fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout));
+}
+
+int UnixSocket::setSendTimeout(timeval timeout) {
+    return resultOf(::setsockopt(fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout));
+}
+
+std::optional<ucred> UnixSocket::peerCredentials() const {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return std::nullopt;
+    if (length != sizeof credentials) return std::nullopt;
+    return credentials;
+}
+
+bool UnixSocket::sendAll(std::string_view bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        // Linux has no per-socket SO_NOSIGPIPE: a peer that vanished mid-exchange
+        // must give EPIPE here, not kill the process.
+        const ssize_t n = ::send(fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+ReceivedLine UnixSocket::receiveLine(std::size_t cap) {
+    ReceivedLine result;
+    char chunk[readChunkBytes];
+    for (;;) {
+        if (result.buffer.size() >= cap) {
+            result.end = ReceivedLine::End::capReached;
+            return result;
+        }
+        const ssize_t n = ::recv(fd(), chunk, sizeof chunk, 0);
+        if (n > 0) {
+            result.buffer.append(chunk, static_cast<std::size_t>(n));
+            // Earlier chunks held no newline, so the new one is all that needs a look.
+            if (std::memchr(chunk, '\n', static_cast<std::size_t>(n)) != nullptr) {
+                result.end = ReceivedLine::End::newline;
+                return result;
+            }
+            continue;
+        }
+        if (n == 0) {
+            result.end = ReceivedLine::End::closed;
+            return result;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            result.end = ReceivedLine::End::timedOut;
+            return result;
+        }
+        result.end = ReceivedLine::End::failed;
+        result.error = errno;
+        return result;
+    }
+}
+
+}  // namespace halvex

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Socket/UniqueFd.h"
+
+namespace halvex {
+
+/// How reading one newline-terminated line from a stream socket ended.
+struct ReceivedLine {
+    enum class End {
+        newline,     ///< a newline byte arrived
+        closed,      ///< the peer closed the connection first
+        capReached,  ///< the size cap was reached without a newline
+        timedOut,    ///< the receive time-out elapsed
+        failed,      ///< a read failed; `error` holds the errno
+    };
+
+    End end = End::closed;
+    int error = 0;
+    /// Every byte read, possibly including bytes after the newline.
+    std::string buffer;
+
+    /// The bytes before the first newline, when the buffer holds one.
+    std::optional<std::string_view> line() const;
+};
+
+/// A Unix-domain stream socket owned by this object; shared by the daemon's client
+/// and its server.
+///
+/// Operations report failure through an errno value (0 meaning success) rather than
+/// exceptions: each caller maps them onto its own error texts.
+class UnixSocket {
+public:
+    /// Longest path, in bytes without terminator, that the product's peers accept.
+    static constexpr std::size_t maxPathBytes = 103;
+    /// Size of one read while receiving a line.
+    static constexpr std::size_t readChunkBytes = 4096;
+
+    /// A new stream socket; invalid (with errno set) when the system refused one.
+    static UnixSocket create();
+
+    /// The zeroed address of `path`, or nothing when the path exceeds maxPathBytes.
+    static std::optional<sockaddr_un> address(std::string_view path);
+
+    UnixSocket() = default;
+    explicit UnixSocket(UniqueFd fd) : fd_(std::move(fd)) {}
+
+    bool valid() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
+
+    /// Connects to `address`; 0 or the errno of the failure.
+    int connect(const sockaddr_un& address);
+    /// Binds to `address`; 0 or the errno of the failure.
+    int bind(const sockaddr_un& address);
+    /// Starts listening; 0 or the errno of the failure.
+    int listen(int backlog);
+    /// The next incoming connection; invalid (with errno set) on failure.
+    UnixSocket accept();
+
+    /// Bounds each later receive; 0 or the errno of the failure.
+    int setReceiveTimeout(timeval timeout);
+    /// Bounds each later send; 0 or the errno of the failure.
+    int setSendTimeout(timeval timeout);
+
+    /// The peer's process, user and group ids, when the system knows them.
+    std::optional<ucred> peerCredentials() const;
+
+    /// Sends every byte, never raising SIGPIPE. Stops at the first send that
+    /// returns 0 or less (a time-out and an interruption included) and then
+    /// returns false.
+    bool sendAll(std::string_view bytes);
+
+    /// Reads in chunks of readChunkBytes until a newline arrives, the peer closes,
+    /// the time-out elapses, a read fails, or `cap` bytes are held before a read.
+    /// Interrupted reads are retried. The buffer may pass `cap` by less than a chunk.
+    ReceivedLine receiveLine(std::size_t cap);
+
+    /// Closes the socket now.
+    void close() { fd_.reset(); }
+
+private:
+    UniqueFd fd_;
+};
+
+}  // namespace halvex

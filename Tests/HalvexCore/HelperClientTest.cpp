@@ -1,0 +1,453 @@
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "HalvexCore/HelperProtocol/HelperClient.h"
+#include "Platform/RootPrefix.h"
+#include "Platform/Socket/UniqueFd.h"
+#include "Platform/Socket/UnixSocket.h"
+#include "Support/FakeDaemon.h"
+#include "Support/TempDirectory.h"
+
+namespace halvex {
+namespace {
+
+using nlohmann::json;
+using test::FakeDaemon;
+
+/// Short enough to keep the suite fast, long enough for a loaded machine.
+constexpr double shortTimeout = 0.2;
+
+const std::string statusJSON =
+    R"({"version":"1.3.8","protocolVersion":2,"pid":4242,"adapterCut":false,"sleepDisabledByHelper":true,)"
+    R"("nativeEnabled":true,"nativeLimit":80,"backend":"nativeMCL","startedAt":789000000.25,)"
+    R"("lastHeartbeat":789000100.5})";
+
+/// A successful reply that answers every operation; its id belongs to no request.
+const std::string universalReply =
+    R"({"id":"00000000-0000-0000-0000-000000000000","ok":true,"bytes":[1,2],"status":)" + statusJSON + "}";
+
+std::string socketFile() {
+    return RootPrefix::resolve(HelperClient::socketPath);
+}
+
+std::unique_ptr<FakeDaemon> serve(test::FakeScript script) {
+    return std::make_unique<FakeDaemon>(socketFile(), std::move(script));
+}
+
+/// The text of the HelperError that `operation` throws, or "no error".
+std::string errorText(const std::function<void()>& operation) {
+    try {
+        operation();
+        return "no error";
+    } catch (const HelperError& error) {
+        return error.description();
+    }
+}
+
+class HelperClientTest : public testing::Test {
+protected:
+    test::TempRoot root;
+    HelperClient client;
+};
+
+struct Operation {
+    std::string name;
+    std::function<void(const HelperClient&)> run;
+};
+
+/// Every throwing operation, with the arguments the tests send.
+std::vector<Operation> throwingOperations() {
+    return {
+        {"status", [](const HelperClient& c) { c.status(shortTimeout); }},
+        {"smcRead", [](const HelperClient& c) { c.smcRead("BUIC", shortTimeout); }},
+        {"smcWrite",
+         [](const HelperClient& c) {
+             c.smcWrite("bfD0", {70, 0, 0, 0}, shortTimeout);
+         }},
+        {"nativeSet", [](const HelperClient& c) { c.nativeSet(70); }},
+        {"nativeClear", [](const HelperClient& c) { c.nativeClear(); }},
+        {"adapterCut", [](const HelperClient& c) { c.setAdapterCut(true); }},
+        {"sleepDisabled", [](const HelperClient& c) { c.setSleepDisabled(false); }},
+        {"magsafeLED", [](const HelperClient& c) { c.setMagSafeLED(3); }},
+        {"lowPowerMode", [](const HelperClient& c) { c.setLowPowerMode(true); }},
+        {"shutdown", [](const HelperClient& c) { c.shutdown(); }},
+        {"nativeEnable",
+         [](const HelperClient& c) { c.call(HelperCommand::nativeEnable, {}, {}, {}, {}, shortTimeout); }},
+    };
+}
+
+TEST_F(HelperClientTest, WithoutASocketFileNothingIsSentAndEveryOperationSaysNotInstalled) {
+    EXPECT_FALSE(client.isSocketPresent());
+    for (const Operation& operation : throwingOperations()) {
+        EXPECT_EQ(errorText([&] { operation.run(client); }), "Helper is not installed") << operation.name;
+    }
+    EXPECT_FALSE(client.ping());
+    client.heartbeat();
+    EXPECT_EQ(client.probe(shortTimeout), HelperProbe::missingSocket());
+    EXPECT_EQ(client.probe(shortTimeout).summary(), "no socket");
+}
+
+TEST_F(HelperClientTest, EachOperationSendsItsCommandWithOnlyItsFields) {
+    const auto daemon = serve(FakeDaemon::replying(universalReply));
+    struct Case {
+        std::function<void()> run;
+        json expected;
+    };
+    const std::vector<Case> cases = {
+        {[&] { EXPECT_TRUE(client.ping()); }, {{"command", "ping"}}},
+        {[&] { EXPECT_EQ(client.status(1).pid, 4242); }, {{"command", "status"}}},
+        {[&] { EXPECT_TRUE(client.probe(1).isConnected()); }, {{"command", "status"}}},
+        {[&] {
+             EXPECT_EQ(client.smcRead("BUIC", 1), (HelperBytes{1, 2}));
+         },
+         {{"command", "smcRead"}, {"key", "BUIC"}}},
+        {[&] {
+             client.smcWrite("bfD0", {70, 0, 0, 0}, 4.0);
+         },
+         {{"command", "smcWrite"}, {"key", "bfD0"}, {"bytes", {70, 0, 0, 0}}}},
+        {[&] { client.nativeSet(70); }, {{"command", "nativeSet"}, {"value", 70}}},
+        {[&] { client.nativeClear(); }, {{"command", "nativeClear"}}},
+        {[&] { client.setAdapterCut(true); }, {{"command", "adapterCut"}, {"flag", true}}},
+        {[&] { client.setSleepDisabled(false); }, {{"command", "sleepDisabled"}, {"flag", false}}},
+        {[&] { client.setMagSafeLED(3); }, {{"command", "magsafeLED"}, {"value", 3}}},
+        {[&] { client.setLowPowerMode(true); }, {{"command", "lowPowerMode"}, {"flag", true}}},
+        {[&] { client.heartbeat(); }, {{"command", "heartbeat"}}},
+        {[&] { client.shutdown(); }, {{"command", "shutdown"}}},
+        {[&] { client.call(HelperCommand::nativeDisable, {}, {}, {}, {}, 1); },
+         {{"command", "nativeDisable"}}},
+    };
+    for (const Case& c : cases) c.run();
+
+    const std::vector<std::string> requests = daemon->requests();
+    ASSERT_EQ(requests.size(), cases.size());
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        json request = json::parse(requests[i]);
+        ASSERT_TRUE(request["id"].is_string()) << requests[i];
+        EXPECT_EQ(request["id"].get<std::string>().size(), 36u);
+        ids.insert(request["id"].get<std::string>());
+        request.erase("id");
+        EXPECT_EQ(request, cases[i].expected);
+    }
+    EXPECT_EQ(ids.size(), cases.size());
+}
+
+TEST_F(HelperClientTest, ReturnsWhatTheReplyCarries) {
+    const auto daemon = serve(FakeDaemon::replying(universalReply));
+    const HelperStatus status = client.status(1);
+    EXPECT_EQ(status, HelperStatus("1.3.8", 4242, false, true, true, 80, "nativeMCL", Date{789000000.25},
+                                   Date{789000100.5}, 2));
+    EXPECT_EQ(client.probe(1), HelperProbe::connected(status));
+    EXPECT_EQ(client.probe(1).summary(), "connected (v1.3.8, protocol 2)");
+    EXPECT_EQ(client.call(HelperCommand::ping, {}, {}, {}, {}, 1).bytes, (HelperBytes{1, 2}));
+}
+
+TEST_F(HelperClientTest, ARejectionCarriesTheDaemonsTextOrNamesTheCommand) {
+    for (const Operation& operation : throwingOperations()) {
+        const auto bare = serve(FakeDaemon::replying(R"({"id":"X","ok":false})"));
+        EXPECT_EQ(errorText([&] { operation.run(client); }), "helper rejected " + operation.name);
+    }
+    const auto daemon =
+        serve(FakeDaemon::replying(R"({"id":"X","ok":false,"error":"key bfD0 is not writable"})"));
+    EXPECT_EQ(errorText([&] { client.smcWrite("bfD0", {1}, 1); }), "key bfD0 is not writable");
+    EXPECT_FALSE(client.ping());
+    client.heartbeat();
+}
+
+TEST_F(HelperClientTest, MissingResultsAreInvalidResponses) {
+    const auto daemon = serve(FakeDaemon::replying(R"({"id":"X","ok":true})"));
+    EXPECT_EQ(errorText([&] { client.smcRead("BUIC", 1); }), "Invalid helper response: missing SMC bytes");
+    EXPECT_EQ(errorText([&] { client.status(1); }), "Invalid helper response: missing status");
+    EXPECT_EQ(client.probe(1), HelperProbe::failed("missing status"));
+    EXPECT_EQ(client.probe(1).summary(), "failed: missing status");
+    EXPECT_EQ(errorText([&] { client.smcWrite("bfD0", {1}, 1); }), "no error");
+    EXPECT_TRUE(client.ping());
+}
+
+TEST_F(HelperClientTest, AReplyInPiecesIsReadWholeAndBytesAfterTheNewlineAreIgnored) {
+    {
+        const auto daemon =
+            serve(FakeDaemon::replyingInPieces({R"({"id":"X",)", R"("ok":true,"bytes":[7,)", "8]}", "\n"}));
+        EXPECT_EQ(client.smcRead("BUIC", 1), (HelperBytes{7, 8}));
+    }
+    const auto daemon = serve(FakeDaemon::sending(R"({"id":"X","ok":true,"bytes":[9]})"
+                                                  "\n{\"id\":\"Y\",\"ok\":false}\ngarbage"));
+    EXPECT_EQ(client.smcRead("BUIC", 1), (HelperBytes{9}));
+}
+
+TEST_F(HelperClientTest, ALargeReplyBelowTheCapIsAccepted) {
+    const std::string text(512 * 1024, 'a');
+    const auto daemon = serve(FakeDaemon::replying(R"({"id":"X","ok":true,"stringValue":")" + text + "\"}"));
+    EXPECT_EQ(client.call(HelperCommand::ping, {}, {}, {}, {}, 1).stringValue, text);
+}
+
+TEST_F(HelperClientTest, ZeroAndNegativeTimeOutsStillWaitForTheReply) {
+    const auto daemon = serve(FakeDaemon::replying(universalReply));
+    for (const double timeout : {0.0, -1.0, -1e9, 1e-9}) {
+        EXPECT_EQ(client.smcRead("BUIC", timeout), (HelperBytes{1, 2})) << timeout;
+    }
+}
+
+TEST_F(HelperClientTest, ConcurrentCallsShareNothing) {
+    const auto daemon = serve(FakeDaemon::replying(universalReply));
+    std::vector<std::thread> threads;
+    std::atomic<int> successes = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            const HelperClient own;
+            for (int i = 0; i < 5; ++i) successes += own.ping() ? 1 : 0;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(successes, 20);
+}
+
+/// One failing daemon, and what `status` and `probe` make of it.
+struct FailureCase {
+    std::string name;
+    std::function<std::shared_ptr<void>()> setUp;
+    std::string errorText;
+    std::string probeSummary;
+};
+
+void PrintTo(const FailureCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+std::function<std::shared_ptr<void>()> serving(test::FakeScript script) {
+    return [script] { return std::shared_ptr<void>(serve(script)); };
+}
+
+std::shared_ptr<void> socketOfType(int type) {
+    auto fd = std::make_shared<UniqueFd>(::socket(AF_UNIX, type, 0));
+    const auto address = UnixSocket::address(socketFile());
+    if (::bind(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        ADD_FAILURE() << "bind failed";
+    }
+    return fd;
+}
+
+class HelperClientFailureTest : public testing::TestWithParam<FailureCase> {
+protected:
+    test::TempRoot root;
+    HelperClient client;
+};
+
+TEST_P(HelperClientFailureTest, StatusThrowsItsTextAndProbeSummarisesIt) {
+    const auto fixture = GetParam().setUp();
+    EXPECT_EQ(errorText([&] { client.status(shortTimeout); }), GetParam().errorText);
+    const HelperProbe probe = client.probe(shortTimeout);
+    EXPECT_EQ(probe.summary(), GetParam().probeSummary);
+    EXPECT_FALSE(probe.isConnected());
+}
+
+const std::string timedOut = "Helper did not respond in time";
+const std::string notRunning = "Helper is installed but not running";
+const std::string notJSON = "Invalid helper response: the data is not valid JSON (at byte 1)";
+const std::string protocolType = "Helper connection failed: Protocol wrong type for socket";
+const std::string reset = "Helper connection failed: Connection reset by peer";
+
+INSTANTIATE_TEST_SUITE_P(
+    Daemons, HelperClientFailureTest,
+    testing::Values(
+        FailureCase{"NoSocketFile", [] { return std::shared_ptr<void>(); }, "Helper is not installed",
+                    "no socket"},
+        FailureCase{"BoundNotListening",
+                    [] { return std::make_shared<FakeDaemon>(socketFile(), FakeDaemon::Mode::boundOnly); },
+                    notRunning, "socket present, not listening"},
+        FailureCase{"PlainFileAtSocketPath",
+                    [] {
+                        std::ofstream(socketFile()) << "stale";
+                        return std::shared_ptr<void>();
+                    },
+                    notRunning, "socket present, not listening"},
+        FailureCase{"DatagramSocket", [] { return socketOfType(SOCK_DGRAM); }, protocolType,
+                    "failed: " + protocolType},
+        FailureCase{"ClosesWithoutReply", serving(FakeDaemon::closingWithoutReply()), timedOut, "timed out"},
+        FailureCase{
+            "RepliesAfterTheTimeOut",
+            serving(FakeDaemon::replyingAfterHangUp(R"({"id":"X","ok":true,"status":)" + statusJSON + "}")),
+            timedOut, "timed out"},
+        FailureCase{"SendsOneMebibyteWithoutNewline", serving(FakeDaemon::flooding(1024 * 1024 + 64 * 1024)),
+                    timedOut, "timed out"},
+        FailureCase{"SendsPartOfALineAndCloses", serving(FakeDaemon::sending(R"({"id":"X","ok":true)")),
+                    timedOut, "timed out"},
+        FailureCase{"ResetsTheConnection", serving(FakeDaemon::resettingAfterRequest()), reset,
+                    "failed: " + reset},
+        FailureCase{"RepliesNotJSON", serving(FakeDaemon::replying("garbage")), notJSON,
+                    "failed: " + notJSON},
+        FailureCase{"RepliesAnEmptyLine", serving(FakeDaemon::replying("")), notJSON, "failed: " + notJSON},
+        FailureCase{"RepliesAnArray", serving(FakeDaemon::replying("[1]")),
+                    "Invalid helper response: the data is not a JSON object",
+                    "failed: Invalid helper response: the data is not a JSON object"},
+        FailureCase{"RepliesABadStatus",
+                    serving(FakeDaemon::replying(R"({"id":"X","ok":true,"status":{"version":"1"}})")),
+                    R"(Invalid helper response: missing value for key "status.pid")",
+                    R"(failed: Invalid helper response: missing value for key "status.pid")"},
+        FailureCase{"RejectsWithoutText", serving(FakeDaemon::replying(R"({"id":"X","ok":false})")),
+                    "helper rejected status", "failed: helper rejected status"},
+        FailureCase{"RejectsWithText",
+                    serving(FakeDaemon::replying(R"({"id":"X","ok":false,"error":"SMC unavailable"})")),
+                    "SMC unavailable", "failed: SMC unavailable"},
+        FailureCase{"AnswersWithoutStatus", serving(FakeDaemon::replying(R"({"id":"X","ok":true})")),
+                    "Invalid helper response: missing status", "failed: missing status"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(HelperClientTest, ASendThatCannotFinishFailsTheExchange) {
+    // Nobody accepts, so the socket buffer fills and the send times out.
+    const FakeDaemon daemon(socketFile(), FakeDaemon::Mode::listeningOnly);
+    const HelperBytes huge(512 * 1024, 7);
+    EXPECT_EQ(errorText([&] { client.smcWrite("bfD0", huge, 0.1); }),
+              "Helper connection failed: send failed");
+}
+
+TEST_F(HelperClientTest, TheSocketPathMayHave103BytesButNotMore) {
+    const std::size_t fixedPart = HelperClient::socketPath.size() + 1;
+    for (const std::size_t length : {std::size_t{103}, std::size_t{104}}) {
+        const std::string prefix =
+            root.path() + "/" + std::string(length - fixedPart - root.path().size(), 'p');
+        RootPrefix::overrideForProcess(prefix);
+        std::filesystem::create_directories(prefix + "/var/run");
+        ASSERT_EQ(socketFile().size(), length);
+        if (length == 103) {
+            const auto daemon = serve(FakeDaemon::replying(universalReply));
+            EXPECT_TRUE(client.ping());
+        } else {
+            std::ofstream(socketFile()) << "";
+            EXPECT_EQ(errorText([&] { client.status(1); }), "Helper connection failed: socket path too long");
+            EXPECT_EQ(client.probe(1).summary(), "failed: Helper connection failed: socket path too long");
+        }
+    }
+}
+
+/// Lowers the descriptor limit to the lowest free descriptor, so the next socket fails.
+class DescriptorExhaustion {
+public:
+    DescriptorExhaustion() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorExhaustion() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+TEST_F(HelperClientTest, ASocketThatCannotBeCreatedIsAConnectionFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks open pipes; without a free descriptor they report
+    // every object as unreadable. The plain build runs this case.
+    GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
+    std::ofstream(socketFile()) << "";
+    std::string error;
+    HelperProbe probe = HelperProbe::timeout();
+    {
+        const DescriptorExhaustion exhausted;
+        error = errorText([&] { client.status(1); });
+        probe = client.probe(1);
+    }
+    EXPECT_EQ(error, "Helper connection failed: socket() failed");
+    EXPECT_EQ(probe.summary(), "failed: Helper connection failed: socket() failed");
+}
+
+TEST_F(HelperClientTest, ASocketThatRefusesThisUserIsPermissionDenied) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+    // The folders must be searchable by the child; the socket itself is root's alone.
+    for (const std::string& dir : {root.path(), root.path() + "/var", root.path() + "/var/run"}) {
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    }
+    const FakeDaemon daemon(socketFile(), FakeDaemon::Mode::listeningOnly);
+    ASSERT_EQ(::chmod(socketFile().c_str(), 0600), 0);
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]);
+    // No other thread runs here, so the child may allocate freely.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string report;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0) {
+            report = "could not drop to uid 65534";
+        } else {
+            report = client.probe(1).summary() + "|" + errorText([&] { client.status(1); });
+        }
+        [[maybe_unused]] const auto written = ::write(writeEnd.get(), report.data(), report.size());
+        ::_exit(0);
+    }
+    writeEnd.reset();
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(report, "permission denied on socket|Helper is running but refused this user's connection");
+}
+
+TEST(HelperClientTimeValueTest, TruncatesAndNeverWaitsForeverOrNotAtAll) {
+    struct Case {
+        double timeout;
+        time_t seconds;
+        suseconds_t micros;
+    };
+    const std::vector<Case> cases = {
+        {1.5, 1, 500000},  {2.5, 2, 500000},       {4.0, 4, 0},
+        {8.0, 8, 0},       {0.1, 0, 100000},       {0.0, 0, 500000},
+        {-1.0, 0, 500000}, {-0.3, 0, 500000},      {1e-7, 0, 500000},
+        {1.0000001, 1, 0}, {0.9999999, 0, 999999}, {std::nan(""), 0, 500000},
+    };
+    for (const Case& c : cases) {
+        const timeval value = HelperClient::timeValue(c.timeout);
+        EXPECT_EQ(value.tv_sec, c.seconds) << c.timeout;
+        EXPECT_EQ(value.tv_usec, c.micros) << c.timeout;
+    }
+    const timeval forever = HelperClient::timeValue(std::numeric_limits<double>::infinity());
+    EXPECT_GE(forever.tv_sec, std::numeric_limits<std::int32_t>::max());
+    EXPECT_LT(forever.tv_usec, 1000000);
+}
+
+TEST_F(HelperClientTest, NamesTheDaemonsPathsAndFindsThemUnderTheRoot) {
+    EXPECT_EQ(HelperClient::socketPath, "/var/run/com.halvex.helper.sock");
+    EXPECT_EQ(HelperClient::helperPath, "/Library/PrivilegedHelperTools/com.halvex.helper");
+    EXPECT_EQ(HelperClient::plistPath, "/Library/LaunchDaemons/com.halvex.helper.plist");
+    EXPECT_EQ(HelperClient::label, "com.halvex.helper");
+
+    EXPECT_FALSE(client.isInstalled());
+    const std::string helper = RootPrefix::resolve(HelperClient::helperPath);
+    const std::string plist = RootPrefix::resolve(HelperClient::plistPath);
+    std::filesystem::create_directories(std::filesystem::path(helper).parent_path());
+    std::filesystem::create_directories(std::filesystem::path(plist).parent_path());
+    std::ofstream(helper) << "";
+    EXPECT_FALSE(client.isInstalled());
+    std::ofstream(plist) << "";
+    EXPECT_TRUE(client.isInstalled());
+    EXPECT_FALSE(client.isSocketPresent());
+    std::ofstream(socketFile()) << "";
+    EXPECT_TRUE(client.isSocketPresent());
+}
+
+}  // namespace
+}  // namespace halvex
