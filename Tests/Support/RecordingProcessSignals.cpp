@@ -8,6 +8,7 @@ int RecordingProcessSignals::send(Pid pid, int signal) {
     {
         std::lock_guard lock(mutex_);
         sent_.emplace_back(pid, signal);
+        if (const auto failure = failures_.find(pid); failure != failures_.end()) return failure->second;
     }
     switch (table_.access(pid)) {
         case ProcessAccess::readable:
@@ -18,6 +19,11 @@ int RecordingProcessSignals::send(Pid pid, int signal) {
             return table_.basics(pid) ? 0 : ESRCH;  // an unreaped process still takes signals
     }
     return ESRCH;
+}
+
+void RecordingProcessSignals::failWith(Pid pid, int error) {
+    std::lock_guard lock(mutex_);
+    failures_[pid] = error;
 }
 
 std::vector<std::pair<Pid, int>> RecordingProcessSignals::sent() const {

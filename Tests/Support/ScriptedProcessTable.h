@@ -14,16 +14,16 @@ namespace halvex::test {
 struct ScriptedProcess {
     Pid pid = 0;
     Pid ppid = 1;
-    std::uint32_t uid = 501;               ///< effective user id
-    std::optional<std::uint32_t> realUid;  ///< the effective one when absent
+    std::uint32_t uid = 501;                 ///< effective user id
+    std::optional<std::uint32_t> realUid{};  ///< the effective one when absent
     bool hasTerminal = false;
     std::uint64_t started = 0;
     Pid responsible = 0;
-    ProcessCounters counters;
+    ProcessCounters counters{};
     int threads = 1;
-    std::optional<std::string> path;  ///< raw bytes
-    std::string name;                 ///< raw bytes
-    std::optional<std::string> argumentRecord;
+    std::optional<std::string> path{};  ///< raw bytes
+    std::string name{};                 ///< raw bytes
+    std::optional<std::string> argumentRecord{};
     bool exited = false;  ///< still listed and readable, but gone for signals
 };
 

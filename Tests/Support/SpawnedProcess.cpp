@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "Platform/Process/PidFd.h"
+#include "Platform/Process/ProcessTable.h"
 
 extern char** environ;
 
@@ -61,6 +63,19 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) throw std::runtime_error("posix_spawn " + program + ": " + std::strerror(error));
+    waitUntilStarted();
+}
+
+void SpawnedProcess::waitUntilStarted() const {
+    // posix_spawn returns once the new program has replaced the child, but the
+    // kernel fills in its name and command line a moment later.
+    const auto started = [this] {
+        const auto record = ProcessTable::system().argumentRecord(pid_);
+        if (!record) return ProcessTable::system().access(pid_) != ProcessAccess::readable;
+        const std::size_t pathEnd = record->find('\0', sizeof(std::int32_t));
+        return pathEnd != std::string::npos && pathEnd + 1 < record->size();
+    };
+    for (int tries = 0; tries < 10000 && !started(); ++tries) ::usleep(1000);
 }
 
 SpawnedProcess::SpawnedProcess(SpawnedProcess&& other) noexcept
@@ -110,6 +125,28 @@ std::string SpawnedProcess::findProgram(const std::string& name) {
         start = end + 1;
     }
     throw std::runtime_error("program not found: " + name);
+}
+
+SpawnedProcess SpawnedProcess::idle(const Options& options) {
+    return SpawnedProcess("sleep", {"sleep", "600"}, options);
+}
+
+SpawnedProcess SpawnedProcess::idle() {
+    return idle(Options{});
+}
+
+SpawnedProcess SpawnedProcess::idleAsNobody() {
+    SpawnedProcess child("setpriv",
+                         {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sleep", "600"});
+    // Until setpriv has switched users the child is still ours.
+    for (int tries = 0; tries < 5000; ++tries) {
+        if (ProcessTable::system().access(child.pid()) != ProcessAccess::readable) break;
+        ::usleep(1000);
+    }
+    if (ProcessTable::system().access(child.pid()) != ProcessAccess::foreign) {
+        throw std::runtime_error("the child did not become another user's process");
+    }
+    return child;
 }
 
 }  // namespace halvex::test

@@ -17,9 +17,9 @@ public:
         bool newSession = false;
         /// A terminal device to open as the child's standard streams; with
         /// `newSession` it becomes the child's controlling terminal.
-        std::string terminal;
+        std::string terminal{};
         /// Extra "NAME=value" entries added to the inherited environment.
-        std::vector<std::string> environment;
+        std::vector<std::string> environment{};
     };
 
     /// Starts `program` (looked up on PATH when it has no slash) with `arguments`
@@ -42,7 +42,16 @@ public:
     /// The full path of a program on PATH.
     static std::string findProgram(const std::string& name);
 
+    /// A child that sleeps until it is killed.
+    static SpawnedProcess idle(const Options& options);
+    static SpawnedProcess idle();
+    /// A child that sleeps under user id 65534, returned once it has dropped to it.
+    static SpawnedProcess idleAsNobody();
+
 private:
+    /// Waits until the child runs its new program (or has stopped being ours).
+    void waitUntilStarted() const;
+
     pid_t pid_ = -1;
     bool reaped_ = false;
 };

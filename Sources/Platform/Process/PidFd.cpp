@@ -1,6 +1,6 @@
 #include "Platform/Process/PidFd.h"
 
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +15,8 @@ PidFd PidFd::open(Pid pid) {
         handle.error_ = ESRCH;
         return handle;
     }
-    handle.fd_ = pidfd_open(pid, 0);
+    // Called directly: this C library's wrapper header lacks C++ linkage.
+    handle.fd_ = int(::syscall(SYS_pidfd_open, pid, 0));
     if (handle.fd_ < 0) handle.error_ = errno == EINVAL ? ESRCH : errno;
     return handle;
 }
@@ -38,7 +39,7 @@ PidFd& PidFd::operator=(PidFd&& other) noexcept {
 
 int PidFd::sendSignal(int signal) const {
     if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
-    return pidfd_send_signal(fd_, signal, nullptr, 0) == 0 ? 0 : errno;
+    return ::syscall(SYS_pidfd_send_signal, fd_, signal, nullptr, 0) == 0 ? 0 : errno;
 }
 
 }  // namespace halvex
