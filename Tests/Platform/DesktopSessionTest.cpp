@@ -68,7 +68,7 @@ TEST(DesktopSessionTest, FindsTheLoginLeaderAndTheServersOfTheSessionSockets) {
     environment.set("DISPLAY", "");
     environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime.file("missing-bus") + ",guid=1");
 
-    EXPECT_EQ(DesktopSession::findCriticalPids("/proc"), (std::vector<Pid>{2000000000, ::getpid()}));
+    EXPECT_EQ(DesktopSession::findCriticalPids(), (std::vector<Pid>{2000000000, ::getpid()}));
     // The process table keeps only processes it can still find.
     const auto pids = ProcFsProcessTable().sessionCriticalPids();
     EXPECT_EQ(pids, std::vector<Pid>{::getpid()});
@@ -85,7 +85,7 @@ TEST(DesktopSessionTest, SessionIdsThatAreNotPlainNamesAreIgnored) {
     environment.set("DISPLAY", "");
     environment.set("DBUS_SESSION_BUS_ADDRESS", "");
     // Without a login record the process's own session leader stands in.
-    const auto pids = DesktopSession::findCriticalPids("/proc");
+    const auto pids = DesktopSession::findCriticalPids();
     EXPECT_EQ(std::count(pids.begin(), pids.end(), 4242), 0);
     const Pid leader = ::getsid(0);
     EXPECT_EQ(pids, leader > 1 ? std::vector<Pid>{leader} : std::vector<Pid>{});

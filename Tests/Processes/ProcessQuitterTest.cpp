@@ -208,6 +208,9 @@ TEST(ProcessQuitterRealTest, AnotherUsersProcessIsNeverSignalled) {
               "sleep belongs to another user or to macOS, so Halvex can't stop it.");
     EXPECT_EQ(ProcessSignals::system().send(foreign.pid(), 0), EPERM);
     EXPECT_EQ(::kill(foreign.pid(), 0), 0);
+    // The delivery itself never takes the group or broadcast forms of kill().
+    EXPECT_EQ(ProcessSignals::system().send(0, 0), ESRCH);
+    EXPECT_EQ(ProcessSignals::system().send(-1, 0), ESRCH);
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ std::optional<int> SpawnedProcess::reap(double timeout) {
 
 std::string SpawnedProcess::findProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
-    std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+    if (path == nullptr) throw std::runtime_error("PATH is not set");
+    const std::string directories = path;
     std::size_t start = 0;
     while (start <= directories.size()) {
         const std::size_t end = std::min(directories.find(':', start), directories.size());

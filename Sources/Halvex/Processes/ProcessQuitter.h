@@ -17,7 +17,8 @@
 namespace halvex {
 
 /// Quits or force-quits an application or a plain process together with the
-/// other member processes of its row, and says why when it cannot.
+/// other member processes of its row, and says why when it cannot. Callable
+/// from any thread; each sweep after a quit runs on a thread of its own.
 class ProcessQuitter {
 public:
     /// Seconds between the probes that look for a quitting application to be gone.

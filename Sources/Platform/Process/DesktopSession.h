@@ -19,7 +19,7 @@ public:
     /// login session's leader (outside a login session, this process's session
     /// leader) and the processes that serve the display, bus and audio sockets.
     /// `procRoot` is where the process file system is mounted.
-    static std::vector<Pid> findCriticalPids(const std::string& procRoot);
+    static std::vector<Pid> findCriticalPids(const std::string& procRoot = "/proc");
 };
 
 }  // namespace halvex
