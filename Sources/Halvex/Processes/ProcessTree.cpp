@@ -1,0 +1,29 @@
+#include "Halvex/Processes/ProcessTree.h"
+
+#include <algorithm>
+
+namespace halvex {
+
+ProcessTree::ProcessTree(const ProcessTable& table) : table_(&table) {}
+
+std::vector<Pid> ProcessTree::allPIDs(const ProcessTable& table) {
+    std::vector<Pid> pids = table.allPids();
+    std::erase_if(pids, [](Pid pid) { return pid <= 0; });
+    return pids;
+}
+
+void ProcessTree::refresh(const std::vector<Pid>& pids) {
+    std::unordered_map<Pid, Node> fresh;
+    fresh.reserve(pids.size());
+    const std::uint32_t uid = table_->selfUid();
+    for (const Pid pid : pids) {
+        // A process that exits between the listing and this read has no node.
+        const auto basics = table_->basics(pid);
+        if (!basics) continue;
+        fresh[pid] = Node{basics->ppid, std::max<Pid>(table_->responsibleFor(pid), 0), basics->hasTerminal,
+                          basics->uid == uid || basics->realUid == uid, basics->startedMicros};
+    }
+    nodes = std::move(fresh);
+}
+
+}  // namespace halvex

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Process/ProcessTable.h"
+
+namespace halvex {
+
+/// A snapshot of the facts that group processes: parent, responsible process,
+/// terminal, user and start time. A plain value: each owner keeps its own copy
+/// on its own thread.
+class ProcessTree {
+public:
+    struct Node {
+        Pid ppid = 0;
+        Pid responsible = 0;        ///< 0 when the system names none; never negative
+        bool hasTerminal = false;   ///< it has a controlling terminal
+        bool sameUser = false;      ///< its effective or real user is this user
+        std::uint64_t started = 0;  ///< microseconds since 1970
+        bool operator==(const Node&) const = default;
+    };
+
+    explicit ProcessTree(const ProcessTable& table = ProcessTable::system());
+
+    /// Every process id above 0, in the order the system lists them.
+    static std::vector<Pid> allPIDs(const ProcessTable& table = ProcessTable::system());
+    /// Replaces `nodes` with the readable processes among `pids`.
+    void refresh(const std::vector<Pid>& pids);
+
+    /// A missing entry: the process was not readable at the last refresh.
+    std::unordered_map<Pid, Node> nodes;
+
+private:
+    const ProcessTable* table_;
+};
+
+}  // namespace halvex

@@ -1,0 +1,28 @@
+#include "Halvex/Processes/ThrottleError.h"
+
+#include <cerrno>
+
+#include "Halvex/Processes/SystemErrorText.h"
+
+namespace halvex {
+namespace {
+
+std::string describe(int errorNumber, const std::string& name, bool isProtected, bool notAnApp) {
+    if (notAnApp)
+        return name + " isn't an app with windows, so it could never come to the front to be resumed.";
+    if (isProtected) return name + " keeps the desktop running, so it can't be limited.";
+    if (errorNumber == ESRCH) return name + " is no longer running.";
+    if (errorNumber == EPERM) return name + " belongs to another user or to macOS, so it can't be limited.";
+    return "Could not limit " + name + ": " + systemErrorText(errorNumber);
+}
+
+}  // namespace
+
+ThrottleError::ThrottleError(int errorNumber, std::string name, bool isProtected, bool notAnApp)
+    : errorNumber_(errorNumber),
+      name_(std::move(name)),
+      protected_(isProtected),
+      notAnApp_(notAnApp),
+      text_(describe(errorNumber_, name_, protected_, notAnApp_)) {}
+
+}  // namespace halvex

@@ -1,0 +1,282 @@
+#include "Platform/Process/ProcFsProcessTable.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "Platform/Process/ArgumentRecord.h"
+#include "Platform/Process/DesktopSession.h"
+
+namespace halvex {
+namespace {
+
+/// Processes that adopt orphans like pid 1 does: their children are not their helpers.
+constexpr std::array<std::string_view, 4> subreaperNames = {"systemd", "tini", "dumb-init", "catatonit"};
+
+/// The longest command line read; the kernel's own limit is far below it.
+constexpr std::size_t commandLineLimit = std::size_t(16) << 20;
+
+bool isDigits(const char* name) {
+    if (*name == '\0') return false;
+    for (; *name != '\0'; ++name) {
+        if (*name < '0' || *name > '9') return false;
+    }
+    return true;
+}
+
+double wattsPerCoreFromEnvironment() {
+    const char* text = std::getenv("HALVEX_WATTS_PER_CORE");
+    if (text == nullptr) return ProcFsProcessTable::Options{}.wattsPerCore;
+    double value = 0;
+    const std::string_view view(text);
+    const auto result = std::from_chars(view.data(), view.data() + view.size(), value);
+    const bool usable = result.ec == std::errc() && result.ptr == view.data() + view.size() &&
+                        std::isfinite(value) && value > 0 && value <= 1000;
+    return usable ? value : ProcFsProcessTable::Options{}.wattsPerCore;
+}
+
+}  // namespace
+
+const ProcFsProcessTable& ProcFsProcessTable::system() {
+    static const ProcFsProcessTable table(Options{"/proc", wattsPerCoreFromEnvironment()});
+    return table;
+}
+
+const ProcessTable& ProcessTable::system() {
+    return ProcFsProcessTable::system();
+}
+
+ProcFsProcessTable::ProcFsProcessTable() : ProcFsProcessTable(Options{}) {}
+
+ProcFsProcessTable::ProcFsProcessTable(Options options) : options_(std::move(options)) {
+    if (!std::isfinite(options_.wattsPerCore) || options_.wattsPerCore < 0) {
+        options_.wattsPerCore = Options{}.wattsPerCore;
+    }
+    std::string text;
+    if (procfs::readFile(options_.procRoot + "/stat", text)) {
+        bootMicros_ = procfs::parseBootTime(text).value_or(0) * 1'000'000;
+    }
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    if (hz > 0) ticksPerSecond_ = std::uint64_t(hz);
+    uid_ = ::getuid();
+}
+
+std::string ProcFsProcessTable::file(Pid pid, const char* leaf) const {
+    std::array<char, 16> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), pid).ptr;
+    std::string path;
+    path.reserve(options_.procRoot.size() + 24);
+    path.append(options_.procRoot).append("/").append(digits.data(), end).append("/").append(leaf);
+    return path;
+}
+
+std::optional<procfs::Stat> ProcFsProcessTable::stat(Pid pid) const {
+    std::string text;
+    if (pid <= 0 || !procfs::readFile(file(pid, "stat"), text, 4096)) return std::nullopt;
+    return procfs::parseStat(text);
+}
+
+std::string ProcFsProcessTable::cgroup(Pid pid) const {
+    std::string text;
+    if (pid <= 0 || !procfs::readFile(file(pid, "cgroup"), text, 1 << 16)) return {};
+    return procfs::unifiedCgroupPath(text);
+}
+
+bool ProcFsProcessTable::isKernelThread(Pid pid, const procfs::Status& status) const {
+    if (status.kernelThread) return *status.kernelThread;
+    const auto fields = stat(pid);  // kernels before the status line: the stat flag says it
+    return fields && (fields->flags & procfs::kernelThreadFlag) != 0;
+}
+
+std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid) const {
+    std::string text;
+    if (pid <= 0 || !procfs::readFile(file(pid, "status"), text, 1 << 16)) return std::nullopt;
+    auto status = procfs::parseStatus(text);
+    if (!status || (status->effectiveUid != uid_ && status->realUid != uid_) ||
+        isKernelThread(pid, *status)) {
+        return std::nullopt;
+    }
+    return status;
+}
+
+std::uint64_t ProcFsProcessTable::startedMicros(const procfs::Stat& stat) const {
+    return bootMicros_ + stat.startTicks * 1'000'000 / ticksPerSecond_;
+}
+
+std::optional<std::string> ProcFsProcessTable::linkTarget(Pid pid) const {
+    const std::string link = file(pid, "exe");
+    for (std::size_t size = 4096; size <= (std::size_t(1) << 16); size *= 4) {
+        std::string buffer(size, '\0');
+        const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+        if (n <= 0) return std::nullopt;
+        if (std::size_t(n) < buffer.size()) {
+            buffer.resize(std::size_t(n));
+            return procfs::withoutDeletedSuffix(std::move(buffer));
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<Pid> ProcFsProcessTable::allPids() const {
+    std::vector<Pid> pids;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(options_.procRoot.c_str()), ::closedir);
+    if (!dir) return pids;
+    pids.reserve(512);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        Pid pid = 0;
+        const std::string_view name(entry->d_name);
+        if (!isDigits(entry->d_name)) continue;
+        const auto result = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (result.ec == std::errc() && pid > 0) pids.push_back(pid);
+    }
+    return pids;
+}
+
+ProcessAccess ProcFsProcessTable::access(Pid pid) const {
+    std::string text;
+    if (pid <= 0 || !procfs::readFile(file(pid, "status"), text, 1 << 16)) return ProcessAccess::gone;
+    const auto status = procfs::parseStatus(text);
+    if (!status || status->state == 'Z' || status->state == 'X') return ProcessAccess::gone;
+    if (isKernelThread(pid, *status)) return ProcessAccess::foreign;
+    const bool mine = status->effectiveUid == uid_ || status->realUid == uid_;
+    return mine ? ProcessAccess::readable : ProcessAccess::foreign;
+}
+
+std::optional<ProcessBasics> ProcFsProcessTable::basics(Pid pid) const {
+    const auto status = readableStatus(pid);
+    if (!status) return std::nullopt;
+    const auto fields = stat(pid);
+    if (!fields) return std::nullopt;
+    return ProcessBasics{fields->ppid, status->effectiveUid, status->realUid, fields->ttyNr != 0,
+                         startedMicros(*fields)};
+}
+
+std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid) const {
+    const auto status = readableStatus(pid);
+    if (!status) return std::nullopt;
+    // The process's CPU clock counts in nanoseconds; the tick counters of `stat` only in 10 ms steps.
+    clockid_t clock{};
+    timespec time{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &time) != 0) return std::nullopt;
+    ProcessCounters counters;
+    counters.cpuTime = std::uint64_t(time.tv_sec) * 1'000'000'000 + std::uint64_t(time.tv_nsec);
+    counters.energyNanojoules = std::uint64_t(double(counters.cpuTime) * options_.wattsPerCore);
+    counters.footprintBytes = (status->rssAnonKiB + status->rssShmemKiB + status->swapKiB) * 1024;
+    return counters;
+}
+
+std::optional<int> ProcFsProcessTable::threadCount(Pid pid) const {
+    const auto status = readableStatus(pid);
+    if (!status) return std::nullopt;
+    return status->threads;
+}
+
+std::optional<std::string> ProcFsProcessTable::executablePath(Pid pid) const {
+    if (!readableStatus(pid)) return std::nullopt;
+    return linkTarget(pid);
+}
+
+std::string ProcFsProcessTable::shortName(Pid pid) const {
+    if (!readableStatus(pid)) return {};
+    const auto fields = stat(pid);
+    return fields ? fields->comm : std::string();
+}
+
+std::optional<std::string> ProcFsProcessTable::argumentRecord(Pid pid) const {
+    if (!readableStatus(pid)) return std::nullopt;
+    std::string commandLine;
+    if (!procfs::readFile(file(pid, "cmdline"), commandLine, commandLineLimit)) return std::nullopt;
+    return buildArgumentRecord(linkTarget(pid).value_or(std::string()), commandLine);
+}
+
+bool ProcFsProcessTable::isSubreaper(Pid pid) const {
+    if (pid <= 1) return pid == 1;
+    const auto fields = stat(pid);
+    if (!fields) return false;
+    for (const auto name : subreaperNames) {
+        if (fields->comm == name) return true;
+    }
+    return false;
+}
+
+Pid ProcFsProcessTable::applicationLeader(Pid pid) const {
+    const std::string scope = cgroup(pid);
+    if (!procfs::isApplicationCgroup(scope)) return 0;
+    Pid leader = pid;
+    for (int climbs = 0; climbs < 32; ++climbs) {
+        const auto fields = stat(leader);
+        if (!fields || fields->ppid <= 1 || cgroup(fields->ppid) != scope) break;
+        leader = fields->ppid;
+    }
+    return leader;
+}
+
+Pid ProcFsProcessTable::responsibleFor(Pid pid) const {
+    const auto fields = stat(pid);
+    if (!fields) return 0;
+    // An app started by pid 1 or a service manager leads its own group; without
+    // this, every process of a desktop session would belong to its service manager.
+    if (isSubreaper(fields->ppid)) return pid;
+    return applicationLeader(pid);
+}
+
+std::vector<Pid> ProcFsProcessTable::sessionCriticalPids() const {
+    std::lock_guard lock(criticalMutex_);
+    bool current = !critical_.empty();
+    for (const auto& [pid, started] : critical_) {
+        const auto fields = stat(pid);
+        current = current && fields && startedMicros(*fields) == started;
+    }
+    if (!current) {
+        critical_.clear();
+        for (const Pid pid : DesktopSession::findCriticalPids(options_.procRoot)) {
+            if (const auto fields = stat(pid)) critical_.emplace_back(pid, startedMicros(*fields));
+        }
+    }
+    std::vector<Pid> pids;
+    pids.reserve(critical_.size());
+    for (const auto& entry : critical_) pids.push_back(entry.first);
+    return pids;
+}
+
+std::optional<std::uint64_t> ProcFsProcessTable::swapUsedBytes() const {
+    std::string text;
+    if (!procfs::readFile(options_.procRoot + "/meminfo", text, 1 << 16)) return std::nullopt;
+    return procfs::parseSwapUsed(text);
+}
+
+std::optional<std::string> ProcFsProcessTable::userName(std::uint32_t uid) const {
+    std::string buffer(16384, '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(found->pw_name);
+}
+
+int ProcFsProcessTable::coreCount() const {
+    const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? int(count) : 1;
+}
+
+TimeBase ProcFsProcessTable::timeBase() const {
+    return TimeBase{1, 1};
+}
+
+Pid ProcFsProcessTable::selfPid() const {
+    return ::getpid();
+}
+
+std::uint32_t ProcFsProcessTable::selfUid() const {
+    return uid_;
+}
+
+}  // namespace halvex

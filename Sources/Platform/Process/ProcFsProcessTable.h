@@ -1,0 +1,74 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/Process/ProcFiles.h"
+#include "Platform/Process/ProcessTable.h"
+
+namespace halvex {
+
+/// The process table read from the Linux process file system.
+///
+/// CPU time comes from each process's CPU clock in nanoseconds. Linux keeps
+/// no per-process energy counter, so energy is modelled from CPU time at a
+/// fixed power per busy core.
+class ProcFsProcessTable final : public ProcessTable {
+public:
+    struct Options {
+        /// Where the process file system is mounted.
+        std::string procRoot = "/proc";
+        /// Watts one fully busy core draws, for the energy model.
+        double wattsPerCore = 4.0;
+    };
+
+    explicit ProcFsProcessTable(Options options);
+    ProcFsProcessTable();
+
+    /// The machine's table (power per core from HALVEX_WATTS_PER_CORE when set).
+    static const ProcFsProcessTable& system();
+
+    std::vector<Pid> allPids() const override;
+    ProcessAccess access(Pid pid) const override;
+    std::optional<ProcessBasics> basics(Pid pid) const override;
+    std::optional<ProcessCounters> counters(Pid pid) const override;
+    std::optional<int> threadCount(Pid pid) const override;
+    std::optional<std::string> executablePath(Pid pid) const override;
+    std::string shortName(Pid pid) const override;
+    std::optional<std::string> argumentRecord(Pid pid) const override;
+    Pid responsibleFor(Pid pid) const override;
+    std::vector<Pid> sessionCriticalPids() const override;
+    std::optional<std::uint64_t> swapUsedBytes() const override;
+    std::optional<std::string> userName(std::uint32_t uid) const override;
+    int coreCount() const override;
+    TimeBase timeBase() const override;
+    Pid selfPid() const override;
+    std::uint32_t selfUid() const override;
+
+    /// The first process of the desktop application scope `pid` runs in, or 0
+    /// when it runs in none.
+    Pid applicationLeader(Pid pid) const;
+
+private:
+    std::string file(Pid pid, const char* leaf) const;
+    std::optional<procfs::Stat> stat(Pid pid) const;
+    std::string cgroup(Pid pid) const;
+    /// The status of a process this user may read; nothing for others and kernel threads.
+    std::optional<procfs::Status> readableStatus(Pid pid) const;
+    bool isKernelThread(Pid pid, const procfs::Status& status) const;
+    bool isSubreaper(Pid pid) const;
+    std::uint64_t startedMicros(const procfs::Stat& stat) const;
+    std::optional<std::string> linkTarget(Pid pid) const;
+
+    Options options_;
+    std::uint64_t bootMicros_ = 0;  // read once: start times must compare equal across reads
+    std::uint64_t ticksPerSecond_ = 100;
+    std::uint32_t uid_ = 0;
+    Pid self_ = 0;
+    mutable std::mutex criticalMutex_;
+    mutable std::vector<std::pair<Pid, std::uint64_t>> critical_;  // pid and start time
+};
+
+}  // namespace halvex

@@ -1,0 +1,29 @@
+#include "Platform/Process/SystemProcessSignals.h"
+
+#include <cerrno>
+
+#include "Platform/Process/PidFd.h"
+
+namespace halvex {
+
+ProcessSignals& ProcessSignals::system() {
+    static SystemProcessSignals signals(ProcessTable::system());
+    return signals;
+}
+
+SystemProcessSignals::SystemProcessSignals(const ProcessTable& table) : table_(table) {}
+
+int SystemProcessSignals::send(Pid pid, int signal) {
+    if (pid <= 0) return ESRCH;  // never the process-group or broadcast forms of kill()
+    const PidFd handle = PidFd::open(pid);
+    if (!handle.valid()) return handle.error();
+    const ProcessAccess access = table_.access(pid);
+    // The handle holds the process (a zombie keeps its pid), so when it is still
+    // there after the check, the check was about this very process.
+    const int alive = handle.sendSignal(0);
+    if (alive != 0) return alive;
+    if (access == ProcessAccess::foreign) return EPERM;
+    return handle.sendSignal(signal);
+}
+
+}  // namespace halvex

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Platform/Process/ProcessSignals.h"
+
+namespace halvex {
+
+/// Sends signals through a process file descriptor, after checking on the
+/// same descriptor that the process belongs to this user: a pid reused between
+/// the check and the signal can never receive it.
+class SystemProcessSignals final : public ProcessSignals {
+public:
+    explicit SystemProcessSignals(const ProcessTable& table);
+    int send(Pid pid, int signal) override;
+
+private:
+    const ProcessTable& table_;
+};
+
+}  // namespace halvex

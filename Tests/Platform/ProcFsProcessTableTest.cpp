@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Platform/Process/ProcFsProcessTable.h"
+#include "Support/TempDirectory.h"
+
+namespace halvex {
+namespace {
+
+using namespace std::string_literals;
+
+/// One process as a fake process file system shows it.
+struct FakeProcess {
+    Pid pid = 0;
+    std::string comm = "proc";
+    Pid ppid = 1;
+    std::uint32_t uid = ::getuid();
+    std::uint32_t realUid = ::getuid();
+    int tty = 0;
+    unsigned long startTicks = 250;
+    char state = 'S';
+    std::string kthread = "0";
+    std::string cgroup = "0::/user.slice/user-1000.slice/session-2.scope\n";
+    std::string cmdline = "proc\0"s;
+    std::string exe = "/usr/bin/proc";
+};
+
+/// A process file system in a temporary folder, for reading without real processes.
+class FakeProcRoot {
+public:
+    FakeProcRoot() { write("stat", "cpu  1 2 3 4\nbtime 1700000000\nprocesses 9\n"); }
+
+    void add(const FakeProcess& p) {
+        const std::string dir = std::to_string(p.pid);
+        std::filesystem::create_directories(root_.file(dir));
+        write(dir + "/stat", "" + std::to_string(p.pid) + " (" + p.comm + ") " + p.state + " " +
+                                 std::to_string(p.ppid) + " 1 1 " + std::to_string(p.tty) +
+                                 " -1 4194560 0 0 0 0 1 1 0 0 " + "20 0 1 0 " + std::to_string(p.startTicks) +
+                                 " 100 10 1 1 1 0 0 0 0 0 0 0 0 0 0 17 0\n");
+        std::string status = "Name:\tx\nState:\t"s + p.state + " (x)\nPPid:\t" + std::to_string(p.ppid) +
+                             "\nUid:\t" + std::to_string(p.realUid) + "\t" + std::to_string(p.uid) +
+                             "\t0\t0\n";
+        if (!p.kthread.empty()) status += "Kthread:\t" + p.kthread + "\n";
+        write(dir + "/status", status + "RssAnon:\t 10 kB\nRssShmem:\t 2 kB\nVmSwap:\t 1 kB\nThreads:\t4\n");
+        write(dir + "/cgroup", p.cgroup);
+        write(dir + "/cmdline", p.cmdline);
+        std::filesystem::create_symlink(p.exe, root_.file(dir + "/exe"));
+    }
+    void write(const std::string& relative, const std::string& text) {
+        std::ofstream(root_.file(relative), std::ios::binary) << text;
+    }
+    const std::string& path() const { return root_.path(); }
+
+private:
+    test::TempDirectory root_;
+};
+
+std::string userCgroup(const std::string& path) {
+    return "0::/user.slice/user-1000.slice/user@1000.service/" + path + "\n";
+}
+
+std::string appScope(const std::string& name) {
+    return userCgroup("app.slice/" + name);
+}
+
+TEST(ProcFsProcessTableTest, ReadsProcessesOfThisUserOnly) {
+    FakeProcRoot proc;
+    proc.add({.pid = 100,
+              .comm = "a) b\nc",
+              .ppid = 7,
+              .tty = 34816,
+              .cmdline = "a\0\0\xff\0"s,
+              .exe = "/opt/\xff/a (deleted)"});
+    proc.add({.pid = 200, .uid = 65534, .realUid = 65534});  // another user's
+    proc.add(
+        {.pid = 300, .uid = 0xFFFFFFF0, .realUid = ::getuid()});  // set-user-id program this user started
+    proc.add({.pid = 400, .ppid = 2, .kthread = "1"});            // kernel thread
+    proc.add({.pid = 500, .state = 'Z', .kthread = ""});          // zombie on a kernel without the line
+    std::filesystem::create_directories(proc.path() + "/600");    // vanished while being read
+    std::filesystem::create_directories(proc.path() + "/self");
+    const ProcFsProcessTable table({proc.path(), 2.0});
+
+    auto pids = table.allPids();
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(pids, (std::vector<Pid>{100, 200, 300, 400, 500, 600}));
+
+    const auto basics = table.basics(100);
+    ASSERT_TRUE(basics);
+    EXPECT_EQ(basics->ppid, 7);
+    EXPECT_TRUE(basics->hasTerminal);
+    EXPECT_EQ(basics->startedMicros, 1700000000ull * 1000000 + 250ull * 1000000 / ::sysconf(_SC_CLK_TCK));
+    EXPECT_EQ(table.shortName(100), "a) b\nc");
+    EXPECT_EQ(table.executablePath(100), "/opt/\xff/a");
+    EXPECT_EQ(table.threadCount(100), 4);
+    EXPECT_EQ(table.argumentRecord(100), std::string("\x03\0\0\0", 4) + "/opt/\xff/a\0a\0\0\xff\0"s);
+
+    const std::tuple<Pid, ProcessAccess, bool> access[] = {
+        {100, ProcessAccess::readable, true}, {200, ProcessAccess::foreign, false},
+        {300, ProcessAccess::readable, true}, {400, ProcessAccess::foreign, false},
+        {500, ProcessAccess::gone, true},     {600, ProcessAccess::gone, false},
+        {0, ProcessAccess::gone, false},      {-1, ProcessAccess::gone, false},
+    };
+    for (const auto& [pid, expected, readable] : access) {
+        EXPECT_EQ(table.access(pid), expected) << pid;
+        EXPECT_EQ(table.basics(pid).has_value(), readable) << pid;
+        EXPECT_EQ(table.shortName(pid).empty(), !readable) << pid;
+        EXPECT_EQ(table.argumentRecord(pid).has_value(), readable) << pid;
+    }
+}
+
+TEST(ProcFsProcessTableTest, BootTimeIsReadOnceSoStartTimesStayEqual) {
+    FakeProcRoot proc;
+    proc.add({.pid = 100});
+    const ProcFsProcessTable table({proc.path(), 2.0});
+    const auto before = table.basics(100);
+    proc.write("stat", "btime 1700000001\n");  // the kernel's figure drifts with clock adjustments
+    EXPECT_EQ(table.basics(100), before);
+}
+
+TEST(ProcFsProcessTableTest, FindsTheResponsibleProcess) {
+    FakeProcRoot proc;
+    proc.add({.pid = 20, .comm = "systemd", .ppid = 1, .cgroup = userCgroup("init.scope")});
+    proc.add({.pid = 30,
+              .comm = "gnome-shell",
+              .ppid = 20,
+              .cgroup = userCgroup("session.slice/org.gnome.Shell@wayland.service")});
+    // An app the shell started in a scope of its own, with a helper and the helper's child.
+    proc.add({.pid = 40, .ppid = 30, .cgroup = appScope("app-gnome-editor-40.scope")});
+    proc.add({.pid = 41, .ppid = 40, .cgroup = appScope("app-gnome-editor-40.scope")});
+    proc.add({.pid = 42, .ppid = 41, .cgroup = appScope("app-gnome-editor-40.scope")});
+    // An app the service manager started, and its helper.
+    proc.add({.pid = 50, .ppid = 20, .cgroup = appScope("app-org.kde.term@1.service")});
+    proc.add({.pid = 51, .ppid = 50, .cgroup = appScope("app-org.kde.term@1.service")});
+    proc.add({.pid = 60, .ppid = 1});   // a daemon of pid 1
+    proc.add({.pid = 70, .ppid = 60});  // its child, outside any app
+    proc.add(
+        {.pid = 80, .ppid = 40, .cgroup = appScope("app-gnome-other-80.scope")});  // moved to its own app
+    const ProcFsProcessTable table({proc.path(), 2.0});
+
+    const std::pair<Pid, Pid> cases[] = {{20, 20}, {30, 30}, {40, 40}, {41, 40}, {42, 40}, {50, 50},
+                                         {51, 50}, {60, 60}, {70, 0},  {80, 80}, {99, 0},  {0, 0}};
+    for (const auto& [pid, responsible] : cases) EXPECT_EQ(table.responsibleFor(pid), responsible) << pid;
+    EXPECT_EQ(table.applicationLeader(42), 40);
+    EXPECT_EQ(table.applicationLeader(30), 0);
+}
+
+}  // namespace
+}  // namespace halvex
