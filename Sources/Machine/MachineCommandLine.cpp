@@ -15,6 +15,7 @@
 #include "Machine/Machine.h"
 #include "Machine/MachineError.h"
 #include "Machine/MachineServer.h"
+#include "Platform/ByteOrder.h"
 #include "Platform/Simulated/MachineClient.h"
 #include "Platform/Simulated/MachineControl.h"
 #include "Platform/Simulated/MachineWire.h"
@@ -80,8 +81,7 @@ std::string hex(const std::uint8_t* bytes, std::size_t count) {
 
 /// The value of a key in its own type, or empty when the type has no plain reading.
 std::string decoded(const std::string& type, const std::uint8_t* bytes, std::uint32_t size) {
-    std::uint32_t word = 0;
-    for (std::uint32_t i = 0; i < size && i < 4; ++i) word |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    const std::uint32_t word = loadLittleEndian(bytes, size);
     char text[64];
     if (type == "flt " && size >= 4) {
         float value;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "Machine/ControlService.h"
+#include "Platform/ByteOrder.h"
 #include "Platform/Simulated/MachineWire.h"
 #include "Platform/SocketReader.h"
 
@@ -97,6 +98,9 @@ void MachineServer::acceptLoop() {
         connections_.push_back(std::move(connection));
         started.thread = std::thread([this, &started] {
             serve(started);
+            // The peer sees the end now; the descriptor itself is closed when the
+            // connection is reaped, so that stop() never shuts down a reused number.
+            ::shutdown(started.fd.get(), SHUT_RDWR);
             started.done = true;
         });
     }
@@ -135,9 +139,8 @@ void MachineServer::serveSMC(Connection& connection, SocketReader& reader) {
     while (reader.readExact(request.bytes.data(), SMCKeyRecord::size) == SocketReader::Result::ok) {
         SMCKeyRecord reply;
         const auto code = static_cast<std::uint32_t>(machine_.smcCall(request, reply, peer));
-        unsigned char out[machinewire::smcReplyHeader + SMCKeyRecord::size];
-        for (std::size_t i = 0; i < machinewire::smcReplyHeader; ++i)
-            out[i] = static_cast<unsigned char>(code >> (8 * i));
+        std::uint8_t out[machinewire::smcReplyHeader + SMCKeyRecord::size];
+        storeLittleEndian(out, code);
         std::copy(reply.bytes.begin(), reply.bytes.end(), out + machinewire::smcReplyHeader);
         if (!UnixSocket::sendAll(connection.fd.get(), out, sizeof out)) return;
     }

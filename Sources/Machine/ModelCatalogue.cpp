@@ -1,5 +1,7 @@
 #include "Machine/ModelCatalogue.h"
 
+#include "Platform/ByteOrder.h"
+
 namespace halvex {
 namespace {
 
@@ -14,13 +16,8 @@ KeyDefinition byteRegister(std::string name, std::string type, std::uint8_t init
 }
 
 KeyDefinition wordRegister(std::string name, std::uint32_t initial) {
-    return {std::move(name),
-            "ui32",
-            4,
-            readWrite,
-            KeySource::stored,
-            {static_cast<std::uint8_t>(initial), static_cast<std::uint8_t>(initial >> 8),
-             static_cast<std::uint8_t>(initial >> 16), static_cast<std::uint8_t>(initial >> 24)}};
+    const auto bytes = littleEndianBytes(initial);
+    return {std::move(name), "ui32", 4, readWrite, KeySource::stored, {bytes.begin(), bytes.end()}};
 }
 
 /// A 40-byte text key: values longer than a key record's 32 data bytes exist.

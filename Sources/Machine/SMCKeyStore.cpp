@@ -4,25 +4,22 @@
 #include <bit>
 #include <cmath>
 
+#include "Platform/ByteOrder.h"
+
 namespace halvex {
 namespace {
-
-void putLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, std::size_t width) {
-    for (std::size_t i = 0; i < width && i < bytes.size(); ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 /// A figure in the key's type: a float, or an integer rounded and clamped to its range.
 std::vector<std::uint8_t> encode(const KeyDefinition& key, double figure) {
     std::vector<std::uint8_t> bytes(key.size, 0);
     if (key.type == "flt ") {
-        putLittleEndian(bytes, std::bit_cast<std::uint32_t>(static_cast<float>(figure)), 4);
+        storeLittleEndian(bytes.data(), std::bit_cast<std::uint32_t>(static_cast<float>(figure)));
     } else if (key.type == "si16") {
         const auto value = static_cast<std::int16_t>(std::clamp(std::lround(figure), -32768L, 32767L));
-        putLittleEndian(bytes, static_cast<std::uint16_t>(value), 2);
+        storeLittleEndian(bytes.data(), static_cast<std::uint16_t>(value), 2);
     } else {
         const auto value = static_cast<std::uint32_t>(std::clamp(std::lround(figure), 0L, 0xffffL));
-        putLittleEndian(bytes, value, 2);
+        storeLittleEndian(bytes.data(), value, 2);
     }
     return bytes;
 }
@@ -30,10 +27,7 @@ std::vector<std::uint8_t> encode(const KeyDefinition& key, double figure) {
 }  // namespace
 
 std::uint32_t SMCKeyStore::code(std::string_view name) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
-    return value;
+    return fourCharCode(name);
 }
 
 SMCKeyStore::SMCKeyStore(const LaptopModel& model) {
@@ -95,9 +89,7 @@ std::optional<std::uint8_t> SMCKeyStore::byte(std::string_view name) const {
 std::optional<std::uint32_t> SMCKeyStore::word(std::string_view name) const {
     const Entry* found = entry(name);
     if (found == nullptr || found->bytes.size() < 4) return std::nullopt;
-    const auto& b = found->bytes;
-    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return loadLittleEndian(found->bytes.data());
 }
 
 }  // namespace halvex

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Platform/ByteOrder.h"
 #include "Platform/IOKit/IOService.h"
 #include "Platform/IOKit/SMCKeyRecord.h"
 
@@ -40,9 +41,7 @@ std::int32_t readKeyInfo(HXSMCHandle* handle, std::uint32_t key, SMCKeyRecord& i
 
 std::uint32_t HXSMC_FourCC(const char* key) {
     if (key == nullptr || ::strnlen(key, 4) < 4) return 0;
-    std::uint32_t code = 0;
-    for (int i = 0; i < 4; ++i) code = code << 8 | static_cast<unsigned char>(key[i]);
-    return code;
+    return fourCharCode(std::string_view(key, 4));
 }
 
 void HXSMC_FourCCString(std::uint32_t code, char* out) {

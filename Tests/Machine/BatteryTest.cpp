@@ -5,6 +5,7 @@
 
 #include "Machine/Machine.h"
 #include "MachineTestSupport.h"
+#include "Platform/ByteOrder.h"
 
 namespace halvex {
 namespace {
@@ -15,16 +16,13 @@ using test::smcWrite;
 float readFloat(Machine& machine, std::string_view key) {
     const auto bytes = smcRead(machine, key);
     EXPECT_EQ(bytes.size(), 4u) << key;
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4 && i < bytes.size(); ++i)
-        bits |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
-    return std::bit_cast<float>(bits);
+    return bytes.size() < 4 ? 0.0f : std::bit_cast<float>(loadLittleEndian(bytes.data()));
 }
 
 int readInt16(Machine& machine, std::string_view key) {
     const auto bytes = smcRead(machine, key);
     EXPECT_EQ(bytes.size(), 2u) << key;
-    return bytes.size() < 2 ? 0 : static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
+    return bytes.size() < 2 ? 0 : static_cast<std::int16_t>(loadLittleEndian(bytes.data(), 2));
 }
 
 class BatteryTest : public ::testing::Test {

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "Machine/MachineServer.h"
 #include "Platform/Simulated/MachineControl.h"
@@ -127,9 +125,11 @@ TEST_F(MachineServerTest, AssertionsGoWithTheConnectionThatMadeThem) {
     EXPECT_EQ(request({{"op", "assertion.release"}, {"id", id}}).at("code"), iokit::kIOReturnNotFound);
 
     owner.reset();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!laptop.machine().status().assertions.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the server's thread notices the close
+    // The server's connection thread notices the close on its own time.
+    const auto clock = SystemClock::shared();
+    const double deadline = clock->uptime() + 10;
+    while (!laptop.machine().status().assertions.empty() && clock->uptime() < deadline) {
+        SystemSleeper::shared()->sleep(0.002);
     }
     EXPECT_TRUE(laptop.machine().status().assertions.empty());
 }

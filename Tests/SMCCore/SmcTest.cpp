@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/ByteOrder.h"
 #include "Platform/IOKit/IOReturn.h"
 #include "SMCCore/smc.h"
 #include "Support/SimulatedLaptop.h"
@@ -17,11 +18,6 @@ using Handle = std::unique_ptr<HXSMCHandle, decltype(&HXSMC_Close)>;
 
 Handle openHandle() {
     return Handle(HXSMC_Open(), &HXSMC_Close);
-}
-
-std::array<std::uint8_t, 4> littleEndian(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
 /// Expects every byte of `record` to be zero except those listed.
@@ -119,10 +115,10 @@ TEST_F(SmcLaptopTest, ReadAsksForKeyInfoThenReadsTheFullSize) {
     const auto requests = trace();
     ASSERT_EQ(requests.size(), 2u);
     // Key code little-endian at 0, the command at 42, the data size at 28; all else zero.
-    const auto key = littleEndian(0x54423054);
+    const auto key = littleEndianBytes(0x54423054);
     expectOnly(requests[0].request,
                join(field(0, key), std::vector<std::pair<std::size_t, std::uint8_t>>{{42, 9}}));
-    expectOnly(requests[1].request, join(field(0, key), field(28, littleEndian(4)),
+    expectOnly(requests[1].request, join(field(0, key), field(28, littleEndianBytes(4)),
                                          std::vector<std::pair<std::size_t, std::uint8_t>>{{42, 5}}));
 
     // Out-pointers may be null.
@@ -137,9 +133,10 @@ TEST_F(SmcLaptopTest, WriteSendsSizeTypeAttributesAndData) {
     ASSERT_EQ(HXSMC_WriteKey(handle.get(), HXSMC_FourCC("CHIE"), &cut, 1), 0);
     const auto requests = trace();
     ASSERT_EQ(requests.size(), 2u);
-    const auto key = littleEndian(HXSMC_FourCC("CHIE"));
+    const auto key = littleEndianBytes(HXSMC_FourCC("CHIE"));
     expectOnly(requests[1].request,
-               join(field(0, key), field(28, littleEndian(1)), field(32, littleEndian(HXSMC_FourCC("hex_"))),
+               join(field(0, key), field(28, littleEndianBytes(1)),
+                    field(32, littleEndianBytes(HXSMC_FourCC("hex_"))),
                     std::vector<std::pair<std::size_t, std::uint8_t>>{{36, 0xc0}, {42, 6}, {48, 8}}));
     EXPECT_TRUE(laptop.machine().status().adapterCut);
 }

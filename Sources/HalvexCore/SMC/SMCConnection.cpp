@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "Platform/ByteOrder.h"
 #include "Platform/IOKit/SMCKeyRecord.h"
 
 namespace halvex {
@@ -99,8 +100,8 @@ void SMCConnection::writeUInt8(std::string_view key, std::uint8_t value) {
 }
 
 void SMCConnection::writeUInt32LittleEndian(std::string_view key, std::uint32_t value) {
-    write(key, {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)});
+    const auto bytes = littleEndianBytes(value);
+    write(key, {bytes.begin(), bytes.end()});
 }
 
 }  // namespace halvex

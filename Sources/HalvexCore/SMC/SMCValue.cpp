@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "Platform/ByteOrder.h"
+
 namespace halvex {
 
 std::optional<std::uint8_t> SMCValue::uint8() const {
@@ -11,7 +13,7 @@ std::optional<std::uint8_t> SMCValue::uint8() const {
 
 std::optional<std::uint16_t> SMCValue::uint16LittleEndian() const {
     if (bytes.size() < 2) return std::nullopt;
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+    return static_cast<std::uint16_t>(loadLittleEndian(bytes.data(), 2));
 }
 
 std::optional<std::int16_t> SMCValue::int16LittleEndian() const {
@@ -22,8 +24,7 @@ std::optional<std::int16_t> SMCValue::int16LittleEndian() const {
 
 std::optional<std::uint32_t> SMCValue::uint32LittleEndian() const {
     if (bytes.size() < 4) return std::nullopt;
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return loadLittleEndian(bytes.data());
 }
 
 std::optional<float> SMCValue::floatLittleEndian() const {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "Platform/ByteOrder.h"
 #include "Platform/IOKit/SMCKeyRecord.h"
 #include "Platform/Simulated/MachineClient.h"
 #include "Platform/Simulated/MachineControl.h"
@@ -36,11 +37,6 @@ struct HandleTable {
 HandleTable& table() {
     static HandleTable instance;
     return instance;
-}
-
-std::uint32_t littleEndian32(const unsigned char* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
 bool serviceExists(std::string_view className) {
@@ -121,13 +117,13 @@ IOReturn callStructMethod(ConnectionHandle connection, std::uint32_t selector, c
 
     std::lock_guard lock(client->mutex);
     if (!client->link) return kIOReturnNotResponding;
-    unsigned char reply[machinewire::smcReplyHeader + SMCKeyRecord::size];
+    std::uint8_t reply[machinewire::smcReplyHeader + SMCKeyRecord::size];
     if (!client->link->send(input, inputSize) ||
         client->link->readExact(reply, sizeof reply) != SocketReader::Result::ok) {
         client->link.reset();  // a broken link stays broken, as a dead user client does
         return kIOReturnNotResponding;
     }
-    const auto code = static_cast<IOReturn>(littleEndian32(reply));
+    const auto code = static_cast<IOReturn>(loadLittleEndian(reply));
     if (code != kIOReturnSuccess) return code;
     std::memcpy(output, reply + machinewire::smcReplyHeader, SMCKeyRecord::size);
     *outputSize = SMCKeyRecord::size;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Platform/ByteOrder.h"
+
 namespace halvex {
 
 /// The 80-byte key record that the AppleSMC user client exchanges, fields little-endian.
@@ -44,15 +46,8 @@ struct SMCKeyRecord {
     const std::uint8_t* data() const { return bytes.data() + dataOffset; }
 
 private:
-    std::uint32_t load(std::size_t offset) const {
-        return static_cast<std::uint32_t>(bytes[offset]) |
-               static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-               static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
-               static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
-    }
-    void store(std::size_t offset, std::uint32_t value) {
-        for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    std::uint32_t load(std::size_t offset) const { return loadLittleEndian(bytes.data() + offset); }
+    void store(std::size_t offset, std::uint32_t value) { storeLittleEndian(bytes.data() + offset, value); }
 };
 
 }  // namespace halvex
