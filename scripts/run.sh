@@ -1,8 +1,34 @@
 #!/usr/bin/env bash
-# Builds and runs the system on the simulated laptop under a temporary root.
+# Builds the system, starts the simulated laptop on a temporary root, reads its battery
+# and charging keys through the SMC layer, and stops the laptop again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
-echo "Nothing to run yet."
+
+machine=build/Sources/Machine/halvex-machine
+root=$(mktemp -d /tmp/halvex-run-XXXXXX)
+chmod 755 "$root"
+export HALVEX_ROOT="$root"
+machine_pid=""
+cleanup() {
+  if [ -n "$machine_pid" ]; then
+    kill "$machine_pid" 2>/dev/null || true
+    wait "$machine_pid" 2>/dev/null || true
+  fi
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+"$machine" serve --model firmware &
+machine_pid=$!
+for _ in $(seq 100); do
+  [ -S "$root/var/run/halvex-machine.sock" ] && break
+  sleep 0.05
+done
+
+echo
+"$machine" status
+echo
+build/Examples/example-SMCKeys

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "Machine/FirmwareCharger.h"
+#include "Machine/MachineStatus.h"
+#include "Machine/ModelCatalogue.h"
+#include "Machine/PowerAssertionTable.h"
+#include "Machine/SMCKeyStore.h"
+#include "Machine/SimulatedBattery.h"
+#include "Platform/Clock.h"
+#include "Platform/IOKit/IOReturn.h"
+#include "Platform/IOKit/SMCKeyRecord.h"
+
+namespace halvex {
+
+/// The process at the other end of a connection to the laptop.
+struct MachinePeer {
+    uid_t uid = 0;
+    pid_t pid = 0;
+    std::uint64_t connection = 0;
+};
+
+/// One SMC request as the laptop received it.
+struct SMCTraceEntry {
+    std::uint64_t connection = 0;
+    SMCKeyRecord request;
+};
+
+/// Result bytes of the simulated SMC firmware.
+namespace smcresult {
+inline constexpr std::uint8_t badCommand = 0x82;
+inline constexpr std::uint8_t badArgument = 0x83;
+inline constexpr std::uint8_t keyNotFound = 0x84;
+inline constexpr std::uint8_t keyNotReadable = 0x85;
+inline constexpr std::uint8_t keyNotWritable = 0x86;
+}  // namespace smcresult
+
+/// The simulated laptop: its model, SMC registers, battery and adapter, and the power
+/// assertions held on it. Thread-safe; the battery moves lazily to the clock's time on
+/// every request, `speed` times as fast as the clock.
+class Machine {
+public:
+    static constexpr std::string_view defaultModel = "firmware";
+    static constexpr int defaultAdapterWatts = 96;
+    /// The SMC requests kept for inspection.
+    static constexpr std::size_t traceCapacity = 8192;
+
+    /// Throws MachineError for an unknown model.
+    explicit Machine(std::shared_ptr<const Clock> clock, std::string_view model = defaultModel);
+
+    /// One AppleSMC user-client call: key info, read or write. Writes need uid 0.
+    iokit::IOReturn smcCall(const SMCKeyRecord& request, SMCKeyRecord& reply, const MachinePeer& peer);
+
+    /// Whether the registry has a service of this class.
+    bool hasService(std::string_view className) const;
+
+    // Physical knobs; each throws MachineError for a value out of range.
+    void plug(std::optional<int> watts = std::nullopt);
+    void unplug();
+    void setCharge(double percent);
+    void setTemperature(double celsius);
+    void setSpeed(double factor);
+    void setModel(std::string_view name);
+
+    MachineStatus status();
+
+    iokit::IOReturn createAssertion(std::string_view type, std::uint32_t level, std::string_view name,
+                                    const MachinePeer& peer, std::uint32_t& id);
+    iokit::IOReturn releaseAssertion(std::uint32_t id, const MachinePeer& peer);
+    /// Drops the assertions of a connection that closed.
+    void dropAssertions(std::uint64_t connection);
+
+    /// The latest SMC requests, oldest first.
+    std::vector<SMCTraceEntry> smcTrace() const;
+    void clearSMCTrace();
+
+private:
+    void advanceLocked();
+    /// Re-reads the charging keys and sets the current for the present level.
+    void refreshLocked();
+    PowerInput powerInputLocked(const ChargerDecision& decision) const;
+    SensorReadings readingsLocked() const;
+    std::uint8_t readLocked(const SMCKeyRecord& request, SMCKeyRecord& reply) const;
+    std::uint8_t writeLocked(const SMCKeyRecord& request);
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Clock> clock_;
+    const LaptopModel* model_;
+    SMCKeyStore keys_;
+    FirmwareCharger charger_;
+    ChargerDecision decision_;
+    SimulatedBattery battery_;
+    bool adapterAttached_ = true;
+    int adapterWatts_ = defaultAdapterWatts;
+    double systemLoadWatts_ = 7;
+    double speed_ = 1;
+    double lastUptime_;
+    PowerAssertionTable assertions_;
+    std::deque<SMCTraceEntry> trace_;
+};
+
+}  // namespace halvex

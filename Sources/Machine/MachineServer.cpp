@@ -1,0 +1,170 @@
+#include "Machine/MachineServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "Machine/ControlService.h"
+#include "Platform/ByteOrder.h"
+#include "Platform/Simulated/MachineWire.h"
+#include "Platform/SocketReader.h"
+
+namespace halvex {
+namespace {
+
+bool sendLine(int fd, const std::string& text) {
+    const std::string line = text + "\n";
+    return UnixSocket::sendAll(fd, line.data(), line.size());
+}
+
+}  // namespace
+
+MachineServer::MachineServer(Machine& machine, std::string socketPath)
+    : machine_(machine), socketPath_(std::move(socketPath)) {}
+
+MachineServer::~MachineServer() {
+    stop();
+}
+
+void MachineServer::start() {
+    if (acceptThread_.joinable()) return;
+    listener_ = UnixSocket::listen(socketPath_, 0666, 64);
+    struct stat info;
+    if (::stat(socketPath_.c_str(), &info) == 0) {
+        socketDevice_ = info.st_dev;
+        socketInode_ = info.st_ino;
+    }
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot create the server's wake-up pipe");
+    }
+    wakeRead_.reset(pipeFds[0]);
+    wakeWrite_.reset(pipeFds[1]);
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+}
+
+void MachineServer::stop() {
+    if (!acceptThread_.joinable()) return;
+    const char wake = 1;
+    (void)!::write(wakeWrite_.get(), &wake, 1);
+    acceptThread_.join();
+
+    std::list<std::unique_ptr<Connection>> ending;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& connection : connections_) ::shutdown(connection->fd.get(), SHUT_RDWR);
+        ending.swap(connections_);
+    }
+    for (auto& connection : ending) connection->thread.join();
+
+    // Remove the socket only if it is still the one this server bound.
+    struct stat info;
+    if (::stat(socketPath_.c_str(), &info) == 0 && info.st_dev == socketDevice_ &&
+        info.st_ino == socketInode_) {
+        ::unlink(socketPath_.c_str());
+    }
+    listener_.reset();
+    wakeRead_.reset();
+    wakeWrite_.reset();
+}
+
+void MachineServer::acceptLoop() {
+    for (;;) {
+        pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents != 0) return;
+        if ((fds[0].revents & POLLIN) == 0) continue;
+        FileDescriptor fd = UnixSocket::accept(listener_.get());
+        if (!fd) continue;
+        const auto peer = UnixSocket::peerCredentials(fd.get());
+        if (!peer) continue;
+
+        std::lock_guard lock(mutex_);
+        reapLocked();
+        if (connections_.size() >= maxConnections) continue;
+        auto connection = std::make_unique<Connection>();
+        connection->fd = std::move(fd);
+        connection->id = ++nextConnection_;
+        connection->peer = *peer;
+        Connection& started = *connection;
+        connections_.push_back(std::move(connection));
+        started.thread = std::thread([this, &started] {
+            serve(started);
+            // The peer sees the end now; the descriptor itself is closed when the
+            // connection is reaped, so that stop() never shuts down a reused number.
+            ::shutdown(started.fd.get(), SHUT_RDWR);
+            started.done = true;
+        });
+    }
+}
+
+void MachineServer::reapLocked() {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if ((*it)->done) {
+            (*it)->thread.join();
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void MachineServer::serve(Connection& connection) {
+    SocketReader reader(connection.fd.get());
+    std::string service;
+    if (reader.readLine(service, machinewire::maxGreetingLength) != SocketReader::Result::ok) return;
+    if (service == machinewire::smcService) {
+        if (sendLine(connection.fd.get(), std::string(machinewire::greetingAccepted)))
+            serveSMC(connection, reader);
+    } else if (service == machinewire::controlService) {
+        if (sendLine(connection.fd.get(), std::string(machinewire::greetingAccepted)))
+            serveControl(connection, reader);
+        machine_.dropAssertions(connection.id);
+    } else {
+        sendLine(connection.fd.get(), "unknown service");
+    }
+}
+
+void MachineServer::serveSMC(Connection& connection, SocketReader& reader) {
+    const MachinePeer peer{connection.peer.uid, connection.peer.pid, connection.id};
+    SMCKeyRecord request;
+    while (reader.readExact(request.bytes.data(), SMCKeyRecord::size) == SocketReader::Result::ok) {
+        SMCKeyRecord reply;
+        const auto code = static_cast<std::uint32_t>(machine_.smcCall(request, reply, peer));
+        std::uint8_t out[machinewire::smcReplyHeader + SMCKeyRecord::size];
+        storeLittleEndian(out, code);
+        std::copy(reply.bytes.begin(), reply.bytes.end(), out + machinewire::smcReplyHeader);
+        if (!UnixSocket::sendAll(connection.fd.get(), out, sizeof out)) return;
+    }
+}
+
+void MachineServer::serveControl(Connection& connection, SocketReader& reader) {
+    const MachinePeer peer{connection.peer.uid, connection.peer.pid, connection.id};
+    ControlService control(machine_);
+    std::string line;
+    for (;;) {
+        const auto result = reader.readLine(line, machinewire::maxControlLine);
+        if (result == SocketReader::Result::tooLong) {
+            sendLine(connection.fd.get(), ControlService::invalidRequest().dump());
+            return;
+        }
+        if (result != SocketReader::Result::ok) return;
+        const auto request = nlohmann::json::parse(line, nullptr, false);
+        const auto reply =
+            request.is_discarded() ? ControlService::invalidRequest() : control.handle(request, peer);
+        if (!sendLine(connection.fd.get(),
+                      reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) {
+            return;
+        }
+    }
+}
+
+}  // namespace halvex

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Machine/Machine.h"
+#include "Platform/FileDescriptor.h"
+#include "Platform/SocketReader.h"
+#include "Platform/UnixSocket.h"
+
+namespace halvex {
+
+/// Serves a Machine on its Unix socket: one thread accepts, one thread per connection.
+class MachineServer {
+public:
+    /// Connections served at once; more are closed at once.
+    static constexpr std::size_t maxConnections = 256;
+
+    MachineServer(Machine& machine, std::string socketPath);
+    ~MachineServer();
+    MachineServer(const MachineServer&) = delete;
+    MachineServer& operator=(const MachineServer&) = delete;
+
+    /// Binds the socket (mode 0666, so that the refusal of a write comes from the peer
+    /// check, as on the real controller) and starts serving. Throws std::system_error.
+    void start();
+    /// Closes every connection, stops serving and removes the socket; safe to repeat.
+    void stop();
+
+    const std::string& socketPath() const { return socketPath_; }
+
+private:
+    struct Connection {
+        FileDescriptor fd;
+        std::uint64_t id = 0;
+        PeerCredentials peer;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    void acceptLoop();
+    void serve(Connection& connection);
+    void serveSMC(Connection& connection, SocketReader& reader);
+    void serveControl(Connection& connection, SocketReader& reader);
+    /// Joins the threads of connections that have ended.
+    void reapLocked();
+
+    Machine& machine_;
+    std::string socketPath_;
+    FileDescriptor listener_;
+    dev_t socketDevice_ = 0;
+    ino_t socketInode_ = 0;
+    FileDescriptor wakeRead_;
+    FileDescriptor wakeWrite_;
+    std::thread acceptThread_;
+    std::mutex mutex_;
+    std::list<std::unique_ptr<Connection>> connections_;
+    std::uint64_t nextConnection_ = 0;
+};
+
+}  // namespace halvex

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "Platform/IOKit/IOReturn.h"
+
+// The I/O Kit service calls that the SMC layer makes, served by the simulated laptop.
+namespace halvex::iokit {
+
+/// A registry object (a matched service); 0 is none.
+using ServiceHandle = std::uint32_t;
+/// An opened user-client connection; 0 is none.
+using ConnectionHandle = std::uint32_t;
+
+/// The class name of the SMC's service.
+inline constexpr std::string_view appleSMCClass = "AppleSMC";
+
+/// The first service of the class `className`, or 0 when there is none (no laptop running).
+ServiceHandle matchingService(std::string_view className);
+
+/// Drops a matched service; 0 is accepted.
+void releaseObject(ServiceHandle service);
+
+/// Opens the service's user client of the given type for this process.
+IOReturn openService(ServiceHandle service, std::uint32_t type, ConnectionHandle* connection);
+
+/// Closes a user-client connection.
+IOReturn closeService(ConnectionHandle connection);
+
+/// Calls a struct method of an opened user client: `input` in, `output` out, with
+/// `*outputSize` the capacity on entry and the bytes returned on exit.
+IOReturn callStructMethod(ConnectionHandle connection, std::uint32_t selector, const void* input,
+                          std::size_t inputSize, void* output, std::size_t* outputSize);
+
+}  // namespace halvex::iokit

@@ -1,0 +1,32 @@
+#include "Platform/Simulated/MachineClient.h"
+
+#include "Platform/RootPrefix.h"
+#include "Platform/Simulated/MachineWire.h"
+#include "Platform/UnixSocket.h"
+
+namespace halvex {
+
+std::string MachineClient::socketPath() {
+    return RootPrefix::resolve(machinewire::socketPath);
+}
+
+std::unique_ptr<MachineClient> MachineClient::open(std::string_view service) {
+    FileDescriptor fd = UnixSocket::connect(socketPath());
+    if (!fd) return nullptr;
+    UnixSocket::setTimeouts(fd.get(), machinewire::clientTimeoutSeconds);
+    auto client = std::make_unique<MachineClient>(std::move(fd));
+    const std::string greeting = std::string(service) + "\n";
+    if (!client->send(greeting.data(), greeting.size())) return nullptr;
+    std::string answer;
+    if (client->readLine(answer, machinewire::maxGreetingLength) != SocketReader::Result::ok ||
+        answer != machinewire::greetingAccepted) {
+        return nullptr;
+    }
+    return client;
+}
+
+bool MachineClient::send(const void* data, std::size_t size) {
+    return UnixSocket::sendAll(fd_.get(), data, size);
+}
+
+}  // namespace halvex

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// The wire between the simulated laptop (halvex-machine) and the platform layer's
+// clients. Every connection starts with one line naming a service; the laptop
+// answers "ok" or an error line and then speaks that service's protocol:
+//
+//   smc      binary, one opened AppleSMC user client per connection; each request
+//            is one 80-byte key record, each reply a 4-byte little-endian
+//            kern_return code followed by the 80-byte reply record.
+//   control  newline-delimited JSON: {"op": ...} -> {"ok": true, ...} or
+//            {"ok": false, "error": text}. Power assertions created on a control
+//            connection belong to it and go when it closes, as the system drops a
+//            process's assertions when the process exits.
+//
+// The peer's user id (SO_PEERCRED) is taken per connection.
+namespace halvex::machinewire {
+
+/// The laptop's socket, resolved under the root prefix.
+inline constexpr std::string_view socketPath = "/var/run/halvex-machine.sock";
+
+inline constexpr std::string_view smcService = "smc";
+inline constexpr std::string_view controlService = "control";
+
+/// The laptop's answer to an accepted greeting.
+inline constexpr std::string_view greetingAccepted = "ok";
+
+inline constexpr std::size_t maxGreetingLength = 64;
+inline constexpr std::size_t maxControlLine = 64 * 1024;
+/// kern_return code before the reply record of the smc service.
+inline constexpr std::size_t smcReplyHeader = 4;
+/// A client gives up on a laptop that does not answer within this time.
+inline constexpr double clientTimeoutSeconds = 10.0;
+
+/// Operations of the control service.
+namespace op {
+inline constexpr std::string_view status = "status";
+inline constexpr std::string_view plug = "plug";
+inline constexpr std::string_view unplug = "unplug";
+inline constexpr std::string_view charge = "charge";
+inline constexpr std::string_view temperature = "temp";
+inline constexpr std::string_view speed = "speed";
+inline constexpr std::string_view model = "model";
+/// Whether a registry service of the given class exists ("class": name) -> "present".
+inline constexpr std::string_view matchService = "match";
+/// "type", "level", "name" -> "code" (kern_return) and "id".
+inline constexpr std::string_view createAssertion = "assertion.create";
+/// "id" -> "code".
+inline constexpr std::string_view releaseAssertion = "assertion.release";
+}  // namespace op
+
+}  // namespace halvex::machinewire

@@ -1,0 +1,30 @@
+#include "Support/SimulatedLaptop.h"
+
+#include <sys/stat.h>
+
+#include "Platform/Simulated/MachineClient.h"
+
+namespace halvex::test {
+
+SimulatedLaptop::SimulatedLaptop(std::string_view model)
+    : clock_(std::make_shared<ManualClock>()),
+      machine_(clock_, model),
+      server_(std::make_unique<MachineServer>(machine_, MachineClient::socketPath())) {
+    // Other users reach the socket, as they reach the real one under /var/run.
+    ::chmod(root_.path().c_str(), 0755);
+    server_->start();
+}
+
+SimulatedLaptop::~SimulatedLaptop() {
+    server_->stop();
+}
+
+void SimulatedLaptop::stop() {
+    server_->stop();
+}
+
+void SimulatedLaptop::start() {
+    server_->start();
+}
+
+}  // namespace halvex::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Machine/Machine.h"
+#include "Machine/MachineServer.h"
+#include "Platform/Clock.h"
+#include "Support/TempDirectory.h"
+
+namespace halvex::test {
+
+/// A simulated laptop for one test: a temporary root with the laptop served on its
+/// socket from this process, on a manual clock. Everything the platform layer reaches
+/// (the SMC, power assertions) goes to it. Stopped and removed when the object goes.
+class SimulatedLaptop {
+public:
+    explicit SimulatedLaptop(std::string_view model = Machine::defaultModel);
+    ~SimulatedLaptop();
+    SimulatedLaptop(const SimulatedLaptop&) = delete;
+    SimulatedLaptop& operator=(const SimulatedLaptop&) = delete;
+
+    Machine& machine() { return machine_; }
+    ManualClock& clock() { return *clock_; }
+    const std::string& rootPath() const { return root_.path(); }
+    const std::string& socketPath() const { return server_->socketPath(); }
+
+    /// Moves the laptop's time forward (the battery follows on its next request).
+    void advance(double seconds) { clock_->advance(seconds); }
+
+    /// Stops serving (as if the laptop were switched off); its state stays.
+    void stop();
+    /// Serves again after stop().
+    void start();
+
+private:
+    TempRoot root_;
+    std::shared_ptr<ManualClock> clock_;
+    Machine machine_;
+    std::unique_ptr<MachineServer> server_;
+};
+
+}  // namespace halvex::test
