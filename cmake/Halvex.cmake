@@ -40,7 +40,7 @@ function(halvex_tests target)
   add_executable(${target}Tests ${sources})
   target_link_libraries(${target}Tests PRIVATE ${ARG_DEPS} HalvexTestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${target}Tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${target}Tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()
 
 # Every library of the product that exists in this build, for benchmarks and examples.

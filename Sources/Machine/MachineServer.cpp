@@ -12,14 +12,13 @@
 #include "Machine/ControlService.h"
 #include "Platform/ByteOrder.h"
 #include "Platform/Simulated/MachineWire.h"
-#include "Platform/SocketReader.h"
+#include "Platform/Socket/SocketReader.h"
 
 namespace halvex {
 namespace {
 
-bool sendLine(int fd, const std::string& text) {
-    const std::string line = text + "\n";
-    return UnixSocket::sendAll(fd, line.data(), line.size());
+bool sendLine(UnixSocket& socket, const std::string& text) {
+    return socket.sendAll(text + "\n");
 }
 
 }  // namespace
@@ -33,7 +32,7 @@ MachineServer::~MachineServer() {
 
 void MachineServer::start() {
     if (acceptThread_.joinable()) return;
-    listener_ = UnixSocket::listen(socketPath_, 0666, 64);
+    listener_ = UnixSocket::listenAt(socketPath_, 0666, 64);
     struct stat info;
     if (::stat(socketPath_.c_str(), &info) == 0) {
         socketDevice_ = info.st_dev;
@@ -57,7 +56,7 @@ void MachineServer::stop() {
     std::list<std::unique_ptr<Connection>> ending;
     {
         std::lock_guard lock(mutex_);
-        for (auto& connection : connections_) ::shutdown(connection->fd.get(), SHUT_RDWR);
+        for (auto& connection : connections_) ::shutdown(connection->socket.fd(), SHUT_RDWR);
         ending.swap(connections_);
     }
     for (auto& connection : ending) connection->thread.join();
@@ -68,30 +67,30 @@ void MachineServer::stop() {
         info.st_ino == socketInode_) {
         ::unlink(socketPath_.c_str());
     }
-    listener_.reset();
+    listener_.close();
     wakeRead_.reset();
     wakeWrite_.reset();
 }
 
 void MachineServer::acceptLoop() {
     for (;;) {
-        pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
+        pollfd fds[2] = {{listener_.fd(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[1].revents != 0) return;
         if ((fds[0].revents & POLLIN) == 0) continue;
-        FileDescriptor fd = UnixSocket::accept(listener_.get());
-        if (!fd) continue;
-        const auto peer = UnixSocket::peerCredentials(fd.get());
+        UnixSocket socket = listener_.accept();
+        if (!socket.valid()) continue;
+        const auto peer = socket.peerCredentials();
         if (!peer) continue;
 
         std::lock_guard lock(mutex_);
         reapLocked();
         if (connections_.size() >= maxConnections) continue;
         auto connection = std::make_unique<Connection>();
-        connection->fd = std::move(fd);
+        connection->socket = std::move(socket);
         connection->id = ++nextConnection_;
         connection->peer = *peer;
         Connection& started = *connection;
@@ -100,7 +99,7 @@ void MachineServer::acceptLoop() {
             serve(started);
             // The peer sees the end now; the descriptor itself is closed when the
             // connection is reaped, so that stop() never shuts down a reused number.
-            ::shutdown(started.fd.get(), SHUT_RDWR);
+            ::shutdown(started.socket.fd(), SHUT_RDWR);
             started.done = true;
         });
     }
@@ -118,18 +117,18 @@ void MachineServer::reapLocked() {
 }
 
 void MachineServer::serve(Connection& connection) {
-    SocketReader reader(connection.fd.get());
+    SocketReader reader(connection.socket.fd());
     std::string service;
     if (reader.readLine(service, machinewire::maxGreetingLength) != SocketReader::Result::ok) return;
     if (service == machinewire::smcService) {
-        if (sendLine(connection.fd.get(), std::string(machinewire::greetingAccepted)))
+        if (sendLine(connection.socket, std::string(machinewire::greetingAccepted)))
             serveSMC(connection, reader);
     } else if (service == machinewire::controlService) {
-        if (sendLine(connection.fd.get(), std::string(machinewire::greetingAccepted)))
+        if (sendLine(connection.socket, std::string(machinewire::greetingAccepted)))
             serveControl(connection, reader);
         machine_.dropAssertions(connection.id);
     } else {
-        sendLine(connection.fd.get(), "unknown service");
+        sendLine(connection.socket, "unknown service");
     }
 }
 
@@ -142,7 +141,7 @@ void MachineServer::serveSMC(Connection& connection, SocketReader& reader) {
         std::uint8_t out[machinewire::smcReplyHeader + SMCKeyRecord::size];
         storeLittleEndian(out, code);
         std::copy(reply.bytes.begin(), reply.bytes.end(), out + machinewire::smcReplyHeader);
-        if (!UnixSocket::sendAll(connection.fd.get(), out, sizeof out)) return;
+        if (!connection.socket.sendAll(out, sizeof out)) return;
     }
 }
 
@@ -153,14 +152,14 @@ void MachineServer::serveControl(Connection& connection, SocketReader& reader) {
     for (;;) {
         const auto result = reader.readLine(line, machinewire::maxControlLine);
         if (result == SocketReader::Result::tooLong) {
-            sendLine(connection.fd.get(), ControlService::invalidRequest().dump());
+            sendLine(connection.socket, ControlService::invalidRequest().dump());
             return;
         }
         if (result != SocketReader::Result::ok) return;
         const auto request = nlohmann::json::parse(line, nullptr, false);
         const auto reply =
             request.is_discarded() ? ControlService::invalidRequest() : control.handle(request, peer);
-        if (!sendLine(connection.fd.get(),
+        if (!sendLine(connection.socket,
                       reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) {
             return;
         }

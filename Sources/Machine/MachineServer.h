@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "Machine/Machine.h"
-#include "Platform/FileDescriptor.h"
-#include "Platform/SocketReader.h"
-#include "Platform/UnixSocket.h"
+#include "Platform/UniqueFd.h"
+#include "Platform/Socket/SocketReader.h"
+#include "Platform/Socket/UnixSocket.h"
 
 namespace halvex {
 
@@ -38,9 +38,9 @@ public:
 
 private:
     struct Connection {
-        FileDescriptor fd;
+        UnixSocket socket;
         std::uint64_t id = 0;
-        PeerCredentials peer;
+        ucred peer{};
         std::thread thread;
         std::atomic<bool> done{false};
     };
@@ -54,11 +54,11 @@ private:
 
     Machine& machine_;
     std::string socketPath_;
-    FileDescriptor listener_;
+    UnixSocket listener_;
     dev_t socketDevice_ = 0;
     ino_t socketInode_ = 0;
-    FileDescriptor wakeRead_;
-    FileDescriptor wakeWrite_;
+    UniqueFd wakeRead_;
+    UniqueFd wakeWrite_;
     std::thread acceptThread_;
     std::mutex mutex_;
     std::list<std::unique_ptr<Connection>> connections_;

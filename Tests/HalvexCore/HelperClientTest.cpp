@@ -18,7 +18,7 @@
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "Platform/RootPrefix.h"
-#include "Platform/Socket/UniqueFd.h"
+#include "Platform/UniqueFd.h"
 #include "Platform/Socket/UnixSocket.h"
 #include "Support/FakeDaemon.h"
 #include "Support/TempDirectory.h"

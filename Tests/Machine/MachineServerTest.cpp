@@ -6,8 +6,8 @@
 
 #include "Machine/MachineServer.h"
 #include "Platform/Simulated/MachineControl.h"
-#include "Platform/SocketReader.h"
-#include "Platform/UnixSocket.h"
+#include "Platform/Socket/SocketReader.h"
+#include "Platform/Socket/UnixSocket.h"
 #include "Support/SimulatedLaptop.h"
 
 namespace halvex {
@@ -18,19 +18,18 @@ using nlohmann::json;
 /// A raw connection to the laptop, for what the platform layer never sends.
 class RawConnection {
 public:
-    explicit RawConnection(const std::string& path) : fd_(UnixSocket::connect(path)), reader_(fd_.get()) {
-        UnixSocket::setTimeouts(fd_.get(), 10);
+    explicit RawConnection(const std::string& path)
+        : socket_(UnixSocket::connectTo(path)), reader_(socket_.fd()) {
+        socket_.setTimeouts(10);
     }
-    void send(const std::string& text) {
-        ASSERT_TRUE(UnixSocket::sendAll(fd_.get(), text.data(), text.size()));
-    }
+    void send(const std::string& text) { ASSERT_TRUE(socket_.sendAll(text)); }
     std::string line() {
         std::string text;
         return reader_.readLine(text, 1 << 20) == SocketReader::Result::ok ? text : "<closed>";
     }
 
 private:
-    FileDescriptor fd_;
+    UnixSocket socket_;
     SocketReader reader_;
 };
 
@@ -143,7 +142,7 @@ TEST_F(MachineServerTest, ASecondServerDoesNotTakeALiveSocketButReplacesAStaleOn
     laptop.stop();
     const std::string stale = laptop.socketPath();
     {
-        const FileDescriptor leftover = UnixSocket::listen(stale, 0600, 1);  // a socket nobody serves
+        const UnixSocket leftover = UnixSocket::listenAt(stale, 0600, 1);  // a socket nobody serves
     }
     second.start();
     EXPECT_EQ(MachineControl::open()->request({{"op", "status"}})->at("status").at("model"), "firmware");

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "Platform/Socket/UniqueFd.h"
+#include "Platform/UniqueFd.h"
 #include "Platform/Socket/UnixSocket.h"
 
 namespace halvex {

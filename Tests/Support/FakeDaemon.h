@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/Socket/UniqueFd.h"
+#include "Platform/UniqueFd.h"
 #include "Platform/Socket/UnixSocket.h"
 
 namespace halvex::test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Halvex/Processes/ThrottleSpec.h"
-#include "Halvex/Processes/Uuid.h"
+#include "Platform/Uuid.h"
 #include "Platform/Process/ProcessTable.h"
 
 namespace halvex {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Halvex/Processes/ThrottleSpec.h"
-#include "Halvex/Processes/Uuid.h"
+#include "Platform/Uuid.h"
 
 namespace halvex {
 

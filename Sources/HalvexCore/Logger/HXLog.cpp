@@ -9,7 +9,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "Platform/FileDescriptor.h"
+#include "Platform/UniqueFd.h"
 #include "Platform/RootPrefix.h"
 
 namespace halvex {
@@ -89,7 +89,7 @@ void HXLog::file(std::string_view message) {
     // line; O_APPEND keeps lines of other processes whole. A link at the path is not
     // followed, and anything but a regular file (a FIFO would block) is left alone.
     std::lock_guard lock(fileMutex());
-    FileDescriptor fd(::open(filePath().c_str(),
+    UniqueFd fd(::open(filePath().c_str(),
                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
     if (!fd) return;
     struct stat info;

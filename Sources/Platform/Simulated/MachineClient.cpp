@@ -2,7 +2,7 @@
 
 #include "Platform/RootPrefix.h"
 #include "Platform/Simulated/MachineWire.h"
-#include "Platform/UnixSocket.h"
+#include "Platform/Socket/UnixSocket.h"
 
 namespace halvex {
 
@@ -11,10 +11,10 @@ std::string MachineClient::socketPath() {
 }
 
 std::unique_ptr<MachineClient> MachineClient::open(std::string_view service) {
-    FileDescriptor fd = UnixSocket::connect(socketPath());
-    if (!fd) return nullptr;
-    UnixSocket::setTimeouts(fd.get(), machinewire::clientTimeoutSeconds);
-    auto client = std::make_unique<MachineClient>(std::move(fd));
+    UnixSocket socket = UnixSocket::connectTo(socketPath());
+    if (!socket.valid()) return nullptr;
+    socket.setTimeouts(machinewire::clientTimeoutSeconds);
+    auto client = std::make_unique<MachineClient>(std::move(socket));
     const std::string greeting = std::string(service) + "\n";
     if (!client->send(greeting.data(), greeting.size())) return nullptr;
     std::string answer;
@@ -26,7 +26,7 @@ std::unique_ptr<MachineClient> MachineClient::open(std::string_view service) {
 }
 
 bool MachineClient::send(const void* data, std::size_t size) {
-    return UnixSocket::sendAll(fd_.get(), data, size);
+    return socket_.sendAll(data, size);
 }
 
 }  // namespace halvex

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/FileDescriptor.h"
-#include "Platform/SocketReader.h"
+#include "Platform/Socket/UnixSocket.h"
+#include "Platform/Socket/SocketReader.h"
 
 namespace halvex {
 
@@ -25,12 +25,12 @@ public:
         return reader_.readLine(line, maxLength);
     }
 
-    explicit MachineClient(FileDescriptor fd) : fd_(std::move(fd)), reader_(fd_.get()) {}
+    explicit MachineClient(UnixSocket socket) : socket_(std::move(socket)), reader_(socket_.fd()) {}
     MachineClient(const MachineClient&) = delete;
     MachineClient& operator=(const MachineClient&) = delete;
 
 private:
-    FileDescriptor fd_;
+    UnixSocket socket_;
     SocketReader reader_;
 };
 

@@ -2,8 +2,12 @@
 
 #include <sys/socket.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <system_error>
 
 namespace halvex {
 namespace {
@@ -33,6 +37,61 @@ std::optional<sockaddr_un> UnixSocket::address(std::string_view path) {
     // The zeroed remainder terminates the path.
     std::memcpy(address.sun_path, path.data(), path.size());
     return address;
+}
+
+UnixSocket UnixSocket::connectTo(std::string_view path) {
+    const auto target = address(path);
+    if (!target) {
+        errno = ENAMETOOLONG;
+        return {};
+    }
+    UnixSocket socket = create();
+    if (!socket.valid()) return {};
+    int error;
+    do {
+        error = socket.connect(*target);
+    } while (error == EINTR);
+    if (error != 0) {
+        errno = error;
+        return {};
+    }
+    return socket;
+}
+
+UnixSocket UnixSocket::listenAt(const std::string& path, mode_t mode, int backlog) {
+    const auto fail = [&path](int error, const std::string& what) {
+        throw std::system_error(error, std::generic_category(), what + " " + path);
+    };
+    const auto target = address(path);
+    if (!target) fail(ENAMETOOLONG, "socket path too long:");
+
+    // Only a socket left behind by an earlier run is removed; any other file at
+    // the path stays and the bind below fails on it.
+    struct stat existing;
+    if (::lstat(path.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode)) {
+        if (connectTo(path).valid()) fail(EADDRINUSE, "another server is listening on");
+        ::unlink(path.c_str());
+    }
+
+    UnixSocket socket = create();
+    if (!socket.valid()) fail(errno, "cannot create socket for");
+    if (const int error = socket.bind(*target)) fail(error, "cannot bind");
+    // Nobody can connect before listen(), so the mode is in place before the first peer.
+    int error = ::chmod(path.c_str(), mode) != 0 ? errno : socket.listen(backlog);
+    if (error != 0) {
+        ::unlink(path.c_str());
+        fail(error, "cannot listen on");
+    }
+    return socket;
+}
+
+void UnixSocket::setTimeouts(double seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds)) return;
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(seconds);
+    value.tv_usec = static_cast<suseconds_t>((seconds - std::floor(seconds)) * 1e6);
+    setReceiveTimeout(value);
+    setSendTimeout(value);
 }
 
 int UnixSocket::connect(const sockaddr_un& address) {

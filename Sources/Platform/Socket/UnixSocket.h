@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Socket/UniqueFd.h"
+#include "Platform/UniqueFd.h"
 
 namespace halvex {
 
@@ -50,6 +51,14 @@ public:
     /// The zeroed address of `path`, or nothing when the path exceeds maxPathBytes.
     static std::optional<sockaddr_un> address(std::string_view path);
 
+    /// Connects to the socket at `path`; invalid (errno set) when nothing listens there.
+    static UnixSocket connectTo(std::string_view path);
+
+    /// Binds and listens at `path` with the given file mode. A socket file left by an
+    /// earlier run is replaced; a live server or any other file there is not.
+    /// Throws std::system_error when the socket cannot be set up.
+    static UnixSocket listenAt(const std::string& path, mode_t mode, int backlog);
+
     UnixSocket() = default;
     explicit UnixSocket(UniqueFd fd) : fd_(std::move(fd)) {}
 
@@ -70,6 +79,9 @@ public:
     /// Bounds each later send; 0 or the errno of the failure.
     int setSendTimeout(timeval timeout);
 
+    /// Bounds each later send and receive by `seconds` (ignored unless positive and finite).
+    void setTimeouts(double seconds);
+
     /// The peer's process, user and group ids, when the system knows them.
     std::optional<ucred> peerCredentials() const;
 
@@ -77,6 +89,9 @@ public:
     /// returns 0 or less (a time-out and an interruption included) and then
     /// returns false.
     bool sendAll(std::string_view bytes);
+    bool sendAll(const void* data, std::size_t size) {
+        return sendAll(std::string_view(static_cast<const char*>(data), size));
+    }
 
     /// Reads in chunks of readChunkBytes until a newline arrives, the peer closes,
     /// the time-out elapses, a read fails, or `cap` bytes are held before a read.

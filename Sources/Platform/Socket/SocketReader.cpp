@@ -1,4 +1,4 @@
-#include "Platform/SocketReader.h"
+#include "Platform/Socket/SocketReader.h"
 
 #include <sys/socket.h>
 

@@ -1,4 +1,4 @@
-#include "Halvex/Processes/Uuid.h"
+#include "Platform/Uuid.h"
 
 #include <uuid/uuid.h>
 
