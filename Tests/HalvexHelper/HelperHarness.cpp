@@ -1,0 +1,55 @@
+#include "HelperHarness.h"
+
+#include <fstream>
+
+#include "HalvexCore/Logger/HXLog.h"
+
+namespace halvex::test {
+
+HelperHarness::HelperHarness(Setup setup) : laptop(setup.model) {
+    HXLog::useClock(clock);
+    if (setup.withSMC) smc = SMCConnection::open();
+    HelperDaemon::Options options;
+    options.exit = [this] { ++exits; };
+    daemon = std::make_unique<HelperDaemon>(clock, sleeper, smc, fakes.platform(), options);
+}
+
+HelperHarness::~HelperHarness() {
+    daemon.reset();
+    HXLog::useClock(nullptr);
+}
+
+void HelperHarness::advance(double seconds) {
+    clock->advance(seconds);
+    daemon->waitUntilIdle();
+}
+
+HelperReply HelperHarness::process(HelperCommand command, std::optional<std::string> key,
+                                   std::optional<std::int64_t> value, std::optional<HelperBytes> bytes,
+                                   std::optional<bool> flag) {
+    return daemon->process(HelperRequest(command, std::move(key), value, std::move(bytes), flag));
+}
+
+std::vector<std::string> HelperHarness::logMessages() const {
+    std::vector<std::string> messages;
+    std::ifstream file(HXLog::filePath());
+    std::string line;
+    while (std::getline(file, line)) {
+        const auto end = line.find("] ");
+        messages.push_back(end == std::string::npos ? line : line.substr(end + 2));
+    }
+    return messages;
+}
+
+bool HelperHarness::logged(std::string_view message) const {
+    for (const auto& line : logMessages()) {
+        if (line == message) return true;
+    }
+    return false;
+}
+
+std::uint8_t HelperHarness::smcByte(std::string_view key) {
+    return SMCConnection::open()->readUInt8(key);
+}
+
+}  // namespace halvex::test
