@@ -27,12 +27,7 @@ ChargeEngineHarness::ChargeEngineHarness(ChargePolicy policy, ChargeBackendKind 
       hardware(std::make_shared<ScriptedHardware>()),
       defaults(std::make_unique<UserDefaults>(folder.path())) {
     hardware->setBackend(backend);
-    engine = std::make_unique<ChargeEngine>(hardware, policy,
-                                            ChargeEngine::Environment{.queue = queue,
-                                                                      .mainQueue = mainQueue,
-                                                                      .clock = clock,
-                                                                      .sleeper = sleeper,
-                                                                      .defaults = defaults.get()});
+    engine = std::make_unique<ChargeEngine>(hardware, policy, environment());
     engine->setOnStateChange([this](const EngineState& state) {
         states.push_back(state);
         deliveries.push_back("state " + state.mode.title());
@@ -46,6 +41,14 @@ ChargeEngineHarness::ChargeEngineHarness(ChargePolicy policy, ChargeBackendKind 
 ChargeEngineHarness::~ChargeEngineHarness() {
     engine.reset();
     mainQueue->drain();
+}
+
+ChargeEngine::Environment ChargeEngineHarness::environment() const {
+    return ChargeEngine::Environment{.queue = queue,
+                                     .mainQueue = mainQueue,
+                                     .clock = clock,
+                                     .sleeper = sleeper,
+                                     .defaults = defaults.get()};
 }
 
 void ChargeEngineHarness::settle() {

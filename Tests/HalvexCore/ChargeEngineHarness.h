@@ -49,6 +49,8 @@ public:
     /// Advances the clock, then ticks.
     void tickAfter(double seconds, const Reading& reading);
     BatterySnapshot snapshot(const Reading& reading) const;
+    /// The environment the harness's engine runs in, for a second engine.
+    ChargeEngine::Environment environment() const;
 
     /// Events delivered since the last call, as descriptions.
     std::vector<std::string> takeEvents();

@@ -107,6 +107,44 @@ void ChargeEngine::currentState(StateCallback callback) {
     });
 }
 
+void ChargeEngine::startTopUp(std::int64_t minutes) {
+    submit([this, minutes] { beginTopUp(minutes); });
+}
+
+void ChargeEngine::stopTopUp() {
+    submit([this] {
+        if (topUpDeadline_) finishTopUp();
+    });
+}
+
+void ChargeEngine::startDischarge(int target, bool allowBelowFloor) {
+    submit([this, target, allowBelowFloor] { beginDischarge(target, allowBelowFloor); });
+}
+
+void ChargeEngine::stopDischarge(std::string reason) {
+    submit([this, reason = std::move(reason)] {
+        if (dischargeTarget_) finishDischarge(reason);
+    });
+}
+
+void ChargeEngine::startCalibration() {
+    submit([this] { beginCalibration(); });
+}
+
+void ChargeEngine::stopCalibration() {
+    submit([this] {
+        if (calibrationPhase_) cancelCalibrationInternal("Calibration cancelled");
+    });
+}
+
+void ChargeEngine::handleWillSleep() {
+    submit([this] { willSleep(); });
+}
+
+void ChargeEngine::handleDidWake() {
+    submit([this] { didWake(); });
+}
+
 void ChargeEngine::handle(const BatterySnapshot& snapshot) {
     snapshot_ = snapshot;
     hardware_->refresh(false);
@@ -115,8 +153,17 @@ void ChargeEngine::handle(const BatterySnapshot& snapshot) {
         forgetApplied();
     }
 
-    handleHeat();
-    if (!heatPaused_) applyNormalPolicy();
+    // At most one session runs; while it does, only its step acts.
+    if (calibrationPhase_) {
+        stepCalibration();
+    } else if (dischargeTarget_) {
+        stepDischarge();
+    } else if (topUpDeadline_) {
+        stepTopUp();
+    } else {
+        handleHeat();
+        if (!heatPaused_) applyNormalPolicy();
+    }
 
     checkLimitReached();
     publish();
@@ -146,6 +193,12 @@ void ChargeEngine::forgetApplied() {
 void ChargeEngine::clearLastError() {
     state_.lastError.reset();
     lastErrorMessage_.reset();
+}
+
+void ChargeEngine::clearSessionFields() {
+    state_.sessionStartedAt.reset();
+    state_.sessionDeadline.reset();
+    state_.sessionTarget.reset();
 }
 
 void ChargeEngine::publish() {

@@ -72,6 +72,22 @@ public:
     /// Calls `callback` on the engine queue with a copy of the state.
     void currentState(StateCallback callback);
 
+    /// Charges to full for at most max(minutes, 5) minutes.
+    void startTopUp(std::int64_t minutes);
+    void stopTopUp();
+    /// Discharges on the adapter to `target` percent (5...99, not below the floor
+    /// unless `allowBelowFloor`).
+    void startDischarge(int target, bool allowBelowFloor);
+    /// Ends a running discharge; `reason` becomes the finished event's text.
+    void stopDischarge(std::string reason);
+    /// Charges to full, holds an hour, discharges to 10 % and restores the limit.
+    void startCalibration();
+    void stopCalibration();
+    /// Prepares the hardware for system sleep.
+    void handleWillSleep();
+    /// Re-applies the policy after wake.
+    void handleDidWake();
+
 private:
     struct Callbacks;
 
@@ -97,10 +113,38 @@ private:
     int heatPauseCapTarget() const;
     void resumeFromHeat();
 
+    // Sessions.
+    bool sessionRunning() const;
+    void restoreSavedPolicy();
+    void beginTopUp(std::int64_t minutes);
+    void stepTopUp();
+    void finishTopUp();
+    void beginDischarge(int target, bool allowBelowFloor);
+    void stepDischarge();
+    void finishDischarge(const std::string& reason);
+    void clearDischarge();
+    void beginCalibration();
+    void stepCalibration();
+    void enterCalibrationPhase(CalibrationPhase phase, double seconds, std::optional<int> target);
+    void finishCalibration();
+    void cancelCalibrationInternal(const std::string& reason);
+    void clearCalibration();
+    void willSleep();
+    void didWake();
+
+    // The adapter cut.
+    void cutAdapter();
+    void releaseAdapterCutIgnoringErrors();
+    bool releaseAdapterCutWithRetries();
+    void verifyAdapterCut(bool cut);
+
     // Shared steps.
     Date now() const { return clock_->now(); }
+    /// A snapshot has arrived since creation.
+    bool hasSnapshot() const { return snapshot_.timestamp > Date::distantPast(); }
     void forgetApplied();
     void clearLastError();
+    void clearSessionFields();
     void publish();
     void emit(EngineEvent event);
     void fail(const std::string& message);

@@ -2,7 +2,8 @@
 #include <algorithm>
 
 #include "HalvexCore/Engine/ChargeEngine.h"
-#include "HalvexCore/Engine/FailureText.h"
+#include "HalvexCore/Engine/ChargeEngineConstants.h"
+#include "HalvexCore/Engine/FailureOf.h"
 
 namespace halvex {
 
@@ -14,9 +15,6 @@ constexpr double heatResumeMargin = 2.0;
 constexpr double chargingHoldRenewSeconds = 15.0;
 /// The hold is renewed this often in any case.
 constexpr double holdRenewSeconds = 60.0;
-constexpr int lowestCap = 20;
-/// The native limit goes no lower without the daemon.
-constexpr int nativeCapFloor = 80;
 /// Stands for "no cap yet" when comparing a new cap with the last one.
 constexpr int aboveEveryCap = 101;
 
@@ -84,9 +82,9 @@ int ChargeEngine::heatPauseCapTarget() const {
     // The cap never rises during one pause.
     if (heatPauseCap_) cap = std::min(cap, *heatPauseCap_);
     if (hardware_->backend() == ChargeBackendKind::nativeMCL && !hardware_->helperAvailable()) {
-        cap = std::max(cap, nativeCapFloor);
+        cap = std::max(cap, engine::nativeLimitFloor);
     }
-    return std::max(cap, lowestCap);
+    return std::max(cap, engine::lowestLimit);
 }
 
 void ChargeEngine::resumeFromHeat() {

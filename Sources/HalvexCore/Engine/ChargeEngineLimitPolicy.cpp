@@ -3,9 +3,14 @@
 #include <cstdint>
 
 #include "HalvexCore/Engine/ChargeEngine.h"
-#include "HalvexCore/Engine/FailureText.h"
+#include "HalvexCore/Engine/ChargeEngineConstants.h"
+#include "HalvexCore/Engine/FailureOf.h"
 
 namespace halvex {
+
+using engine::highestLimit;
+using engine::lowestLimit;
+using engine::nativeLimitFloor;
 
 namespace {
 
@@ -15,10 +20,8 @@ constexpr double applyThrottleSeconds = 1.5;
 constexpr double reassertIntervalSeconds = 60.0;
 /// A failed periodic re-assertion is retried no sooner than this.
 constexpr double failedReassertRetrySeconds = 30.0;
-constexpr int lowestLimit = 20;
-constexpr int highestLimit = 100;
-/// The native limit goes no lower without the daemon.
-constexpr int nativeLimitFloor = 80;
+/// The lowest end of a drift with the daemon, and of the inhibit backends' range.
+constexpr int lowestLowerEnd = 20;
 /// Without drift, an inhibited battery charges again this far below the limit.
 constexpr std::int64_t inhibitHysteresis = 2;
 
@@ -75,7 +78,7 @@ void ChargeEngine::reassertNow() {
     forgetApplied();
     lastApplyAttempt_ = Date::distantPast();
     hardware_->refresh(true);
-    if (snapshot_.timestamp <= Date::distantPast()) {
+    if (!hasSnapshot()) {
         publish();
         return;
     }
@@ -136,7 +139,7 @@ int ChargeEngine::evaluateDrift(int target) {
     int limit = target;
     const bool helper = hardware_->helperAvailable();
     if (hardware_->backend() == ChargeBackendKind::nativeMCL && policy_.sailingEnabled) {
-        const int floor = helper ? lowestLimit : nativeLimitFloor;
+        const int floor = helper ? lowestLowerEnd : nativeLimitFloor;
         const int lowerEnd = std::max(floor, std::min(target - 1, policy_.lowerLimit));
         if (lowerEnd >= target) {
             sailingHolding_ = false;
@@ -179,7 +182,7 @@ void ChargeEngine::applyInhibit(int target, Date now) {
     const int percentage = snapshot_.percentage;
     // 64 bits: the stored lower limit may be anything.
     const std::int64_t lowerEnd =
-        std::min<std::int64_t>(target - 1, std::max<std::int64_t>(policy_.lowerLimit, lowestLimit));
+        std::min<std::int64_t>(target - 1, std::max<std::int64_t>(policy_.lowerLimit, lowestLowerEnd));
     const std::int64_t resumeAt = policy_.sailingEnabled ? lowerEnd : target - inhibitHysteresis;
     bool hold = lastInhibitState_.value_or(false);
     if (percentage >= target) {

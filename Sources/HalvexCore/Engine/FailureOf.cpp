@@ -1,4 +1,4 @@
-#include "HalvexCore/Engine/FailureText.h"
+#include "HalvexCore/Engine/FailureOf.h"
 
 #include <exception>
 
