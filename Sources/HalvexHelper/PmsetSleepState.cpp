@@ -1,6 +1,6 @@
 #include "HalvexHelper/PmsetSleepState.h"
 
-#include <cstdint>
+#include "Platform/Utf8.h"
 
 namespace halvex {
 namespace {
@@ -28,40 +28,8 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-bool PmsetSleepState::isValidUTF8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<std::uint8_t>(bytes[i]);
-        std::size_t length;
-        std::uint32_t minimum;
-        std::uint32_t value;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, minimum = 0x80, value = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, minimum = 0x800, value = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, minimum = 0x10000, value = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<std::uint8_t>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            value = value << 6 | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past the last code point are not UTF-8.
-        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
-
 bool PmsetSleepState::sleepDisabled(std::string_view output) {
-    if (!isValidUTF8(output)) return false;
+    if (!isValidUtf8(output)) return false;
     std::size_t start = 0;
     while (start < output.size()) {
         std::size_t end = output.find('\n', start);

@@ -13,9 +13,6 @@ public:
     /// "1" (fields split at tabs, or at blanks when the line has no tab). Output that is
     /// not UTF-8 counts as empty, and so reads as false.
     static bool sleepDisabled(std::string_view output);
-
-    /// True when `bytes` is well-formed UTF-8.
-    static bool isValidUTF8(std::string_view bytes);
 };
 
 }  // namespace halvex

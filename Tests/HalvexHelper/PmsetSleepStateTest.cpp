@@ -26,14 +26,6 @@ TEST(PmsetSleepStateTest, ReadsTheLastFieldOfTheFirstSleepDisabledLine) {
     }
 }
 
-TEST(PmsetSleepStateTest, RecognisesWellFormedUTF8) {
-    EXPECT_TRUE(PmsetSleepState::isValidUTF8("plain · – …"));
-    EXPECT_FALSE(PmsetSleepState::isValidUTF8("\xc0\xaf"));          // overlong
-    EXPECT_FALSE(PmsetSleepState::isValidUTF8("\xed\xa0\x80"));      // surrogate
-    EXPECT_FALSE(PmsetSleepState::isValidUTF8("\xf4\x90\x80\x80"));  // past U+10FFFF
-    EXPECT_FALSE(PmsetSleepState::isValidUTF8("\xe2\x80"));          // cut short
-}
-
 TEST(LogTextTest, EscapesControlCharactersAndCutsLongText) {
     EXPECT_EQ(LogText::sanitized("key CHIE"), "key CHIE");
     EXPECT_EQ(LogText::sanitized("a\nb\r\x7f\\"), "a\\x0ab\\x0d\\x7f\\\\");
