@@ -1,38 +1,74 @@
 #!/usr/bin/env bash
-# Builds the system, starts the simulated laptop on a temporary root, reads its battery
-# and charging keys through the SMC layer, and stops the laptop again.
+# Builds the system, starts the simulated laptop on a temporary root and the root daemon
+# on the same root, talks to the daemon through its client, and stops both at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "$(id -u)" -ne 0 ]; then
+  echo "run.sh starts the daemon as root: run it with sudo" >&2
+  exit 1
+fi
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 
 machine=build/Sources/Machine/halvex-machine
+helper=build/Sources/HalvexHelper/com.halvex.helper
+call=build/Examples/example-HelperCall
 root=$(mktemp -d /tmp/halvex-run-XXXXXX)
 chmod 755 "$root"
 export HALVEX_ROOT="$root"
 machine_pid=""
-cleanup() {
-  if [ -n "$machine_pid" ]; then
-    kill "$machine_pid" 2>/dev/null || true
-    wait "$machine_pid" 2>/dev/null || true
+helper_pid=""
+stop() {
+  local pid=$1
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   fi
+}
+cleanup() {
+  stop "$helper_pid"
+  stop "$machine_pid"
   rm -rf "$root"
 }
 trap cleanup EXIT
-# The system files that the platform layer looks for under the root.
-mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework"
+
+wait_for_socket() {
+  for _ in $(seq 100); do
+    [ -S "$1" ] && return 0
+    sleep 0.05
+  done
+  echo "no socket at $1" >&2
+  return 1
+}
 
 "$machine" serve --model firmware &
 machine_pid=$!
-for _ in $(seq 100); do
-  [ -S "$root/var/run/halvex-machine.sock" ] && break
-  sleep 0.05
-done
+wait_for_socket "$root/var/run/halvex-machine.sock"
+
+"$helper" &
+helper_pid=$!
+wait_for_socket "$root/var/run/com.halvex.helper.sock"
 
 echo
 "$machine" status
 echo
-build/Examples/example-SMCKeys
+"$call" status
+"$call" smc-read bfD0
+"$call" smc-write bfD0 46000000
+"$call" smc-read bfD0
+"$call" smc-write CHIE 01 || true
+"$call" smc-write TB0T 00000000 || true
+"$call" sleep-disabled on || true
+"$call" status
+
 echo
-build/Examples/example-NativeLimit status
+echo "stopping the daemon with SIGTERM"
+kill -TERM "$helper_pid"
+status=0
+wait "$helper_pid" || status=$?
+helper_pid=""
+echo "daemon exited with status $status"
+echo
+echo "daemon log:"
+cat "$root/var/log/halvex-helper.log"

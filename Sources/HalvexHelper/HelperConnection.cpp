@@ -11,21 +11,21 @@
 namespace halvex {
 namespace {
 
-/// Longest single wait, in real seconds: how soon a stop or a manual clock's jump is noticed.
+/// Longest single wait, in real seconds: how soon abandoning or a manual clock's jump is noticed.
 constexpr double waitSlice = 0.1;
 
 }  // namespace
 
 HelperConnection::HelperConnection(UnixSocket socket, std::shared_ptr<const Clock> clock,
-                                   const std::atomic<bool>& stopping)
-    : socket_(std::move(socket)), clock_(std::move(clock)), stopping_(stopping) {
+                                   const std::atomic<bool>& abandoned)
+    : socket_(std::move(socket)), clock_(std::move(clock)), abandoned_(abandoned) {
     // The kernel's own bounds as well, in case a read or send ever blocks.
     socket_.setTimeouts(timeoutSeconds);
 }
 
 bool HelperConnection::waitReady(bool writing) {
     const double deadline = clock_->uptime() + timeoutSeconds;
-    while (!stopping_) {
+    while (!abandoned_) {
         const double remaining = deadline - clock_->uptime();
         if (remaining <= 0) return false;
         const double slice = std::min(remaining, waitSlice);

@@ -15,7 +15,7 @@ namespace halvex {
 
 /// One accepted client: one request line in, one reply line out, then closed. Every
 /// read and send waits at most `timeoutSeconds` by the injected clock, and gives up at
-/// once when the server stops.
+/// once when the server abandons its connections.
 class HelperConnection {
 public:
     /// A request stops being read once this many bytes have arrived without a newline.
@@ -23,9 +23,9 @@ public:
     /// How long one read or one send may wait for the peer.
     static constexpr double timeoutSeconds = 15;
 
-    /// `stopping` must outlive the connection.
+    /// `abandoned` must outlive the connection.
     HelperConnection(UnixSocket socket, std::shared_ptr<const Clock> clock,
-                     const std::atomic<bool>& stopping);
+                     const std::atomic<bool>& abandoned);
 
     /// The bytes of the request line before its newline (later bytes are dropped);
     /// nothing when the peer closed first, a read failed or timed out, or the cap was
@@ -39,13 +39,14 @@ public:
     void close() { socket_.close(); }
 
 private:
-    /// Waits until the socket is ready for `writing` or not; false on time-out, failure or stop.
+    /// Waits until the socket is ready for `writing` or not; false on time-out, failure or
+    /// when abandoned.
     bool waitReady(bool writing);
     bool sendAll(std::string_view bytes);
 
     UnixSocket socket_;
     std::shared_ptr<const Clock> clock_;
-    const std::atomic<bool>& stopping_;
+    const std::atomic<bool>& abandoned_;
 };
 
 }  // namespace halvex

@@ -47,6 +47,7 @@ HelperDaemon::HelperDaemon(std::shared_ptr<Clock> clock, std::shared_ptr<Sleeper
 
 HelperDaemon::~HelperDaemon() {
     server_->stop();
+    server_->abandonConnections();
     signalSources_.clear();
     watchdog_.reset();
     // The queues now finish their work and join, in reverse order of declaration.

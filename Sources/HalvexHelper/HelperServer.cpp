@@ -64,6 +64,11 @@ void HelperServer::open() {
     if (const int error = socket.listen(backlog)) failStartup("listen() failed: " + systemText(error));
     {
         std::lock_guard lock(listenerMutex_);
+        if (stopping_) {
+            // A stop that came while the socket was being set up (a signal at start) wins.
+            ::unlink(path.c_str());
+            return;
+        }
         listener_ = std::move(socket);
         opened_ = true;
     }
@@ -125,7 +130,7 @@ void HelperServer::acceptLoop() {
             refusals_.refused(peer->uid);
             continue;
         }
-        auto connection = std::make_shared<HelperConnection>(std::move(client), clock_, stopping_);
+        auto connection = std::make_shared<HelperConnection>(std::move(client), clock_, abandoning_);
         ioQueue_.async([this, connection] { handleClient(connection); });
     }
     std::lock_guard lock(listenerMutex_);

@@ -46,9 +46,11 @@ public:
     void open();
     /// Starts the accept loop on the accept queue.
     void startAccepting();
-    /// Stops accepting, wakes the accept loop and every waiting connection, and removes
-    /// the socket file. Safe to repeat.
+    /// Stops accepting, wakes the accept loop and removes the socket file; connections
+    /// in flight go on. Safe to repeat.
     void stop();
+    /// Makes every connection still waiting for its peer give up at once.
+    void abandonConnections() { abandoning_ = true; }
     bool isStopping() const { return stopping_.load(); }
 
     /// The console user's ids; when the system names none, or names root, the owner of
@@ -74,6 +76,7 @@ private:
     bool accepting_ = false;
     bool opened_ = false;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> abandoning_{false};
 };
 
 }  // namespace halvex
