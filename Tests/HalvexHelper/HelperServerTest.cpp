@@ -76,7 +76,9 @@ TEST(HelperServerTest, EveryReadableRequestIsAHeartbeat) {
     harness.advance(0);
     EXPECT_EQ(harness.daemon->lastHeartbeat(), first);
     harness.clock->advance(5);
-    EXPECT_EQ(HelperClient().status(2).lastHeartbeat, first);
+    // The status's own stamp may or may not have landed when it is answered.
+    const auto reported = HelperClient().status(2).lastHeartbeat;
+    EXPECT_TRUE(reported == first || reported == first + 5);
     harness.advance(0);
     EXPECT_EQ(harness.daemon->lastHeartbeat(), first + 5);
 }
