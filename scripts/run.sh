@@ -32,6 +32,9 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
+# The system files and tools that the platform layer looks for under the root.
+mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin"
+ln -s "$PWD/build/Sources/Machine/halvex-system-profiler" "$root/usr/sbin/system_profiler"
 
 wait_for_socket() {
   for _ in $(seq 100); do
@@ -52,6 +55,10 @@ wait_for_socket "$root/var/run/com.halvex.helper.sock"
 
 echo
 "$machine" status
+echo
+build/Examples/example-SMCKeys
+echo
+build/Examples/example-NativeLimit status
 echo
 "$call" status
 "$call" smc-read bfD0

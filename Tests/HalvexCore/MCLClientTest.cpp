@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "HalvexCore/Engine/ChargePolicy.h"
 #include "HalvexCore/MCL/MCLClient.h"
 #include "Machine/NativeChargeLimit.h"
 #include "Platform/Utf8.h"
@@ -71,6 +72,16 @@ TEST_F(MCLClientTest, ChangesShowInTheStatusOnceTheAgentAppliedThem) {
     MCLClient::setLimit(0);  // a limit of 0 is a limit, not "none"
     settle();
     EXPECT_EQ(MCLClient::status().appliedLimit, 0);
+}
+
+TEST_F(MCLClientTest, AFirstLaunchTakesItsLimitFromAnEnabledNativeLimit) {
+    EXPECT_EQ(ChargePolicy::initial().upperLimit, 80);  // supported but off
+    MCLClient::setLimit(85);
+    settle();
+    EXPECT_EQ(ChargePolicy::initial().upperLimit, 85);
+    MCLClient::setLimit(75);
+    settle();
+    EXPECT_EQ(ChargePolicy::initial().upperLimit, 80);
 }
 
 TEST_F(MCLClientTest, ALimitThatNeverAppliesIsAcceptedAndNeverShows) {
