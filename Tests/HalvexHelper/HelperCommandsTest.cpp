@@ -223,6 +223,24 @@ TEST(HelperCommandsTest, AdapterCutIsCheckedAgainstTheBattery) {
     EXPECT_TRUE(harness.logged("adapter still not detected after releasing cut"));
 }
 
+TEST(HelperCommandsTest, AdapterCutIsConfirmedByTheLaptopsBattery) {
+    HelperHarness harness({.laptopAdapter = true});
+    const HelperReply cut =
+        harness.process(HelperCommand::adapterCut, std::nullopt, std::nullopt, std::nullopt, true);
+    EXPECT_EQ(outcome(cut), "ok");
+    EXPECT_TRUE(harness.daemon->adapterCutHeld());
+    EXPECT_EQ(
+        outcome(harness.process(HelperCommand::adapterCut, std::nullopt, std::nullopt, std::nullopt, false)),
+        "ok");
+    EXPECT_FALSE(harness.logged("adapter still not detected after releasing cut"));
+
+    harness.laptop.machine().unplug();
+    EXPECT_EQ(
+        outcome(harness.process(HelperCommand::adapterCut, std::nullopt, std::nullopt, std::nullopt, false)),
+        "ok");
+    EXPECT_TRUE(harness.logged("adapter still not detected after releasing cut"));
+}
+
 TEST(HelperCommandsTest, AdapterCutUsesTheFirstReadableKey) {
     HelperHarness legacy({.model = "legacy"});
     legacy.fakes.adapter->set(false);

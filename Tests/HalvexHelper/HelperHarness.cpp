@@ -3,15 +3,18 @@
 #include <fstream>
 
 #include "HalvexCore/Logger/HXLog.h"
+#include "HalvexHelper/BatteryAdapterSensor.h"
 
 namespace halvex::test {
 
 HelperHarness::HelperHarness(Setup setup) : laptop(setup.model) {
     HXLog::useClock(clock);
     if (setup.withSMC) smc = SMCConnection::open();
+    HelperPlatform platform = fakes.platform();
+    if (setup.laptopAdapter) platform.adapter = std::make_shared<BatteryAdapterSensor>(smc);
     HelperDaemon::Options options;
     options.exit = [this] { ++exits; };
-    daemon = std::make_unique<HelperDaemon>(clock, sleeper, smc, fakes.platform(), options);
+    daemon = std::make_unique<HelperDaemon>(clock, sleeper, smc, platform, options);
 }
 
 HelperHarness::~HelperHarness() {

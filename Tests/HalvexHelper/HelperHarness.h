@@ -14,14 +14,16 @@
 
 namespace halvex::test {
 
-/// A daemon run in this process on a simulated laptop and a manual clock, with scripted
-/// fakes for everything but the SMC. The laptop's temporary root holds the socket, the
-/// marker and the log.
+/// A daemon run in this process on a simulated laptop and its manual clock (so the
+/// daemon's waits move the laptop's time too), with scripted fakes for everything but the
+/// SMC. The laptop's temporary root holds the socket, the marker and the log.
 class HelperHarness {
 public:
     struct Setup {
         std::string_view model = "firmware";
         bool withSMC = true;
+        /// Read the adapter from the laptop's battery instead of the fake.
+        bool laptopAdapter = false;
     };
 
     HelperHarness() : HelperHarness(Setup{}) {}
@@ -45,7 +47,7 @@ public:
     std::uint8_t smcByte(std::string_view key);
 
     SimulatedLaptop laptop;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<ManualClock> clock{std::shared_ptr<ManualClock>(), &laptop.clock()};
     std::shared_ptr<ManualSleeper> sleeper = std::make_shared<ManualSleeper>(clock);
     HelperFakes fakes;
     std::shared_ptr<SMCConnection> smc;
