@@ -30,11 +30,11 @@ HelperDaemon::HelperDaemon(std::shared_ptr<Clock> clock, std::shared_ptr<Sleeper
       adapterCut_(smc_, platform_.adapter, sleeper_),
       sleep_(platform_.pmset),
       nativeLimit_(platform_.nativeLimit, sleeper_),
+      exitQueue_("com.halvex.helper.exit", clock_),
       opsQueue_(QueueLabels::helperOps, clock_),
       controlQueue_(QueueLabels::helperControl, clock_),
       ioQueue_(QueueLabels::helperIO, clock_),
-      acceptQueue_(QueueLabels::helperAccept, clock_),
-      exitQueue_("com.halvex.helper.exit", clock_) {
+      acceptQueue_(QueueLabels::helperAccept, clock_) {
     commands_ = std::make_unique<HelperCommands>(HelperCommands::Context{
         smc_, adapterCut_, sleep_, nativeLimit_, [this] { return currentStatus(); },
         [this] { opsQueue_.asyncAfter(shutdownDelay, [this] { shutdown("requested by app"); }); }});

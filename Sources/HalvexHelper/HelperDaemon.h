@@ -108,11 +108,11 @@ private:
 
     // Destroyed in reverse order, before everything above: each queue finishes the work it
     // holds (which may still post to the queues declared before it) and joins its threads.
+    SerialQueue exitQueue_;
     SerialQueue opsQueue_;
     SerialQueue controlQueue_;
     ConcurrentQueue ioQueue_;
     SerialQueue acceptQueue_;
-    SerialQueue exitQueue_;
 
     // These post to the operations queue, so they go before it.
     std::unique_ptr<TimerSource> watchdog_;
