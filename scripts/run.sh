@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the system, starts the simulated laptop on a temporary root and the root daemon
-# on the same root, talks to the daemon through its client, and stops both at the end.
+# Builds the system, starts the simulated laptop on a temporary root with the system's
+# tools installed and the root daemon on the same root, reads the laptop through the
+# product's layers, talks to the daemon through its client, and stops both at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" -ne 0 ]; then
@@ -33,8 +34,9 @@ cleanup() {
 }
 trap cleanup EXIT
 # The system files and tools that the platform layer looks for under the root.
-mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin"
+mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin" "$root/usr/bin"
 ln -s "$PWD/build/Sources/Machine/halvex-system-profiler" "$root/usr/sbin/system_profiler"
+ln -s "$PWD/build/Sources/Machine/halvex-pmset" "$root/usr/bin/pmset"
 
 wait_for_socket() {
   for _ in $(seq 100); do
@@ -58,7 +60,11 @@ echo
 echo
 build/Examples/example-SMCKeys
 echo
+build/Examples/example-Battery
+echo
 build/Examples/example-NativeLimit status
+echo
+"$root/usr/bin/pmset" -g
 echo
 "$call" status
 "$call" smc-read bfD0
