@@ -1,9 +1,15 @@
 #include "HelperHarness.h"
 
+#include <sys/wait.h>
+
 #include <fstream>
 
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/BatteryAdapterSensor.h"
+#include "HalvexHelper/SystemConsoleUser.h"
+#include "HalvexHelper/SystemNativeLimit.h"
+#include "HalvexHelper/SystemPmset.h"
+#include "Support/SpawnedProcess.h"
 
 namespace halvex::test {
 
@@ -11,7 +17,13 @@ HelperHarness::HelperHarness(Setup setup) : laptop(setup.model) {
     HXLog::useClock(clock);
     if (setup.withSMC) smc = SMCConnection::open();
     HelperPlatform platform = fakes.platform();
-    if (setup.laptopAdapter) platform.adapter = std::make_shared<BatteryAdapterSensor>(smc);
+    if (setup.laptopAdapter || setup.laptopPlatform)
+        platform.adapter = std::make_shared<BatteryAdapterSensor>(smc);
+    if (setup.laptopPlatform) {
+        platform.nativeLimit = std::make_shared<SystemNativeLimit>();
+        platform.pmset = std::make_shared<SystemPmset>();
+        platform.consoleUser = std::make_shared<SystemConsoleUser>();
+    }
     HelperDaemon::Options options;
     options.exit = [this] { ++exits; };
     daemon = std::make_unique<HelperDaemon>(clock, sleeper, smc, platform, options);
@@ -53,6 +65,13 @@ bool HelperHarness::logged(std::string_view message) const {
 
 std::uint8_t HelperHarness::smcByte(std::string_view key) {
     return SMCConnection::open()->readUInt8(key);
+}
+
+int exchangeAsNobody(const std::string& line) {
+    SpawnedProcess peer("/usr/bin/setpriv", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                             HALVEX_HELPER_PEER, HelperServer::socketPath(), line});
+    const auto status = peer.reap(20);
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 }  // namespace halvex::test

@@ -24,6 +24,8 @@ public:
         bool withSMC = true;
         /// Read the adapter from the laptop's battery instead of the fake.
         bool laptopAdapter = false;
+        /// Every facility from the laptop through the system's side of the seams.
+        bool laptopPlatform = false;
     };
 
     HelperHarness() : HelperHarness(Setup{}) {}
@@ -54,5 +56,9 @@ public:
     std::atomic<int> exits{0};
     std::unique_ptr<HelperDaemon> daemon;
 };
+
+/// Sends `line` to the daemon's socket from the peer program run as user 65534 and returns
+/// its exit status: 0 a successful reply, 1 another reply, 2 closed without a reply.
+int exchangeAsNobody(const std::string& line);
 
 }  // namespace halvex::test

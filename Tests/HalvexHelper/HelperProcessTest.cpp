@@ -14,7 +14,9 @@
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexCore/Logger/HXLog.h"
+#include "HalvexCore/SMC/SMCConnection.h"
 #include "HalvexHelper/HelperServer.h"
+#include "HelperHarness.h"
 #include "Platform/RootPrefix.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
@@ -22,6 +24,7 @@
 namespace halvex {
 namespace {
 
+using test::exchangeAsNobody;
 using test::SimulatedLaptop;
 using test::SpawnedProcess;
 
@@ -44,14 +47,6 @@ bool waitUntilServing() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
-}
-
-/// The exit status of the peer program run as user 65534 (see Peer/main.cpp).
-int exchangeAsNobody(const std::string& line) {
-    SpawnedProcess peer("/usr/bin/setpriv", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                             HALVEX_HELPER_PEER, HelperServer::socketPath(), line});
-    const auto status = peer.reap(20);
-    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 /// The text of the HelperError that `operation` throws, or "ok".
@@ -91,6 +86,9 @@ TEST(HelperProcessTest, ServesRootOnAnOpenSocketAndAppliesTheWriteRules) {
     EXPECT_EQ(info.st_uid, 0u);
 
     EXPECT_EQ(exchangeAsNobody(R"({"id":"A","command":"ping"})"), 2) << "closed without a reply";
+    EXPECT_NE(logText().find("] rejected connection from uid 65534\n"), std::string::npos);
+    laptop.machine().system().setConsoleUser(ConsoleSession{65534, 65534});
+    EXPECT_EQ(exchangeAsNobody(R"({"id":"A","command":"ping"})"), 0) << "the console user is served";
 
     const HelperClient client;
     struct Case {
@@ -129,19 +127,25 @@ TEST(HelperProcessTest, ServesRootOnAnOpenSocketAndAppliesTheWriteRules) {
     EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
-TEST(HelperProcessTest, SigtermReleasesTheCutRemovesTheSocketAndExitsZero) {
+TEST(HelperProcessTest, SigtermReleasesTheCutRestoresSleepRemovesTheSocketAndExitsZero) {
     SimulatedLaptop laptop;
     SpawnedProcess daemon = startDaemon(laptop);
     ASSERT_TRUE(waitUntilServing());
     HelperClient().smcWrite("CHIE", {8}, 4);
-    EXPECT_TRUE(HelperClient().status(2).adapterCut);
+    HelperClient().setSleepDisabled(true);
+    const HelperStatus status = HelperClient().status(2);
+    EXPECT_TRUE(status.adapterCut);
+    EXPECT_TRUE(status.sleepDisabledByHelper);
+    EXPECT_TRUE(laptop.machine().system().powerSettings().sleepDisabled);
 
     ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
     ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);  // a second one while the first runs does nothing
-    const auto status = daemon.reap(20);
-    ASSERT_TRUE(status && WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    const auto exit = daemon.reap(20);
+    ASSERT_TRUE(exit && WIFEXITED(*exit));
+    EXPECT_EQ(WEXITSTATUS(*exit), 0);
     EXPECT_EQ(SMCConnection::open()->readUInt8("CHIE"), 0);
+    EXPECT_FALSE(laptop.machine().system().powerSettings().sleepDisabled);
+    EXPECT_FALSE(std::filesystem::exists(HelperSleep::markerPath()));
     EXPECT_FALSE(std::filesystem::exists(HelperServer::socketPath()));
     const std::string log = logText();
     EXPECT_NE(log.find("] helper shutting down: signal 15\n"), std::string::npos) << log;

@@ -19,6 +19,7 @@
 namespace halvex {
 namespace {
 
+using test::exchangeAsNobody;
 using test::HelperHarness;
 
 /// Sends `bytes` on a new connection, closes the sending side, and returns everything the
@@ -33,16 +34,6 @@ std::string rawExchange(std::string_view bytes) {
     char buffer[4096];
     for (ssize_t n; (n = ::recv(socket.fd(), buffer, sizeof buffer, 0)) > 0;) received.append(buffer, n);
     return received;
-}
-
-/// The exit status of the peer program run as user 65534 (see Peer/main.cpp).
-int exchangeAsNobody(const std::string& line) {
-    test::SpawnedProcess peer("/usr/bin/setpriv",
-                              {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                               HALVEX_HELPER_PEER, HelperServer::socketPath(), line});
-    const auto status = peer.reap(20);
-    if (!status || !WIFEXITED(*status)) return -1;
-    return WEXITSTATUS(*status);
 }
 
 const std::string pingLine = R"({"id":"A","command":"ping"})";
