@@ -34,7 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # The system files and tools that the platform layer looks for under the root.
-mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin" "$root/usr/bin"
+mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin" "$root/usr/bin" "$root/var/log"
 ln -s "$PWD/build/Sources/Machine/halvex-system-profiler" "$root/usr/sbin/system_profiler"
 ln -s "$PWD/build/Sources/Machine/halvex-pmset" "$root/usr/bin/pmset"
 
@@ -72,7 +72,8 @@ echo
 "$call" smc-read bfD0
 "$call" smc-write CHIE 01 || true
 "$call" smc-write TB0T 00000000 || true
-"$call" sleep-disabled on || true
+"$call" smc-write CHIE 08
+"$call" sleep-disabled on
 "$call" status
 
 echo
@@ -82,6 +83,8 @@ status=0
 wait "$helper_pid" || status=$?
 helper_pid=""
 echo "daemon exited with status $status"
+"$machine" smc read CHIE
+"$root/usr/bin/pmset" -g | grep SleepDisabled
 echo
 echo "daemon log:"
 cat "$root/var/log/halvex-helper.log"
