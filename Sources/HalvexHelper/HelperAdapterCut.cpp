@@ -27,7 +27,7 @@ HelperAdapterCut::HelperAdapterCut(std::shared_ptr<SMCConnection> smc, std::shar
                                    std::shared_ptr<Sleeper> sleeper)
     : smc_(std::move(smc)), adapter_(std::move(adapter)), sleeper_(std::move(sleeper)) {}
 
-void HelperAdapterCut::set(bool on) {
+void HelperAdapterCut::setAdapterCut(bool on) {
     if (!smc_) throw HelperFailure("SMC unavailable");
     if (on) {
         cut();
@@ -85,14 +85,14 @@ void HelperAdapterCut::restore() {
     throw noWriteSucceeded(notes);
 }
 
-void HelperAdapterCut::release() {
+void HelperAdapterCut::releaseAdapterCut() {
     if (!smc_) return;
     writeZeroToReadableKeys();
     forget();
     HXLog::file("adapter cut released");
 }
 
-void HelperAdapterCut::releaseStale() {
+void HelperAdapterCut::releaseAdapterCutAtStartup() {
     if (!smc_) return;
     for (const auto key : keys) {
         if (!smc_->exists(key)) continue;

@@ -32,11 +32,11 @@ public:
 
     /// Cuts (true) or restores (false) the adapter and checks the outcome; throws
     /// HelperFailure or SMCError.
-    void set(bool cut);
+    void setAdapterCut(bool cut);
     /// Writes 0 to every readable cut key and forgets the cut; does nothing without an SMC.
-    void release();
+    void releaseAdapterCut();
     /// At start: clears whatever cut a previous run left, logging each readable key.
-    void releaseStale();
+    void releaseAdapterCutAtStartup();
     /// Records a successful `smcWrite` of a cut key: a non-zero value holds a cut, zero
     /// releases that key's cut. Other keys are ignored.
     void noteWrite(std::string_view key, const HelperBytes& bytes);

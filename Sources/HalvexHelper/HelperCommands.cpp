@@ -91,12 +91,12 @@ HelperReply HelperCommands::perform(const HelperRequest& request) {
             return success();
         case HelperCommand::adapterCut: {
             const bool cut = requireFlag(request, "missing adapter-cut flag");
-            context_.adapterCut.set(cut);
+            context_.adapterCut.setAdapterCut(cut);
             return successWithFlag(cut);
         }
         case HelperCommand::sleepDisabled: {
             const bool disabled = requireFlag(request, "missing sleep flag");
-            context_.sleep.setDisabled(disabled);
+            context_.sleep.setSleepDisabled(disabled);
             return successWithFlag(disabled);
         }
         case HelperCommand::magsafeLED:

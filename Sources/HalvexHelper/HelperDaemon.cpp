@@ -56,11 +56,11 @@ HelperDaemon::~HelperDaemon() {
 void HelperDaemon::start() {
     HXLog::file("helper starting (version " + std::string(HalvexVersion::string) + ", protocol " +
                 std::to_string(HelperProtocolInfo::version) + ", pid " + std::to_string(::getpid()) + ")");
-    adapterCut_.releaseStale();
+    adapterCut_.releaseAdapterCutAtStartup();
     if (options_.watchSignals) installSignalHandlers();
     startWatchdog();
-    server_->open();
-    sleep_.recover();
+    server_->startSocket();
+    sleep_.recoverSleepState();
     server_->startAccepting();
 }
 
@@ -84,12 +84,12 @@ void HelperDaemon::watchdogTick() {
     const double silence = clock_->now() - *heartbeat;
     if (adapterCut_.isHeld() && silence > adapterCutGrace) {
         HXLog::file("watchdog: releasing adapter cut after missing heartbeats");
-        adapterCut_.release();
+        adapterCut_.releaseAdapterCut();
     }
     if (sleep_.isDisabledByHelper() && silence > sleepGrace) {
         HXLog::file("watchdog: restoring sleep after missing heartbeats");
         try {
-            sleep_.setDisabled(false);
+            sleep_.setSleepDisabled(false);
         } catch (const std::exception&) {
             // The flag stays set, so the next tick tries again.
         }
@@ -129,10 +129,10 @@ void HelperDaemon::route(HelperRequest request, std::shared_ptr<HelperConnection
 void HelperDaemon::shutdown(const std::string& reason) {
     if (shuttingDown_.exchange(true)) return;
     HXLog::file("helper shutting down: " + reason);
-    if (adapterCut_.isHeld()) adapterCut_.release();
+    if (adapterCut_.isHeld()) adapterCut_.releaseAdapterCut();
     if (sleep_.isDisabledByHelper()) {
         try {
-            sleep_.setDisabled(false);
+            sleep_.setSleepDisabled(false);
         } catch (const std::exception&) {
             // Nothing more can be done on the way out; the marker lets the next start adopt it.
         }

@@ -50,7 +50,7 @@ std::string HelperServer::socketPath() {
     return RootPrefix::resolve(HelperClient::socketPath);
 }
 
-void HelperServer::open() {
+void HelperServer::startSocket() {
     const std::string path = socketPath();
     // Whatever a crashed run left at the path goes; only root may write under /var/run.
     ::unlink(path.c_str());

@@ -43,7 +43,7 @@ public:
 
     /// Replaces whatever is at the socket path with a new listening socket owned by root
     /// with mode 0666. Logs and throws HelperStartupError (status 2) when it cannot.
-    void open();
+    void startSocket();
     /// Starts the accept loop on the accept queue.
     void startAccepting();
     /// Stops accepting, wakes the accept loop and removes the socket file; connections

@@ -35,7 +35,7 @@ void HelperSleep::runPmset(const std::vector<std::string>& arguments) {
     if (output.exitStatus != 0) throw HelperFailure("pmset exited with " + std::to_string(output.exitStatus));
 }
 
-void HelperSleep::setDisabled(bool disabled) {
+void HelperSleep::setSleepDisabled(bool disabled) {
     runPmset({"-a", "disablesleep", disabled ? "1" : "0"});
     disabledByHelper_ = disabled;
     if (disabled) {
@@ -56,7 +56,7 @@ bool HelperSleep::currentSleepDisabled() {
     return PmsetSleepState::sleepDisabled(output.standardOutput);
 }
 
-void HelperSleep::recover() {
+void HelperSleep::recoverSleepState() {
     struct stat info;
     if (::lstat(markerPath().c_str(), &info) != 0) return;
     if (currentSleepDisabled()) {

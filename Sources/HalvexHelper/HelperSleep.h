@@ -23,12 +23,12 @@ public:
     bool isDisabledByHelper() const { return disabledByHelper_.load(); }
 
     /// Disables (true) or re-enables (false) system sleep; throws HelperFailure.
-    void setDisabled(bool disabled);
+    void setSleepDisabled(bool disabled);
     /// Whether the system reports sleep disabled; the daemon's own flag when pmset cannot run.
     bool currentSleepDisabled();
     /// At start: adopts the state a previous run left when the system still reports it,
     /// else deletes the stale marker.
-    void recover();
+    void recoverSleepState();
     /// Runs pmset with `arguments`; throws HelperFailure when it cannot be launched or
     /// exits with a non-zero status.
     void runPmset(const std::vector<std::string>& arguments);
