@@ -9,6 +9,17 @@
 #include "Platform/Process/PidFd.h"
 
 namespace halvex {
+namespace {
+
+/// The process's CPU clock, as clock_getcpuclockid names it (the kernel's
+/// stable encoding), without the extra system call it makes to check the pid:
+/// reading the clock fails just the same for a process that is gone.
+clockid_t processCpuClock(Pid pid) {
+    constexpr clockid_t scheduledTime = 2;
+    return clockid_t((~unsigned(pid)) << 3) | scheduledTime;
+}
+
+}  // namespace
 
 class SystemProcessControl::Handle final : public ProcessHandle {
 public:
@@ -33,10 +44,8 @@ public:
     }
 
     std::optional<ProcessCounters> counters() override {
-        clockid_t clock{};
         timespec time{};
-        if (::clock_getcpuclockid(pid_, &clock) != 0 || ::clock_gettime(clock, &time) != 0)
-            return std::nullopt;
+        if (::clock_gettime(processCpuClock(pid_), &time) != 0) return std::nullopt;
         // Still alive after the read: the read was about this process, not a newcomer.
         if (!alive()) return std::nullopt;
         ProcessCounters counters;
