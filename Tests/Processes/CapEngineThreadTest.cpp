@@ -47,11 +47,12 @@ protected:
     test::RecordingProcessSignals signals{table};
     test::ScriptedProcessControl control{table, signals};
     test::MemoryGuardSlots slots;
-    CapEngine engine{{table, signals, control, slots, SystemClock::shared()}};
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<CapEngineReport> reports;
     std::vector<std::string> threadNames;
+    // Last, so that it ends (and sends its last report) before what its callback touches.
+    CapEngine engine{{table, signals, control, slots, SystemClock::shared()}};
 };
 
 TEST_F(CapEngineThreadTest, TheThreadLivesOnlyWhileGroupsExist) {
