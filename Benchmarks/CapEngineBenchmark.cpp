@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Halvex/Processes/CapEngine.h"
 #include "Halvex/Processes/CrashGuard.h"
@@ -66,10 +67,14 @@ Result measure(Pid child, const Window& window, LimiterCpu limiterCpu) {
     return {(accountedCpu(child) - childBefore) / elapsed, (limiterCpu() - limiterBefore) / elapsed};
 }
 
-Result underCpulimit(int percent, const Window& window) {
+/// cpulimit on the child alone, or with `-m` also on every process it starts,
+/// which, like the engine's groups, means looking at every process on the machine.
+Result underCpulimit(int percent, bool children, const Window& window) {
     SpawnedProcess child = busyChild();
-    SpawnedProcess limiter(
-        "cpulimit", {"cpulimit", "-q", "-p", std::to_string(child.pid()), "-l", std::to_string(percent)});
+    std::vector<std::string> arguments = {
+        "cpulimit", "-q", "-p", std::to_string(child.pid()), "-l", std::to_string(percent)};
+    if (children) arguments.push_back("-m");
+    SpawnedProcess limiter("cpulimit", arguments);
     return measure(child.pid(), window, [&] { return accountedCpu(limiter.pid()); });
 }
 
@@ -85,7 +90,7 @@ Result underEngine(CapEngine& engine, int percent, const Window& window) {
 }
 
 void print(int percent, const char* limiter, const Result& result) {
-    std::printf("%5d %%  %-9s  %8.2f  %+8.2f  %10.3f\n", percent, limiter, result.share * 100,
+    std::printf("%5d %%  %-11s  %8.2f  %+8.2f  %10.3f\n", percent, limiter, result.share * 100,
                 result.share * 100 - percent, result.limiter * 100);
 }
 
@@ -103,10 +108,11 @@ int main(int argc, char** argv) {
     }
     std::printf("busy child: sha256sum /dev/zero; warm-up %.1f s, measured over %.1f s; %d cores\n",
                 window.warmUp, window.measure, ProcFsProcessTable::system().coreCount());
-    std::printf("%7s  %-9s  %8s  %8s  %10s\n", "cap", "limiter", "share %", "error", "limiter %");
+    std::printf("%7s  %-11s  %8s  %8s  %10s\n", "cap", "limiter", "share %", "error", "limiter %");
     CapEngine engine;
     for (const int percent : {10, 25, 50}) {
-        print(percent, "cpulimit", underCpulimit(percent, window));
+        print(percent, "cpulimit", underCpulimit(percent, false, window));
+        print(percent, "cpulimit -m", underCpulimit(percent, true, window));
         print(percent, "engine", underEngine(engine, percent, window));
     }
     return 0;

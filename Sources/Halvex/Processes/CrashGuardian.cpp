@@ -57,18 +57,18 @@ CrashGuardian CrashGuardian::start(Pid* slots, std::size_t count) {
     CrashGuardian guardian;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return guardian;
-    UniqueFd readEnd(ends[0]);
-    guardian.pipe_.reset(ends[1]);
+    guardian.pipe_ = ends[1];
     rlimit files{};
     const int highest = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
                             ? int(std::min<rlim_t>(files.rlim_cur, 1 << 16))
                             : 1 << 16;
     const pid_t child = ::fork();
+    if (child == 0) guard(ends[0], slots, count, highest);
+    ::close(ends[0]);
     if (child < 0) {
-        guardian.pipe_.reset();
+        guardian.stop();
         return guardian;
     }
-    if (child == 0) guard(readEnd.get(), slots, count, highest);
     guardian.pid_ = child;
     // Our own unreaped child: its pid cannot pass to another process under the handle.
     guardian.handle_ = PidFd::open(child);
@@ -76,14 +76,16 @@ CrashGuardian CrashGuardian::start(Pid* slots, std::size_t count) {
 }
 
 CrashGuardian::CrashGuardian(CrashGuardian&& other) noexcept
-    : pid_(std::exchange(other.pid_, 0)), handle_(std::move(other.handle_)), pipe_(std::move(other.pipe_)) {}
+    : pid_(std::exchange(other.pid_, 0)),
+      handle_(std::move(other.handle_)),
+      pipe_(std::exchange(other.pipe_, -1)) {}
 
 CrashGuardian& CrashGuardian::operator=(CrashGuardian&& other) noexcept {
     if (this != &other) {
         stop();
         pid_ = std::exchange(other.pid_, 0);
         handle_ = std::move(other.handle_);
-        pipe_ = std::move(other.pipe_);
+        pipe_ = std::exchange(other.pipe_, -1);
     }
     return *this;
 }
@@ -93,7 +95,8 @@ CrashGuardian::~CrashGuardian() {
 }
 
 void CrashGuardian::stop() {
-    pipe_.reset();
+    if (pipe_ >= 0) ::close(pipe_);
+    pipe_ = -1;
     if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);  // reaped here once it has ended
     pid_ = 0;
     handle_ = PidFd();

@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "Platform/Process/PidFd.h"
-#include "Platform/Socket/UniqueFd.h"
 
 namespace halvex {
 
@@ -13,6 +12,8 @@ namespace halvex {
 ///
 /// The child runs only async-signal-safe calls on memory it already has, so it
 /// needs no program of its own and is safe to fork from a threaded process.
+/// (A child the application forks without exec also holds the writing end: the
+/// guardian then acts when that child has ended as well.)
 class CrashGuardian {
 public:
     /// A guardian over `count` pids at `slots`, which must be a shared mapping;
@@ -36,7 +37,7 @@ private:
 
     Pid pid_ = 0;
     PidFd handle_;
-    UniqueFd pipe_;  ///< the writing end: its closing is the application's death
+    int pipe_ = -1;  ///< the writing end: its closing is the application's death
 };
 
 }  // namespace halvex
