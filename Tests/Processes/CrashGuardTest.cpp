@@ -31,6 +31,22 @@ TEST(CrashGuardTest, SignalsInTheirOrderWithoutTerm) {
     EXPECT_EQ(CrashGuard::signals(), expected);
 }
 
+TEST(CrashGuardTest, TheGuardianComesBackWhenKilledAndHoldsNothingOfTheApplication) {
+    CrashGuardSlots& slots = CrashGuard::install();
+    const Pid first = CrashGuard::guardianPid();
+    ASSERT_GT(first, 0);
+    test::OutputPipe pipe;  // open in this process when the next guardian is forked
+    ::kill(first, SIGKILL);
+    ASSERT_TRUE(eventually([&] {
+        slots.fill({});  // every membership pass looks after the guardian
+        return CrashGuard::guardianPid() != first;
+    }));
+    EXPECT_GT(CrashGuard::guardianPid(), 0);
+    EXPECT_NE(schedulerState(CrashGuard::guardianPid()), '?');
+    pipe.closeWriter();
+    EXPECT_TRUE(pipe.endsWithin(5.0));  // the guardian closed its copy
+}
+
 TEST(CrashGuardTest, ALimiterDyingBySegvContinuesWhatItStopped) {
     SpawnedProcess target = SpawnedProcess::idle();
     test::OutputPipe output;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,6 +60,13 @@ public:
     OutputPipe& operator=(const OutputPipe&) = delete;
 
     int writer() const { return write_; }
+    /// Whether the output ends (every writing end closed) within `timeout` seconds.
+    bool endsWithin(double timeout) {
+        pollfd entry{read_, POLLIN, 0};
+        if (::poll(&entry, 1, int(timeout * 1000)) <= 0) return false;
+        char c = 0;
+        return ::read(read_, &c, 1) == 0;
+    }
     /// Closes the test's copy of the writing end, so that reading ends with the child's output.
     void closeWriter() {
         if (write_ >= 0) ::close(write_);

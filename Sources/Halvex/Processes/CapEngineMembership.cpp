@@ -25,7 +25,6 @@ void CapEngineMembership::refresh(CapEngineStates& states, const std::optional<P
     }
 
     // Groups follow one another in id order; within a group, parents come first.
-    std::vector<CapEngineMember*> guarded;
     std::vector<Pid> slots;
     for (auto& [id, state] : states) {
         update(*state, joins[&id]);

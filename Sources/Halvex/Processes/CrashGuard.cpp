@@ -26,15 +26,15 @@ struct sigaction earlier[fatalSignals.size()];
 std::atomic<bool> installedFlag{false};
 
 std::mutex guardianMutex;
-CrashGuardian* guardian = nullptr;  // never freed: its pipe must stay open until the process ends
+CrashGuardian* watcher = nullptr;  // never freed: its pipe must stay open until the process ends
 std::atomic<Pid> guardianProcess{0};
 
 /// Starts the guardian again when it has died (killed, or reaped by someone else's wait).
 void keepGuardian() {
     std::lock_guard lock(guardianMutex);
-    if (!sharedBlock || guardian == nullptr || guardian->alive()) return;
-    *guardian = CrashGuardian::start(slotBlock, CrashGuardSlots::capacity);
-    guardianProcess.store(guardian->pid());
+    if (!sharedBlock || watcher == nullptr || watcher->alive()) return;
+    *watcher = CrashGuardian::start(slotBlock, CrashGuardSlots::capacity);
+    guardianProcess.store(watcher->pid());
 }
 
 class SharedSlots final : public CrashGuardSlots {
@@ -81,9 +81,9 @@ CrashGuardSlots& CrashGuard::install() {
         sharedBlock = block != MAP_FAILED;
         slotBlock = sharedBlock ? static_cast<Pid*>(block) : new Pid[CrashGuardSlots::capacity]();
         installHandlers();
-        guardian = new CrashGuardian(sharedBlock ? CrashGuardian::start(slotBlock, CrashGuardSlots::capacity)
-                                                 : CrashGuardian());
-        guardianProcess.store(guardian->pid());
+        watcher = new CrashGuardian(sharedBlock ? CrashGuardian::start(slotBlock, CrashGuardSlots::capacity)
+                                                : CrashGuardian());
+        guardianProcess.store(watcher->pid());
         installedFlag.store(true);
     });
     return sharedSlots;
