@@ -14,3 +14,14 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_SANITIZE=address -DHA
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# The daemon's request decoder under libFuzzer (clang, ASan/UBSan), for a fixed number of
+# runs from the seed corpus; new inputs go to a scratch folder, never into the tree.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DHALVEX_FUZZERS=ON \
+  -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzz-HelperRequest
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+build-fuzz/Tests/Fuzz/fuzz-HelperRequest -runs=100000 -seed=1 -max_len=2048 \
+  -dict=Tests/Fuzz/HelperRequest.dict "$scratch" Tests/Fuzz/corpus/HelperRequest
+echo "fuzz-HelperRequest: 100000 runs without a finding"

@@ -1,0 +1,11 @@
+#include "HalvexHelper/BatteryAdapterSensor.h"
+
+#include "HalvexCore/Battery/BatteryReader.h"
+
+namespace halvex {
+
+bool BatteryAdapterSensor::isPluggedIn() {
+    return BatteryReader(smc_).read().isPluggedIn;
+}
+
+}  // namespace halvex

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+#include "HalvexCore/SMC/SMCConnection.h"
+#include "HalvexHelper/AdapterSensor.h"
+
+namespace halvex {
+
+/// The adapter as a new battery reader over the daemon's SMC connection sees it.
+class BatteryAdapterSensor final : public AdapterSensor {
+public:
+    explicit BatteryAdapterSensor(std::shared_ptr<SMCConnection> smc) : smc_(std::move(smc)) {}
+
+    bool isPluggedIn() override;
+
+private:
+    std::shared_ptr<SMCConnection> smc_;
+};
+
+}  // namespace halvex

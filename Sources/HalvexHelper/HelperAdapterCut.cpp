@@ -1,0 +1,138 @@
+#include "HalvexHelper/HelperAdapterCut.h"
+
+#include <string>
+#include <vector>
+
+#include "HalvexCore/Logger/HXLog.h"
+#include "HalvexHelper/HelperFailure.h"
+
+namespace halvex {
+namespace {
+
+std::uint8_t cutValue(std::string_view key) {
+    return key == "CHIE" ? 8 : 1;
+}
+
+/// The failure when no cut key took the write: every key's refusal, or that there is none.
+HelperFailure noWriteSucceeded(const std::vector<std::string>& notes) {
+    if (notes.empty()) return HelperFailure("No adapter-cut key available");
+    std::string joined;
+    for (const auto& note : notes) joined += (joined.empty() ? "" : "; ") + note;
+    return HelperFailure(joined);
+}
+
+}  // namespace
+
+HelperAdapterCut::HelperAdapterCut(std::shared_ptr<SMCConnection> smc, std::shared_ptr<AdapterSensor> adapter,
+                                   std::shared_ptr<Sleeper> sleeper)
+    : smc_(std::move(smc)), adapter_(std::move(adapter)), sleeper_(std::move(sleeper)) {}
+
+void HelperAdapterCut::setAdapterCut(bool on) {
+    if (!smc_) throw HelperFailure("SMC unavailable");
+    if (on) {
+        cut();
+    } else {
+        restore();
+    }
+}
+
+void HelperAdapterCut::cut() {
+    std::vector<std::string> notes;
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        const auto key = keys[index];
+        if (!smc_->exists(key)) continue;
+        try {
+            smc_->writeUInt8(key, cutValue(key));
+        } catch (const SMCError& error) {
+            notes.push_back(std::string(key) + ": " + error.description());
+            continue;
+        }
+        held_ = true;
+        writtenCuts_ = 1u << index;
+        HXLog::file("adapter cut enabled");
+        sleeper_->sleep(settleSeconds);
+        if (adapter_->isPluggedIn()) {
+            writeZeroToReadableKeys();
+            forget();
+            throw HelperFailure("Adapter did not disconnect; this firmware may not permit adapter cuts");
+        }
+        return;
+    }
+    throw noWriteSucceeded(notes);
+}
+
+void HelperAdapterCut::restore() {
+    // Every readable key is written, not only the first: a cut made through another key
+    // (by `smcWrite`, or by an older daemon) must not survive a restore.
+    std::vector<std::string> notes;
+    bool restored = false;
+    for (const auto key : keys) {
+        if (!smc_->exists(key)) continue;
+        try {
+            smc_->writeUInt8(key, 0);
+            restored = true;
+        } catch (const SMCError& error) {
+            notes.push_back(std::string(key) + ": " + error.description());
+        }
+    }
+    if (restored) {
+        forget();
+        HXLog::file("adapter cut disabled");
+        sleeper_->sleep(settleSeconds);
+        if (!adapter_->isPluggedIn()) HXLog::file("adapter still not detected after releasing cut");
+        return;
+    }
+    throw noWriteSucceeded(notes);
+}
+
+void HelperAdapterCut::releaseAdapterCut() {
+    if (!smc_) return;
+    writeZeroToReadableKeys();
+    forget();
+    HXLog::file("adapter cut released");
+}
+
+void HelperAdapterCut::releaseAdapterCutAtStartup() {
+    if (!smc_) return;
+    for (const auto key : keys) {
+        if (!smc_->exists(key)) continue;
+        try {
+            smc_->writeUInt8(key, 0);
+        } catch (const SMCError&) {
+            // Logged all the same: the line records that the key was found and tried.
+        }
+        HXLog::file("cleared stale adapter cut on " + std::string(key));
+    }
+}
+
+void HelperAdapterCut::noteWrite(std::string_view key, const HelperBytes& bytes) {
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        if (key != keys[index]) continue;
+        const bool cutting = !bytes.empty() && bytes[0] != 0;
+        if (cutting) {
+            writtenCuts_ |= 1u << index;
+        } else {
+            writtenCuts_ &= ~(1u << index);
+        }
+        held_ = writtenCuts_ != 0;
+        return;
+    }
+}
+
+void HelperAdapterCut::writeZeroToReadableKeys() {
+    for (const auto key : keys) {
+        if (!smc_->exists(key)) continue;
+        try {
+            smc_->writeUInt8(key, 0);
+        } catch (const SMCError&) {
+            // Best effort: the next start of the daemon clears the key again.
+        }
+    }
+}
+
+void HelperAdapterCut::forget() {
+    writtenCuts_ = 0;
+    held_ = false;
+}
+
+}  // namespace halvex

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HalvexHelper/PmsetTool.h"
+
+namespace halvex {
+
+/// System sleep as the daemon switches it through pmset, with the marker file that
+/// survives a crash so that the next start can adopt or drop the state. Changed only on
+/// the operations queue (and at start-up); `isDisabledByHelper()` may be read anywhere.
+class HelperSleep {
+public:
+    explicit HelperSleep(std::shared_ptr<PmsetTool> pmset);
+
+    /// The marker's path under the root prefix.
+    static std::string markerPath();
+
+    /// The daemon has disabled sleep and must re-enable it.
+    bool isDisabledByHelper() const { return disabledByHelper_.load(); }
+
+    /// Disables (true) or re-enables (false) system sleep; throws HelperFailure.
+    void setSleepDisabled(bool disabled);
+    /// Whether the system reports sleep disabled; the daemon's own flag when pmset cannot run.
+    bool currentSleepDisabled();
+    /// At start: adopts the state a previous run left when the system still reports it,
+    /// else deletes the stale marker.
+    void recoverSleepState();
+    /// Runs pmset with `arguments`; throws HelperFailure when it cannot be launched or
+    /// exits with a non-zero status.
+    void runPmset(const std::vector<std::string>& arguments);
+
+private:
+    std::shared_ptr<PmsetTool> pmset_;
+    std::atomic<bool> disabledByHelper_{false};
+};
+
+}  // namespace halvex

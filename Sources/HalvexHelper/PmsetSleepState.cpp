@@ -1,0 +1,46 @@
+#include "HalvexHelper/PmsetSleepState.h"
+
+#include "Platform/Utf8.h"
+
+namespace halvex {
+namespace {
+
+/// The last non-empty field of `line` split at `separator`.
+std::string_view lastField(std::string_view line, char separator) {
+    std::string_view last;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find(separator, start);
+        if (end == std::string_view::npos) end = line.size();
+        if (end > start) last = line.substr(start, end - start);
+        start = end + 1;
+    }
+    return last;
+}
+
+std::string_view trimmed(std::string_view text) {
+    static constexpr std::string_view space = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool PmsetSleepState::sleepDisabled(std::string_view output) {
+    if (!isValidUtf8(output)) return false;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string_view::npos) end = output.size();
+        const std::string_view line = output.substr(start, end - start);
+        start = end + 1;
+        if (line.find("SleepDisabled") == std::string_view::npos) continue;
+        const char separator = line.find('\t') != std::string_view::npos ? '\t' : ' ';
+        return trimmed(lastField(line, separator)) == "1";
+    }
+    return false;
+}
+
+}  // namespace halvex

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+namespace halvex {
+
+/// Reads whether system sleep is disabled from the output of `pmset -g`.
+class PmsetSleepState {
+public:
+    PmsetSleepState() = delete;
+
+    /// True exactly when the first line that mentions "SleepDisabled" ends in the field
+    /// "1" (fields split at tabs, or at blanks when the line has no tab). Output that is
+    /// not UTF-8 counts as empty, and so reads as false.
+    static bool sleepDisabled(std::string_view output);
+};
+
+}  // namespace halvex

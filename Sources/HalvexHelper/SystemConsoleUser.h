@@ -1,0 +1,13 @@
+#pragma once
+
+#include "HalvexHelper/ConsoleUserSource.h"
+
+namespace halvex {
+
+/// The console user as the system reports it.
+class SystemConsoleUser final : public ConsoleUserSource {
+public:
+    std::optional<UserIds> copyConsoleUser() override;
+};
+
+}  // namespace halvex

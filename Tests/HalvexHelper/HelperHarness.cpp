@@ -1,0 +1,77 @@
+#include "HelperHarness.h"
+
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "HalvexCore/Logger/HXLog.h"
+#include "HalvexHelper/BatteryAdapterSensor.h"
+#include "HalvexHelper/SystemConsoleUser.h"
+#include "HalvexHelper/SystemNativeLimit.h"
+#include "HalvexHelper/SystemPmset.h"
+#include "Support/SpawnedProcess.h"
+
+namespace halvex::test {
+
+HelperHarness::HelperHarness(Setup setup) : laptop(setup.model) {
+    HXLog::useClock(clock);
+    if (setup.withSMC) smc = SMCConnection::open();
+    HelperPlatform platform = fakes.platform();
+    if (setup.laptopAdapter || setup.laptopPlatform)
+        platform.adapter = std::make_shared<BatteryAdapterSensor>(smc);
+    if (setup.laptopPlatform) {
+        platform.nativeLimit = std::make_shared<SystemNativeLimit>();
+        platform.pmset = std::make_shared<SystemPmset>();
+        platform.consoleUser = std::make_shared<SystemConsoleUser>();
+    }
+    HelperDaemon::Options options;
+    options.exit = [this] { ++exits; };
+    daemon = std::make_unique<HelperDaemon>(clock, sleeper, smc, platform, options);
+}
+
+HelperHarness::~HelperHarness() {
+    daemon.reset();
+    HXLog::useClock(nullptr);
+}
+
+void HelperHarness::advance(double seconds) {
+    clock->advance(seconds);
+    daemon->waitUntilIdle();
+}
+
+HelperReply HelperHarness::process(HelperCommand command, std::optional<std::string> key,
+                                   std::optional<std::int64_t> value, std::optional<HelperBytes> bytes,
+                                   std::optional<bool> flag) {
+    return daemon->process(HelperRequest(command, std::move(key), value, std::move(bytes), flag));
+}
+
+std::vector<std::string> HelperHarness::logMessages() const {
+    std::vector<std::string> messages;
+    std::ifstream file(HXLog::filePath());
+    std::string line;
+    while (std::getline(file, line)) {
+        const auto end = line.find("] ");
+        messages.push_back(end == std::string::npos ? line : line.substr(end + 2));
+    }
+    return messages;
+}
+
+bool HelperHarness::logged(std::string_view message) const {
+    for (const auto& line : logMessages()) {
+        if (line == message) return true;
+    }
+    return false;
+}
+
+std::uint8_t HelperHarness::smcByte(std::string_view key) {
+    return SMCConnection::open()->readUInt8(key);
+}
+
+int exchangeAsNobody(const std::string& line) {
+    SpawnedProcess peer("/usr/bin/setpriv", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                             HALVEX_HELPER_PEER, HelperServer::socketPath(), line});
+    const auto status = peer.reap(20);
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+}  // namespace halvex::test

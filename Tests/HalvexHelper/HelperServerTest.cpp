@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "HalvexCore/HelperProtocol/HelperClient.h"
+#include "HalvexHelper/HelperStartupError.h"
+#include "HelperHarness.h"
+#include "Platform/RootPrefix.h"
+#include "Platform/Socket/UnixSocket.h"
+#include "Support/SpawnedProcess.h"
+
+namespace halvex {
+namespace {
+
+using test::exchangeAsNobody;
+using test::HelperHarness;
+
+/// Sends `bytes` on a new connection, closes the sending side, and returns everything the
+/// daemon sent before it closed the connection.
+std::string rawExchange(std::string_view bytes) {
+    UnixSocket socket = UnixSocket::connectTo(HelperServer::socketPath());
+    EXPECT_TRUE(socket.valid());
+    socket.setTimeouts(5);
+    socket.sendAll(bytes);
+    ::shutdown(socket.fd(), SHUT_WR);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(socket.fd(), buffer, sizeof buffer, 0)) > 0;) received.append(buffer, n);
+    return received;
+}
+
+const std::string pingLine = R"({"id":"A","command":"ping"})";
+
+TEST(HelperServerTest, StartsInOrderAndListensOnARootOwnedSocketAnyoneMayOpen) {
+    HelperHarness harness;
+    // A stale socket file from a crashed run is replaced.
+    { std::ofstream(HelperServer::socketPath()) << "stale"; }
+    harness.start();
+    struct stat info;
+    ASSERT_EQ(::stat(HelperServer::socketPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_gid, 0u);
+    const std::vector<std::string> expected = {
+        "helper starting (version 1.3.8, protocol 2, pid " + std::to_string(::getpid()) + ")",
+        "cleared stale adapter cut on CHIE",
+        "listening on " + HelperServer::socketPath() + ", console uid 0",
+    };
+    EXPECT_EQ(harness.logMessages(), expected);
+    EXPECT_TRUE(HelperClient().ping());
+}
+
+TEST(HelperServerTest, EveryReadableRequestIsAHeartbeat) {
+    HelperHarness harness;
+    harness.start();
+    EXPECT_EQ(harness.daemon->lastHeartbeat(), std::nullopt);
+    const Date first = harness.clock->now();
+    EXPECT_THROW(HelperClient().smcWrite("TB0T", {0}, 2), HelperError);  // failed, but read
+    harness.advance(0);
+    EXPECT_EQ(harness.daemon->lastHeartbeat(), first);
+    harness.clock->advance(5);
+    // The status's own stamp may or may not have landed when it is answered.
+    const auto reported = HelperClient().status(2).lastHeartbeat;
+    EXPECT_TRUE(reported == first || reported == first + 5);
+    harness.advance(0);
+    EXPECT_EQ(harness.daemon->lastHeartbeat(), first + 5);
+}
+
+TEST(HelperServerTest, UnreadableLinesAreAnsweredInvalidRequestWithoutAHeartbeat) {
+    HelperHarness harness;
+    harness.start();
+    const std::vector<std::string> lines = {
+        "",
+        "not json",
+        "[1,2]",
+        "\"ping\"",
+        R"({"id":"A"})",
+        R"({"command":"ping"})",
+        R"({"id":"A","command":"MagsafeLED"})",
+        R"({"id":"A","command":"reboot"})",
+        R"({"id":7,"command":"ping"})",
+        R"({"id":"A","command":"smcWrite","key":"CHIE","bytes":[256]})",
+        R"({"id":"A","command":"smcWrite","key":"CHIE","bytes":[-1]})",
+        R"({"id":"A","command":"nativeSet","value":"70"})",
+        R"({"id":"A","command":"nativeSet","value":70.5})",
+        R"({"id":"A","command":"adapterCut","flag":1})",
+        R"({"id":"A","command":"smcRead","key":1234})",
+        std::string("{\"id\":\"A\",\"command\":\"ping\",\"key\":\"\xff\"}"),
+    };
+    for (const auto& line : lines) {
+        const std::string received = rawExchange(line + "\n");
+        ASSERT_FALSE(received.empty()) << line;
+        EXPECT_EQ(received.back(), '\n');
+        const auto reply = nlohmann::json::parse(received.substr(0, received.size() - 1));
+        EXPECT_EQ(reply.size(), 3u) << received;
+        EXPECT_EQ(reply["ok"], false);
+        EXPECT_EQ(reply["error"], "invalid request");
+        EXPECT_EQ(reply["id"].get<std::string>().size(), 36u) << "a fresh identifier";
+    }
+    harness.advance(0);
+    EXPECT_EQ(harness.daemon->lastHeartbeat(), std::nullopt);
+}
+
+TEST(HelperServerTest, OnlyTheFirstLineOfAConnectionIsServed) {
+    HelperHarness harness;
+    harness.start();
+    const std::string received = rawExchange(pingLine + "\n" + R"({"id":"B","command":"ping"})" + "\n");
+    EXPECT_EQ(received, R"({"id":"A","ok":true})"
+                        "\n");
+    // A null optional field reads as absent; unknown keys are ignored.
+    EXPECT_EQ(rawExchange(R"({"id":"C","command":"ping","flag":null,"extra":[1]})"
+                          "\n"),
+              R"({"id":"C","ok":true})"
+              "\n");
+}
+
+TEST(HelperServerTest, IncompleteRequestsAreClosedWithoutAReply) {
+    HelperHarness harness;
+    harness.start();
+    // More than the cap without a newline.
+    EXPECT_EQ(rawExchange(std::string(300 * 1024, 'x')), "");
+    // A line the peer never finishes.
+    EXPECT_EQ(rawExchange(R"({"id":"A","command":)"), "");
+    // A peer that goes before reading its reply does not disturb the daemon.
+    {
+        UnixSocket socket = UnixSocket::connectTo(HelperServer::socketPath());
+        socket.sendAll(pingLine + "\n");
+    }
+    EXPECT_TRUE(HelperClient().ping());
+}
+
+TEST(HelperServerTest, ASilentClientIsClosedAfterFifteenSeconds) {
+    HelperHarness harness;
+    harness.start();
+    UnixSocket socket = UnixSocket::connectTo(HelperServer::socketPath());
+    ASSERT_TRUE(socket.valid());
+    socket.setReceiveTimeout(timeval{0, 50000});
+    char byte;
+    EXPECT_LT(::recv(socket.fd(), &byte, 1, 0), 0) << "still open before the time-out";
+    harness.clock->advance(14);
+    EXPECT_LT(::recv(socket.fd(), &byte, 1, 0), 0) << "still open after 14 s";
+    // The daemon's wait began when it first looked; keep its clock moving until it gives up.
+    ssize_t result = -1;
+    for (int attempt = 0; attempt < 100 && result < 0; ++attempt) {
+        harness.clock->advance(2);
+        result = ::recv(socket.fd(), &byte, 1, 0);
+    }
+    EXPECT_EQ(result, 0) << "closed without a reply";
+}
+
+TEST(HelperServerTest, AdmitsRootAndTheConsoleUserOnly) {
+    HelperHarness harness;
+    harness.start();
+    EXPECT_EQ(exchangeAsNobody(pingLine), 2) << "closed without a reply";
+    EXPECT_TRUE(harness.logged("rejected connection from uid 65534"));
+
+    harness.fakes.consoleUser->set(UserIds{65534, 65534});
+    EXPECT_EQ(exchangeAsNobody(pingLine), 0);
+    EXPECT_EQ(exchangeAsNobody(R"({"id":"A","command":"smcWrite","key":"TB0T","bytes":[0]})"), 1);
+
+    // With root at the console, the owner of /dev/console decides.
+    harness.fakes.consoleUser->set(UserIds{0, 0});
+    EXPECT_EQ(exchangeAsNobody(pingLine), 2);
+    std::filesystem::create_directories(RootPrefix::resolve("/dev"));
+    const std::string console = RootPrefix::resolve("/dev/console");
+    { std::ofstream(console) << ""; }
+    ASSERT_EQ(::chown(console.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(harness.daemon->currentStatus().pid, ::getpid());
+    EXPECT_EQ(exchangeAsNobody(pingLine), 0);
+}
+
+TEST(HelperServerTest, StatusIsAnsweredWhileAnOperationRuns) {
+    HelperHarness harness;
+    harness.start();
+    harness.fakes.pmset->hold();
+    std::thread slow([] { EXPECT_NO_THROW(HelperClient().setLowPowerMode(true)); });
+    harness.fakes.pmset->waitUntilHeld();
+    const HelperStatus status = HelperClient().status(2);
+    EXPECT_EQ(status.version, "1.3.8");
+    EXPECT_TRUE(HelperClient().ping());
+    harness.fakes.pmset->release();
+    slow.join();
+}
+
+TEST(HelperServerTest, WatchdogReleasesACutMadeWithSMCWriteAfterNinetySecondsOfSilence) {
+    HelperHarness harness;
+    harness.start();
+    HelperClient().smcWrite("CHIE", {8}, 2);
+    EXPECT_EQ(harness.smcByte("CHIE"), 8);
+    harness.advance(0);
+    EXPECT_TRUE(HelperClient().status(2).adapterCut);
+    const Date lastRequest = harness.clock->now();
+    harness.advance(85);
+    EXPECT_TRUE(harness.daemon->adapterCutHeld());
+    EXPECT_EQ(harness.smcByte("CHIE"), 8);
+    harness.advance(15);
+    EXPECT_FALSE(harness.daemon->adapterCutHeld());
+    EXPECT_EQ(harness.smcByte("CHIE"), 0);
+    EXPECT_TRUE(harness.logged("watchdog: releasing adapter cut after missing heartbeats"));
+    EXPECT_TRUE(harness.logged("adapter cut released"));
+    EXPECT_LE(harness.clock->now() - lastRequest, 100);
+}
+
+TEST(HelperServerTest, WatchdogRestoresSleepAfterFiveMinutesAndRetriesAFailure) {
+    HelperHarness harness;
+    harness.start();
+    HelperClient().setSleepDisabled(true);
+    EXPECT_TRUE(harness.fakes.pmset->sleepDisabled());
+    harness.advance(290);
+    EXPECT_TRUE(harness.daemon->sleepDisabledByHelper());
+    harness.fakes.pmset->exitStatus = 1;
+    harness.advance(20);
+    EXPECT_TRUE(harness.logged("watchdog: restoring sleep after missing heartbeats"));
+    EXPECT_TRUE(harness.daemon->sleepDisabledByHelper()) << "pmset failed; the flag stays for the next tick";
+    harness.fakes.pmset->exitStatus = 0;
+    harness.advance(10);
+    EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
+    EXPECT_FALSE(harness.fakes.pmset->sleepDisabled());
+    EXPECT_FALSE(std::filesystem::exists(HelperSleep::markerPath()));
+}
+
+TEST(HelperServerTest, AdoptsTheSleepMarkerOnlyWhileTheSystemStillReportsIt) {
+    {
+        HelperHarness harness;
+        { std::ofstream(HelperSleep::markerPath()) << ""; }
+        harness.fakes.pmset->setSleepDisabled(true);
+        harness.start();
+        EXPECT_TRUE(harness.daemon->sleepDisabledByHelper());
+        EXPECT_TRUE(harness.logged("adopting sleep-disabled state from a previous run"));
+        // No request has come since the start: the watchdog leaves it alone.
+        harness.advance(400);
+        EXPECT_TRUE(harness.daemon->sleepDisabledByHelper());
+        HelperClient().heartbeat();
+        harness.advance(310);
+        EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
+    }
+    for (const auto& output : {std::string(" SleepDisabled\t\t0\n"), std::string("garbage\xff")}) {
+        HelperHarness harness;
+        { std::ofstream(HelperSleep::markerPath()) << ""; }
+        harness.fakes.pmset->output = output;
+        harness.start();
+        EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
+        EXPECT_FALSE(std::filesystem::exists(HelperSleep::markerPath()));
+        EXPECT_TRUE(HelperClient().ping());
+    }
+}
+
+TEST(HelperServerTest, AShutdownRequestUndoesEverythingThenExits) {
+    HelperHarness harness;
+    harness.start();
+    HelperClient().smcWrite("CHIE", {8}, 2);
+    HelperClient().setSleepDisabled(true);
+    EXPECT_NO_THROW(HelperClient().shutdown());
+    EXPECT_TRUE(std::filesystem::exists(HelperServer::socketPath())) << "answered before stopping";
+    harness.advance(0.2);
+    EXPECT_TRUE(harness.daemon->isShuttingDown());
+    EXPECT_TRUE(harness.logged("helper shutting down: requested by app"));
+    EXPECT_EQ(harness.smcByte("CHIE"), 0);
+    EXPECT_FALSE(harness.fakes.pmset->sleepDisabled());
+    EXPECT_FALSE(std::filesystem::exists(HelperServer::socketPath()));
+    EXPECT_FALSE(HelperClient().ping());
+    EXPECT_EQ(harness.exits, 0);
+    harness.advance(0.2);
+    EXPECT_EQ(harness.exits, 1);
+    // A second stop does nothing.
+    harness.daemon->shutdown("signal 15");
+    harness.advance(1);
+    EXPECT_EQ(harness.exits, 1);
+    EXPECT_FALSE(harness.logged("helper shutting down: signal 15"));
+}
+
+TEST(HelperServerTest, ASocketThatCannotBeSetUpEndsTheStartWithStatusTwo) {
+    HelperHarness harness;
+    std::filesystem::remove_all(RootPrefix::resolve("/var/run"));
+    try {
+        harness.start();
+        FAIL() << "started";
+    } catch (const HelperStartupError& error) {
+        EXPECT_EQ(error.exitStatus(), 2);
+        EXPECT_EQ(std::string(error.what()), "bind() failed: No such file or directory");
+    }
+    EXPECT_TRUE(harness.logged("bind() failed: No such file or directory"));
+
+    const std::string previous = RootPrefix::prefix();
+    const std::string deep = harness.laptop.rootPath() + "/" + std::string(100, 'd');
+    std::filesystem::create_directories(deep + "/var/run");
+    RootPrefix::overrideForProcess(deep);
+    EXPECT_THROW(harness.start(), HelperStartupError);
+    RootPrefix::overrideForProcess(previous);
+}
+
+}  // namespace
+}  // namespace halvex
