@@ -1,0 +1,247 @@
+// Full charges, forced discharges, the adapter cut they rely on, and sleep.
+#include <algorithm>
+#include <string>
+
+#include "HalvexCore/Engine/ChargeEngine.h"
+#include "HalvexCore/Engine/ChargeEngineConstants.h"
+#include "HalvexCore/Engine/FailureOf.h"
+#include "HalvexCore/MCL/MCLError.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr std::int64_t shortestTopUpMinutes = 5;
+constexpr double dischargeTimeLimitSeconds = 10800;
+constexpr int lowestDischargeTarget = 5;
+constexpr int highestDischargeTarget = 99;
+/// No floor below this, whatever the policy says.
+constexpr int lowestDischargeFloor = 5;
+constexpr int fullPercentage = 100;
+constexpr int verificationReadings = 20;
+constexpr double verificationIntervalSeconds = 0.5;
+constexpr int releaseAttempts = 3;
+constexpr double releaseIntervalSeconds = 0.4;
+
+constexpr char dischargeRangeText[] = "Discharge target must be between 5% and 99%";
+constexpr char dischargeNeedsHelperText[] = "Force discharge needs the Halvex helper";
+constexpr char cutNotReleasedText[] =
+    "Could not release the adapter cut. It will be released automatically within 90 seconds.";
+constexpr char cutNotEffectiveText[] =
+    "The adapter did not disconnect. This firmware may not allow adapter cuts.";
+constexpr char releaseNotEffectiveText[] =
+    "The adapter did not reconnect. Unplug and replug the charger if needed.";
+
+std::string percentText(int percentage) {
+    return std::to_string(percentage) + "%";
+}
+
+}  // namespace
+
+bool ChargeEngine::sessionRunning() const {
+    return topUpDeadline_ || dischargeTarget_ || calibrationPhase_;
+}
+
+void ChargeEngine::restoreSavedPolicy() {
+    const ChargePolicy restored = savedPolicy_.value_or(policy_);
+    savedPolicy_.reset();
+    forgetApplied();
+    lastApplyAttempt_ = Date::distantPast();
+    if (!restored.limitEnabled) return;
+
+    int limit = std::clamp(restored.upperLimit, engine::lowestLimit, engine::highestLimit);
+    if (nativeFloorApplies(restored.upperLimit)) limit = engine::nativeLimitFloor;
+    const int percentage = snapshot_.percentage;
+    if (const auto failure = failureOf([&] { hardware_->applyLimit(limit, percentage); })) {
+        noteError(*failure);
+        return;
+    }
+    lastAppliedUpper_ = limit;
+    lastReassert_ = now();
+}
+
+void ChargeEngine::beginTopUp(std::int64_t minutes) {
+    if (dischargeTarget_ || calibrationPhase_) {
+        fail(engine::sessionBusyText);
+        return;
+    }
+    if (topUpDeadline_) return;
+
+    const Date now = this->now();
+    savedPolicy_ = policy_;
+    // In floating point, so that no number of minutes can overflow.
+    const double seconds = static_cast<double>(std::max(minutes, shortestTopUpMinutes)) * 60.0;
+    const Date deadline = now + seconds;
+    topUpDeadline_ = deadline;
+    forgetApplied();
+    state_.mode = EngineMode::topUp(deadline);
+    state_.sessionStartedAt = now;
+    state_.sessionDeadline = deadline;
+    state_.sessionTarget = fullPercentage;
+    state_.note.reset();
+
+    if (const auto failure = failureOf([this] { hardware_->clearLimit(); })) {
+        topUpDeadline_.reset();
+        savedPolicy_.reset();
+        state_.mode = EngineMode::normal();
+        fail(*failure);
+        return;
+    }
+    emit(EngineEvent::info("Full charge started"));
+    publish();
+}
+
+void ChargeEngine::stepTopUp() {
+    const Date deadline = *topUpDeadline_;
+    state_.mode = EngineMode::topUp(deadline);
+    if (snapshot_.percentage > 99 || snapshot_.fullyCharged || now() >= deadline) finishTopUp();
+}
+
+void ChargeEngine::finishTopUp() {
+    topUpDeadline_.reset();
+    clearSessionFields();
+    state_.mode = EngineMode::normal();
+    restoreSavedPolicy();
+    emit(EngineEvent::topUpFinished());
+    publish();
+}
+
+void ChargeEngine::beginDischarge(int target, bool allowBelowFloor) {
+    if (topUpDeadline_ || calibrationPhase_) {
+        fail(engine::sessionBusyText);
+        return;
+    }
+    if (dischargeTarget_) return;
+    if (target < lowestDischargeTarget || target > highestDischargeTarget) {
+        fail(dischargeRangeText);
+        return;
+    }
+    const int floor = std::max(policy_.dischargeFloor, lowestDischargeFloor);
+    if (target < floor && !allowBelowFloor) {
+        fail("Target is below the " + std::to_string(floor) +
+             "% safety floor. Enable below-floor discharge first.");
+        return;
+    }
+    if (!hardware_->helperAvailable()) {
+        fail(dischargeNeedsHelperText);
+        return;
+    }
+    if (hardware_->backend() == ChargeBackendKind::none) {
+        fail(engine::noMechanismText);
+        return;
+    }
+
+    const Date now = this->now();
+    savedPolicy_ = policy_;
+    dischargeTarget_ = target;
+    dischargeStartedAt_ = now;
+    dischargeDeadline_ = now + dischargeTimeLimitSeconds;
+    state_.mode = EngineMode::discharging(target, now);
+    state_.sessionStartedAt = now;
+    state_.sessionDeadline = dischargeDeadline_;
+    state_.sessionTarget = target;
+    state_.lastError.reset();
+    forgetApplied();
+
+    const auto failure = failureOf([this] {
+        hardware_->clearLimit();
+        if (snapshot_.isPluggedIn) cutAdapter();
+    });
+    if (failure) {
+        releaseAdapterCutIgnoringErrors();
+        clearDischarge();
+        state_.mode = EngineMode::normal();
+        restoreSavedPolicy();
+        fail(*failure);
+        return;
+    }
+    emit(EngineEvent::info("Discharging to " + percentText(target)));
+    publish();
+}
+
+void ChargeEngine::stepDischarge() {
+    const int target = *dischargeTarget_;
+    if (!dischargeStartedAt_) dischargeStartedAt_ = now();
+    state_.mode = EngineMode::discharging(target, *dischargeStartedAt_);
+
+    if (snapshot_.percentage <= target) {
+        finishDischarge("Reached " + percentText(target));
+    } else if (now() >= *dischargeDeadline_) {
+        finishDischarge("Time limit reached");
+    } else if (snapshot_.isPluggedIn && !adapterCutArmed_) {
+        // The charger came back (connected later, or the cut was released before
+        // sleep): cut again. A failure is tried again at the next tick.
+        if (!failureOf([this] { hardware_->setAdapterCut(true); })) adapterCutArmed_ = true;
+    }
+}
+
+void ChargeEngine::finishDischarge(const std::string& reason) {
+    if (adapterCutArmed_) {
+        // A cut left in place is released by the daemon once we stop talking to it.
+        if (!releaseAdapterCutWithRetries()) emit(EngineEvent::error(cutNotReleasedText));
+        adapterCutArmed_ = false;
+        if (snapshot_.isPluggedIn) (void)failureOf([this] { verifyAdapterCut(false); });
+    }
+    clearDischarge();
+    clearSessionFields();
+    state_.mode = EngineMode::normal();
+    restoreSavedPolicy();
+    emit(EngineEvent::dischargeFinished(reason));
+    publish();
+}
+
+void ChargeEngine::clearDischarge() {
+    dischargeTarget_.reset();
+    dischargeStartedAt_.reset();
+    dischargeDeadline_.reset();
+}
+
+void ChargeEngine::cutAdapter() {
+    hardware_->setAdapterCut(true);
+    adapterCutArmed_ = true;
+    verifyAdapterCut(true);
+}
+
+void ChargeEngine::releaseAdapterCutIgnoringErrors() {
+    if (!adapterCutArmed_) return;
+    (void)failureOf([this] { hardware_->setAdapterCut(false); });
+    adapterCutArmed_ = false;
+}
+
+bool ChargeEngine::releaseAdapterCutWithRetries() {
+    for (int attempt = 1; attempt <= releaseAttempts; ++attempt) {
+        if (!failureOf([this] { hardware_->setAdapterCut(false); })) return true;
+        if (attempt < releaseAttempts) sleeper_->sleep(releaseIntervalSeconds);
+    }
+    return false;
+}
+
+void ChargeEngine::verifyAdapterCut(bool cut) {
+    // While a cut holds, readings report the Mac as unplugged.
+    const bool awaitedPluggedIn = !cut;
+    for (int reading = 1; reading <= verificationReadings; ++reading) {
+        if (hardware_->readBattery().isPluggedIn == awaitedPluggedIn) return;
+        if (reading < verificationReadings) sleeper_->sleep(verificationIntervalSeconds);
+    }
+    throw MCLError(cut ? cutNotEffectiveText : releaseNotEffectiveText);
+}
+
+void ChargeEngine::willSleep() {
+    if (policy_.autoStopDischargeOnSleep && dischargeTarget_) finishDischarge("Stopped before sleep");
+    if (calibrationPhase_) cancelCalibrationInternal("Calibration stopped before sleep");
+    releaseAdapterCutIgnoringErrors();
+    publish();
+}
+
+void ChargeEngine::didWake() {
+    hardware_->refresh(true);
+    forgetApplied();
+    if (!hasSnapshot()) {
+        publish();
+        return;
+    }
+    handle(snapshot_);
+    emit(EngineEvent::info("Woke from sleep, charge policy re-applied"));
+}
+
+}  // namespace halvex

@@ -1,0 +1,72 @@
+#include "HalvexCore/Engine/EngineEvent.h"
+
+#include <charconv>
+#include <utility>
+
+namespace halvex {
+
+EngineEvent EngineEvent::limitReached(int percent) {
+    EngineEvent event(Kind::limitReached);
+    event.percent_ = percent;
+    return event;
+}
+
+EngineEvent EngineEvent::heatPaused(double celsius) {
+    EngineEvent event(Kind::heatPaused);
+    event.celsius_ = celsius;
+    return event;
+}
+
+EngineEvent EngineEvent::dischargeFinished(std::string reason) {
+    EngineEvent event(Kind::dischargeFinished);
+    event.text_ = std::move(reason);
+    return event;
+}
+
+EngineEvent EngineEvent::calibrationPhase(CalibrationPhase phase) {
+    EngineEvent event(Kind::calibrationPhase);
+    event.phase_ = phase;
+    return event;
+}
+
+EngineEvent EngineEvent::error(std::string text) {
+    EngineEvent event(Kind::error);
+    event.text_ = std::move(text);
+    return event;
+}
+
+EngineEvent EngineEvent::info(std::string text) {
+    EngineEvent event(Kind::info);
+    event.text_ = std::move(text);
+    return event;
+}
+
+std::string EngineEvent::description() const {
+    switch (kind_) {
+        case Kind::limitReached:
+            return "limitReached(" + std::to_string(percent_) + ")";
+        case Kind::heatPaused: {
+            char buffer[64];
+            const auto end =
+                std::to_chars(buffer, buffer + sizeof buffer, celsius_, std::chars_format::fixed, 1);
+            return "heatPaused(" + std::string(buffer, end.ptr) + ")";
+        }
+        case Kind::heatResumed:
+            return "heatResumed";
+        case Kind::topUpFinished:
+            return "topUpFinished";
+        case Kind::dischargeFinished:
+            return "dischargeFinished(" + text_ + ")";
+        case Kind::calibrationPhase:
+            return "calibrationPhase(" + std::string(rawValue(phase_)) + ")";
+        case Kind::calibrationFinished:
+            return "calibrationFinished";
+        case Kind::error:
+            return "error(" + text_ + ")";
+        case Kind::info:
+            return "info(" + text_ + ")";
+    }
+    return "unknown";
+}
+
+}  // namespace halvex
