@@ -138,6 +138,10 @@ void HardwareController::setLowPowerMode(bool on) {
     helper_.setLowPowerMode(on);
 }
 
+BatterySnapshot HardwareController::readBattery() {
+    return BatterySnapshot{};  // PLACEHOLDER until the battery reader lands
+}
+
 std::vector<SMCKeyReport> HardwareController::keyReport() const {
     return SMCKeyReport::build(smc_.get());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HalvexCore/Hardware/ChargeBackendKind.h"
+#include "HalvexCore/Hardware/ChargeHardware.h"
 #include "HalvexCore/Hardware/NativeChargeLimit.h"
 #include "HalvexCore/Hardware/SMCKeyReport.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
@@ -27,7 +28,7 @@ class BatteryReader;
 /// Operations block their caller and throw MCLError with a ready text, or pass on the
 /// daemon client's HelperError and the native limit's MCLError. Detection is
 /// serialised; the operations are not serialised against each other.
-class HardwareController final {
+class HardwareController final : public ChargeHardware {
 public:
     /// What the controller works with.
     struct Collaborators {
@@ -83,22 +84,25 @@ public:
 
     /// Re-probes the daemon and re-detects the backend; skipped within
     /// `detectionInterval` of the last run unless forced. Never throws.
-    void refresh(bool force);
+    void refresh(bool force) override;
 
     /// Makes the backend stop charging at `limit` (clamped to 20...100).
-    void applyLimit(int limit, int currentPercentage);
+    void applyLimit(int limit, int currentPercentage) override;
     /// Holds charging at `currentPercentage` (clamped to 20...100): the heat pause.
-    void pauseCharging(int currentPercentage);
+    void pauseCharging(int currentPercentage) override;
     /// Removes the limit so the battery charges normally; nothing on `none`.
-    void clearLimit();
+    void clearLimit() override;
     /// Allows or stops charging (the inhibit backends' switch).
-    void setChargingAllowed(bool allowed, int currentPercentage);
+    void setChargingAllowed(bool allowed, int currentPercentage) override;
     /// The limit the hardware holds now in percent, −1 while charging is inhibited,
     /// absent when there is none or it cannot be read. Local reads only; no detection.
-    std::optional<int> currentAppliedLimit() const;
+    std::optional<int> currentAppliedLimit() override;
+
+    /// A fresh reading from the controller's own battery reader.
+    BatterySnapshot readBattery() override;
 
     /// Cuts (true) or restores (false) the power adapter through the cut keys.
-    void setAdapterCut(bool on);
+    void setAdapterCut(bool on) override;
     /// CHIE reads as cut; false without SMC access or when the read fails.
     bool isAdapterCutActive() const;
     /// Sets the MagSafe LED mode (one byte; the daemon accepts 0 to 3).
@@ -116,9 +120,9 @@ public:
 
     /// Copies of the detection results; safe from any thread.
     Detection detection() const;
-    ChargeBackendKind backend() const;
-    bool helperAvailable() const;
-    std::optional<HelperStatus> lastHelperStatus() const;
+    ChargeBackendKind backend() const override;
+    bool helperAvailable() const override;
+    std::optional<HelperStatus> lastHelperStatus() const override;
     HelperProbe lastHelperProbe() const;
     int consecutiveTimeouts() const;
 

@@ -109,7 +109,7 @@ bool HardwareController::magSafeAvailable() const {
     return smc_ && (smc_->exists(keys::aclc) || smc_->exists(keys::chwa));
 }
 
-std::optional<int> HardwareController::currentAppliedLimit() const {
+std::optional<int> HardwareController::currentAppliedLimit() {
     const ChargeBackendKind backend = this->backend();
     try {
         if (backend == ChargeBackendKind::nativeMCL) {
