@@ -20,6 +20,8 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
+# The system files that the platform layer looks for under the root.
+mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework"
 
 "$machine" serve --model firmware &
 machine_pid=$!
@@ -32,3 +34,5 @@ echo
 "$machine" status
 echo
 build/Examples/example-SMCKeys
+echo
+build/Examples/example-NativeLimit status

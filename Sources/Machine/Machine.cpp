@@ -28,12 +28,22 @@ void require(bool condition, const char* text) {
 }  // namespace
 
 Machine::Machine(std::shared_ptr<const Clock> clock, std::string_view model)
-    : clock_(std::move(clock)), model_(&modelNamed(model)), keys_(*model_), lastUptime_(clock_->uptime()) {
+    : clock_(std::move(clock)),
+      model_(&modelNamed(model)),
+      keys_(*model_),
+      nativeLimit_(model_->nativeLimitSupported),
+      lastUptime_(clock_->uptime()) {
     refreshLocked();
 }
 
+ChargerDecision Machine::decideLocked(double levelPercent) {
+    ChargerDecision decision = charger_.decide(keys_, levelPercent);
+    nativeLimit_.constrain(decision, levelPercent);
+    return decision;
+}
+
 void Machine::refreshLocked() {
-    decision_ = charger_.decide(keys_, battery_.levelPercent());
+    decision_ = decideLocked(battery_.levelPercent());
     battery_.settle(powerInputLocked(decision_));
 }
 
@@ -41,11 +51,12 @@ void Machine::advanceLocked() {
     const double now = clock_->uptime();
     const double simulated = (now - lastUptime_) * speed_;
     lastUptime_ = now;
+    nativeLimit_.advance(now);
     if (model_->hasBattery && simulated > 0 && std::isfinite(simulated)) {
         const double steps = std::clamp(std::ceil(simulated / stepSeconds), 1.0, maxSteps);
         const double dt = simulated / steps;
         for (double i = 0; i < steps; ++i) {
-            decision_ = charger_.decide(keys_, battery_.levelPercent());
+            decision_ = decideLocked(battery_.levelPercent());
             battery_.step(dt, powerInputLocked(decision_));
         }
     }
@@ -186,6 +197,7 @@ void Machine::setModel(std::string_view name) {
     model_ = &model;
     keys_ = SMCKeyStore(model);
     charger_.reset();
+    nativeLimit_.reset(model.nativeLimitSupported);
     refreshLocked();
 }
 
@@ -207,6 +219,9 @@ MachineStatus Machine::status() {
     s.adapterInputWatts = readings.adapterInputWatts;
     s.speed = speed_;
     s.assertions = assertions_.list();
+    s.nativeLimitSupported = nativeLimit_.supported();
+    s.nativeLimitEnabled = nativeLimit_.enabled();
+    if (nativeLimit_.limit() >= 0) s.nativeLimit = nativeLimit_.limit();
     if (!model_->hasBattery) {
         s.chargeState = "no battery";
         return s;

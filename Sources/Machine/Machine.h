@@ -13,6 +13,7 @@
 #include "Machine/FirmwareCharger.h"
 #include "Machine/MachineStatus.h"
 #include "Machine/ModelCatalogue.h"
+#include "Machine/NativeChargeLimit.h"
 #include "Machine/PowerAssertionTable.h"
 #include "Machine/SMCKeyStore.h"
 #include "Machine/SimulatedBattery.h"
@@ -73,6 +74,18 @@ public:
 
     MachineStatus status();
 
+    /// Runs `action(limit, now)` on the native charge limit under the laptop's lock, with
+    /// the laptop brought up to the clock's time (`now`, seconds of uptime) before and
+    /// the charger following the limit after.
+    template <typename Action>
+    auto withNativeLimit(Action&& action) {
+        std::lock_guard lock(mutex_);
+        advanceLocked();
+        auto result = action(nativeLimit_, clock_->uptime());
+        refreshLocked();
+        return result;
+    }
+
     iokit::IOReturn createAssertion(std::string_view type, std::uint32_t level, std::string_view name,
                                     const MachinePeer& peer, std::uint32_t& id);
     iokit::IOReturn releaseAssertion(std::uint32_t id, const MachinePeer& peer);
@@ -87,6 +100,8 @@ private:
     void advanceLocked();
     /// Re-reads the charging keys and sets the current for the present level.
     void refreshLocked();
+    /// The charger's decision at `levelPercent`, the native limit included.
+    ChargerDecision decideLocked(double levelPercent);
     PowerInput powerInputLocked(const ChargerDecision& decision) const;
     SensorReadings readingsLocked() const;
     std::uint8_t readLocked(const SMCKeyRecord& request, SMCKeyRecord& reply) const;
@@ -98,6 +113,7 @@ private:
     SMCKeyStore keys_;
     FirmwareCharger charger_;
     ChargerDecision decision_;
+    NativeChargeLimit nativeLimit_;
     SimulatedBattery battery_;
     bool adapterAttached_ = true;
     int adapterWatts_ = defaultAdapterWatts;

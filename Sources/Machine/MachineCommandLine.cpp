@@ -19,6 +19,7 @@
 #include "Platform/Simulated/MachineClient.h"
 #include "Platform/Simulated/MachineControl.h"
 #include "Platform/Simulated/MachineWire.h"
+#include "Platform/Simulated/NativeLimitWire.h"
 #include "SMCCore/smc.h"
 
 namespace halvex {
@@ -37,7 +38,12 @@ constexpr const char* usageText =
     "  model NAME                        become another model\n"
     "  status                            show the laptop's state\n"
     "  smc read KEY                      read an SMC key\n"
-    "  smc write KEY HEX                 write an SMC key (root only)\n";
+    "  smc write KEY HEX                 write an SMC key (root only)\n"
+    "  native never-applies on|off       accept native-limit changes without ever applying them\n"
+    "  native fail off                   let native-limit changes succeed again\n"
+    "  native fail [--reads] [--code N] --text TEXT | --no-description | --no-error\n"
+    "                                    fail every native-limit change (and with --reads the\n"
+    "                                    limit read) with that error object\n";
 
 /// Bytes an `smc write` accepts on the command line; the SMC itself takes at most 32.
 constexpr std::size_t maxWriteBytes = 255;
@@ -134,7 +140,45 @@ int MachineCommandLine::run(const std::vector<std::string>& args) {
     if (command == "model" && count == 2) return control({{"op", op::model}, {"name", args[1]}}, "model set");
     if (command == "smc" && count == 3 && args[1] == "read") return smcRead(args[2]);
     if (command == "smc" && count == 4 && args[1] == "write") return smcWrite(args[2], args[3]);
+    if (command == "native" && count >= 3) return native({args.begin() + 1, args.end()});
     return usage();
+}
+
+int MachineCommandLine::native(const std::vector<std::string>& args) {
+    namespace op = machinewire::op;
+    if (args[0] == "never-applies" && args.size() == 2 && (args[1] == "on" || args[1] == "off")) {
+        return control({{"op", op::nativeKnobs}, {"neverApplies", args[1] == "on"}}, "native limit knob set");
+    }
+    if (args[0] != "fail") return usage();
+    if (args.size() == 2 && args[1] == "off") {
+        return control({{"op", op::nativeKnobs}, {"fault", nullptr}}, "native limit knob set");
+    }
+    nlohmann::json fault = {{"reads", false}, {"error", nullptr}};
+    std::int64_t code = 1;
+    std::optional<std::optional<std::string>> error;  // absent: no error object
+    bool chosen = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--reads") {
+            fault["reads"] = true;
+        } else if (args[i] == "--code" && i + 1 < args.size()) {
+            const auto parsed = parseNumber<std::int64_t>(args[++i]);
+            if (!parsed) return fail("invalid error code \"" + args[i] + "\"");
+            code = *parsed;
+        } else if (args[i] == "--text" && i + 1 < args.size() && !chosen) {
+            error = std::optional<std::string>(args[++i]);
+            chosen = true;
+        } else if (args[i] == "--no-description" && !chosen) {
+            error = std::optional<std::string>();
+            chosen = true;
+        } else if (args[i] == "--no-error" && !chosen) {
+            chosen = true;
+        } else {
+            return usage();
+        }
+    }
+    if (!chosen) return usage();
+    if (error) fault["error"] = machinewire::encodeNativeError(code, *error);
+    return control({{"op", op::nativeKnobs}, {"fault", fault}}, "native limit knob set");
 }
 
 int MachineCommandLine::usage() {

@@ -19,6 +19,12 @@ std::string powerLine(const MachineStatus& s) {
     return "on battery";
 }
 
+std::string nativeLimitLine(const MachineStatus& s) {
+    if (!s.nativeLimitSupported) return "not supported";
+    const std::string limit = s.nativeLimit ? std::to_string(*s.nativeLimit) + "%" : "none";
+    return (s.nativeLimitEnabled ? "on at " : "off, limit ") + limit;
+}
+
 }  // namespace
 
 std::string MachineStatus::describe() const {
@@ -48,6 +54,7 @@ std::string MachineStatus::describe() const {
                              format("%.2f W from the adapter", adapterInputWatts));
         line("Temperature", format("%.1f °C", temperatureCelsius));
     }
+    line("Native limit", nativeLimitLine(*this));
     line("Speed", format("%gx", speed));
     if (assertions.empty()) {
         line("Assertions", "none");
@@ -96,8 +103,11 @@ void to_json(nlohmann::json& json, const MachineStatus& s) {
             {"systemWatts", s.systemWatts},
             {"adapterInputWatts", s.adapterInputWatts},
             {"speed", s.speed},
+            {"nativeLimitSupported", s.nativeLimitSupported},
+            {"nativeLimitEnabled", s.nativeLimitEnabled},
             {"assertions", assertions}};
     if (s.limitPercent) json["limitPercent"] = *s.limitPercent;
+    if (s.nativeLimit) json["nativeLimit"] = *s.nativeLimit;
 }
 
 void from_json(const nlohmann::json& json, MachineStatus& s) {
@@ -127,6 +137,10 @@ void from_json(const nlohmann::json& json, MachineStatus& s) {
     json.at("systemWatts").get_to(s.systemWatts);
     json.at("adapterInputWatts").get_to(s.adapterInputWatts);
     json.at("speed").get_to(s.speed);
+    json.at("nativeLimitSupported").get_to(s.nativeLimitSupported);
+    json.at("nativeLimitEnabled").get_to(s.nativeLimitEnabled);
+    s.nativeLimit =
+        json.contains("nativeLimit") ? std::optional<int>(json.at("nativeLimit").get<int>()) : std::nullopt;
     s.assertions.clear();
     for (const auto& a : json.at("assertions")) {
         PowerAssertion assertion;

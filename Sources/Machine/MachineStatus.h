@@ -43,6 +43,11 @@ struct MachineStatus {
     double adapterInputWatts = 0;
     double speed = 1;
 
+    bool nativeLimitSupported = false;
+    bool nativeLimitEnabled = false;
+    /// The native limit in percent; absent when none was ever set.
+    std::optional<int> nativeLimit;
+
     std::vector<PowerAssertion> assertions;
 
     /// The human-readable report of `halvex-machine status`.

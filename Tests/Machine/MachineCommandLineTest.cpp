@@ -158,6 +158,40 @@ TEST_F(MachineCommandLineTest, SmcReadShowsTheKeyInItsType) {
               "bfD0  type ui32  size 4  attributes 0xc0  bytes 46000000  value 70\n");
 }
 
+TEST_F(MachineCommandLineTest, NativeLimitKnobs) {
+    const auto knobs = [this] {
+        return laptop.machine().withNativeLimit([](NativeChargeLimit& limit, double) {
+            return std::make_pair(limit.neverApplies(), limit.fault());
+        });
+    };
+    EXPECT_EQ(runInProcess({"native", "never-applies", "on"}).out, "native limit knob set\n");
+    EXPECT_TRUE(knobs().first);
+    EXPECT_EQ(runInProcess({"native", "fail", "--reads", "--code", "9", "--text", "agent busy"}).status, 0);
+    auto fault = knobs().second;
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_TRUE(fault->affectsLimitRead);
+    EXPECT_EQ(fault->error, (NativeLimitError{9, std::string("agent busy")}));
+
+    EXPECT_EQ(runInProcess({"native", "fail", "--no-description"}).status, 0);
+    EXPECT_EQ(knobs().second->error, (NativeLimitError{1, std::nullopt}));
+    EXPECT_EQ(runInProcess({"native", "fail", "--no-error"}).status, 0);
+    EXPECT_EQ(knobs().second->error, std::nullopt);
+    EXPECT_EQ(runInProcess({"native", "fail", "off"}).status, 0);
+    EXPECT_EQ(knobs().second, std::nullopt);
+    EXPECT_EQ(runInProcess({"native", "never-applies", "off"}).status, 0);
+    EXPECT_FALSE(knobs().first);
+
+    for (const auto& args : std::vector<std::vector<std::string>>{{"native", "fail"},
+                                                                  {"native", "fail", "--reads"},
+                                                                  {"native", "fail", "--text"},
+                                                                  {"native", "fail", "--no-error", "--text", "x"},
+                                                                  {"native", "never-applies", "maybe"}}) {
+        EXPECT_EQ(runInProcess(args).status, 2);
+    }
+    EXPECT_EQ(runInProcess({"native", "fail", "--code", "x", "--no-error"}).err,
+              "halvex-machine: invalid error code \"x\"\n");
+}
+
 TEST_F(MachineCommandLineTest, OnlyRootMayCutTheAdapter) {
     const Outcome refused = runProgram(laptop.rootPath(), {"smc", "write", "CHIE", "08"}, true);
     EXPECT_EQ(refused.status, 1);

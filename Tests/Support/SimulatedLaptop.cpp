@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "Platform/Simulated/MachineClient.h"
 
 namespace halvex::test {
@@ -12,11 +14,17 @@ SimulatedLaptop::SimulatedLaptop(std::string_view model)
       server_(std::make_unique<MachineServer>(machine_, MachineClient::socketPath())) {
     // Other users reach the socket, as they reach the real one under /var/run.
     ::chmod(root_.path().c_str(), 0755);
+    installSystemImage();
     server_->start();
 }
 
 SimulatedLaptop::~SimulatedLaptop() {
     server_->stop();
+}
+
+void SimulatedLaptop::installSystemImage() {
+    // The system files that the platform layer looks for under the root prefix.
+    std::filesystem::create_directories(root_.path() + "/System/Library/PrivateFrameworks/PowerUI.framework");
 }
 
 void SimulatedLaptop::stop() {

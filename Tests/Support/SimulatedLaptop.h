@@ -12,8 +12,9 @@
 namespace halvex::test {
 
 /// A simulated laptop for one test: a temporary root with the laptop served on its
-/// socket from this process, on a manual clock. Everything the platform layer reaches
-/// (the SMC, power assertions) goes to it. Stopped and removed when the object goes.
+/// socket from this process, on a manual clock, with the system's files (the charge-limit
+/// framework) in the root. Everything the platform layer reaches goes to it. Stopped and removed when the
+/// object goes.
 class SimulatedLaptop {
 public:
     explicit SimulatedLaptop(std::string_view model = Machine::defaultModel);
@@ -35,6 +36,8 @@ public:
     void start();
 
 private:
+    void installSystemImage();
+
     TempRoot root_;
     std::shared_ptr<ManualClock> clock_;
     Machine machine_;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "HalvexCore/MCL/MCLClient.h"
+
 namespace halvex {
 
 using nlohmann::json;
@@ -54,6 +56,10 @@ double readDouble(const json& object, const char* key) {
 }
 
 }  // namespace
+
+ChargePolicy ChargePolicy::initial() {
+    return initial(MCLClient::status());
+}
 
 ChargePolicy ChargePolicy::initial(const MCLStatus& nativeStatus) {
     ChargePolicy policy;

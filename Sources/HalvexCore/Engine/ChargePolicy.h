@@ -40,6 +40,8 @@ struct ChargePolicy {
     /// The policy of a first launch: the defaults, with the upper limit taken from
     /// a native charge limit that is supported, enabled and applied at 80 to 100 %.
     static ChargePolicy initial(const MCLStatus& nativeStatus);
+    /// The policy for a first launch, from the native charge limit's status as it is now.
+    static ChargePolicy initial();
 
     /// One object with exactly the nine field names as keys.
     nlohmann::json toJSON() const;

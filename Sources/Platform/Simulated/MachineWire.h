@@ -49,6 +49,20 @@ inline constexpr std::string_view matchService = "match";
 inline constexpr std::string_view createAssertion = "assertion.create";
 /// "id" -> "code".
 inline constexpr std::string_view releaseAssertion = "assertion.release";
+
+// The smart-charge client's calls. Each answers "result" (a boolean, or the limit as
+// an integer for `nativeLimit`) and, for a failed call that came with an error object,
+// "error": {"code": n, "description": base64 of its bytes (absent when it has none)}.
+inline constexpr std::string_view nativeSupported = "native.supported";
+inline constexpr std::string_view nativeEnabled = "native.enabled";
+inline constexpr std::string_view nativeLimit = "native.limit";
+/// "limit" (integer).
+inline constexpr std::string_view nativeSet = "native.set";
+inline constexpr std::string_view nativeEnable = "native.enable";
+inline constexpr std::string_view nativeDisable = "native.disable";
+/// Knobs: "neverApplies" (boolean) and "fault" (null to clear, or {"error": null or an
+/// error object, "reads": boolean}); each optional.
+inline constexpr std::string_view nativeKnobs = "native.knobs";
 }  // namespace op
 
 }  // namespace halvex::machinewire

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace halvex {
+
+/// How one run of a program ended.
+struct SubprocessResult {
+    /// The program started; when false, `launchError` and `launchErrorText` say why not.
+    bool launched = false;
+    /// The errno of the failed launch; 0 when the program started.
+    int launchError = 0;
+    /// "could not launch " + path + ": " + the system's text; empty when the program started.
+    std::string launchErrorText;
+    /// A signal ended the program; `exitStatus` is then the signal's number.
+    bool terminatedBySignal = false;
+    /// The exit status, or the signal's number (as the platform's process object reports it).
+    int exitStatus = 0;
+    /// Standard output, when it was captured.
+    std::string output;
+    /// Output past the capture limit was read and dropped.
+    bool outputTruncated = false;
+
+    /// Started and exited with status 0.
+    bool succeeded() const { return launched && !terminatedBySignal && exitStatus == 0; }
+};
+
+/// Runs a program by absolute path with an argument vector, never through a shell,
+/// and waits for it to exit.
+class Subprocess {
+public:
+    /// Output kept when capturing; the rest is read (so that the program never blocks
+    /// on a full pipe) and dropped.
+    static constexpr std::size_t defaultOutputLimit = 16 * 1024 * 1024;
+
+    struct Options {
+        /// Standard output into `SubprocessResult::output`; otherwise to the null device.
+        bool captureOutput = false;
+        std::size_t outputLimit = defaultOutputLimit;
+    };
+
+    /// Runs `path` (which must be absolute; it is also argument 0) with `arguments`.
+    /// Standard input and standard error are the null device; the program starts with
+    /// no blocked signals, default signal actions and no descriptor but the three
+    /// standard ones. Blocks until the program has exited.
+    static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments,
+                                const Options& options);
+    static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments) {
+        return run(path, arguments, Options{});
+    }
+};
+
+}  // namespace halvex
