@@ -13,12 +13,11 @@ using Kind = HelperProbe::Kind;
 TEST(HardwareControllerDetectionTest, EachModelGetsTheFirstBackendItOffers) {
     struct Case {
         std::optional<std::string_view> model;  // absent: no SMC access
-        bool nativeSupported;
+        bool nativeSupported;                   // without SMC access; a laptop has its own
         ChargeBackendKind expected;
     };
     const std::vector<Case> cases = {
-        {"native", true, ChargeBackendKind::nativeMCL},  // wins over its CHTE key
-        {"native", false, ChargeBackendKind::smcTahoe},
+        {"native", false, ChargeBackendKind::nativeMCL},  // wins over its CHTE key
         {std::nullopt, true, ChargeBackendKind::nativeMCL},
         {"firmware", false, ChargeBackendKind::firmwareLimit},
         {"tahoe", false, ChargeBackendKind::smcTahoe},
@@ -150,7 +149,7 @@ TEST(HardwareControllerDetectionTest, AnAvailableDaemonSurvivesTwoTimeOutsInARow
 }
 
 TEST(HardwareControllerDetectionTest, AnUnreadableNativeStatusCountsAsUnsupported) {
-    class ThrowingNativeLimit final : public NativeChargeLimit {
+    class ThrowingNativeLimit final : public NativeLimitControl {
     public:
         MCLStatus status() override { throw std::runtime_error("agent gone"); }
         void setLimit(int) override {}

@@ -1,10 +1,12 @@
 #include "HardwareControllerTestSupport.h"
 
+#include "HalvexCore/Hardware/SystemNativeLimitControl.h"
+#include "HalvexCore/MCL/MCLClient.h"
 #include "HalvexCore/MCL/MCLError.h"
 
 namespace halvex::test {
 
-MCLStatus ScriptedNativeLimit::status() {
+MCLStatus ScriptedNativeLimitControl::status() {
     std::lock_guard lock(mutex_);
     ++statusReads_;
     if (pending_ && pending_->readsLeft-- <= 0) {
@@ -16,7 +18,7 @@ MCLStatus ScriptedNativeLimit::status() {
     return MCLStatus{true, enabled_, limit_, std::nullopt};
 }
 
-void ScriptedNativeLimit::setLimit(int percent) {
+void ScriptedNativeLimitControl::setLimit(int percent) {
     {
         std::lock_guard lock(mutex_);
         calls_.push_back("setLimit " + std::to_string(percent));
@@ -25,7 +27,7 @@ void ScriptedNativeLimit::setLimit(int percent) {
     request(percent);
 }
 
-void ScriptedNativeLimit::disable() {
+void ScriptedNativeLimitControl::disable() {
     {
         std::lock_guard lock(mutex_);
         calls_.push_back("disable");
@@ -34,33 +36,33 @@ void ScriptedNativeLimit::disable() {
     request(std::nullopt);
 }
 
-void ScriptedNativeLimit::request(std::optional<int> limit) {
+void ScriptedNativeLimitControl::request(std::optional<int> limit) {
     std::lock_guard lock(mutex_);
     if (delay_) pending_ = Pending{limit, *delay_};
 }
 
-void ScriptedNativeLimit::setDelay(std::optional<int> reads) {
+void ScriptedNativeLimitControl::setDelay(std::optional<int> reads) {
     std::lock_guard lock(mutex_);
     delay_ = reads;
 }
 
-void ScriptedNativeLimit::failWith(std::string text) {
+void ScriptedNativeLimitControl::failWith(std::string text) {
     std::lock_guard lock(mutex_);
     failure_ = std::move(text);
 }
 
-void ScriptedNativeLimit::setState(bool enabled, std::optional<int> limit) {
+void ScriptedNativeLimitControl::setState(bool enabled, std::optional<int> limit) {
     std::lock_guard lock(mutex_);
     enabled_ = enabled;
     limit_ = limit;
 }
 
-std::vector<std::string> ScriptedNativeLimit::calls() const {
+std::vector<std::string> ScriptedNativeLimitControl::calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
 }
 
-int ScriptedNativeLimit::statusReads() const {
+int ScriptedNativeLimitControl::statusReads() const {
     std::lock_guard lock(mutex_);
     return statusReads_;
 }
@@ -86,21 +88,26 @@ std::vector<double> RecordingSleeper::sleeps() const {
     return sleeps_;
 }
 
-ControllerRig::ControllerRig(std::optional<std::string_view> model, bool nativeSupported)
-    : native(std::make_shared<ScriptedNativeLimit>(nativeSupported)) {
+ControllerRig::ControllerRig(std::optional<std::string_view> model, bool nativeSupported) {
     if (model) {
         laptop = std::make_unique<SimulatedLaptop>(*model);
         smc = SMCConnection::open();
         daemonSMC_ = SMCConnection::open();
+        nativeLimit = std::make_shared<SystemNativeLimitControl>();
+        clock = laptop->sharedClock();
     } else {
         root = std::make_unique<TempRoot>();
+        native = std::make_shared<ScriptedNativeLimitControl>(nativeSupported);
+        nativeLimit = native;
+        clock = std::make_shared<ManualClock>();
     }
+    sleeper = std::make_shared<RecordingSleeper>(clock);
     startDaemon();
 }
 
 std::unique_ptr<HardwareController> ControllerRig::makeController() {
     return std::make_unique<HardwareController>(
-        HardwareController::Collaborators{smc, native, nullptr, clock, sleeper});
+        HardwareController::Collaborators{smc, nativeLimit, nullptr, clock, sleeper});
 }
 
 void ControllerRig::startDaemon() {
@@ -122,14 +129,31 @@ std::optional<HelperReply> ControllerRig::carryOut(const HelperRequest& request)
             }
             return ScriptedHelperDaemon::success(request);
         case HelperCommand::nativeSet:
-            native->request(static_cast<int>(request.value.value_or(0)));
-            return ScriptedHelperDaemon::success(request);
         case HelperCommand::nativeClear:
-            native->request(std::nullopt);
-            return ScriptedHelperDaemon::success(request);
+            return changeNativeLimit(request);
         default:
             return ScriptedHelperDaemon::answer(request);
     }
+}
+
+std::optional<HelperReply> ControllerRig::changeNativeLimit(const HelperRequest& request) {
+    std::optional<int> limit;
+    if (request.command == HelperCommand::nativeSet) limit = static_cast<int>(request.value.value_or(0));
+    if (native) {
+        native->request(limit);
+        return ScriptedHelperDaemon::success(request);
+    }
+    // As root, like the daemon, so that limits below 80 are accepted.
+    try {
+        if (limit) {
+            MCLClient::setLimit(*limit);
+        } else {
+            MCLClient::disable();
+        }
+    } catch (const MCLError& error) {
+        return ScriptedHelperDaemon::failure(request, error.message());
+    }
+    return ScriptedHelperDaemon::success(request);
 }
 
 std::vector<std::string> ControllerRig::smcWrites() const {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "HalvexCore/Hardware/HardwareController.h"
-#include "HalvexCore/Hardware/NativeChargeLimit.h"
+#include "HalvexCore/Hardware/NativeLimitControl.h"
 #include "Support/ScriptedHelperDaemon.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/TempDirectory.h"
@@ -18,9 +18,9 @@ namespace halvex::test {
 
 /// A native charge limit whose changes show in its status only after a number of
 /// status reads, like the platform's agent, or never.
-class ScriptedNativeLimit final : public NativeChargeLimit {
+class ScriptedNativeLimitControl final : public NativeLimitControl {
 public:
-    explicit ScriptedNativeLimit(bool supported) : supported_(supported) {}
+    explicit ScriptedNativeLimitControl(bool supported) : supported_(supported) {}
 
     MCLStatus status() override;
     void setLimit(int percent) override;
@@ -74,7 +74,9 @@ private:
 /// Everything a controller works with in a test: a simulated laptop of one model (or
 /// only an empty root without SMC access), a native limit, a manual clock and sleeper,
 /// and a scripted daemon that carries out SMC writes on the laptop and native requests
-/// on the native limit.
+/// on the native limit. With a laptop, the native limit is the laptop's own through the
+/// system's client and the controller shares the laptop's clock; without one it is a
+/// scripted one, supported or not.
 class ControllerRig {
 public:
     /// `model` absent: no laptop and no SMC access.
@@ -98,12 +100,17 @@ public:
     std::unique_ptr<SimulatedLaptop> laptop;
     std::unique_ptr<TempRoot> root;
     std::shared_ptr<SMCConnection> smc;
-    std::shared_ptr<ScriptedNativeLimit> native;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<RecordingSleeper> sleeper = std::make_shared<RecordingSleeper>(clock);
+    /// The native limit the controller is given.
+    std::shared_ptr<NativeLimitControl> nativeLimit;
+    /// The same when it is scripted (no laptop); null otherwise.
+    std::shared_ptr<ScriptedNativeLimitControl> native;
+    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<RecordingSleeper> sleeper;
     std::unique_ptr<ScriptedHelperDaemon> daemon;
 
 private:
+    std::optional<HelperReply> changeNativeLimit(const HelperRequest& request);
+
     /// The daemon's own connection, as the real daemon has one.
     std::shared_ptr<SMCConnection> daemonSMC_;
 };

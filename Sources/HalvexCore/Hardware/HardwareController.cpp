@@ -5,6 +5,7 @@
 #include "HalvexCore/Hardware/ChargeControlKeys.h"
 #include "HalvexCore/Hardware/HardwareClamps.h"
 #include "HalvexCore/Hardware/HardwareMessages.h"
+#include "HalvexCore/Hardware/SystemNativeLimitControl.h"
 #include "HalvexCore/MCL/MCLError.h"
 
 namespace halvex {
@@ -16,20 +17,12 @@ namespace keys = ChargeControlKeys;
     throw MCLError(std::string(HardwareMessages::noBackend));
 }
 
-/// Stands in when no native limit is given: unsupported, and every change refused.
-class NoNativeChargeLimit final : public NativeChargeLimit {
-public:
-    MCLStatus status() override { return MCLStatus{}; }
-    void setLimit(int) override { throwNoBackend(); }
-    void disable() override { throwNoBackend(); }
-};
-
 }  // namespace
 
 HardwareController::HardwareController(Collaborators collaborators)
     : smc_(std::move(collaborators.smc)),
       native_(collaborators.nativeLimit ? std::move(collaborators.nativeLimit)
-                                        : std::make_shared<NoNativeChargeLimit>()),
+                                        : std::make_shared<SystemNativeLimitControl>()),
       reader_(std::move(collaborators.reader)),
       clock_(collaborators.clock ? std::move(collaborators.clock) : SystemClock::shared()),
       sleeper_(collaborators.sleeper ? std::move(collaborators.sleeper) : SystemSleeper::shared()) {

@@ -9,7 +9,7 @@
 
 #include "HalvexCore/Hardware/ChargeBackendKind.h"
 #include "HalvexCore/Hardware/ChargeHardware.h"
-#include "HalvexCore/Hardware/NativeChargeLimit.h"
+#include "HalvexCore/Hardware/NativeLimitControl.h"
 #include "HalvexCore/Hardware/SMCKeyReport.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexCore/HelperProtocol/HelperProbe.h"
@@ -34,12 +34,13 @@ public:
     struct Collaborators {
         /// The controller's own connection for local reads; null means no SMC access.
         std::shared_ptr<SMCConnection> smc;
-        /// The in-process native charge limit.
-        std::shared_ptr<NativeChargeLimit> nativeLimit;
+        /// The in-process native charge limit; null means the system's.
+        std::shared_ptr<NativeLimitControl> nativeLimit;
         /// The battery reader kept for callers' verification polls.
         std::shared_ptr<BatteryReader> reader;
+        /// Null means the system clock.
         std::shared_ptr<const Clock> clock;
-        /// Every wait between polls goes through it.
+        /// Every wait between polls goes through it; null means really sleeping.
         std::shared_ptr<Sleeper> sleeper;
     };
 
@@ -149,7 +150,7 @@ private:
     void writeByte(std::string_view key, int value);
 
     const std::shared_ptr<SMCConnection> smc_;
-    const std::shared_ptr<NativeChargeLimit> native_;
+    const std::shared_ptr<NativeLimitControl> native_;
     const std::shared_ptr<BatteryReader> reader_;
     const std::shared_ptr<const Clock> clock_;
     const std::shared_ptr<Sleeper> sleeper_;

@@ -6,9 +6,9 @@ namespace halvex {
 
 /// The in-process side of the macOS native charge limit as the hardware controller
 /// uses it; injected so that its polls can be driven without the platform.
-class NativeChargeLimit {
+class NativeLimitControl {
 public:
-    virtual ~NativeChargeLimit() = default;
+    virtual ~NativeLimitControl() = default;
     /// The native limit's state now.
     virtual MCLStatus status() = 0;
     /// Asks for a limit in percent; throws MCLError with the platform's text.
