@@ -20,8 +20,9 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
-# The system files that the platform layer looks for under the root.
-mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework"
+# The system files and tools that the platform layer looks for under the root.
+mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin"
+ln -s "$PWD/build/Sources/Machine/halvex-system-profiler" "$root/usr/sbin/system_profiler"
 
 "$machine" serve --model firmware &
 machine_pid=$!

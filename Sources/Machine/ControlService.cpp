@@ -12,6 +12,7 @@ const control::Table& operations() {
         control::Table all;
         control::addHardwareOperations(all);
         control::addNativeLimitOperations(all);
+        control::addSystemOperations(all);
         return all;
     }();
     return table;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Machine/MachineError.h"
+#include "Machine/RegistryEntry.h"
 
 namespace halvex {
 namespace {
@@ -150,6 +151,41 @@ bool Machine::hasService(std::string_view className) const {
     return false;
 }
 
+std::optional<nlohmann::json> Machine::registryProperties(std::string_view className) {
+    std::lock_guard lock(mutex_);
+    if (className == "AppleSMC") return nlohmann::json{{"IOClass", "AppleSMC"}};
+    if (className != "AppleSmartBattery" || !model_->hasBattery) return std::nullopt;
+    advanceLocked();
+    return batteryRegistryEntry(statusLocked(), decision_, battery_.specification().serialNumber);
+}
+
+PowerSettings Machine::powerSettings() const {
+    std::lock_guard lock(mutex_);
+    return powerSettings_;
+}
+
+void Machine::setSleepDisabled(bool disabled) {
+    std::lock_guard lock(mutex_);
+    powerSettings_.sleepDisabled = disabled;
+}
+
+void Machine::setLowPowerMode(bool enabled) {
+    std::lock_guard lock(mutex_);
+    powerSettings_.lowPowerMode = enabled;
+}
+
+void Machine::overrideSMCKey(std::string_view name, std::string_view type, std::vector<std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    keys_.overrideKey(name, type, std::move(bytes));
+    refreshLocked();
+}
+
+void Machine::removeSMCKey(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    keys_.removeKey(name);
+    refreshLocked();
+}
+
 void Machine::plug(std::optional<int> watts) {
     require(!watts || (*watts >= 1 && *watts <= 500), "adapter watts must be 1...500");
     std::lock_guard lock(mutex_);
@@ -204,6 +240,10 @@ void Machine::setModel(std::string_view name) {
 MachineStatus Machine::status() {
     std::lock_guard lock(mutex_);
     advanceLocked();
+    return statusLocked();
+}
+
+MachineStatus Machine::statusLocked() const {
     const SensorReadings readings = readingsLocked();
     MachineStatus s;
     s.model = model_->name;
@@ -222,6 +262,8 @@ MachineStatus Machine::status() {
     s.nativeLimitSupported = nativeLimit_.supported();
     s.nativeLimitEnabled = nativeLimit_.enabled();
     if (nativeLimit_.limit() >= 0) s.nativeLimit = nativeLimit_.limit();
+    s.sleepDisabled = powerSettings_.sleepDisabled;
+    s.lowPowerMode = powerSettings_.lowPowerMode;
     if (!model_->hasBattery) {
         s.chargeState = "no battery";
         return s;
@@ -233,6 +275,7 @@ MachineStatus Machine::status() {
     s.fullChargeCapacitymAh = specification.fullChargeCapacitymAh;
     s.designCapacitymAh = specification.designCapacitymAh;
     s.cycleCount = specification.cycleCount;
+    s.serialNumber = specification.serialNumber;
     s.temperatureCelsius = battery_.temperatureCelsius();
     s.voltageVolts = battery_.voltageVolts();
     s.currentAmps = battery_.currentAmps();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Machine/ModelCatalogue.h"
 #include "Machine/NativeChargeLimit.h"
 #include "Machine/PowerAssertionTable.h"
+#include "Machine/PowerSettings.h"
 #include "Machine/SMCKeyStore.h"
 #include "Machine/SimulatedBattery.h"
 #include "Platform/Clock.h"
@@ -63,6 +65,8 @@ public:
 
     /// Whether the registry has a service of this class.
     bool hasService(std::string_view className) const;
+    /// The properties of the registry's first service of this class; absent when there is none.
+    std::optional<nlohmann::json> registryProperties(std::string_view className);
 
     // Physical knobs; each throws MachineError for a value out of range.
     void plug(std::optional<int> watts = std::nullopt);
@@ -73,6 +77,15 @@ public:
     void setModel(std::string_view name);
 
     MachineStatus status();
+
+    PowerSettings powerSettings() const;
+    void setSleepDisabled(bool disabled);
+    void setLowPowerMode(bool enabled);
+
+    /// Test hook: the key reads `bytes` of `type` from now on (until the model changes).
+    void overrideSMCKey(std::string_view name, std::string_view type, std::vector<std::uint8_t> bytes);
+    /// Test hook: the key is gone (until the model changes).
+    void removeSMCKey(std::string_view name);
 
     /// Runs `action(limit, now)` on the native charge limit under the laptop's lock, with
     /// the laptop brought up to the clock's time (`now`, seconds of uptime) before and
@@ -102,6 +115,7 @@ private:
     void refreshLocked();
     /// The charger's decision at `levelPercent`, the native limit included.
     ChargerDecision decideLocked(double levelPercent);
+    MachineStatus statusLocked() const;
     PowerInput powerInputLocked(const ChargerDecision& decision) const;
     SensorReadings readingsLocked() const;
     std::uint8_t readLocked(const SMCKeyRecord& request, SMCKeyRecord& reply) const;
@@ -120,6 +134,7 @@ private:
     double systemLoadWatts_ = 7;
     double speed_ = 1;
     double lastUptime_;
+    PowerSettings powerSettings_;
     PowerAssertionTable assertions_;
     std::deque<SMCTraceEntry> trace_;
 };

@@ -55,6 +55,8 @@ std::string MachineStatus::describe() const {
         line("Temperature", format("%.1f °C", temperatureCelsius));
     }
     line("Native limit", nativeLimitLine(*this));
+    line("Settings", std::string("sleep ") + (sleepDisabled ? "disabled" : "enabled") + ", Low Power Mode " +
+                         (lowPowerMode ? "on" : "off"));
     line("Speed", format("%gx", speed));
     if (assertions.empty()) {
         line("Assertions", "none");
@@ -88,6 +90,7 @@ void to_json(nlohmann::json& json, const MachineStatus& s) {
             {"fullChargeCapacitymAh", s.fullChargeCapacitymAh},
             {"designCapacitymAh", s.designCapacitymAh},
             {"cycleCount", s.cycleCount},
+            {"serialNumber", s.serialNumber},
             {"adapterAttached", s.adapterAttached},
             {"adapterWatts", s.adapterWatts},
             {"adapterCut", s.adapterCut},
@@ -105,6 +108,8 @@ void to_json(nlohmann::json& json, const MachineStatus& s) {
             {"speed", s.speed},
             {"nativeLimitSupported", s.nativeLimitSupported},
             {"nativeLimitEnabled", s.nativeLimitEnabled},
+            {"sleepDisabled", s.sleepDisabled},
+            {"lowPowerMode", s.lowPowerMode},
             {"assertions", assertions}};
     if (s.limitPercent) json["limitPercent"] = *s.limitPercent;
     if (s.nativeLimit) json["nativeLimit"] = *s.nativeLimit;
@@ -120,6 +125,7 @@ void from_json(const nlohmann::json& json, MachineStatus& s) {
     json.at("fullChargeCapacitymAh").get_to(s.fullChargeCapacitymAh);
     json.at("designCapacitymAh").get_to(s.designCapacitymAh);
     json.at("cycleCount").get_to(s.cycleCount);
+    json.at("serialNumber").get_to(s.serialNumber);
     json.at("adapterAttached").get_to(s.adapterAttached);
     json.at("adapterWatts").get_to(s.adapterWatts);
     json.at("adapterCut").get_to(s.adapterCut);
@@ -139,6 +145,8 @@ void from_json(const nlohmann::json& json, MachineStatus& s) {
     json.at("speed").get_to(s.speed);
     json.at("nativeLimitSupported").get_to(s.nativeLimitSupported);
     json.at("nativeLimitEnabled").get_to(s.nativeLimitEnabled);
+    json.at("sleepDisabled").get_to(s.sleepDisabled);
+    json.at("lowPowerMode").get_to(s.lowPowerMode);
     s.nativeLimit =
         json.contains("nativeLimit") ? std::optional<int>(json.at("nativeLimit").get<int>()) : std::nullopt;
     s.assertions.clear();

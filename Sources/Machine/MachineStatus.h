@@ -21,6 +21,7 @@ struct MachineStatus {
     double fullChargeCapacitymAh = 0;
     double designCapacitymAh = 0;
     int cycleCount = 0;
+    std::string serialNumber;
 
     /// An adapter is attached.
     bool adapterAttached = false;
@@ -47,6 +48,9 @@ struct MachineStatus {
     bool nativeLimitEnabled = false;
     /// The native limit in percent; absent when none was ever set.
     std::optional<int> nativeLimit;
+
+    bool sleepDisabled = false;
+    bool lowPowerMode = false;
 
     std::vector<PowerAssertion> assertions;
 

@@ -34,7 +34,7 @@ SMCKeyStore::SMCKeyStore(const LaptopModel& model) {
     for (const auto& key : model.keys) {
         std::vector<std::uint8_t> bytes = key.initial;
         bytes.resize(key.size, 0);
-        entries_.insert_or_assign(code(key.name), Entry{&key, std::move(bytes)});
+        entries_.insert_or_assign(code(key.name), Entry{&key, std::move(bytes), nullptr});
     }
 }
 
@@ -78,6 +78,18 @@ std::vector<std::uint8_t> SMCKeyStore::value(const KeyDefinition& key, const Sen
 void SMCKeyStore::store(const KeyDefinition& key, const std::uint8_t* bytes) {
     auto& stored = entries_.at(code(key.name)).bytes;
     std::copy(bytes, bytes + key.size, stored.begin());
+}
+
+void SMCKeyStore::overrideKey(std::string_view name, std::string_view type, std::vector<std::uint8_t> bytes) {
+    auto key = std::make_shared<KeyDefinition>(KeyDefinition{std::string(name), std::string(type),
+                                                             static_cast<std::uint32_t>(bytes.size()),
+                                                             keyReadable, KeySource::constant, bytes});
+    const KeyDefinition* definition = key.get();
+    entries_.insert_or_assign(code(name), Entry{definition, std::move(bytes), std::move(key)});
+}
+
+void SMCKeyStore::removeKey(std::string_view name) {
+    entries_.erase(code(name));
 }
 
 std::optional<std::uint8_t> SMCKeyStore::byte(std::string_view name) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     /// A 4-byte register as a little-endian value; absent when the model has no such key.
     std::optional<std::uint32_t> word(std::string_view name) const;
 
+    /// Makes `name` a constant key of `type` reading `bytes` (whatever the model has there),
+    /// to stage sensor values that the battery itself never produces.
+    void overrideKey(std::string_view name, std::string_view type, std::vector<std::uint8_t> bytes);
+    /// Takes the key away, as on a model without it.
+    void removeKey(std::string_view name);
+
     /// The key code of a four-character name.
     static std::uint32_t code(std::string_view name);
 
@@ -47,6 +54,8 @@ private:
     struct Entry {
         const KeyDefinition* key;
         std::vector<std::uint8_t> bytes;
+        /// Holds the definition of an overridden key; the model's own live in the catalogue.
+        std::shared_ptr<const KeyDefinition> owned;
     };
     const Entry* entry(std::string_view name) const;
 

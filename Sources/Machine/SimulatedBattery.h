@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace halvex {
 
 /// The fixed figures of a battery pack.
@@ -7,6 +9,7 @@ struct BatterySpecification {
     double designCapacitymAh = 6249;
     double fullChargeCapacitymAh = 5830;
     int cycleCount = 187;
+    std::string serialNumber = "HVX3142A7C9E5D1F2";
 };
 
 /// What the battery sees from outside during one step.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "Platform/RootPrefix.h"
 #include "Platform/UniqueFd.h"
 
 extern char** environ;
@@ -42,6 +43,20 @@ public:
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
 };
+
+/// This process's environment, with the root prefix in force (which a test may have set
+/// for this process alone), so that the program sees the same system.
+std::vector<std::string> childEnvironment() {
+    constexpr std::string_view variable = "HALVEX_ROOT=";
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with(variable)) entries.emplace_back(*entry);
+    }
+    if (const std::string prefix = RootPrefix::prefix(); !prefix.empty()) {
+        entries.push_back(std::string(variable) + prefix);
+    }
+    return entries;
+}
 
 /// Reads `fd` to its end, keeping at most `limit` bytes.
 void drain(int fd, std::size_t limit, SubprocessResult& result) {
@@ -96,9 +111,14 @@ SubprocessResult Subprocess::run(const std::string& path, const std::vector<std:
     posix_spawn_file_actions_addopen(&setup.actions, 2, nullDevice, O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 
+    std::vector<std::string> environment = childEnvironment();
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
     const int error =
-        posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+        posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
     if (error != 0) return notLaunched(path, error);
 
     SubprocessResult result;

@@ -43,8 +43,8 @@ public:
 
     /// Runs `path` (which must be absolute; it is also argument 0) with `arguments`.
     /// Standard input and standard error are the null device; the program starts with
-    /// no blocked signals, default signal actions and no descriptor but the three
-    /// standard ones. Blocks until the program has exited.
+    /// no blocked signals, default signal actions, no descriptor but the three standard
+    /// ones, and this process's environment and root prefix. Blocks until it has exited.
     static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments,
                                 const Options& options);
     static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Platform/Subprocess.h"
+#include "Support/TempDirectory.h"
 
 namespace halvex {
 namespace {
@@ -85,6 +86,14 @@ TEST(SubprocessTest, TheProgramStartsWithCleanSignalsAndNoInheritedDescriptors) 
     const auto probe = runShell("test -e /proc/$$/fd/" + std::to_string(inheritable) + " && echo open");
     ::close(inheritable);
     EXPECT_EQ(probe.output, "");
+}
+
+TEST(SubprocessTest, TheProgramSeesTheSameRootPrefix) {
+    test::TempRoot root;  // set for this process only, not in its environment
+    Subprocess::Options options;
+    options.captureOutput = true;
+    EXPECT_EQ(Subprocess::run("/bin/sh", {"-c", "echo \"$HALVEX_ROOT\""}, options).output,
+              root.path() + "\n");
 }
 
 TEST(SubprocessTest, OutputPastTheLimitIsDrainedAndDropped) {

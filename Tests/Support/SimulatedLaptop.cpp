@@ -23,8 +23,11 @@ SimulatedLaptop::~SimulatedLaptop() {
 }
 
 void SimulatedLaptop::installSystemImage() {
-    // The system files that the platform layer looks for under the root prefix.
-    std::filesystem::create_directories(root_.path() + "/System/Library/PrivateFrameworks/PowerUI.framework");
+    // The system files and tools that the platform layer looks for under the root prefix.
+    const std::filesystem::path root = root_.path();
+    std::filesystem::create_directories(root / "System/Library/PrivateFrameworks/PowerUI.framework");
+    std::filesystem::create_directories(root / "usr/sbin");
+    std::filesystem::create_symlink(HALVEX_SYSTEM_PROFILER_PROGRAM, root / "usr/sbin/system_profiler");
 }
 
 void SimulatedLaptop::stop() {

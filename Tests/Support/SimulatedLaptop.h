@@ -13,7 +13,11 @@ namespace halvex::test {
 
 /// A simulated laptop for one test: a temporary root with the laptop served on its
 /// socket from this process, on a manual clock, with the system's files (the charge-limit
-/// framework) in the root. Everything the platform layer reaches goes to it. Stopped and removed when the
+/// framework) and tools (system_profiler) in the root. Everything the platform layer
+/// reaches goes to it.
+///
+/// The charge-limit client looks its class up once per process: a test that calls it
+/// without a laptop makes it unavailable for the rest of that process. Stopped and removed when the
 /// object goes.
 class SimulatedLaptop {
 public:

@@ -9,8 +9,8 @@
 #include "Platform/ByteOrder.h"
 #include "Platform/IOKit/SMCKeyRecord.h"
 #include "Platform/Simulated/MachineClient.h"
-#include "Platform/Simulated/MachineControl.h"
 #include "Platform/Simulated/MachineWire.h"
+#include "Platform/Simulated/SharedMachineControl.h"
 
 namespace halvex::iokit {
 namespace {
@@ -40,10 +40,9 @@ HandleTable& table() {
 }
 
 bool serviceExists(std::string_view className) {
-    auto control = MachineControl::open();
-    if (!control) return false;
-    const auto reply = control->request({{"op", machinewire::op::matchService}, {"class", className}});
-    return reply && reply->value("ok", false) && reply->value("present", false);
+    const auto reply =
+        SharedMachineControl::requestOk({{"op", machinewire::op::matchService}, {"class", className}});
+    return reply && reply->value("present", false);
 }
 
 }  // namespace
@@ -61,6 +60,24 @@ void releaseObject(ServiceHandle service) {
     auto& handles = table();
     std::lock_guard lock(handles.mutex);
     handles.services.erase(service);
+}
+
+IOReturn registryEntryCreateProperties(ServiceHandle service, nlohmann::json& properties) {
+    std::string className;
+    {
+        auto& handles = table();
+        std::lock_guard lock(handles.mutex);
+        const auto found = handles.services.find(service);
+        if (found == handles.services.end()) return kIOReturnBadArgument;
+        className = found->second;
+    }
+    const auto reply =
+        SharedMachineControl::requestOk({{"op", machinewire::op::registryProperties}, {"class", className}});
+    if (!reply) return kIOReturnNotResponding;
+    const auto copied = reply->find("properties");
+    if (!reply->value("present", false) || copied == reply->end()) return kIOReturnNotFound;
+    properties = *copied;
+    return kIOReturnSuccess;
 }
 
 IOReturn openService(ServiceHandle service, std::uint32_t type, ConnectionHandle* connection) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "Platform/IOKit/IOReturn.h"
@@ -22,6 +23,10 @@ ServiceHandle matchingService(std::string_view className);
 
 /// Drops a matched service; 0 is accepted.
 void releaseObject(ServiceHandle service);
+
+/// Copies every property of a matched service into `properties`: a dictionary whose
+/// values are numbers, booleans, strings, arrays and dictionaries, as the registry types them.
+IOReturn registryEntryCreateProperties(ServiceHandle service, nlohmann::json& properties);
 
 /// Opens the service's user client of the given type for this process.
 IOReturn openService(ServiceHandle service, std::uint32_t type, ConnectionHandle* connection);

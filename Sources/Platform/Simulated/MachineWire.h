@@ -45,6 +45,13 @@ inline constexpr std::string_view speed = "speed";
 inline constexpr std::string_view model = "model";
 /// Whether a registry service of the given class exists ("class": name) -> "present".
 inline constexpr std::string_view matchService = "match";
+/// The properties of the first registry service of a class ("class": name) -> "present",
+/// and "properties" (an object) when present.
+inline constexpr std::string_view registryProperties = "registry.properties";
+/// -> "sleepDisabled", "lowPowerMode" (booleans).
+inline constexpr std::string_view powerSettings = "power.settings";
+/// Root only: "setting" ("disablesleep" or "lowpowermode") and "value" (boolean).
+inline constexpr std::string_view powerSet = "power.set";
 /// "type", "level", "name" -> "code" (kern_return) and "id".
 inline constexpr std::string_view createAssertion = "assertion.create";
 /// "id" -> "code".
