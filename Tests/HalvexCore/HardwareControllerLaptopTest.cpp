@@ -44,6 +44,24 @@ TEST(HardwareControllerLaptopTest, TheBatteryStopsAtTheAppliedLimitOnEveryBacken
     }
 }
 
+TEST(HardwareControllerLaptopTest, ReadingsShowTheAdapterCutTakeEffect) {
+    for (const std::string_view model : {"firmware", "legacy"}) {
+        SCOPED_TRACE(model);
+        ControllerRig rig(model);
+        rig.laptop->machine().setCharge(64);
+        const auto controller = rig.makeController();
+        EXPECT_EQ(controller->readBattery().percentage, 64);
+        EXPECT_TRUE(controller->readBattery().isPluggedIn);
+
+        controller->setAdapterCut(true);
+        EXPECT_FALSE(controller->readBattery().isPluggedIn);
+        controller->setAdapterCut(false);
+        EXPECT_TRUE(controller->readBattery().isPluggedIn);
+    }
+    ControllerRig rig(std::nullopt);
+    EXPECT_EQ(rig.makeController()->readBattery(), BatterySnapshot{});
+}
+
 TEST(HardwareControllerLaptopTest, TheLaptopsNativeLimitIsConfirmedByPolling) {
     ControllerRig rig("native");
     const auto controller = rig.makeController();

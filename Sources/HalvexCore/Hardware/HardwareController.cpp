@@ -23,11 +23,15 @@ HardwareController::HardwareController(Collaborators collaborators)
     : smc_(std::move(collaborators.smc)),
       native_(collaborators.nativeLimit ? std::move(collaborators.nativeLimit)
                                         : std::make_shared<SystemNativeLimitControl>()),
-      reader_(std::move(collaborators.reader)),
+      reader_(collaborators.reader ? std::move(collaborators.reader)
+                                   : std::make_shared<BatteryReader>(SMCConnection::open())),
       clock_(collaborators.clock ? std::move(collaborators.clock) : SystemClock::shared()),
       sleeper_(collaborators.sleeper ? std::move(collaborators.sleeper) : SystemSleeper::shared()) {
     refresh(true);
 }
+
+HardwareController::HardwareController(std::shared_ptr<SMCConnection> smc)
+    : HardwareController(Collaborators{std::move(smc), nullptr, nullptr, nullptr, nullptr}) {}
 
 void HardwareController::applyLimit(int limit, int /*currentPercentage*/) {
     refresh(false);
@@ -132,7 +136,7 @@ void HardwareController::setLowPowerMode(bool on) {
 }
 
 BatterySnapshot HardwareController::readBattery() {
-    return BatterySnapshot{};  // PLACEHOLDER until the battery reader lands
+    return reader_->read();
 }
 
 std::vector<SMCKeyReport> HardwareController::keyReport() const {

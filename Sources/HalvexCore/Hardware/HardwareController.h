@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "HalvexCore/Battery/BatteryReader.h"
 #include "HalvexCore/Hardware/ChargeBackendKind.h"
 #include "HalvexCore/Hardware/ChargeHardware.h"
 #include "HalvexCore/Hardware/NativeLimitControl.h"
@@ -18,8 +19,6 @@
 #include "Platform/Clock.h"
 
 namespace halvex {
-
-class BatteryReader;
 
 /// The one object through which charging is changed: detects the charging backend,
 /// tracks whether the daemon answers, and performs every charge-control operation on
@@ -36,7 +35,8 @@ public:
         std::shared_ptr<SMCConnection> smc;
         /// The in-process native charge limit; null means the system's.
         std::shared_ptr<NativeLimitControl> nativeLimit;
-        /// The battery reader kept for callers' verification polls.
+        /// The battery reader for callers' verification polls; null means one over a
+        /// connection of its own (without SMC access when none can be opened).
         std::shared_ptr<BatteryReader> reader;
         /// Null means the system clock.
         std::shared_ptr<const Clock> clock;
@@ -80,6 +80,9 @@ public:
     /// Takes the collaborators and runs a forced detection, so creating a controller
     /// blocks for the first daemon probe.
     explicit HardwareController(Collaborators collaborators);
+    /// The application's controller: the system's native limit, clock and sleeper, and a
+    /// battery reader over a connection of its own. `smc` may be null.
+    explicit HardwareController(std::shared_ptr<SMCConnection> smc);
     HardwareController(const HardwareController&) = delete;
     HardwareController& operator=(const HardwareController&) = delete;
 
