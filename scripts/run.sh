@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the system, starts the simulated laptop on a temporary root, reads its battery
-# and charging keys through the SMC layer, and stops the laptop again.
+# Builds the system, starts the simulated laptop on a temporary root with the system's
+# tools installed, reads its battery, its charging keys and its native charge limit
+# through the product's layers, and stops the laptop again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -21,8 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 # The system files and tools that the platform layer looks for under the root.
-mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin"
+mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin" "$root/usr/bin"
 ln -s "$PWD/build/Sources/Machine/halvex-system-profiler" "$root/usr/sbin/system_profiler"
+ln -s "$PWD/build/Sources/Machine/halvex-pmset" "$root/usr/bin/pmset"
 
 "$machine" serve --model firmware &
 machine_pid=$!
@@ -36,4 +38,8 @@ echo
 echo
 build/Examples/example-SMCKeys
 echo
+build/Examples/example-Battery
+echo
 build/Examples/example-NativeLimit status
+echo
+"$root/usr/bin/pmset" -g

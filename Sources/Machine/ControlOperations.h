@@ -68,7 +68,7 @@ inline void requireRoot(const MachinePeer& peer) {
 void addHardwareOperations(Table& table);
 /// The smart-charge client's calls and the native limit's knobs.
 void addNativeLimitOperations(Table& table);
-/// The registry's properties and the system's power settings.
+/// The registry's properties, the power settings, the console session, preferences and notifications.
 void addSystemOperations(Table& table);
 
 }  // namespace halvex::control

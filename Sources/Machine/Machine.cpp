@@ -159,19 +159,21 @@ std::optional<nlohmann::json> Machine::registryProperties(std::string_view class
     return batteryRegistryEntry(statusLocked(), decision_, battery_.specification().serialNumber);
 }
 
-PowerSettings Machine::powerSettings() const {
+PowerSourceState Machine::powerSourceState() {
     std::lock_guard lock(mutex_);
-    return powerSettings_;
+    advanceLocked();
+    const MachineStatus s = statusLocked();
+    return {s.externalConnected, s.charging, s.percentage};
 }
 
-void Machine::setSleepDisabled(bool disabled) {
-    std::lock_guard lock(mutex_);
-    powerSettings_.sleepDisabled = disabled;
-}
-
-void Machine::setLowPowerMode(bool enabled) {
-    std::lock_guard lock(mutex_);
-    powerSettings_.lowPowerMode = enabled;
+void Machine::postNotification(std::string_view name, const MachinePeer& peer) {
+    system_.recordNotification(name, peer.uid);
+    if (name != NativeChargeLimit::changedNotification) return;
+    const auto domain = system_.readPreferences(0, NativeChargeLimit::preferenceDomain);
+    withNativeLimit([&](NativeChargeLimit& limit, double now) {
+        limit.preferencesChanged(domain, now);
+        return true;
+    });
 }
 
 void Machine::overrideSMCKey(std::string_view name, std::string_view type, std::vector<std::uint8_t> bytes) {
@@ -262,8 +264,12 @@ MachineStatus Machine::statusLocked() const {
     s.nativeLimitSupported = nativeLimit_.supported();
     s.nativeLimitEnabled = nativeLimit_.enabled();
     if (nativeLimit_.limit() >= 0) s.nativeLimit = nativeLimit_.limit();
-    s.sleepDisabled = powerSettings_.sleepDisabled;
-    s.lowPowerMode = powerSettings_.lowPowerMode;
+    const PowerSettings power = system_.powerSettings();
+    s.sleepDisabled = power.sleepDisabled;
+    s.lowPowerMode = power.lowPowerMode;
+    const ConsoleSession console = system_.consoleUser();
+    s.consoleUid = console.uid;
+    s.consoleGid = console.gid;
     if (!model_->hasBattery) {
         s.chargeState = "no battery";
         return s;

@@ -16,9 +16,10 @@
 #include "Machine/ModelCatalogue.h"
 #include "Machine/NativeChargeLimit.h"
 #include "Machine/PowerAssertionTable.h"
-#include "Machine/PowerSettings.h"
+#include "Machine/PowerSourceState.h"
 #include "Machine/SMCKeyStore.h"
 #include "Machine/SimulatedBattery.h"
+#include "Machine/SystemServices.h"
 #include "Platform/Clock.h"
 #include "Platform/IOKit/IOReturn.h"
 #include "Platform/IOKit/SMCKeyRecord.h"
@@ -78,9 +79,16 @@ public:
 
     MachineStatus status();
 
-    PowerSettings powerSettings() const;
-    void setSleepDisabled(bool disabled);
-    void setLowPowerMode(bool enabled);
+    /// What the adapter, the charger and the level look like now, for change notifications.
+    PowerSourceState powerSourceState();
+
+    /// The operating system's side: power settings, console session, preferences.
+    SystemServices& system() { return system_; }
+    const SystemServices& system() const { return system_; }
+
+    /// Posts a Darwin notification; the native limit's agent answers its own by reading
+    /// the limit's preference domain (root's, where the system keeps it).
+    void postNotification(std::string_view name, const MachinePeer& peer);
 
     /// Test hook: the key reads `bytes` of `type` from now on (until the model changes).
     void overrideSMCKey(std::string_view name, std::string_view type, std::vector<std::uint8_t> bytes);
@@ -134,7 +142,7 @@ private:
     double systemLoadWatts_ = 7;
     double speed_ = 1;
     double lastUptime_;
-    PowerSettings powerSettings_;
+    SystemServices system_;
     PowerAssertionTable assertions_;
     std::deque<SMCTraceEntry> trace_;
 };

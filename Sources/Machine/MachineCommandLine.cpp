@@ -1,6 +1,7 @@
 #include "Machine/MachineCommandLine.h"
 
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 
 #include <charconv>
@@ -39,6 +40,9 @@ constexpr const char* usageText =
     "  status                            show the laptop's state\n"
     "  smc read KEY                      read an SMC key\n"
     "  smc write KEY HEX                 write an SMC key (root only)\n"
+    "  console-user UID [GID]            log UID in at the console (0: nobody; root only); the group\n"
+    "                                    is the user's own unless given\n"
+    "  pmset-fault none|fail|garbage     make pmset work, fail (status 1) or print garbage\n"
     "  native never-applies on|off       accept native-limit changes without ever applying them\n"
     "  native fail off                   let native-limit changes succeed again\n"
     "  native fail [--reads] [--code N] --text TEXT | --no-description | --no-error\n"
@@ -141,7 +145,26 @@ int MachineCommandLine::run(const std::vector<std::string>& args) {
     if (command == "smc" && count == 3 && args[1] == "read") return smcRead(args[2]);
     if (command == "smc" && count == 4 && args[1] == "write") return smcWrite(args[2], args[3]);
     if (command == "native" && count >= 3) return native({args.begin() + 1, args.end()});
+    if (command == "console-user" && (count == 2 || count == 3))
+        return consoleUser({args.begin() + 1, args.end()});
+    if (command == "pmset-fault" && count == 2) {
+        return control({{"op", op::pmsetFault}, {"mode", args[1]}}, "pmset fault set");
+    }
     return usage();
+}
+
+int MachineCommandLine::consoleUser(const std::vector<std::string>& args) {
+    const auto uid = parseNumber<uid_t>(args[0]);
+    if (!uid) return fail("invalid user id \"" + args[0] + "\"");
+    std::optional<gid_t> gid;
+    if (args.size() == 2) {
+        gid = parseNumber<gid_t>(args[1]);
+        if (!gid) return fail("invalid group id \"" + args[1] + "\"");
+    } else if (const passwd* account = ::getpwuid(*uid)) {
+        gid = account->pw_gid;
+    }
+    return control({{"op", machinewire::op::setConsoleUser}, {"uid", *uid}, {"gid", gid.value_or(*uid)}},
+                   "console user set");
 }
 
 int MachineCommandLine::native(const std::vector<std::string>& args) {

@@ -24,6 +24,7 @@ private:
     int smcRead(const std::string& key);
     int smcWrite(const std::string& key, const std::string& hex);
     int native(const std::vector<std::string>& args);
+    int consoleUser(const std::vector<std::string>& args);
     int usage();
     int fail(const std::string& text);
 

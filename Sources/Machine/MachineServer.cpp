@@ -127,6 +127,8 @@ void MachineServer::serve(Connection& connection) {
         if (sendLine(connection.socket, std::string(machinewire::greetingAccepted)))
             serveControl(connection, reader);
         machine_.dropAssertions(connection.id);
+    } else if (service == machinewire::eventsService) {
+        if (sendLine(connection.socket, std::string(machinewire::greetingAccepted))) serveEvents(connection);
     } else {
         sendLine(connection.socket, "unknown service");
     }
@@ -142,6 +144,22 @@ void MachineServer::serveSMC(Connection& connection, SocketReader& reader) {
         storeLittleEndian(out, code);
         std::copy(reply.bytes.begin(), reply.bytes.end(), out + machinewire::smcReplyHeader);
         if (!connection.socket.sendAll(out, sizeof out)) return;
+    }
+}
+
+void MachineServer::serveEvents(Connection& connection) {
+    // The laptop moves on its own clock, not by requests, so it is looked at in turns.
+    PowerSourceState last = machine_.powerSourceState();
+    for (;;) {
+        pollfd entry{connection.socket.fd(), POLLIN, 0};
+        const int ready = ::poll(&entry, 1, eventPollMilliseconds);
+        if (ready < 0 && errno != EINTR) return;
+        // Anything readable is the end: the subscriber closed, or the server shut the connection.
+        if (ready > 0) return;
+        const PowerSourceState now = machine_.powerSourceState();
+        if (now == last) continue;
+        last = now;
+        if (!sendLine(connection.socket, std::string(machinewire::powerSourceEvent))) return;
     }
 }
 

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "Machine/Machine.h"
-#include "Platform/UniqueFd.h"
 #include "Platform/Socket/SocketReader.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Platform/UniqueFd.h"
 
 namespace halvex {
 
@@ -22,6 +22,8 @@ class MachineServer {
 public:
     /// Connections served at once; more are closed at once.
     static constexpr std::size_t maxConnections = 256;
+    /// How often a subscriber's power source is looked at, in real milliseconds.
+    static constexpr int eventPollMilliseconds = 50;
 
     MachineServer(Machine& machine, std::string socketPath);
     ~MachineServer();
@@ -49,6 +51,8 @@ private:
     void serve(Connection& connection);
     void serveSMC(Connection& connection, SocketReader& reader);
     void serveControl(Connection& connection, SocketReader& reader);
+    /// Sends a power-source event after each change, until the subscriber goes.
+    void serveEvents(Connection& connection);
     /// Joins the threads of connections that have ended.
     void reapLocked();
 

@@ -57,6 +57,9 @@ std::string MachineStatus::describe() const {
     line("Native limit", nativeLimitLine(*this));
     line("Settings", std::string("sleep ") + (sleepDisabled ? "disabled" : "enabled") + ", Low Power Mode " +
                          (lowPowerMode ? "on" : "off"));
+    line("Console", consoleUid == 0
+                        ? std::string("nobody logged in")
+                        : "uid " + std::to_string(consoleUid) + ", gid " + std::to_string(consoleGid));
     line("Speed", format("%gx", speed));
     if (assertions.empty()) {
         line("Assertions", "none");
@@ -110,6 +113,8 @@ void to_json(nlohmann::json& json, const MachineStatus& s) {
             {"nativeLimitEnabled", s.nativeLimitEnabled},
             {"sleepDisabled", s.sleepDisabled},
             {"lowPowerMode", s.lowPowerMode},
+            {"consoleUid", s.consoleUid},
+            {"consoleGid", s.consoleGid},
             {"assertions", assertions}};
     if (s.limitPercent) json["limitPercent"] = *s.limitPercent;
     if (s.nativeLimit) json["nativeLimit"] = *s.nativeLimit;
@@ -147,6 +152,8 @@ void from_json(const nlohmann::json& json, MachineStatus& s) {
     json.at("nativeLimitEnabled").get_to(s.nativeLimitEnabled);
     json.at("sleepDisabled").get_to(s.sleepDisabled);
     json.at("lowPowerMode").get_to(s.lowPowerMode);
+    json.at("consoleUid").get_to(s.consoleUid);
+    json.at("consoleGid").get_to(s.consoleGid);
     s.nativeLimit =
         json.contains("nativeLimit") ? std::optional<int>(json.at("nativeLimit").get<int>()) : std::nullopt;
     s.assertions.clear();

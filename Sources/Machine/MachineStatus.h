@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ struct MachineStatus {
 
     bool sleepDisabled = false;
     bool lowPowerMode = false;
+    /// The console user; 0 while nobody is logged in.
+    std::uint32_t consoleUid = 0;
+    std::uint32_t consoleGid = 0;
 
     std::vector<PowerAssertion> assertions;
 

@@ -44,6 +44,10 @@ struct NativeLimitFault {
 /// while later on the laptop's clock; below 80 % only root may set a limit.
 class NativeChargeLimit {
 public:
+    /// Where the agent keeps the limit, and the notification that makes it look again.
+    static constexpr std::string_view preferenceDomain = "com.apple.smartcharging.topoffprotection";
+    static constexpr std::string_view changedNotification = "com.apple.smartcharging.defaultschanged";
+
     static constexpr double applyDelaySeconds = 0.5;
     /// The lowest limit that a process other than root may set.
     static constexpr int lowestUnprivilegedLimit = 80;

@@ -368,7 +368,7 @@ TEST_F(BatteryReaderTest, TheLowPowerModeFlagComesFromTheSystem) {
     auto registry = std::make_shared<test::FixtureRegistry>(json{{"CurrentCapacity", 50}});
     const BatteryReader reader(nullptr, registry, clock);
     EXPECT_FALSE(reader.read().lowPowerMode);
-    laptop.machine().setLowPowerMode(true);
+    laptop.machine().system().setLowPowerMode(true);
     EXPECT_TRUE(reader.read().lowPowerMode);
 }
 

@@ -181,15 +181,38 @@ TEST_F(MachineCommandLineTest, NativeLimitKnobs) {
     EXPECT_EQ(runInProcess({"native", "never-applies", "off"}).status, 0);
     EXPECT_FALSE(knobs().first);
 
-    for (const auto& args : std::vector<std::vector<std::string>>{{"native", "fail"},
-                                                                  {"native", "fail", "--reads"},
-                                                                  {"native", "fail", "--text"},
-                                                                  {"native", "fail", "--no-error", "--text", "x"},
-                                                                  {"native", "never-applies", "maybe"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"native", "fail"},
+                                               {"native", "fail", "--reads"},
+                                               {"native", "fail", "--text"},
+                                               {"native", "fail", "--no-error", "--text", "x"},
+                                               {"native", "never-applies", "maybe"}}) {
         EXPECT_EQ(runInProcess(args).status, 2);
     }
     EXPECT_EQ(runInProcess({"native", "fail", "--code", "x", "--no-error"}).err,
               "halvex-machine: invalid error code \"x\"\n");
+}
+
+TEST_F(MachineCommandLineTest, ConsoleUserAndPmsetFault) {
+    EXPECT_EQ(runInProcess({"console-user", "501", "20"}).out, "console user set\n");
+    EXPECT_EQ(laptop.machine().system().consoleUser(), (ConsoleSession{501, 20}));
+    EXPECT_EQ(runInProcess({"console-user", "0"}).status, 0);  // root's own group
+    EXPECT_EQ(laptop.machine().system().consoleUser(), (ConsoleSession{0, 0}));
+    EXPECT_EQ(runInProcess({"console-user", "60123"}).status, 0);  // no such account: its number
+    EXPECT_EQ(laptop.machine().system().consoleUser(), (ConsoleSession{60123, 60123}));
+    EXPECT_EQ(runInProcess({"console-user", "-1"}).err, "halvex-machine: invalid user id \"-1\"\n");
+    EXPECT_EQ(runInProcess({"console-user", "1", "x"}).err, "halvex-machine: invalid group id \"x\"\n");
+
+    const Outcome refused = runProgram(laptop.rootPath(), {"console-user", "65534"}, true);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "halvex-machine: only root may do this\n");
+    EXPECT_EQ(laptop.machine().system().consoleUser().uid, 60123u);
+
+    EXPECT_EQ(runInProcess({"pmset-fault", "fail"}).out, "pmset fault set\n");
+    EXPECT_EQ(laptop.machine().system().powerSettings().pmsetFault, PmsetFault::fail);
+    EXPECT_EQ(runInProcess({"pmset-fault", "sometimes"}).status, 1);
+    EXPECT_EQ(runInProcess({"status"}).out.find("Console      uid 60123, gid 60123\n") != std::string::npos,
+              true);
 }
 
 TEST_F(MachineCommandLineTest, OnlyRootMayCutTheAdapter) {

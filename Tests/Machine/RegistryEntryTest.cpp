@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Machine/ControlService.h"
 #include "Machine/Machine.h"
 #include "Machine/RegistryEntry.h"
 #include "MachineTestSupport.h"
@@ -108,21 +107,6 @@ TEST_F(RegistryEntryTest, ADesktopHasNoBatteryEntry) {
     EXPECT_EQ(machine.registryProperties("AppleSmartBattery"), std::nullopt);
     EXPECT_EQ(machine.registryProperties("NoSuchClass"), std::nullopt);
     EXPECT_TRUE(machine.registryProperties("AppleSMC").has_value());
-}
-
-TEST_F(RegistryEntryTest, PowerSettingsChangeOnlyForRoot) {
-    ControlService control(machine);
-    const json request = {{"op", "power.set"}, {"setting", "lowpowermode"}, {"value", true}};
-    EXPECT_EQ(control.handle(request, MachinePeer{501, 1, 1}),
-              json({{"ok", false}, {"error", "only root may do this"}}));
-    EXPECT_FALSE(machine.powerSettings().lowPowerMode);
-    EXPECT_EQ(control.handle(request, MachinePeer{0, 1, 1}), json({{"ok", true}}));
-    EXPECT_TRUE(machine.powerSettings().lowPowerMode);
-    EXPECT_EQ(control.handle({{"op", "power.settings"}}, MachinePeer{501, 1, 1}),
-              json({{"ok", true}, {"sleepDisabled", false}, {"lowPowerMode", true}}));
-    EXPECT_EQ(control.handle({{"op", "power.set"}, {"setting", "hibernate"}, {"value", true}}, MachinePeer{}),
-              json({{"ok", false}, {"error", "unknown power setting \"hibernate\""}}));
-    EXPECT_TRUE(machine.status().lowPowerMode);
 }
 
 TEST_F(RegistryEntryTest, StagedSensorKeysLastUntilTheModelChanges) {

@@ -27,7 +27,9 @@ void SimulatedLaptop::installSystemImage() {
     const std::filesystem::path root = root_.path();
     std::filesystem::create_directories(root / "System/Library/PrivateFrameworks/PowerUI.framework");
     std::filesystem::create_directories(root / "usr/sbin");
+    std::filesystem::create_directories(root / "usr/bin");
     std::filesystem::create_symlink(HALVEX_SYSTEM_PROFILER_PROGRAM, root / "usr/sbin/system_profiler");
+    std::filesystem::create_symlink(HALVEX_PMSET_PROGRAM, root / "usr/bin/pmset");
 }
 
 void SimulatedLaptop::stop() {

@@ -1,5 +1,7 @@
 #include "Platform/Simulated/MachineClient.h"
 
+#include <sys/socket.h>
+
 #include "Platform/RootPrefix.h"
 #include "Platform/Simulated/MachineWire.h"
 #include "Platform/Socket/UnixSocket.h"
@@ -23,6 +25,14 @@ std::unique_ptr<MachineClient> MachineClient::open(std::string_view service) {
         return nullptr;
     }
     return client;
+}
+
+void MachineClient::waitWithoutTimeout() {
+    socket_.setReceiveTimeout(timeval{0, 0});
+}
+
+void MachineClient::shutdown() {
+    ::shutdown(socket_.fd(), SHUT_RDWR);
 }
 
 bool MachineClient::send(const void* data, std::size_t size) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Socket/UnixSocket.h"
 #include "Platform/Socket/SocketReader.h"
+#include "Platform/Socket/UnixSocket.h"
 
 namespace halvex {
 
@@ -20,6 +20,10 @@ public:
     static std::string socketPath();
 
     bool send(const void* data, std::size_t size);
+    /// Lets later reads wait as long as it takes (the client time-out is lifted).
+    void waitWithoutTimeout();
+    /// Ends the connection in both directions; a read blocked on it returns.
+    void shutdown();
     SocketReader::Result readExact(void* out, std::size_t size) { return reader_.readExact(out, size); }
     SocketReader::Result readLine(std::string& line, std::size_t maxLength) {
         return reader_.readLine(line, maxLength);

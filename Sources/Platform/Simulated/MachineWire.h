@@ -14,6 +14,8 @@
 //            {"ok": false, "error": text}. Power assertions created on a control
 //            connection belong to it and go when it closes, as the system drops a
 //            process's assertions when the process exits.
+//   events   the laptop sends one line, "power-source", after each change of the
+//            adapter, of charging or of the level; the client sends nothing.
 //
 // The peer's user id (SO_PEERCRED) is taken per connection.
 namespace halvex::machinewire {
@@ -23,6 +25,8 @@ inline constexpr std::string_view socketPath = "/var/run/halvex-machine.sock";
 
 inline constexpr std::string_view smcService = "smc";
 inline constexpr std::string_view controlService = "control";
+inline constexpr std::string_view eventsService = "events";
+inline constexpr std::string_view powerSourceEvent = "power-source";
 
 /// The laptop's answer to an accepted greeting.
 inline constexpr std::string_view greetingAccepted = "ok";
@@ -48,10 +52,22 @@ inline constexpr std::string_view matchService = "match";
 /// The properties of the first registry service of a class ("class": name) -> "present",
 /// and "properties" (an object) when present.
 inline constexpr std::string_view registryProperties = "registry.properties";
-/// -> "sleepDisabled", "lowPowerMode" (booleans).
+/// -> "sleepDisabled", "lowPowerMode" (booleans) and "pmsetFault" ("none", "fail", "garbage").
 inline constexpr std::string_view powerSettings = "power.settings";
 /// Root only: "setting" ("disablesleep" or "lowpowermode") and "value" (boolean).
 inline constexpr std::string_view powerSet = "power.set";
+/// Knob: "mode" ("none", "fail", "garbage"), how the pmset stand-in misbehaves.
+inline constexpr std::string_view pmsetFault = "pmset.fault";
+/// -> "uid", "gid" of the console user (0 and 0 while nobody is logged in).
+inline constexpr std::string_view consoleUser = "console.get";
+/// Root only: "uid", "gid".
+inline constexpr std::string_view setConsoleUser = "console.set";
+/// The peer's own preferences: "domain" and "values" (an object; null removes a key).
+inline constexpr std::string_view writePreferences = "prefs.write";
+/// "domain" (and "uid", for root only) -> "values".
+inline constexpr std::string_view readPreferences = "prefs.read";
+/// Posts a Darwin notification: "name".
+inline constexpr std::string_view postNotification = "notify.post";
 /// "type", "level", "name" -> "code" (kern_return) and "id".
 inline constexpr std::string_view createAssertion = "assertion.create";
 /// "id" -> "code".

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Machine/ControlService.h"
+#include "Machine/Machine.h"
+#include "Machine/MachineError.h"
+#include "Machine/PreferenceStore.h"
+
+namespace halvex {
+namespace {
+
+using nlohmann::json;
+
+const MachinePeer root{0, 100, 1};
+const MachinePeer user{501, 200, 2};
+constexpr std::string_view domain = NativeChargeLimit::preferenceDomain;
+
+TEST(PreferenceStoreTest, EachUserHasDomainsOfTheirOwn) {
+    PreferenceStore store;
+    store.write(501, "com.example", {{"a", 1}, {"b", "two"}});
+    store.write(501, "com.example", {{"a", nullptr}, {"c", json::array({3})}});
+    store.write(0, "com.example", {{"a", true}});
+    EXPECT_EQ(store.read(501, "com.example"), json({{"b", "two"}, {"c", {3}}}));
+    EXPECT_EQ(store.read(0, "com.example"), json({{"a", true}}));
+    EXPECT_EQ(store.read(502, "com.example"), json::object());
+    EXPECT_EQ(store.read(501, "com.other"), json::object());
+}
+
+TEST(PreferenceStoreTest, BadWritesChangeNothing) {
+    PreferenceStore store;
+    store.write(501, "com.example", {{"kept", 1}});
+    json tooMany = json::object();
+    for (std::size_t i = 0; i <= PreferenceStore::maxKeysPerDomain; ++i) tooMany["k" + std::to_string(i)] = i;
+    const std::vector<std::pair<std::string, json>> bad = {
+        {"", {{"a", 1}}},
+        {"../etc", {{"a", 1}}},
+        {std::string(256, 'd'), {{"a", 1}}},
+        {"com.example", json::array({1})},
+        {"com.example", {{"", 1}}},
+        {"com.example", tooMany},
+    };
+    for (const auto& [name, changes] : bad) {
+        EXPECT_THROW(store.write(501, name, changes), MachineError)
+            << name << " " << changes.dump().substr(0, 40);
+    }
+    EXPECT_EQ(store.read(501, "com.example"), json({{"kept", 1}}));
+
+    for (std::size_t i = 1; i < PreferenceStore::maxDomainsPerUser; ++i) {
+        store.write(501, "d" + std::to_string(i), {{"a", 1}});
+    }
+    EXPECT_THROW(store.write(501, "one.too.many", {{"a", 1}}), MachineError);
+    store.write(502, "one.too.many", {{"a", 1}});  // another user's bound is their own
+}
+
+class SystemOperationsTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    Machine machine{clock, "native"};
+    ControlService control{machine};
+
+    json ask(const json& request, const MachinePeer& peer) { return control.handle(request, peer); }
+};
+
+TEST_F(SystemOperationsTest, PowerSettingsAndTheConsoleUserChangeOnlyForRoot) {
+    const json lowPower = {{"op", "power.set"}, {"setting", "lowpowermode"}, {"value", true}};
+    const json console = {{"op", "console.set"}, {"uid", 501}, {"gid", 20}};
+    const json refused = {{"ok", false}, {"error", "only root may do this"}};
+    EXPECT_EQ(ask(lowPower, user), refused);
+    EXPECT_EQ(ask(console, user), refused);
+    EXPECT_EQ(
+        ask({{"op", "power.settings"}}, user),
+        json({{"ok", true}, {"sleepDisabled", false}, {"lowPowerMode", false}, {"pmsetFault", "none"}}));
+    EXPECT_EQ(ask({{"op", "console.get"}}, user), json({{"ok", true}, {"uid", 0}, {"gid", 0}}));
+
+    EXPECT_EQ(ask(lowPower, root), json({{"ok", true}}));
+    EXPECT_EQ(ask({{"op", "power.set"}, {"setting", "disablesleep"}, {"value", true}}, root),
+              json({{"ok", true}}));
+    EXPECT_EQ(ask(console, root), json({{"ok", true}}));
+    EXPECT_EQ(ask({{"op", "pmset.fault"}, {"mode", "garbage"}}, user), json({{"ok", true}}));
+    EXPECT_EQ(
+        ask({{"op", "power.settings"}}, user),
+        json({{"ok", true}, {"sleepDisabled", true}, {"lowPowerMode", true}, {"pmsetFault", "garbage"}}));
+    EXPECT_EQ(ask({{"op", "console.get"}}, user), json({{"ok", true}, {"uid", 501}, {"gid", 20}}));
+    const MachineStatus status = machine.status();
+    EXPECT_TRUE(status.lowPowerMode);
+    EXPECT_NE(status.describe().find("Console      uid 501, gid 20\n"), std::string::npos)
+        << status.describe();
+
+    EXPECT_EQ(ask({{"op", "power.set"}, {"setting", "hibernate"}, {"value", true}}, root),
+              json({{"ok", false}, {"error", "unknown power setting \"hibernate\""}}));
+    EXPECT_EQ(ask({{"op", "pmset.fault"}, {"mode", "flaky"}}, root),
+              json({{"ok", false}, {"error", "unknown pmset fault \"flaky\" (none, fail, garbage)"}}));
+    EXPECT_EQ(ask({{"op", "console.set"}, {"uid", -1}, {"gid", 0}}, root)["ok"], false);
+}
+
+TEST_F(SystemOperationsTest, PreferencesBelongToTheUserWhoWritesThem) {
+    EXPECT_EQ(ask({{"op", "prefs.write"}, {"domain", "com.example"}, {"values", {{"a", 1}}}}, user),
+              json({{"ok", true}}));
+    EXPECT_EQ(machine.system().readPreferences(501, "com.example"), json({{"a", 1}}));
+    EXPECT_EQ(machine.system().readPreferences(0, "com.example"), json::object());
+    EXPECT_EQ(ask({{"op", "prefs.read"}, {"domain", "com.example"}}, user),
+              json({{"ok", true}, {"values", {{"a", 1}}}}));
+    EXPECT_EQ(ask({{"op", "prefs.read"}, {"domain", "com.example"}, {"uid", 0}}, user)["ok"], false);
+    EXPECT_EQ(ask({{"op", "prefs.read"}, {"domain", "com.example"}, {"uid", 501}}, root),
+              json({{"ok", true}, {"values", {{"a", 1}}}}));
+    EXPECT_EQ(ask({{"op", "prefs.write"}, {"domain", "com.example"}}, user),
+              json({{"ok", false}, {"error", "missing or invalid \"values\""}}));
+}
+
+TEST_F(SystemOperationsTest, TheAgentAppliesRootsDomainWhenNotified) {
+    const json post = {{"op", "notify.post"}, {"name", NativeChargeLimit::changedNotification}};
+    const auto nativeState = [this] {
+        const MachineStatus status = machine.status();
+        return std::make_pair(status.nativeLimitEnabled, status.nativeLimit.value_or(-1));
+    };
+
+    // Another user's own domain is not where the agent looks.
+    ask({{"op", "prefs.write"},
+         {"domain", domain},
+         {"values", {{"mclLimitValue", 50}, {"MCLFeatureState", 1}}}},
+        user);
+    EXPECT_EQ(ask(post, user), json({{"ok", true}}));
+    clock->advance(10);
+    EXPECT_EQ(nativeState(), std::make_pair(false, -1));
+
+    ask({{"op", "prefs.write"},
+         {"domain", domain},
+         {"values", {{"mclLimitValue", 70}, {"MCLFeatureState", 1}}}},
+        root);
+    EXPECT_EQ(nativeState(), std::make_pair(false, -1));  // written, but nobody told the agent
+    ask(post, user);                                      // anyone may tell it
+    clock->advance(NativeChargeLimit::applyDelaySeconds);
+    EXPECT_EQ(nativeState(), std::make_pair(true, 70));
+
+    ask({{"op", "prefs.write"},
+         {"domain", domain},
+         {"values", {{"mclLimitValue", nullptr}, {"MCLFeatureState", 0}}}},
+        root);
+    ask(post, root);
+    clock->advance(NativeChargeLimit::applyDelaySeconds);
+    EXPECT_EQ(nativeState(), std::make_pair(false, 70));
+
+    ask({{"op", "notify.post"}, {"name", "com.example.unrelated"}}, user);
+    const auto posted = machine.system().postedNotifications();
+    ASSERT_EQ(posted.size(), 4u);
+    EXPECT_EQ(posted[0], (PostedNotification{std::string(NativeChargeLimit::changedNotification), 501}));
+    EXPECT_EQ(posted[2].poster, 0u);
+    EXPECT_EQ(posted[3].name, "com.example.unrelated");
+    EXPECT_EQ(ask({{"op", "notify.post"}, {"name", ""}}, user),
+              json({{"ok", false}, {"error", "invalid notification name"}}));
+}
+
+}  // namespace
+}  // namespace halvex
