@@ -43,3 +43,5 @@ echo
 build/Examples/example-NativeLimit status
 echo
 "$root/usr/bin/pmset" -g
+echo
+build/Examples/example-ChargeControl report
