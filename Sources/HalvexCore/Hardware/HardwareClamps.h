@@ -9,9 +9,13 @@ namespace halvex {
 /// daemon's checks alone.
 namespace HardwareClamps {
 
-/// A charge limit or hold level, 20...100 percent.
+/// The limits the controller sends; others are clamped to them.
+inline constexpr int minimumLimit = 20;
+inline constexpr int maximumLimit = 100;
+
+/// A charge limit or hold level.
 constexpr int limit(int percent) {
-    return std::clamp(percent, 20, 100);
+    return std::clamp(percent, minimumLimit, maximumLimit);
 }
 
 /// The firmware band's lower bound for an upper bound of `upper` percent.

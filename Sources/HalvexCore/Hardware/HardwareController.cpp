@@ -44,7 +44,7 @@ void HardwareController::applyLimit(int limit, int /*currentPercentage*/) {
             return programBand(clamped);
         case ChargeBackendKind::smcTahoe:
         case ChargeBackendKind::smcLegacy:
-            return setSMCCheckedCharging(clamped < maximumLimit, backend);
+            return setSMCCheckedCharging(clamped < HardwareClamps::maximumLimit, backend);
         case ChargeBackendKind::bclm:
             requireHelper();
             return writeByte(keys::bclm, clamped);
@@ -97,7 +97,7 @@ void HardwareController::clearLimitOnBackend(ChargeBackendKind backend) {
             return setSMCCheckedCharging(false, backend);
         case ChargeBackendKind::bclm:
             requireHelper();
-            return writeByte(keys::bclm, maximumLimit);
+            return writeByte(keys::bclm, HardwareClamps::maximumLimit);
         case ChargeBackendKind::none:
             return;
     }

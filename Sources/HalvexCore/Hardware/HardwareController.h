@@ -69,9 +69,6 @@ public:
     static constexpr double smcWriteTimeout = 4.0;
     /// Native limits from this value up are set in process; lower ones need the daemon.
     static constexpr int nativeInProcessMinimum = 80;
-    /// The limits the controller accepts; others are clamped to them.
-    static constexpr int minimumLimit = 20;
-    static constexpr int maximumLimit = 100;
     /// Reads of the native status while waiting for a set or clear to show.
     static constexpr int nativeSetPolls = 25;
     static constexpr int nativeClearPolls = 20;
