@@ -77,6 +77,9 @@ echo
 "$call" status
 
 echo
+build/Examples/example-ChargeControl report
+
+echo
 echo "stopping the daemon with SIGTERM"
 kill -TERM "$helper_pid"
 status=0

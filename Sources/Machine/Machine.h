@@ -48,9 +48,9 @@ inline constexpr std::uint8_t keyNotReadable = 0x85;
 inline constexpr std::uint8_t keyNotWritable = 0x86;
 }  // namespace smcresult
 
-/// The simulated laptop: its model, SMC registers, battery and adapter, and the power
-/// assertions held on it. Thread-safe; the battery moves lazily to the clock's time on
-/// every request, `speed` times as fast as the clock.
+/// The simulated laptop: its model, SMC registers, battery and adapter, the native charge
+/// limit, the power assertions held on it and the operating system's services. Thread-safe; the battery moves
+/// lazily to the clock's time on every request, `speed` times as fast as the clock.
 class Machine {
 public:
     static constexpr std::string_view defaultModel = "firmware";

@@ -15,6 +15,15 @@ KeyDefinition byteRegister(std::string name, std::string type, std::uint8_t init
     return {std::move(name), std::move(type), 1, readWrite, KeySource::stored, {initial}};
 }
 
+KeyDefinition halfWordRegister(std::string name, std::uint16_t initial) {
+    return {std::move(name),
+            "ui16",
+            2,
+            readWrite,
+            KeySource::stored,
+            {static_cast<std::uint8_t>(initial), static_cast<std::uint8_t>(initial >> 8)}};
+}
+
 KeyDefinition wordRegister(std::string name, std::uint32_t initial) {
     const auto bytes = littleEndianBytes(initial);
     return {std::move(name), "ui32", 4, readWrite, KeySource::stored, {bytes.begin(), bytes.end()}};
@@ -74,6 +83,11 @@ std::vector<LaptopModel> makeCatalogue() {
     models.push_back(laptop("bclm", "charge limit register (BCLM)", false,
                             {byteRegister("BCLM", "ui8 ", 100), ch0i, chwa}));
     models.push_back(laptop("none", "no charge control", false, {}));
+    // Firmware quirks that charge-control detection has to see through.
+    models.push_back(laptop("short-band", "two-byte bfF0, charge inhibit (CHTE)", false,
+                            {halfWordRegister("bfF0", 0), chte, chie}));
+    models.push_back(laptop("ch0b-only", "CH0B without CH0C, charge limit register (BCLM)", false,
+                            {byteRegister("CH0B", "hex_", 0), byteRegister("BCLM", "ui8 ", 100), ch0i}));
     models.push_back(LaptopModel{"desktop", "desktop without a battery", false, false, powerSensors()});
     return models;
 }

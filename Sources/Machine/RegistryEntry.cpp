@@ -11,6 +11,10 @@ using json = nlohmann::json;
 constexpr std::int64_t unknownMinutes = 65535;
 /// What the adapter delivers at, for its current.
 constexpr double adapterVolts = 20.0;
+/// The registry's family code of a USB-C power adapter.
+constexpr std::int64_t usbCAdapterFamily = -536854528;
+/// How far the gauge's nominal capacity sits above its full-charge capacity.
+constexpr std::int64_t nominalMarginmAh = 41;
 
 std::int64_t whole(double value) {
     return std::llround(value);
@@ -40,7 +44,7 @@ json adapterDetails(const MachineStatus& status) {
             {"AdapterVoltage", whole(adapterVolts * 1000)},
             {"Current", whole(status.adapterWatts / adapterVolts * 1000)},
             {"Name", std::to_string(status.adapterWatts) + "W USB-C Power Adapter"},
-            {"FamilyCode", -536854528},
+            {"FamilyCode", usbCAdapterFamily},
             {"IsWireless", false}};
 }
 
@@ -65,7 +69,7 @@ json batteryRegistryEntry(const MachineStatus& status, const ChargerDecision& de
         {"CurrentCapacity", status.percentage},
         {"MaxCapacity", 100},
         {"DesignCapacity", whole(status.designCapacitymAh)},
-        {"NominalChargeCapacity", fullCharge + 41},
+        {"NominalChargeCapacity", fullCharge + nominalMarginmAh},
         {"AppleRawCurrentCapacity", remaining},
         {"AppleRawMaxCapacity", fullCharge},
         {"CycleCount", status.cycleCount},

@@ -127,7 +127,7 @@ TEST_F(MachineCommandLineTest, BadArgumentsChangeNothing) {
         {{"plug", "-5"}, "halvex-machine: adapter watts must be 1...500\n"},
         {{"model", "imaginary"},
          "halvex-machine: unknown model \"imaginary\" (models: firmware, native, tahoe, legacy, bclm, none, "
-         "desktop)\n"},
+         "short-band, ch0b-only, desktop)\n"},
         {{"smc", "write", "CHIE", "zz"}, "halvex-machine: invalid hex bytes \"zz\"\n"},
         {{"smc", "write", "CHIE", "080"}, "halvex-machine: invalid hex bytes \"080\"\n"},
         {{"smc", "write", "CHIE", "0800"}, "halvex-machine: smc write CHIE: error 0x2000\n"},

@@ -32,17 +32,25 @@ TEST_F(MachineSMCTest, EachModelHasItsKeysWithTheirSizesAndTypes) {
         const char* type;
     };
     const std::vector<Case> cases = {
-        {"firmware", "bfF0", 4, "ui32"}, {"firmware", "bfD0", 4, "ui32"}, {"firmware", "bfE0", 4, "ui32"},
-        {"firmware", "CHIE", 1, "hex_"}, {"firmware", "ACLC", 1, "ui8 "}, {"firmware", "CHTE", 0, ""},
-        {"firmware", "BCLM", 0, ""},     {"tahoe", "CHTE", 4, "ui32"},    {"tahoe", "CHIE", 1, "hex_"},
-        {"tahoe", "bfF0", 0, ""},        {"native", "CHTE", 4, "ui32"},   {"legacy", "CH0B", 1, "hex_"},
-        {"legacy", "CH0C", 1, "hex_"},   {"legacy", "CH0J", 1, "ui8 "},   {"legacy", "CH0I", 1, "ui8 "},
-        {"legacy", "CHWA", 1, "ui8 "},   {"legacy", "CHIE", 0, ""},       {"bclm", "BCLM", 1, "ui8 "},
-        {"bclm", "CH0I", 1, "ui8 "},     {"bclm", "CH0B", 0, ""},         {"none", "CHIE", 0, ""},
-        {"none", "TB0T", 4, "flt "},     {"none", "TB1T", 4, "flt "},     {"none", "TB2T", 4, "flt "},
-        {"none", "PDTR", 4, "flt "},     {"none", "PSTR", 4, "flt "},     {"none", "B0AC", 2, "si16"},
-        {"none", "B0AV", 2, "ui16"},     {"none", "B0FC", 2, "ui16"},     {"none", "B0RM", 2, "ui16"},
-        {"none", "BMDN", 40, "ch8*"},    {"desktop", "TB0T", 0, ""},      {"desktop", "PSTR", 4, "flt "},
+        {"firmware", "bfF0", 4, "ui32"},   {"firmware", "bfD0", 4, "ui32"},
+        {"firmware", "bfE0", 4, "ui32"},   {"firmware", "CHIE", 1, "hex_"},
+        {"firmware", "ACLC", 1, "ui8 "},   {"firmware", "CHTE", 0, ""},
+        {"firmware", "BCLM", 0, ""},       {"tahoe", "CHTE", 4, "ui32"},
+        {"tahoe", "CHIE", 1, "hex_"},      {"tahoe", "bfF0", 0, ""},
+        {"native", "CHTE", 4, "ui32"},     {"legacy", "CH0B", 1, "hex_"},
+        {"legacy", "CH0C", 1, "hex_"},     {"legacy", "CH0J", 1, "ui8 "},
+        {"legacy", "CH0I", 1, "ui8 "},     {"legacy", "CHWA", 1, "ui8 "},
+        {"legacy", "CHIE", 0, ""},         {"bclm", "BCLM", 1, "ui8 "},
+        {"bclm", "CH0I", 1, "ui8 "},       {"bclm", "CH0B", 0, ""},
+        {"none", "CHIE", 0, ""},           {"none", "TB0T", 4, "flt "},
+        {"none", "TB1T", 4, "flt "},       {"none", "TB2T", 4, "flt "},
+        {"none", "PDTR", 4, "flt "},       {"none", "PSTR", 4, "flt "},
+        {"none", "B0AC", 2, "si16"},       {"none", "B0AV", 2, "ui16"},
+        {"none", "B0FC", 2, "ui16"},       {"none", "B0RM", 2, "ui16"},
+        {"none", "BMDN", 40, "ch8*"},      {"desktop", "TB0T", 0, ""},
+        {"desktop", "PSTR", 4, "flt "},    {"short-band", "bfF0", 2, "ui16"},
+        {"short-band", "CHTE", 4, "ui32"}, {"ch0b-only", "CH0B", 1, "hex_"},
+        {"ch0b-only", "CH0C", 0, ""},      {"ch0b-only", "BCLM", 1, "ui8 "},
     };
     for (const auto& c : cases) {
         Machine machine(clock, c.model);
@@ -92,9 +100,9 @@ TEST_F(MachineSMCTest, AnotherModelStartsWithItsOwnRegisters) {
         machine.setModel("imaginary");
         ADD_FAILURE() << "an unknown model was accepted";
     } catch (const MachineError& error) {
-        EXPECT_EQ(
-            std::string(error.what()),
-            "unknown model \"imaginary\" (models: firmware, native, tahoe, legacy, bclm, none, desktop)");
+        EXPECT_EQ(std::string(error.what()),
+                  "unknown model \"imaginary\" (models: firmware, native, tahoe, legacy, bclm, none, "
+                  "short-band, ch0b-only, desktop)");
     }
     EXPECT_EQ(machine.status().model, "tahoe");
     EXPECT_THROW(Machine(clock, "imaginary"), MachineError);

@@ -28,6 +28,8 @@ public:
 
     Machine& machine() { return machine_; }
     ManualClock& clock() { return *clock_; }
+    /// The laptop's clock, for code under test that should share its time.
+    const std::shared_ptr<ManualClock>& sharedClock() const { return clock_; }
     const std::string& rootPath() const { return root_.path(); }
     const std::string& socketPath() const { return server_->socketPath(); }
 

@@ -56,6 +56,7 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std
         posix_spawn_file_actions_adddup2(&actions, 0, 1);
         posix_spawn_file_actions_adddup2(&actions, 0, 2);
     }
+    if (options.output >= 0) posix_spawn_file_actions_adddup2(&actions, options.output, 1);
     const int error =
         program.find('/') == std::string::npos
             ? posix_spawnp(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data())

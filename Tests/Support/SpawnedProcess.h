@@ -20,6 +20,8 @@ public:
         std::string terminal{};
         /// Extra "NAME=value" entries added to the inherited environment.
         std::vector<std::string> environment{};
+        /// A descriptor to become the child's standard output (-1: inherited).
+        int output = -1;
     };
 
     /// Starts `program` (looked up on PATH when it has no slash) with `arguments`

@@ -18,5 +18,7 @@ inline constexpr char helperControl[] = "com.halvex.helper.control";
 inline constexpr char helperOps[] = "com.halvex.helper.ops";
 /// The energy monitor's serial sampling queue.
 inline constexpr char energy[] = "com.halvex.energy";
+/// The duty-cycle engine's own thread.
+inline constexpr char capEngine[] = "com.halvex.cap-engine";
 
 }  // namespace halvex::QueueLabels

@@ -96,11 +96,12 @@ std::optional<Stat> parseStat(std::string_view text) {
     stat.comm = std::string(text.substr(open + 1, close - open - 1));
     // Fields after the name, counted from the state (the file's third field).
     const auto fields = words(text.substr(close + 1));
-    enum { state = 0, ppid = 1, ttyNr = 4, flags = 6, threads = 17, startTime = 19 };
+    enum { state = 0, ppid = 1, ttyNr = 4, flags = 6, utime = 11, stime = 12, threads = 17, startTime = 19 };
     if (fields.size() <= startTime || fields[state].size() != 1) return std::nullopt;
     stat.state = fields[state][0];
     if (!parseNumber(fields[ppid], stat.ppid) || !parseNumber(fields[ttyNr], stat.ttyNr) ||
-        !parseNumber(fields[flags], stat.flags) || !parseNumber(fields[threads], stat.threads) ||
+        !parseNumber(fields[flags], stat.flags) || !parseNumber(fields[utime], stat.userTicks) ||
+        !parseNumber(fields[stime], stat.systemTicks) || !parseNumber(fields[threads], stat.threads) ||
         !parseNumber(fields[startTime], stat.startTicks)) {
         return std::nullopt;
     }

@@ -16,6 +16,8 @@ struct Stat {
     Pid ppid = 0;
     std::int64_t ttyNr = 0;
     std::uint64_t flags = 0;
+    std::uint64_t userTicks = 0;    ///< CPU time in user mode, clock ticks
+    std::uint64_t systemTicks = 0;  ///< CPU time in the kernel, clock ticks
     std::int64_t threads = 0;
     std::uint64_t startTicks = 0;  ///< clock ticks after boot
 };

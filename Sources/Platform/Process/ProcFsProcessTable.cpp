@@ -110,6 +110,12 @@ std::uint64_t ProcFsProcessTable::startedMicros(const procfs::Stat& stat) const 
     return bootMicros_ + stat.startTicks * 1'000'000 / ticksPerSecond_;
 }
 
+std::optional<std::uint64_t> ProcFsProcessTable::startedMicros(Pid pid) const {
+    const auto fields = stat(pid);
+    if (!fields) return std::nullopt;
+    return startedMicros(*fields);
+}
+
 std::optional<std::string> ProcFsProcessTable::linkTarget(Pid pid) const {
     const std::string link = file(pid, "exe");
     for (std::size_t size = 4096; size <= (std::size_t(1) << 16); size *= 4) {

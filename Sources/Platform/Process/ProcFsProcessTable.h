@@ -51,6 +51,14 @@ public:
     /// when it runs in none.
     Pid applicationLeader(Pid pid) const;
 
+    const Options& options() const { return options_; }
+    /// The kernel's `stat` record of any process, this user's or not.
+    std::optional<procfs::Stat> readStat(Pid pid) const { return stat(pid); }
+    /// When `pid` started, microseconds since 1970, from its `stat` record alone.
+    std::optional<std::uint64_t> startedMicros(Pid pid) const;
+    /// The unit of the tick counts in `stat` records, per second.
+    std::uint64_t ticksPerSecond() const { return ticksPerSecond_; }
+
 private:
     std::string file(Pid pid, const char* leaf) const;
     std::optional<procfs::Stat> stat(Pid pid) const;

@@ -1,5 +1,7 @@
 #include "Platform/Process/SystemProcessSignals.h"
 
+#include <signal.h>
+
 #include <cerrno>
 
 #include "Platform/Process/PidFd.h"
@@ -16,6 +18,12 @@ SystemProcessSignals::SystemProcessSignals(const ProcessTable& table) : table_(t
 int SystemProcessSignals::send(Pid pid, int signal) {
     if (pid <= 0) return ESRCH;  // never the process-group or broadcast forms of kill()
     const PidFd handle = PidFd::open(pid);
+    if (!handle.valid() && handle.error() == ENOSYS) {
+        // A kernel without process descriptors: check, then signal by pid.
+        const ProcessAccess access = table_.access(pid);
+        if (access != ProcessAccess::readable) return access == ProcessAccess::gone ? ESRCH : EPERM;
+        return ::kill(pid, signal) == 0 ? 0 : errno;
+    }
     if (!handle.valid()) return handle.error();
     const ProcessAccess access = table_.access(pid);
     // The handle holds the process (a zombie keeps its pid), so when it is still

@@ -1,0 +1,119 @@
+// How closely the duty-cycle engine holds a busy process to a CPU cap, and what
+// that costs, beside the system's own `cpulimit -l N` on the same machine in
+// the same run. For each N it prints the measured share of one core (from the
+// kernel's accounting over the measuring window), its error against N in
+// points, and the limiter's own CPU use. The aim: an error within 2 points at
+// every N, for less limiter CPU than cpulimit.
+//
+//   bench-CapEngineBenchmark [warm-up seconds] [measuring seconds]
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Halvex/Processes/CapEngine.h"
+#include "Halvex/Processes/CrashGuard.h"
+#include "Platform/Process/ProcFsProcessTable.h"
+#include "Support/SpawnedProcess.h"
+
+namespace halvex {
+namespace {
+
+using test::SpawnedProcess;
+
+struct Window {
+    double warmUp = 2.0;
+    double measure = 5.0;
+};
+
+/// Shares of one core over the measuring window.
+struct Result {
+    double share = 0;
+    double limiter = 0;
+};
+
+double accountedCpu(Pid pid) {
+    const auto& table = ProcFsProcessTable::system();
+    const auto stat = table.readStat(pid);
+    return stat ? double(stat->userTicks + stat->systemTicks) / double(table.ticksPerSecond()) : 0.0;
+}
+
+double seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void sleepFor(double duration) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(duration));
+}
+
+SpawnedProcess busyChild() {
+    return SpawnedProcess("sha256sum", {"sha256sum", "/dev/zero"});
+}
+
+/// Measures `child` and the limiter's processes after the warm-up.
+template <typename LimiterCpu>
+Result measure(Pid child, const Window& window, LimiterCpu limiterCpu) {
+    sleepFor(window.warmUp);
+    const double childBefore = accountedCpu(child);
+    const double limiterBefore = limiterCpu();
+    const double start = seconds();
+    sleepFor(window.measure);
+    const double elapsed = seconds() - start;
+    return {(accountedCpu(child) - childBefore) / elapsed, (limiterCpu() - limiterBefore) / elapsed};
+}
+
+/// cpulimit on the child alone, or with `-m` also on every process it starts,
+/// which, like the engine's groups, means looking at every process on the machine.
+Result underCpulimit(int percent, bool children, const Window& window) {
+    SpawnedProcess child = busyChild();
+    std::vector<std::string> arguments = {
+        "cpulimit", "-q", "-p", std::to_string(child.pid()), "-l", std::to_string(percent)};
+    if (children) arguments.push_back("-m");
+    SpawnedProcess limiter("cpulimit", arguments);
+    return measure(child.pid(), window, [&] { return accountedCpu(limiter.pid()); });
+}
+
+Result underEngine(CapEngine& engine, int percent, const Window& window) {
+    SpawnedProcess child = busyChild();
+    engine.set({{"bench", {child.pid()}, {LimitConfig::Mode::cpu(percent / 100.0)}}});
+    // This process does nothing else meanwhile: its CPU is the engine's, plus the guardian's.
+    const Result result = measure(child.pid(), window, [] {
+        return accountedCpu(::getpid()) + accountedCpu(CrashGuard::guardianPid());
+    });
+    engine.set({});
+    return result;
+}
+
+void print(int percent, const char* limiter, const Result& result) {
+    std::printf("%5d %%  %-11s  %8.2f  %+8.2f  %10.3f\n", percent, limiter, result.share * 100,
+                result.share * 100 - percent, result.limiter * 100);
+}
+
+}  // namespace
+}  // namespace halvex
+
+int main(int argc, char** argv) {
+    using namespace halvex;
+    Window window;
+    if (argc > 1) window.warmUp = std::atof(argv[1]);
+    if (argc > 2) window.measure = std::atof(argv[2]);
+    if (!(window.warmUp >= 0) || !(window.measure > 0)) {
+        std::fprintf(stderr, "usage: %s [warm-up seconds] [measuring seconds]\n", argv[0]);
+        return 64;
+    }
+    std::printf("busy child: sha256sum /dev/zero; warm-up %.1f s, measured over %.1f s; %d cores\n",
+                window.warmUp, window.measure, ProcFsProcessTable::system().coreCount());
+    std::printf("%7s  %-11s  %8s  %8s  %10s\n", "cap", "limiter", "share %", "error", "limiter %");
+    CapEngine engine;
+    for (const int percent : {10, 25, 50}) {
+        print(percent, "cpulimit", underCpulimit(percent, false, window));
+        print(percent, "cpulimit -m", underCpulimit(percent, true, window));
+        print(percent, "engine", underEngine(engine, percent, window));
+    }
+    return 0;
+}

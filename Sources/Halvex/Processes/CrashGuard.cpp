@@ -1,0 +1,121 @@
+#include "Halvex/Processes/CrashGuard.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+#include "Halvex/Processes/CrashGuardian.h"
+
+namespace halvex {
+namespace {
+
+constexpr std::array<int, 9> fatalSignals = {SIGSEGV, SIGBUS, SIGILL, SIGTRAP, SIGABRT,
+                                             SIGFPE,  SIGINT, SIGHUP, SIGQUIT};
+
+static_assert(std::atomic_ref<Pid>::is_always_lock_free, "the crash handler reads slots without locks");
+
+/// The slots: set once before any handler is installed, never freed.
+Pid* slotBlock = nullptr;
+/// Whether the slots are shared memory, which a guardian can watch.
+bool sharedBlock = false;
+/// What each fatal signal did before the guard, restored by the handler.
+struct sigaction earlier[fatalSignals.size()];
+std::atomic<bool> installedFlag{false};
+
+std::mutex guardianMutex;
+CrashGuardian* watcher = nullptr;  // never freed: its pipe must stay open until the process ends
+std::atomic<Pid> guardianProcess{0};
+
+/// Starts the guardian again when it has died (killed, or reaped by someone else's wait).
+void keepGuardian() {
+    std::lock_guard lock(guardianMutex);
+    if (!sharedBlock || watcher == nullptr || watcher->alive()) return;
+    *watcher = CrashGuardian::start(slotBlock, CrashGuardSlots::capacity);
+    guardianProcess.store(watcher->pid());
+}
+
+class SharedSlots final : public CrashGuardSlots {
+public:
+    void fill(std::span<const Pid> pids) override {
+        for (std::size_t k = 0; k < capacity; ++k) {
+            // One aligned 32-bit store per slot: the handler sees the old pid or the new one.
+            std::atomic_ref<Pid>(slotBlock[k])
+                .store(k < pids.size() ? pids[k] : 0, std::memory_order_relaxed);
+        }
+        keepGuardian();
+    }
+
+    Pid guardian() const override { return guardianProcess.load(); }
+};
+
+SharedSlots sharedSlots;
+
+void installHandlers() {
+    for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
+        ::sigaction(fatalSignals[i], nullptr, &earlier[i]);
+        // A signal the application was started to ignore (nohup) stays ignored.
+        if ((earlier[i].sa_flags & SA_SIGINFO) == 0 && earlier[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = crashGuardHandler;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(fatalSignals[i], &action, nullptr);
+    }
+}
+
+}  // namespace
+
+const std::array<int, 9>& CrashGuard::signals() {
+    return fatalSignals;
+}
+
+CrashGuardSlots& CrashGuard::install() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::size_t bytes = CrashGuardSlots::capacity * sizeof(Pid);
+        // Shared, so that the guardian reads what the engine writes after the fork.
+        void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        sharedBlock = block != MAP_FAILED;
+        slotBlock = sharedBlock ? static_cast<Pid*>(block) : new Pid[CrashGuardSlots::capacity]();
+        installHandlers();
+        watcher = new CrashGuardian(sharedBlock ? CrashGuardian::start(slotBlock, CrashGuardSlots::capacity)
+                                                : CrashGuardian());
+        guardianProcess.store(watcher->pid());
+        installedFlag.store(true);
+    });
+    return sharedSlots;
+}
+
+bool CrashGuard::installed() {
+    return installedFlag.load();
+}
+
+Pid CrashGuard::guardianPid() {
+    return guardianProcess.load();
+}
+
+void CrashGuard::continueSlotted() noexcept {
+    Pid* const block = slotBlock;
+    if (block == nullptr) return;
+    for (std::size_t k = 0; k < CrashGuardSlots::capacity; ++k) {
+        const Pid pid = std::atomic_ref<Pid>(block[k]).load(std::memory_order_relaxed);
+        if (pid > 1) ::kill(pid, SIGCONT);
+    }
+}
+
+}  // namespace halvex
+
+extern "C" void crashGuardHandler(int signal) {
+    const int savedErrno = errno;
+    halvex::CrashGuard::continueSlotted();
+    for (std::size_t i = 0; i < halvex::fatalSignals.size(); ++i) {
+        if (halvex::fatalSignals[i] != signal) continue;
+        ::sigaction(signal, &halvex::earlier[i], nullptr);
+        break;
+    }
+    ::raise(signal);
+    errno = savedErrno;
+}

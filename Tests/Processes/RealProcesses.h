@@ -1,0 +1,88 @@
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Process/ProcFsProcessTable.h"
+#include "Support/SpawnedProcess.h"
+
+namespace halvex::test {
+
+/// The CPU time the kernel's accounting gives a process, seconds.
+inline double accountedCpu(Pid pid) {
+    const auto& table = ProcFsProcessTable::system();
+    const auto stat = table.readStat(pid);
+    return stat ? double(stat->userTicks + stat->systemTicks) / double(table.ticksPerSecond()) : 0.0;
+}
+
+/// The kernel's one-letter state of a process ('T' while stopped); '?' when gone.
+inline char schedulerState(Pid pid) {
+    const auto stat = ProcFsProcessTable::system().readStat(pid);
+    return stat ? stat->state : '?';
+}
+
+/// Polls `condition` until it holds; false after `timeout` seconds.
+inline bool eventually(const std::function<bool()>& condition, double timeout = 5.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+/// A busy child: hashes an endless stream of zeros on one core.
+inline SpawnedProcess busyChild() {
+    return SpawnedProcess("sha256sum", {"sha256sum", "/dev/zero"});
+}
+
+/// A pipe whose reading end the test keeps; the writing end goes to a child.
+class OutputPipe {
+public:
+    OutputPipe() {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        read_ = ends[0];
+        write_ = ends[1];
+    }
+    ~OutputPipe() {
+        closeWriter();
+        if (read_ >= 0) ::close(read_);
+    }
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
+
+    int writer() const { return write_; }
+    /// Whether the output ends (every writing end closed) within `timeout` seconds.
+    bool endsWithin(double timeout) {
+        pollfd entry{read_, POLLIN, 0};
+        if (::poll(&entry, 1, int(timeout * 1000)) <= 0) return false;
+        char c = 0;
+        return ::read(read_, &c, 1) == 0;
+    }
+    /// Closes the test's copy of the writing end, so that reading ends with the child's output.
+    void closeWriter() {
+        if (write_ >= 0) ::close(write_);
+        write_ = -1;
+    }
+    /// The next line, without its newline; "" at the end of the output.
+    std::string line() {
+        std::string text;
+        char c = 0;
+        while (::read(read_, &c, 1) == 1 && c != '\n') text.push_back(c);
+        return text;
+    }
+
+private:
+    int read_ = -1;
+    int write_ = -1;
+};
+
+}  // namespace halvex::test
