@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once plainly and once
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then the hardware
-# controller's tests, whose detection is read from several threads, under
-# ThreadSanitizer (that program only, to keep the run short).
+# controller's tests, whose detection is read from several threads, and the daemon's,
+# whose queues share its state, under ThreadSanitizer (those programs only, to keep the
+# run short); then the daemon's request decoder under libFuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -18,8 +19,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_SANITIZE=thread -DHALVEX_BENCHMARKS=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target HalvexCoreTests
+cmake --build build-tsan -j"$jobs" --target HalvexCoreTests HalvexHelperTests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexCore/HalvexCoreTests --gtest_filter='HardwareController*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexHelper/HalvexHelperTests
 
 # The daemon's request decoder under libFuzzer (clang, ASan/UBSan), for a fixed number of
 # runs from the seed corpus; new inputs go to a scratch folder, never into the tree.

@@ -48,7 +48,7 @@ void HelperAdapterCut::cut() {
             continue;
         }
         held_ = true;
-        writtenCuts_ = 1u << index;
+        writtenCuts_ |= 1u << index;
         HXLog::file("adapter cut enabled");
         sleeper_->sleep(settleSeconds);
         if (adapter_->isPluggedIn()) {

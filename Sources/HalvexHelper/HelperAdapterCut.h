@@ -52,7 +52,7 @@ private:
     std::shared_ptr<AdapterSensor> adapter_;
     std::shared_ptr<Sleeper> sleeper_;
     std::atomic<bool> held_{false};
-    /// One bit per entry of `keys`: the keys that `smcWrite` left cut.
+    /// One bit per entry of `keys`: the keys known to hold a cut.
     unsigned writtenCuts_ = 0;
 };
 

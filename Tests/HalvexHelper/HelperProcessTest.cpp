@@ -152,6 +152,17 @@ TEST(HelperProcessTest, SigtermReleasesTheCutRestoresSleepRemovesTheSocketAndExi
     EXPECT_NE(log.find("] adapter cut released\n"), std::string::npos) << log;
 }
 
+TEST(HelperProcessTest, SigintStopsItToo) {
+    SimulatedLaptop laptop;
+    SpawnedProcess daemon = startDaemon(laptop);
+    ASSERT_TRUE(waitUntilServing());
+    ASSERT_EQ(::kill(daemon.pid(), SIGINT), 0);
+    const auto exit = daemon.reap(20);
+    ASSERT_TRUE(exit && WIFEXITED(*exit));
+    EXPECT_EQ(WEXITSTATUS(*exit), 0);
+    EXPECT_NE(logText().find("] helper shutting down: signal 2\n"), std::string::npos);
+}
+
 TEST(HelperProcessTest, AShutdownRequestIsAnsweredThenTheProcessEnds) {
     SimulatedLaptop laptop;
     SpawnedProcess daemon = startDaemon(laptop);

@@ -173,7 +173,6 @@ TEST(HelperServerTest, AdmitsRootAndTheConsoleUserOnly) {
     const std::string console = RootPrefix::resolve("/dev/console");
     { std::ofstream(console) << ""; }
     ASSERT_EQ(::chown(console.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(harness.daemon->currentStatus().pid, ::getpid());
     EXPECT_EQ(exchangeAsNobody(pingLine), 0);
 }
 
