@@ -37,5 +37,22 @@ TEST(EngineOnLaptopTest, ALimitOf70HoldsTheBatteryThereForAnHour) {
     }
 }
 
+TEST(EngineOnLaptopTest, AForcedDischargeCutsTheAdapterUntilTheTarget) {
+    EngineOnLaptop rig("firmware", limitOf(95));
+    rig.helper.laptop.machine().setCharge(90);
+    rig.tickAfter(2);
+    rig.engine->startDischarge(60, false);
+    rig.settle();
+    BatterySnapshot snapshot = rig.tickAfter(2);
+    EXPECT_FALSE(snapshot.isPluggedIn);
+    EXPECT_TRUE(HelperClient().status(2).adapterCut);
+    for (int tick = 0; tick < 10800 && rig.state().isBusy(); ++tick) snapshot = rig.tickAfter(2);
+    EXPECT_FALSE(rig.state().isBusy());
+    EXPECT_NEAR(snapshot.percentage, 60, 1);
+    EXPECT_TRUE(rig.tickAfter(2).isPluggedIn);
+    EXPECT_EQ(rig.helper.smcByte("CHIE"), 0);
+    EXPECT_FALSE(rig.controller->isAdapterCutActive());
+}
+
 }  // namespace
 }  // namespace halvex
