@@ -1,0 +1,44 @@
+#include "EngineOnLaptop.h"
+
+namespace halvex::test {
+
+EngineOnLaptop::EngineOnLaptop(std::string_view model, ChargePolicy policy)
+    : helper({.model = model, .laptopAdapter = true}),
+      mainQueue(std::make_shared<DrainedMainQueue>(helper.clock)),
+      queue(ChargeEngine::makeQueue(helper.clock)) {
+    helper.start();
+    controller =
+        std::make_shared<HardwareController>(HardwareController::Collaborators{.smc = SMCConnection::open(),
+                                                                               .nativeLimit = nullptr,
+                                                                               .reader = nullptr,
+                                                                               .clock = helper.clock,
+                                                                               .sleeper = helper.sleeper});
+    engine = std::make_unique<ChargeEngine>(controller, policy,
+                                            ChargeEngine::Environment{.queue = queue,
+                                                                      .mainQueue = mainQueue,
+                                                                      .clock = helper.clock,
+                                                                      .sleeper = helper.sleeper,
+                                                                      .defaults = &defaults});
+    engine->setOnStateChange([this](const EngineState& state) { states.push_back(state); });
+}
+
+EngineOnLaptop::~EngineOnLaptop() {
+    engine.reset();
+    mainQueue->drain();
+}
+
+void EngineOnLaptop::settle() {
+    queue->flush();
+    mainQueue->drain();
+}
+
+BatterySnapshot EngineOnLaptop::tickAfter(double seconds) {
+    helper.advance(seconds);
+    BatterySnapshot snapshot = controller->readBattery();
+    snapshot.timestamp = helper.clock->now();
+    engine->update(snapshot);
+    settle();
+    return snapshot;
+}
+
+}  // namespace halvex::test
