@@ -128,7 +128,11 @@ void MachineServer::serve(Connection& connection) {
             serveControl(connection, reader);
         machine_.dropAssertions(connection.id);
     } else if (service == machinewire::eventsService) {
-        if (sendLine(connection.socket, std::string(machinewire::greetingAccepted))) serveEvents(connection);
+        // The baseline is taken before the greeting, so that a change the subscriber
+        // makes right after it has been greeted is never part of the baseline.
+        const PowerSourceState baseline = machine_.powerSourceState();
+        if (sendLine(connection.socket, std::string(machinewire::greetingAccepted)))
+            serveEvents(connection, baseline);
     } else {
         sendLine(connection.socket, "unknown service");
     }
@@ -147,9 +151,8 @@ void MachineServer::serveSMC(Connection& connection, SocketReader& reader) {
     }
 }
 
-void MachineServer::serveEvents(Connection& connection) {
+void MachineServer::serveEvents(Connection& connection, PowerSourceState last) {
     // The laptop moves on its own clock, not by requests, so it is looked at in turns.
-    PowerSourceState last = machine_.powerSourceState();
     for (;;) {
         pollfd entry{connection.socket.fd(), POLLIN, 0};
         const int ready = ::poll(&entry, 1, eventPollMilliseconds);

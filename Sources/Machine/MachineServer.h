@@ -52,7 +52,7 @@ private:
     void serveSMC(Connection& connection, SocketReader& reader);
     void serveControl(Connection& connection, SocketReader& reader);
     /// Sends a power-source event after each change, until the subscriber goes.
-    void serveEvents(Connection& connection);
+    void serveEvents(Connection& connection, PowerSourceState last);
     /// Joins the threads of connections that have ended.
     void reapLocked();
 
