@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Halvex/Processes/ProcessInfoReader.h"
-#include "Halvex/Processes/Utf8Text.h"
+#include "Platform/Utf8.h"
 #include "Platform/Process/ArgumentRecord.h"
 
 namespace halvex {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Halvex/Processes/Utf8Text.h"
+#include "Platform/Utf8.h"
 
 namespace halvex {
 namespace {
