@@ -72,12 +72,21 @@ echo
 "$call" smc-read bfD0
 "$call" smc-write CHIE 01 || true
 "$call" smc-write TB0T 00000000 || true
-"$call" smc-write CHIE 08
-"$call" sleep-disabled on
-"$call" status
 
 echo
 build/Examples/example-ChargeControl report
+
+echo
+# The charge engine holds a limit of 70 for an hour of laptop time (30 s at 120x).
+"$machine" charge 62
+"$machine" speed 120
+build/Examples/example-EngineAtLimit 70 60
+"$machine" speed 1
+
+echo
+"$call" smc-write CHIE 08
+"$call" sleep-disabled on
+"$call" status
 
 echo
 echo "stopping the daemon with SIGTERM"

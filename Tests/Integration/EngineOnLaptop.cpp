@@ -1,5 +1,7 @@
 #include "EngineOnLaptop.h"
 
+#include "HalvexHelper/HelperAdapterCut.h"
+
 namespace halvex::test {
 
 EngineOnLaptop::EngineOnLaptop(std::string_view model, ChargePolicy policy)
@@ -39,6 +41,15 @@ BatterySnapshot EngineOnLaptop::tickAfter(double seconds) {
     engine->update(snapshot);
     settle();
     return snapshot;
+}
+
+std::vector<int> EngineOnLaptop::cutKeys() {
+    std::vector<int> values;
+    const auto smc = SMCConnection::open();
+    for (const auto key : HelperAdapterCut::keys) {
+        if (smc->exists(key)) values.push_back(smc->readUInt8(key));
+    }
+    return values;
 }
 
 }  // namespace halvex::test

@@ -27,6 +27,8 @@ public:
     /// Runs what the engine was given and what it posted to the main queue.
     void settle();
     const EngineState& state() const { return states.back(); }
+    /// The value of every adapter-cut key the laptop has.
+    std::vector<int> cutKeys();
 
     HelperHarness helper;
     std::shared_ptr<HardwareController> controller;
