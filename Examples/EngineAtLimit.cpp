@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,11 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
+    // Removed last, once the engine that writes into it is gone.
+    const std::unique_ptr<std::string, void (*)(std::string*)> removePreferences(&preferences, [](std::string* path) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*path, ignored);
+    });
     UserDefaults defaults(preferences);
     const auto controller = std::make_shared<HardwareController>(SMCConnection::open());
     ChargeEngine engine(controller, policy,
@@ -134,8 +140,6 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::duration<double>(tickSeconds));
     }
     mainQueue->drain();
-    std::error_code ignored;
-    std::filesystem::remove_all(preferences, ignored);
     std::printf("second half of the run: battery between %d %% and %d %%\n", lowest, highest);
     std::fflush(stdout);
     return last && last->lastError ? 1 : 0;
