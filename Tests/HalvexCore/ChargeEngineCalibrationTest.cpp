@@ -10,21 +10,9 @@
 namespace halvex {
 namespace {
 
-using test::ChargeEngineHarness;
-using test::Reading;
-using test::ScriptedHardware;
-using Strings = std::vector<std::string>;
+using namespace test;
 
-constexpr double tickSeconds = 2.0;
 constexpr char dateKey[] = "lastCalibrationDate";
-
-Reading charging(int percentage) {
-    return Reading{.percentage = percentage, .pluggedIn = true, .charging = true};
-}
-
-Reading unplugged(int percentage) {
-    return Reading{.percentage = percentage, .pluggedIn = false};
-}
 
 /// A harness whose calibration has started at `percentage` on the adapter.
 void startCalibration(ChargeEngineHarness& h, int percentage) {

@@ -33,6 +33,26 @@ struct Reading {
     std::optional<double> celsius = 30.0;
 };
 
+using Strings = std::vector<std::string>;
+
+/// The seconds between the ticks of most tests.
+inline constexpr double tickSeconds = 2.0;
+
+/// On the adapter and charging.
+inline Reading charging(int percentage) {
+    return Reading{.percentage = percentage, .pluggedIn = true, .charging = true};
+}
+
+/// On the adapter and not charging.
+inline Reading onAdapter(int percentage) {
+    return Reading{.percentage = percentage, .pluggedIn = true, .charging = false};
+}
+
+/// What the battery reads while the adapter is cut (or the Mac is on battery).
+inline Reading unplugged(int percentage) {
+    return Reading{.percentage = percentage, .pluggedIn = false};
+}
+
 /// A charge engine on a manual clock with a scripted controller, a real engine
 /// queue and a main queue that the test drains. Records what reaches the main
 /// queue: every state and every event, in order.

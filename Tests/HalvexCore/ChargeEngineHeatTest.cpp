@@ -8,12 +8,7 @@
 namespace halvex {
 namespace {
 
-using test::ChargeEngineHarness;
-using test::Reading;
-using test::ScriptedHardware;
-using Strings = std::vector<std::string>;
-
-constexpr double tickSeconds = 2.0;
+using namespace test;
 
 ChargePolicy heatPolicy(bool limitEnabled = true) {
     ChargePolicy policy;

@@ -8,12 +8,7 @@
 namespace halvex {
 namespace {
 
-using test::ChargeEngineHarness;
-using test::Reading;
-using test::ScriptedHardware;
-using Strings = std::vector<std::string>;
-
-constexpr double tickSeconds = 2.0;
+using namespace test;
 
 ChargePolicy policyWith(int upper, int lower = 75, bool drift = false) {
     ChargePolicy policy;
@@ -21,14 +16,6 @@ ChargePolicy policyWith(int upper, int lower = 75, bool drift = false) {
     policy.lowerLimit = lower;
     policy.sailingEnabled = drift;
     return policy;
-}
-
-Reading charging(int percentage) {
-    return Reading{.percentage = percentage, .pluggedIn = true, .charging = true};
-}
-
-Reading onAdapter(int percentage) {
-    return Reading{.percentage = percentage, .pluggedIn = true, .charging = false};
 }
 
 TEST(ChargeEngineLimitPolicyTest, LimitReachedFiresOnceAndReArmsTwoBelow) {

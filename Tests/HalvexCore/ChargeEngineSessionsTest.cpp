@@ -10,24 +10,11 @@
 namespace halvex {
 namespace {
 
-using test::ChargeEngineHarness;
-using test::Reading;
-using test::ScriptedHardware;
-using Strings = std::vector<std::string>;
+using namespace test;
 
-constexpr double tickSeconds = 2.0;
 constexpr char cutText[] = "The adapter did not disconnect. This firmware may not allow adapter cuts.";
 constexpr char releaseText[] =
     "Could not release the adapter cut. It will be released automatically within 90 seconds.";
-
-Reading charging(int percentage) {
-    return Reading{.percentage = percentage, .pluggedIn = true, .charging = true};
-}
-
-/// What the battery reads while the adapter is cut (or the Mac is on battery).
-Reading unplugged(int percentage) {
-    return Reading{.percentage = percentage, .pluggedIn = false};
-}
 
 // Full charge ----------------------------------------------------------------
 
