@@ -3,11 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/PooledQueue.h"
 
 namespace halvex {
-
-class WorkerPool;
 
 /// A named queue that runs its work one item at a time, in submission order, on
 /// one thread of its own (named after the label, shortened to what Linux keeps).
@@ -15,24 +13,10 @@ class WorkerPool;
 /// Delayed work joins the line when its deadline by the injected clock has
 /// passed and the queue next looks: at once under the system clock; under a
 /// manual clock when work is next submitted or `flush()` is called.
-///
-/// Destroying the queue runs the work already submitted, drops delayed work
-/// that is not yet due and joins the thread.
-class SerialQueue final : public DispatchQueue {
+class SerialQueue final : public PooledQueue {
 public:
-    explicit SerialQueue(std::string label, std::shared_ptr<Clock> clock = SystemClock::shared());
-    ~SerialQueue() override;
-
-    void async(Task work) override;
-    void asyncAt(double deadline, Task work) override;
-    bool isCurrent() const override;
-
-    /// Waits until every ready or due item, and whatever they submit that is
-    /// ready or due, has run. For tests; throws DispatchError on the queue itself.
-    void flush();
-
-private:
-    std::shared_ptr<WorkerPool> pool_;
+    explicit SerialQueue(std::string label, std::shared_ptr<Clock> clock = SystemClock::shared())
+        : PooledQueue(std::move(label), std::move(clock), 1) {}
 };
 
 }  // namespace halvex
