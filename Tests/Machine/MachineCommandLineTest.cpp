@@ -15,19 +15,10 @@ extern char** environ;
 namespace halvex {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::Outcome;
 
 Outcome runInProcess(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.status = MachineCommandLine(out, err).run(args);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
+    return test::runCommand<MachineCommandLine>(args);
 }
 
 std::string slurp(const std::string& path) {

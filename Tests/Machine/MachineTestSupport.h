@@ -1,12 +1,30 @@
 #pragma once
 
 #include <cstdint>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "Machine/Machine.h"
 
 namespace halvex::test {
+
+/// How a command-line program of the laptop's ended and what it printed.
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+/// Runs one of the laptop's command-line programs in this process:
+/// `Command(out, err, settings...).run(args)`.
+template <class Command, class... Settings>
+Outcome runCommand(const std::vector<std::string>& args, Settings... settings) {
+    std::ostringstream out, err;
+    const int status = Command(out, err, settings...).run(args);
+    return Outcome{status, out.str(), err.str()};
+}
 
 /// One SMC call on `machine` as the user `uid`; the controller's result byte, or the
 /// user client's refusal code when it refuses.

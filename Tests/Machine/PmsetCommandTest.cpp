@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "Machine/PmsetCommand.h"
+#include "MachineTestSupport.h"
 #include "Platform/Subprocess.h"
 #include "Platform/Utf8.h"
 #include "Support/SimulatedLaptop.h"
@@ -10,11 +11,7 @@
 namespace halvex {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::Outcome;
 
 /// The value of the first line naming `setting`, read as the daemon reads pmset: fields
 /// split at tabs (or, without a tab, at blanks), the last one trimmed.
@@ -39,12 +36,7 @@ protected:
     test::SimulatedLaptop laptop;
 
     Outcome pmset(const std::vector<std::string>& args, uid_t euid = 0) {
-        std::ostringstream out, err;
-        Outcome outcome;
-        outcome.status = PmsetCommand(out, err, euid).run(args);
-        outcome.out = out.str();
-        outcome.err = err.str();
-        return outcome;
+        return test::runCommand<PmsetCommand>(args, euid);
     }
 };
 

@@ -3,25 +3,17 @@
 #include <sstream>
 
 #include "Machine/SystemProfilerCommand.h"
+#include "MachineTestSupport.h"
 #include "Platform/Subprocess.h"
 #include "Support/SimulatedLaptop.h"
 
 namespace halvex {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::Outcome;
 
 Outcome profile(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.status = SystemProfilerCommand(out, err).run(args);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
+    return test::runCommand<SystemProfilerCommand>(args);
 }
 
 bool contains(const std::string& text, const std::string& piece) {
