@@ -34,13 +34,6 @@ protected:
     test::SimulatedLaptop laptop{"native"};
 
     void settle() { laptop.advance(NativeChargeLimit::applyDelaySeconds); }
-
-    void setFault(std::optional<NativeLimitFault> fault) {
-        laptop.machine().withNativeLimit([&](NativeChargeLimit& limit, double) {
-            limit.setFault(fault);
-            return true;
-        });
-    }
 };
 
 TEST_F(MCLClientTest, ALaptopWithoutTheNativeLimitReportsItUnsupportedWithoutError) {
@@ -109,7 +102,7 @@ TEST_F(MCLClientTest, ARefusedChangeThrowsThePlatformsText) {
         {NativeLimitError{5, longText}, std::string(254, 'x')},
     };
     for (const auto& c : cases) {
-        setFault(NativeLimitFault{c.error, false});
+        laptop.setNativeLimitFault(NativeLimitFault{c.error, false});
         EXPECT_EQ(thrownMessage([] { MCLClient::setLimit(85); }), c.message);
         EXPECT_EQ(thrownMessage([] { MCLClient::enable(); }), c.message);
         EXPECT_EQ(thrownMessage([] { MCLClient::disable(); }), c.message);
@@ -121,7 +114,7 @@ TEST_F(MCLClientTest, AFailedLimitReadKeepsTheFlagsAndCarriesTheText) {
     MCLClient::setLimit(90);
     settle();
     const std::string longText = std::string(300, 'e');
-    setFault(NativeLimitFault{NativeLimitError{12, longText}, true});
+    laptop.setNativeLimitFault(NativeLimitFault{NativeLimitError{12, longText}, true});
     const MCLStatus status = MCLClient::status();
     EXPECT_TRUE(status.supported);
     EXPECT_TRUE(status.enabled);

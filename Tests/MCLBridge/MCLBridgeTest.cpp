@@ -31,13 +31,6 @@ protected:
     test::SimulatedLaptop laptop{"native"};
 
     void settle() { laptop.advance(NativeChargeLimit::applyDelaySeconds); }
-
-    void setFault(std::optional<NativeLimitFault> fault) {
-        laptop.machine().withNativeLimit([&](NativeChargeLimit& limit, double) {
-            limit.setFault(fault);
-            return true;
-        });
-    }
 };
 
 TEST_F(MCLBridgeTest, TheStatusRecordHoldsFlagsLimitAndError) {
@@ -56,7 +49,7 @@ TEST_F(MCLBridgeTest, TheStatusRecordHoldsFlagsLimitAndError) {
     laptop.machine().withNativeLimit(
         [](NativeChargeLimit& limit, double now) { return limit.setLimit(85, 0, now); });
     settle();
-    setFault(NativeLimitFault{NativeLimitError{3, std::string(400, 'a')}, true});
+    laptop.setNativeLimitFault(NativeLimitFault{NativeLimitError{3, std::string(400, 'a')}, true});
     ASSERT_EQ(HX_MCL_ReadStatus(&record), 0);
     EXPECT_EQ(record.supported, 1);
     EXPECT_EQ(record.enabled, 1);
@@ -72,7 +65,7 @@ TEST_F(MCLBridgeTest, TheStatusRecordHoldsFlagsLimitAndError) {
 }
 
 TEST_F(MCLBridgeTest, TheErrorBufferTakesWhatFitsOnACharacterBoundary) {
-    setFault(NativeLimitFault{NativeLimitError{1, std::string("ab\xE2\x80\x94"
+    laptop.setNativeLimitFault(NativeLimitFault{NativeLimitError{1, std::string("ab\xE2\x80\x94"
                                                               "cd")},
                               false});
     struct Case {
@@ -93,7 +86,7 @@ TEST_F(MCLBridgeTest, TheErrorBufferTakesWhatFitsOnACharacterBoundary) {
     EXPECT_EQ(untouched, 'Z');
     EXPECT_EQ(HX_MCL_SetLimit(85, nullptr, 256), -1);
 
-    setFault(std::nullopt);
+    laptop.setNativeLimitFault(std::nullopt);
     char buffer[HX_MCL_ErrorTextSize] = {};
     EXPECT_EQ(HX_MCL_SetLimit(85, buffer, sizeof buffer), 0);
     EXPECT_EQ(buffer[0], '\0');

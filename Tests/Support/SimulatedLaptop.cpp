@@ -40,4 +40,11 @@ void SimulatedLaptop::start() {
     server_->start();
 }
 
+void SimulatedLaptop::setNativeLimitFault(std::optional<NativeLimitFault> fault) {
+    machine_.withNativeLimit([&](NativeChargeLimit& limit, double) {
+        limit.setFault(std::move(fault));
+        return true;
+    });
+}
+
 }  // namespace halvex::test

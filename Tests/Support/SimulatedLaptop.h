@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ public:
 
     /// Moves the laptop's time forward (the battery follows on its next request).
     void advance(double seconds) { clock_->advance(seconds); }
+    /// Makes the native charge limit fail its changes (and reads) as `fault` says;
+    /// none lets them succeed again.
+    void setNativeLimitFault(std::optional<NativeLimitFault> fault);
 
     /// Stops serving (as if the laptop were switched off); its state stays.
     void stop();
