@@ -57,6 +57,17 @@ public:
     std::unique_ptr<HelperDaemon> daemon;
 };
 
+/// The text of the HelperError that `operation` throws, or "ok".
+template <class Operation>
+std::string outcome(Operation operation) {
+    try {
+        operation();
+        return "ok";
+    } catch (const HelperError& error) {
+        return error.description();
+    }
+}
+
 /// Sends `line` to the daemon's socket from the peer program run as user 65534 and returns
 /// its exit status: 0 a successful reply, 1 another reply, 2 closed without a reply.
 int exchangeAsNobody(const std::string& line);

@@ -13,16 +13,7 @@ namespace halvex {
 namespace {
 
 using test::HelperHarness;
-
-template <class Operation>
-std::string outcome(Operation operation) {
-    try {
-        operation();
-        return "ok";
-    } catch (const HelperError& error) {
-        return error.description();
-    }
-}
+using test::outcome;
 
 TEST(HelperOnLaptopTest, NativeSetBelowEightyTakesWhenTheAgentAppliesIt) {
     HelperHarness harness({.model = "native", .laptopPlatform = true});

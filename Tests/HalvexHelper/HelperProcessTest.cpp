@@ -25,6 +25,7 @@ namespace halvex {
 namespace {
 
 using test::exchangeAsNobody;
+using test::outcome;
 using test::SimulatedLaptop;
 using test::SpawnedProcess;
 
@@ -47,17 +48,6 @@ bool waitUntilServing() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
-}
-
-/// The text of the HelperError that `operation` throws, or "ok".
-template <class Operation>
-std::string outcome(Operation operation) {
-    try {
-        operation();
-        return "ok";
-    } catch (const HelperError& error) {
-        return error.description();
-    }
 }
 
 std::string logText() {
