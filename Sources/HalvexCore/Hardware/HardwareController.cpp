@@ -153,28 +153,23 @@ HardwareController::Detection HardwareController::detection() const {
 }
 
 ChargeBackendKind HardwareController::backend() const {
-    std::lock_guard lock(stateLock_);
-    return detection_.backend;
+    return detection().backend;
 }
 
 bool HardwareController::helperAvailable() const {
-    std::lock_guard lock(stateLock_);
-    return detection_.helperAvailable;
+    return detection().helperAvailable;
 }
 
 std::optional<HelperStatus> HardwareController::lastHelperStatus() const {
-    std::lock_guard lock(stateLock_);
-    return detection_.lastHelperStatus;
+    return detection().lastHelperStatus;
 }
 
 HelperProbe HardwareController::lastHelperProbe() const {
-    std::lock_guard lock(stateLock_);
-    return detection_.lastHelperProbe;
+    return detection().lastHelperProbe;
 }
 
 int HardwareController::consecutiveTimeouts() const {
-    std::lock_guard lock(stateLock_);
-    return detection_.consecutiveTimeouts;
+    return detection().consecutiveTimeouts;
 }
 
 }  // namespace halvex
