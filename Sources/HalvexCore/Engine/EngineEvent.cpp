@@ -5,6 +5,12 @@
 
 namespace halvex {
 
+EngineEvent EngineEvent::withText(Kind kind, std::string text) {
+    EngineEvent event(kind);
+    event.text_ = std::move(text);
+    return event;
+}
+
 EngineEvent EngineEvent::limitReached(int percent) {
     EngineEvent event(Kind::limitReached);
     event.percent_ = percent;
@@ -18,9 +24,7 @@ EngineEvent EngineEvent::heatPaused(double celsius) {
 }
 
 EngineEvent EngineEvent::dischargeFinished(std::string reason) {
-    EngineEvent event(Kind::dischargeFinished);
-    event.text_ = std::move(reason);
-    return event;
+    return withText(Kind::dischargeFinished, std::move(reason));
 }
 
 EngineEvent EngineEvent::calibrationPhase(CalibrationPhase phase) {
@@ -30,15 +34,11 @@ EngineEvent EngineEvent::calibrationPhase(CalibrationPhase phase) {
 }
 
 EngineEvent EngineEvent::error(std::string text) {
-    EngineEvent event(Kind::error);
-    event.text_ = std::move(text);
-    return event;
+    return withText(Kind::error, std::move(text));
 }
 
 EngineEvent EngineEvent::info(std::string text) {
-    EngineEvent event(Kind::info);
-    event.text_ = std::move(text);
-    return event;
+    return withText(Kind::info, std::move(text));
 }
 
 std::string EngineEvent::description() const {

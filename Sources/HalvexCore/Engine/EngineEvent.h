@@ -56,6 +56,7 @@ public:
 
 private:
     explicit EngineEvent(Kind kind) : kind_(kind) {}
+    static EngineEvent withText(Kind kind, std::string text);
 
     Kind kind_;
     int percent_ = 0;
