@@ -195,12 +195,6 @@ void ChargeEngine::clearLastError() {
     lastErrorMessage_.reset();
 }
 
-void ChargeEngine::clearSessionFields() {
-    state_.sessionStartedAt.reset();
-    state_.sessionDeadline.reset();
-    state_.sessionTarget.reset();
-}
-
 void ChargeEngine::publish() {
     state_.policy = policy_;
     state_.backend = hardware_->backend();

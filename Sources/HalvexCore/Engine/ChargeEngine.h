@@ -116,6 +116,8 @@ private:
     // Sessions.
     bool sessionRunning() const;
     void restoreSavedPolicy();
+    /// The end every session shares: session fields cleared, mode normal, saved policy restored.
+    void endSession();
     void beginTopUp(std::int64_t minutes);
     void stepTopUp();
     void finishTopUp();
@@ -144,7 +146,6 @@ private:
     bool hasSnapshot() const { return snapshot_.timestamp > Date::distantPast(); }
     void forgetApplied();
     void clearLastError();
-    void clearSessionFields();
     void publish();
     void emit(EngineEvent event);
     void fail(const std::string& message);

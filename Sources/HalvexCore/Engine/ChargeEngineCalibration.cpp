@@ -115,9 +115,7 @@ void ChargeEngine::stepCalibration() {
 
 void ChargeEngine::finishCalibration() {
     clearCalibration();
-    clearSessionFields();
-    state_.mode = EngineMode::normal();
-    restoreSavedPolicy();
+    endSession();
     const Date now = this->now();
     state_.calibratedAt = now;
     if (const auto failure = failureOf([&] { defaults_->setDate(lastCalibrationDateKey, now); })) {
@@ -130,9 +128,7 @@ void ChargeEngine::finishCalibration() {
 void ChargeEngine::cancelCalibrationInternal(const std::string& reason) {
     releaseAdapterCutIgnoringErrors();
     clearCalibration();
-    clearSessionFields();
-    state_.mode = EngineMode::normal();
-    restoreSavedPolicy();
+    endSession();
     emit(EngineEvent::calibrationFinished());
     emit(EngineEvent::info(reason));
     publish();

@@ -60,6 +60,14 @@ void ChargeEngine::restoreSavedPolicy() {
     lastReassert_ = now();
 }
 
+void ChargeEngine::endSession() {
+    state_.sessionStartedAt.reset();
+    state_.sessionDeadline.reset();
+    state_.sessionTarget.reset();
+    state_.mode = EngineMode::normal();
+    restoreSavedPolicy();
+}
+
 void ChargeEngine::beginTopUp(std::int64_t minutes) {
     if (dischargeTarget_ || calibrationPhase_) {
         fail(engine::sessionBusyText);
@@ -99,9 +107,7 @@ void ChargeEngine::stepTopUp() {
 
 void ChargeEngine::finishTopUp() {
     topUpDeadline_.reset();
-    clearSessionFields();
-    state_.mode = EngineMode::normal();
-    restoreSavedPolicy();
+    endSession();
     emit(EngineEvent::topUpFinished());
     publish();
 }
@@ -183,9 +189,7 @@ void ChargeEngine::finishDischarge(const std::string& reason) {
         if (snapshot_.isPluggedIn) (void)failureOf([this] { verifyAdapterCut(false); });
     }
     clearDischarge();
-    clearSessionFields();
-    state_.mode = EngineMode::normal();
-    restoreSavedPolicy();
+    endSession();
     emit(EngineEvent::dischargeFinished(reason));
     publish();
 }
