@@ -7,7 +7,6 @@
 // Prints the detection and the applied limit; a failed operation prints "error: " and
 // its text, exit 1.
 
-#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -15,23 +14,18 @@
 #include <string_view>
 
 #include "HalvexCore/Hardware/HardwareController.h"
+#include "Platform/ParseNumber.h"
 
 namespace {
 
 using halvex::HardwareController;
+using halvex::parseNumber;
 
 int usage() {
     std::cerr
         << "usage: example-ChargeControl report | apply PERCENT | pause PERCENT | clear | allow on|off | "
            "cut on|off\n";
     return 2;
-}
-
-std::optional<int> number(std::string_view text) {
-    int value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 std::optional<bool> onOff(std::string_view text) {
@@ -83,7 +77,7 @@ int main(int argc, char** argv) {
     }
     if (command == "clear" && unary) return run(controller, [&] { controller.clearLimit(); });
     if ((command == "apply" || command == "pause") && binary) {
-        const auto percent = number(argument);
+        const auto percent = parseNumber<int>(argument);
         if (!percent) return usage();
         if (command == "apply") return run(controller, [&] { controller.applyLimit(*percent, 0); });
         return run(controller, [&] { controller.pauseCharging(*percent); });

@@ -12,7 +12,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include "HalvexCore/Hardware/HardwareController.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
 #include "Platform/Simulated/MachineControl.h"
+#include "Platform/ParseNumber.h"
 
 namespace {
 
@@ -34,13 +34,6 @@ using namespace halvex;
 
 /// Real time between ticks; the laptop moves `speed` times as far.
 constexpr double tickSeconds = 0.25;
-
-std::optional<int> number(std::string_view text) {
-    int value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 /// The laptop's speed factor; absent when it is not running.
 std::optional<double> laptopSpeed() {
@@ -67,8 +60,8 @@ std::string describe(const EngineState& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto limit = argc == 3 ? number(argv[1]) : std::nullopt;
-    const auto minutes = argc == 3 ? number(argv[2]) : std::nullopt;
+    const auto limit = argc == 3 ? parseNumber<int>(argv[1]) : std::nullopt;
+    const auto minutes = argc == 3 ? parseNumber<int>(argv[2]) : std::nullopt;
     if (!limit || !minutes || *limit < 20 || *limit > 100 || *minutes <= 0) {
         std::cerr << "usage: example-EngineAtLimit LIMIT MINUTES   (LIMIT 20...100, MINUTES > 0)\n";
         return 2;

@@ -5,13 +5,13 @@
 //
 // Prints one line; a refused change prints "error: " and the platform's text, exit 1.
 
-#include <charconv>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include "HalvexCore/MCL/MCLClient.h"
+#include "Platform/ParseNumber.h"
 
 namespace {
 
@@ -45,11 +45,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "set" && argc == 3) {
-        const std::string_view text = argv[2];
-        int percent = 0;
-        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), percent);
-        if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return usage();
-        return change([percent] { MCLClient::setLimit(percent); });
+        const auto percent = halvex::parseNumber<int>(argv[2]);
+        if (!percent) return usage();
+        return change([percent = *percent] { MCLClient::setLimit(percent); });
     }
     if (command == "enable" && argc == 2) return change(&MCLClient::enable);
     if (command == "disable" && argc == 2) return change(&MCLClient::disable);

@@ -4,7 +4,6 @@
 #include <pwd.h>
 #include <signal.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "Machine/MachineError.h"
 #include "Machine/MachineServer.h"
 #include "Platform/ByteOrder.h"
+#include "Platform/ParseNumber.h"
 #include "Platform/Simulated/MachineClient.h"
 #include "Platform/Simulated/MachineControl.h"
 #include "Platform/Simulated/MachineWire.h"
@@ -51,21 +51,6 @@ constexpr const char* usageText =
 
 /// Bytes an `smc write` accepts on the command line; the SMC itself takes at most 32.
 constexpr std::size_t maxWriteBytes = 255;
-
-template <typename T>
-std::optional<T> parseNumber(std::string_view text, int base = 10) {
-    T value{};
-    std::from_chars_result parsed;
-    if constexpr (std::is_floating_point_v<T>) {
-        parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (!std::isfinite(value)) return std::nullopt;
-    } else {
-        parsed = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    }
-    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 std::optional<std::vector<std::uint8_t>> parseHex(std::string_view text) {
     if (text.empty() || text.size() % 2 != 0 || text.size() / 2 > maxWriteBytes) return std::nullopt;

@@ -1,8 +1,8 @@
 #include "HalvexCore/Battery/MacOSHealthQuery.h"
 
-#include <charconv>
 #include <vector>
 
+#include "Platform/ParseNumber.h"
 #include "Platform/RootPrefix.h"
 #include "Platform/Subprocess.h"
 #include "Platform/Utf8.h"
@@ -38,11 +38,7 @@ std::optional<int> decimal(std::string_view text) {
         text.remove_prefix(1);
         if (text.starts_with('-')) return std::nullopt;
     }
-    int value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return parseNumber<int>(text);
 }
 
 /// The line's text after its label, trimmed.

@@ -1,6 +1,5 @@
 #include "Platform/Process/BackgroundBand.h"
 
-#include <dirent.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -8,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <memory>
 #include <optional>
+
+#include "Platform/Process/ProcFiles.h"
 
 namespace halvex {
 namespace {
@@ -79,18 +78,8 @@ int BackgroundBand::idleIoPriority() {
 }
 
 std::vector<Pid> BackgroundBand::threads(Pid pid) const {
-    std::vector<Pid> tids;
-    if (pid <= 0) return tids;
-    const std::string path = procRoot_ + "/" + std::to_string(pid) + "/task";
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
-    if (!dir) return tids;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name(entry->d_name);
-        Pid tid = 0;
-        const auto result = std::from_chars(name.data(), name.data() + name.size(), tid);
-        if (result.ec == std::errc() && result.ptr == name.data() + name.size() && tid > 0)
-            tids.push_back(tid);
-    }
+    if (pid <= 0) return {};
+    std::vector<Pid> tids = procfs::numberedEntries(procRoot_ + "/" + std::to_string(pid) + "/task");
     std::sort(tids.begin(), tids.end());
     return tids;
 }

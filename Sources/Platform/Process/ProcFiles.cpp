@@ -1,18 +1,22 @@
 #include "Platform/Process/ProcFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <memory>
 #include <vector>
+
+#include "Platform/ParseNumber.h"
 
 namespace halvex::procfs {
 namespace {
 
 template <typename T>
-bool parseNumber(std::string_view text, T& out) {
+bool parseInto(std::string_view text, T& out) {
     const auto* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, out);
     return result.ec == std::errc() && result.ptr == end;
@@ -61,11 +65,22 @@ void forEachField(std::string_view text, Visit visit) {
 std::uint64_t kibibytes(std::string_view value) {
     const auto parts = words(value);
     std::uint64_t n = 0;
-    if (parts.empty() || !parseNumber(parts[0], n)) return 0;
+    if (parts.empty() || !parseInto(parts[0], n)) return 0;
     return n;
 }
 
 }  // namespace
+
+std::vector<Pid> numberedEntries(const std::string& folder) {
+    std::vector<Pid> numbers;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return numbers;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const auto number = halvex::parseNumber<Pid>(entry->d_name);
+        if (number && *number > 0) numbers.push_back(*number);
+    }
+    return numbers;
+}
 
 bool readFile(const std::string& path, std::string& out, std::size_t limit) {
     out.clear();
@@ -99,10 +114,10 @@ std::optional<Stat> parseStat(std::string_view text) {
     enum { state = 0, ppid = 1, ttyNr = 4, flags = 6, utime = 11, stime = 12, threads = 17, startTime = 19 };
     if (fields.size() <= startTime || fields[state].size() != 1) return std::nullopt;
     stat.state = fields[state][0];
-    if (!parseNumber(fields[ppid], stat.ppid) || !parseNumber(fields[ttyNr], stat.ttyNr) ||
-        !parseNumber(fields[flags], stat.flags) || !parseNumber(fields[utime], stat.userTicks) ||
-        !parseNumber(fields[stime], stat.systemTicks) || !parseNumber(fields[threads], stat.threads) ||
-        !parseNumber(fields[startTime], stat.startTicks)) {
+    if (!parseInto(fields[ppid], stat.ppid) || !parseInto(fields[ttyNr], stat.ttyNr) ||
+        !parseInto(fields[flags], stat.flags) || !parseInto(fields[utime], stat.userTicks) ||
+        !parseInto(fields[stime], stat.systemTicks) || !parseInto(fields[threads], stat.threads) ||
+        !parseInto(fields[startTime], stat.startTicks)) {
         return std::nullopt;
     }
     return stat;
@@ -115,15 +130,15 @@ std::optional<Status> parseStatus(std::string_view text) {
         if (key == "State") {
             if (!value.empty()) status.state = value[0];
         } else if (key == "PPid") {
-            parseNumber(value, status.ppid);
+            parseInto(value, status.ppid);
         } else if (key == "Uid") {
             const auto ids = words(value);
-            haveUids = ids.size() >= 2 && parseNumber(ids[0], status.realUid) &&
-                       parseNumber(ids[1], status.effectiveUid);
+            haveUids = ids.size() >= 2 && parseInto(ids[0], status.realUid) &&
+                       parseInto(ids[1], status.effectiveUid);
         } else if (key == "Kthread") {
             status.kernelThread = value == "1";
         } else if (key == "Threads") {
-            parseNumber(value, status.threads);
+            parseInto(value, status.threads);
         } else if (key == "RssAnon") {
             status.rssAnonKiB = kibibytes(value);
         } else if (key == "RssShmem") {
@@ -152,7 +167,7 @@ std::optional<std::uint64_t> parseBootTime(std::string_view systemStat) {
     forEachLine(systemStat, [&](std::string_view line) {
         const auto fields = words(line);
         std::uint64_t value = 0;
-        if (fields.size() == 2 && fields[0] == "btime" && parseNumber(fields[1], value)) boot = value;
+        if (fields.size() == 2 && fields[0] == "btime" && parseInto(fields[1], value)) boot = value;
     });
     return boot;
 }
@@ -175,7 +190,7 @@ Pid parseSessionLeader(std::string_view sessionFile) {
     Pid leader = 0;
     forEachLine(sessionFile, [&](std::string_view line) {
         Pid value = 0;
-        if (line.starts_with("LEADER=") && parseNumber(line.substr(7), value) && value > 0) leader = value;
+        if (line.starts_with("LEADER=") && parseInto(line.substr(7), value) && value > 0) leader = value;
     });
     return leader;
 }

@@ -1,16 +1,15 @@
 #include "Platform/Process/ProcFsProcessTable.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 
+#include "Platform/ParseNumber.h"
 #include "Platform/Process/ArgumentRecord.h"
 #include "Platform/Process/DesktopSession.h"
 
@@ -23,23 +22,11 @@ constexpr std::array<std::string_view, 4> subreaperNames = {"systemd", "tini", "
 /// The longest command line read; the kernel's own limit is far below it.
 constexpr std::size_t commandLineLimit = std::size_t(16) << 20;
 
-bool isDigits(const char* name) {
-    if (*name == '\0') return false;
-    for (; *name != '\0'; ++name) {
-        if (*name < '0' || *name > '9') return false;
-    }
-    return true;
-}
-
 double wattsPerCoreFromEnvironment() {
     const char* text = std::getenv("HALVEX_WATTS_PER_CORE");
     if (text == nullptr) return ProcFsProcessTable::Options{}.wattsPerCore;
-    double value = 0;
-    const std::string_view view(text);
-    const auto result = std::from_chars(view.data(), view.data() + view.size(), value);
-    const bool usable = result.ec == std::errc() && result.ptr == view.data() + view.size() &&
-                        std::isfinite(value) && value > 0 && value <= 1000;
-    return usable ? value : ProcFsProcessTable::Options{}.wattsPerCore;
+    const auto value = parseNumber<double>(text);
+    return value && *value > 0 && *value <= 1000 ? *value : ProcFsProcessTable::Options{}.wattsPerCore;
 }
 
 }  // namespace
@@ -131,18 +118,7 @@ std::optional<std::string> ProcFsProcessTable::linkTarget(Pid pid) const {
 }
 
 std::vector<Pid> ProcFsProcessTable::allPids() const {
-    std::vector<Pid> pids;
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(options_.procRoot.c_str()), ::closedir);
-    if (!dir) return pids;
-    pids.reserve(512);
-    while (const dirent* entry = ::readdir(dir.get())) {
-        Pid pid = 0;
-        const std::string_view name(entry->d_name);
-        if (!isDigits(entry->d_name)) continue;
-        const auto result = std::from_chars(name.data(), name.data() + name.size(), pid);
-        if (result.ec == std::errc() && pid > 0) pids.push_back(pid);
-    }
-    return pids;
+    return procfs::numberedEntries(options_.procRoot);
 }
 
 ProcessAccess ProcFsProcessTable::access(Pid pid) const {

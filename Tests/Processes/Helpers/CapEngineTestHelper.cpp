@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <thread>
@@ -21,6 +20,7 @@
 
 #include "Halvex/Processes/CapEngine.h"
 #include "Halvex/Processes/CrashGuard.h"
+#include "Platform/ParseNumber.h"
 #include "Platform/Process/BackgroundBand.h"
 #include "Platform/Process/ProcFsProcessTable.h"
 
@@ -29,10 +29,7 @@ namespace {
 using namespace halvex;
 
 int number(const char* text) {
-    int value = 0;
-    const std::string_view view(text);
-    const auto result = std::from_chars(view.data(), view.data() + view.size(), value);
-    return result.ec == std::errc() && result.ptr == view.data() + view.size() ? value : -1;
+    return parseNumber<int>(text).value_or(-1);
 }
 
 [[noreturn]] void sleepForever() {
