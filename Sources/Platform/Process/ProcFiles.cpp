@@ -76,7 +76,7 @@ std::vector<Pid> numberedEntries(const std::string& folder) {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) return numbers;
     while (const dirent* entry = ::readdir(dir.get())) {
-        const auto number = halvex::parseNumber<Pid>(entry->d_name);
+        const auto number = parseNumber<Pid>(entry->d_name);
         if (number && *number > 0) numbers.push_back(*number);
     }
     return numbers;
