@@ -3,11 +3,11 @@
 //   example-HelperCall smc-read KEY | smc-write KEY HEX | native-set PERCENT | led MODE
 //   example-HelperCall adapter-cut on|off | sleep-disabled on|off | low-power on|off
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
+#include "Platform/Hex.h"
 
 namespace {
 
@@ -19,29 +19,6 @@ int usage() {
                  "       example-HelperCall smc-read KEY | smc-write KEY HEX | native-set PERCENT | led MODE\n"
                  "       example-HelperCall adapter-cut on|off | sleep-disabled on|off | low-power on|off\n");
     return 2;
-}
-
-std::string hex(const HelperBytes& bytes) {
-    std::string text;
-    char pair[3];
-    for (const auto byte : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        text += pair;
-    }
-    return text;
-}
-
-/// The bytes of a hexadecimal text of even length; nothing on anything else.
-bool parseHex(const std::string& text, HelperBytes& bytes) {
-    if (text.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        char* end = nullptr;
-        const std::string pair = text.substr(i, 2);
-        const long value = std::strtol(pair.c_str(), &end, 16);
-        if (end != pair.c_str() + 2) return false;
-        bytes.push_back(static_cast<std::uint8_t>(value));
-    }
-    return true;
 }
 
 void printStatus(const HelperStatus& status) {
@@ -72,11 +49,11 @@ int run(const std::vector<std::string>& args) {
     } else if (command == "native-clear" && args.size() == 1) {
         client.nativeClear();
     } else if (command == "smc-read" && args.size() == 2) {
-        std::printf("%s = %s\n", args[1].c_str(), hex(client.smcRead(args[1], 4)).c_str());
+        std::printf("%s = %s\n", args[1].c_str(), hexText(client.smcRead(args[1], 4)).c_str());
     } else if (command == "smc-write" && args.size() == 3) {
-        HelperBytes bytes;
-        if (!parseHex(args[2], bytes)) return usage();
-        client.smcWrite(args[1], bytes, 4);
+        const auto bytes = parseHex(args[2]);
+        if (!bytes) return usage();
+        client.smcWrite(args[1], *bytes, 4);
     } else if (command == "native-set" && args.size() == 2) {
         client.nativeSet(std::atoll(args[1].c_str()));
     } else if (command == "led" && args.size() == 2) {

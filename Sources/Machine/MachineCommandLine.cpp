@@ -16,6 +16,7 @@
 #include "Machine/MachineError.h"
 #include "Machine/MachineServer.h"
 #include "Platform/ByteOrder.h"
+#include "Platform/Hex.h"
 #include "Platform/ParseNumber.h"
 #include "Platform/Simulated/MachineClient.h"
 #include "Platform/Simulated/MachineControl.h"
@@ -52,26 +53,9 @@ constexpr const char* usageText =
 /// Bytes an `smc write` accepts on the command line; the SMC itself takes at most 32.
 constexpr std::size_t maxWriteBytes = 255;
 
-std::optional<std::vector<std::uint8_t>> parseHex(std::string_view text) {
-    if (text.empty() || text.size() % 2 != 0 || text.size() / 2 > maxWriteBytes) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const std::string_view pair = text.substr(i, 2);
-        const auto byte = parseNumber<std::uint8_t>(pair, 16);
-        if (!byte) return std::nullopt;
-        bytes.push_back(*byte);
-    }
-    return bytes;
-}
-
-std::string hex(const std::uint8_t* bytes, std::size_t count) {
-    std::string text;
-    char digits[3];
-    for (std::size_t i = 0; i < count; ++i) {
-        std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
-        text += digits;
-    }
-    return text;
+std::optional<std::vector<std::uint8_t>> writeBytes(std::string_view text) {
+    if (text.empty() || text.size() / 2 > maxWriteBytes) return std::nullopt;
+    return parseHex(text);
 }
 
 /// The value of a key in its own type, or empty when the type has no plain reading.
@@ -285,21 +269,21 @@ int MachineCommandLine::smcRead(const std::string& key) {
     char attributeText[8];
     std::snprintf(attributeText, sizeof attributeText, "0x%02x", attributes);
     out_ << key << "  type " << typeText << "  size " << size << "  attributes " << attributeText
-         << "  bytes " << hex(bytes, size);
+         << "  bytes " << hexText({bytes, size});
     if (const std::string value = decoded(typeText, bytes, size); !value.empty()) out_ << "  value " << value;
     out_ << "\n";
     return 0;
 }
 
 int MachineCommandLine::smcWrite(const std::string& key, const std::string& text) {
-    const auto bytes = parseHex(text);
+    const auto bytes = writeBytes(text);
     if (!bytes) return fail("invalid hex bytes \"" + text + "\"");
     const HandlePointer handle(HXSMC_Open(), &HXSMC_Close);
     if (!handle) return fail("no simulated laptop is running at " + MachineClient::socketPath());
     const std::int32_t status = HXSMC_WriteKey(handle.get(), HXSMC_FourCC(key.c_str()), bytes->data(),
                                                static_cast<std::uint32_t>(bytes->size()));
     if (status != 0) return fail("smc write " + key + ": " + HXSMC_ErrorString(status));
-    out_ << key << " <- " << hex(bytes->data(), bytes->size()) << "\n";
+    out_ << key << " <- " << hexText(*bytes) << "\n";
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "Platform/ByteOrder.h"
+#include "Platform/Hex.h"
 
 namespace halvex {
 
@@ -34,14 +35,7 @@ std::optional<float> SMCValue::floatLittleEndian() const {
 }
 
 std::string SMCValue::hexString() const {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const std::uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0f];
-    }
-    return text;
+    return hexText(bytes);
 }
 
 }  // namespace halvex
