@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <map>
 #include <mutex>
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Base64.h"
+#include "Platform/JsonInteger.h"
 
 namespace halvex {
 namespace {
@@ -194,12 +194,7 @@ std::optional<bool> UserDefaults::boolValue(std::string_view key) const {
 std::optional<std::int64_t> UserDefaults::integerValue(std::string_view key) const {
     const auto value = entryValue(key, "integer");
     if (!value) return std::nullopt;
-    if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
-    if (value->is_number_unsigned() &&
-        value->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return static_cast<std::int64_t>(value->get<std::uint64_t>());
-    }
-    return std::nullopt;
+    return jsonInteger(*value);
 }
 
 std::optional<double> UserDefaults::doubleValue(std::string_view key) const {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "HalvexCore/MCL/MCLClient.h"
+#include "Platform/JsonInteger.h"
 
 namespace halvex {
 
@@ -34,16 +35,9 @@ bool readBool(const json& object, const char* key) {
 
 /// An integer token that fits an int; 80.0, 80.5, true and "80" are not.
 int readInt(const json& object, const char* key) {
-    const json& value = require(object, key);
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-            return static_cast<int>(number);
-    } else if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) {
-            return static_cast<int>(number);
-        }
+    const auto number = jsonInteger(require(object, key));
+    if (number && *number >= std::numeric_limits<int>::min() && *number <= std::numeric_limits<int>::max()) {
+        return static_cast<int>(*number);
     }
     wrongType(key, "an integer");
 }

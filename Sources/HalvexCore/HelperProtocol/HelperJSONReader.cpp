@@ -1,7 +1,8 @@
 #include "HalvexCore/HelperProtocol/HelperJSONReader.h"
 
 #include <cmath>
-#include <limits>
+
+#include "Platform/JsonInteger.h"
 
 namespace halvex {
 
@@ -30,24 +31,6 @@ void HelperJSONReader::wrongType(const char* key, const char* expected) const {
     throw HelperDecodingError("\"" + pathTo(key) + "\" is not " + expected);
 }
 
-namespace {
-
-/// A JSON integer token that fits in 64 signed bits; floats such as 70.5 or 70.0 and
-/// booleans are not integers.
-std::optional<std::int64_t> asInt64(const json& value) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned()) {
-        const auto unsignedValue = value.get<std::uint64_t>();
-        if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(unsignedValue);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::string HelperJSONReader::string(const char* key) const {
     const json& value = require(key);
     if (!value.is_string()) wrongType(key, "a string");
@@ -71,7 +54,7 @@ std::optional<bool> HelperJSONReader::optionalBoolean(const char* key) const {
 }
 
 std::int64_t HelperJSONReader::integer(const char* key) const {
-    const auto value = asInt64(require(key));
+    const auto value = jsonInteger(require(key));
     if (!value) wrongType(key, "a 64-bit integer");
     return *value;
 }
@@ -100,7 +83,7 @@ std::optional<HelperBytes> HelperJSONReader::optionalBytes(const char* key) cons
     HelperBytes bytes;
     bytes.reserve(value->size());
     for (const json& element : *value) {
-        const auto byte = asInt64(element);
+        const auto byte = jsonInteger(element);
         if (!byte || *byte < 0 || *byte > 255) wrongType(key, "an array of bytes (integers 0 to 255)");
         bytes.push_back(static_cast<std::uint8_t>(*byte));
     }

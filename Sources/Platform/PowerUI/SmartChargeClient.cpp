@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "Platform/JsonInteger.h"
 #include "Platform/RootPrefix.h"
 #include "Platform/Simulated/MachineWire.h"
 #include "Platform/Simulated/NativeLimitWire.h"
@@ -72,9 +73,8 @@ bool SmartChargeClient::isMCLCurrentlyEnabled(std::optional<PlatformError>* erro
 std::int64_t SmartChargeClient::getMCLLimitWithError(std::optional<PlatformError>* error) {
     const CallReply reply = call({{"op", op::nativeLimit}});
     report(reply, error);
-    if (!reply.result || !reply.result->is_number_integer()) return -1;
-    if (reply.result->is_number_unsigned() && reply.result->get<std::uint64_t>() > INT64_MAX) return -1;
-    return reply.result->get<std::int64_t>();
+    if (!reply.result) return -1;
+    return jsonInteger(*reply.result).value_or(-1);
 }
 
 bool SmartChargeClient::setMCLLimit(std::int64_t limit, std::optional<PlatformError>* error) {

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "Platform/Base64.h"
+#include "Platform/JsonInteger.h"
 
 namespace halvex::machinewire {
 
@@ -19,9 +20,10 @@ bool decodeNativeError(const nlohmann::json& json, std::int64_t& code,
                        std::optional<std::string>& description) {
     if (!json.is_object()) return false;
     const auto codeField = json.find("code");
-    if (codeField == json.end() || !codeField->is_number_integer()) return false;
-    if (codeField->is_number_unsigned() && codeField->get<std::uint64_t>() > INT64_MAX) return false;
-    code = codeField->get<std::int64_t>();
+    if (codeField == json.end()) return false;
+    const auto number = jsonInteger(*codeField);
+    if (!number) return false;
+    code = *number;
     description.reset();
     const auto text = json.find("description");
     if (text == json.end()) return true;
