@@ -25,8 +25,8 @@
 #include "HalvexCore/Engine/ChargeEngine.h"
 #include "HalvexCore/Hardware/HardwareController.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
-#include "Platform/Simulated/MachineControl.h"
 #include "Platform/ParseNumber.h"
+#include "Platform/Simulated/MachineControl.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "HalvexHelper/PmsetSleepState.h"
 
+#include "Platform/Trimmed.h"
 #include "Platform/Utf8.h"
 
 namespace halvex {
@@ -16,14 +17,6 @@ std::string_view lastField(std::string_view line, char separator) {
         start = end + 1;
     }
     return last;
-}
-
-std::string_view trimmed(std::string_view text) {
-    static constexpr std::string_view space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Platform/ParseNumber.h"
 #include "Platform/RootPrefix.h"
 #include "Platform/Subprocess.h"
+#include "Platform/Trimmed.h"
 #include "Platform/Utf8.h"
 
 namespace halvex {
@@ -13,13 +14,8 @@ namespace {
 constexpr std::string_view maximumCapacityLabel = "Maximum Capacity:";
 constexpr std::string_view conditionLabel = "Condition:";
 constexpr std::string_view cycleCountLabel = "Cycle Count:";
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+/// What surrounds the profiler's labels and values.
+constexpr std::string_view blanks = " \t";
 
 std::string withoutAll(std::string_view text, std::string_view piece) {
     std::string result;
@@ -43,7 +39,7 @@ std::optional<int> decimal(std::string_view text) {
 
 /// The line's text after its label, trimmed.
 std::string valueAfter(std::string_view line, std::string_view label) {
-    return std::string(trimmed(withoutAll(line, label)));
+    return std::string(trimmed(withoutAll(line, label), blanks));
 }
 
 }  // namespace
@@ -75,7 +71,7 @@ std::optional<MacOSHealthInfo> MacOSHealthQuery::parse(std::string_view output) 
         const std::string_view raw = output.substr(start, end - start);
         start = end + 1;
         if (raw.empty()) continue;
-        const std::string_view line = trimmed(raw);
+        const std::string_view line = trimmed(raw, blanks);
         if (line.starts_with(maximumCapacityLabel)) {
             info.maximumCapacityPercent = decimal(withoutAll(valueAfter(line, maximumCapacityLabel), "%"));
         } else if (line.starts_with(conditionLabel)) {

@@ -6,6 +6,7 @@
 
 #include "Platform/ByteOrder.h"
 #include "Platform/IOKit/SMCKeyRecord.h"
+#include "Platform/Trimmed.h"
 
 namespace halvex {
 namespace {
@@ -13,14 +14,6 @@ namespace {
 std::uint32_t keyCode(std::string_view key) {
     const std::string terminated(key);  // the code is taken from the NUL-terminated form
     return HXSMC_FourCC(terminated.c_str());
-}
-
-std::string trimmed(std::string text) {
-    static constexpr const char* space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -54,7 +47,7 @@ SMCValue SMCConnection::read(std::string_view key, bool allowShortRead) {
     HXSMC_FourCCString(type, typeText);
     const auto kept = std::min<std::size_t>(size, buffer.size());
     return SMCValue{std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + kept), size,
-                    trimmed(std::string(typeText, 4)), attributes};
+                    std::string(trimmed(std::string_view(typeText, 4))), attributes};
 }
 
 float SMCConnection::readFloat(std::string_view key) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/ParseNumber.h"
+#include "Platform/Trimmed.h"
 
 namespace halvex::procfs {
 namespace {
@@ -20,13 +21,6 @@ bool parseInto(std::string_view text, T& out) {
     const auto* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, out);
     return result.ec == std::errc() && result.ptr == end;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 /// Splits on runs of blanks.
@@ -57,7 +51,7 @@ template <typename Visit>
 void forEachField(std::string_view text, Visit visit) {
     forEachLine(text, [&](std::string_view line) {
         const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos) visit(line.substr(0, colon), trimmed(line.substr(colon + 1)));
+        if (colon != std::string_view::npos) visit(line.substr(0, colon), trimmed(line.substr(colon + 1), " \t\n\r"));
     });
 }
 
