@@ -3,15 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "HalvexCore/Hardware/ChargeControlKeys.h"
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/HelperFailure.h"
 
 namespace halvex {
 namespace {
 
-std::uint8_t cutValue(std::string_view key) {
-    return key == "CHIE" ? 8 : 1;
-}
+using ChargeControlKeys::adapterCutKeys;
 
 /// The failure when no cut key took the write: every key's refusal, or that there is none.
 HelperFailure noWriteSucceeded(const std::vector<std::string>& notes) {
@@ -38,11 +37,11 @@ void HelperAdapterCut::setAdapterCut(bool on) {
 
 void HelperAdapterCut::cut() {
     std::vector<std::string> notes;
-    for (std::size_t index = 0; index < keys.size(); ++index) {
-        const auto key = keys[index];
+    for (std::size_t index = 0; index < adapterCutKeys.size(); ++index) {
+        const auto [key, cutValue] = adapterCutKeys[index];
         if (!smc_->exists(key)) continue;
         try {
-            smc_->writeUInt8(key, cutValue(key));
+            smc_->writeUInt8(key, static_cast<std::uint8_t>(cutValue));
         } catch (const SMCError& error) {
             notes.push_back(std::string(key) + ": " + error.description());
             continue;
@@ -66,7 +65,8 @@ void HelperAdapterCut::restore() {
     // (by `smcWrite`, or by an older daemon) must not survive a restore.
     std::vector<std::string> notes;
     bool restored = false;
-    for (const auto key : keys) {
+    for (const auto& cutKey : adapterCutKeys) {
+        const std::string_view key = cutKey.key;
         if (!smc_->exists(key)) continue;
         try {
             smc_->writeUInt8(key, 0);
@@ -94,7 +94,8 @@ void HelperAdapterCut::releaseAdapterCut() {
 
 void HelperAdapterCut::releaseAdapterCutAtStartup() {
     if (!smc_) return;
-    for (const auto key : keys) {
+    for (const auto& cutKey : adapterCutKeys) {
+        const std::string_view key = cutKey.key;
         if (!smc_->exists(key)) continue;
         try {
             smc_->writeUInt8(key, 0);
@@ -106,8 +107,8 @@ void HelperAdapterCut::releaseAdapterCutAtStartup() {
 }
 
 void HelperAdapterCut::noteWrite(std::string_view key, const HelperBytes& bytes) {
-    for (std::size_t index = 0; index < keys.size(); ++index) {
-        if (key != keys[index]) continue;
+    for (std::size_t index = 0; index < adapterCutKeys.size(); ++index) {
+        if (key != adapterCutKeys[index].key) continue;
         const bool cutting = !bytes.empty() && bytes[0] != 0;
         if (cutting) {
             writtenCuts_ |= 1u << index;
@@ -120,7 +121,8 @@ void HelperAdapterCut::noteWrite(std::string_view key, const HelperBytes& bytes)
 }
 
 void HelperAdapterCut::writeZeroToReadableKeys() {
-    for (const auto key : keys) {
+    for (const auto& cutKey : adapterCutKeys) {
+        const std::string_view key = cutKey.key;
         if (!smc_->exists(key)) continue;
         try {
             smc_->writeUInt8(key, 0);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <string_view>
@@ -18,8 +17,6 @@ namespace halvex {
 /// read from any thread.
 class HelperAdapterCut {
 public:
-    /// The cut keys, in the order they are tried.
-    static constexpr std::array<std::string_view, 3> keys = {"CHIE", "CH0J", "CH0I"};
     /// How long the adapter gets to disappear from the battery's readings after a change.
     static constexpr double settleSeconds = 0.8;
 
@@ -52,7 +49,7 @@ private:
     std::shared_ptr<AdapterSensor> adapter_;
     std::shared_ptr<Sleeper> sleeper_;
     std::atomic<bool> held_{false};
-    /// One bit per entry of `keys`: the keys known to hold a cut.
+    /// One bit per entry of the adapter cut keys: the keys known to hold a cut.
     unsigned writtenCuts_ = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "EngineOnLaptop.h"
 
-#include "HalvexHelper/HelperAdapterCut.h"
+#include "HalvexCore/Hardware/ChargeControlKeys.h"
 
 namespace halvex::test {
 
@@ -46,8 +46,8 @@ BatterySnapshot EngineOnLaptop::tickAfter(double seconds) {
 std::vector<int> EngineOnLaptop::cutKeys() {
     std::vector<int> values;
     const auto smc = SMCConnection::open();
-    for (const auto key : HelperAdapterCut::keys) {
-        if (smc->exists(key)) values.push_back(smc->readUInt8(key));
+    for (const auto& cutKey : ChargeControlKeys::adapterCutKeys) {
+        if (smc->exists(cutKey.key)) values.push_back(smc->readUInt8(cutKey.key));
     }
     return values;
 }

@@ -36,6 +36,19 @@ inline constexpr unsigned legacyInhibit = 2;
 /// CHIE's value while the adapter is cut.
 inline constexpr unsigned chieCut = 8;
 
+/// An adapter cut key and the value that cuts the adapter through it.
+struct AdapterCutKey {
+    std::string_view key;
+    unsigned cutValue;
+};
+
+/// The adapter cut keys in the order they are tried.
+inline constexpr std::array<AdapterCutKey, 3> adapterCutKeys = {{
+    {chie, chieCut},
+    {ch0j, 1},
+    {ch0i, 1},
+}};
+
 /// The rows of the diagnostic key report, in their fixed order.
 inline constexpr std::array<std::string_view, 15> reportKeys = {
     "BCLM", "CH0B", "CH0C", "CHTE", "CH0I", "CH0J", "CHIE", "CHWA",

@@ -14,18 +14,6 @@ namespace {
 
 namespace keys = ChargeControlKeys;
 
-struct AdapterCutKey {
-    std::string_view key;
-    int cutValue;
-};
-
-/// The adapter cut keys in the order they are tried.
-constexpr std::array<AdapterCutKey, 3> adapterCutKeys = {{
-    {keys::chie, keys::chieCut},
-    {keys::ch0j, 1},
-    {keys::ch0i, 1},
-}};
-
 /// A limit read from a four-byte register; absent when it cannot be a percentage.
 std::optional<int> percentage(std::optional<std::uint32_t> value) {
     if (!value || *value > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return std::nullopt;
@@ -69,10 +57,10 @@ void HardwareController::setAdapterCut(bool on) {
     requireHelper();
     std::exception_ptr lastFailure;
     bool restoredAny = false;
-    for (const auto& [key, cutValue] : adapterCutKeys) {
+    for (const auto& [key, cutValue] : keys::adapterCutKeys) {
         if (!smc_ || !smc_->exists(key)) continue;
         try {
-            writeByte(key, on ? cutValue : 0);
+            writeByte(key, on ? static_cast<int>(cutValue) : 0);
         } catch (...) {
             lastFailure = std::current_exception();
             continue;
