@@ -2,14 +2,12 @@
 
 #include <pthread.h>
 
+#include "Platform/Utf8.h"
+
 namespace halvex {
 
 std::string ThreadName::shortened(std::string_view label) {
-    if (label.size() <= maxBytes) return std::string(label);
-    std::size_t cut = maxBytes;
-    // Back off over continuation bytes so that a multi-byte character is dropped whole.
-    while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(label.substr(0, cut));
+    return std::string(utf8Prefix(label, maxBytes));
 }
 
 void ThreadName::setCurrent(std::string_view label) {
