@@ -16,12 +16,8 @@ KeyDefinition byteRegister(std::string name, std::string type, std::uint8_t init
 }
 
 KeyDefinition halfWordRegister(std::string name, std::uint16_t initial) {
-    return {std::move(name),
-            "ui16",
-            2,
-            readWrite,
-            KeySource::stored,
-            {static_cast<std::uint8_t>(initial), static_cast<std::uint8_t>(initial >> 8)}};
+    const auto bytes = littleEndianBytes(initial);
+    return {std::move(name), "ui16", 2, readWrite, KeySource::stored, {bytes.begin(), bytes.begin() + 2}};
 }
 
 KeyDefinition wordRegister(std::string name, std::uint32_t initial) {

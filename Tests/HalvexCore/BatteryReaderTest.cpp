@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HalvexCore/Battery/BatteryReader.h"
+#include "Platform/ByteOrder.h"
 #include "Platform/IOKit/SMCKeyRecord.h"
 #include "SMCCore/smc.h"
 #include "Support/FixtureRegistry.h"
@@ -55,13 +56,13 @@ namespace {
 using nlohmann::json;
 
 std::vector<std::uint8_t> floatBytes(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-            static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+    const auto bytes = littleEndianBytes(std::bit_cast<std::uint32_t>(value));
+    return {bytes.begin(), bytes.end()};
 }
 
 std::vector<std::uint8_t> shortBytes(std::uint16_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    const auto bytes = littleEndianBytes(value);
+    return {bytes.begin(), bytes.begin() + 2};
 }
 
 /// One staged SMC key: its type and bytes, or (with an empty type) no such key.

@@ -192,7 +192,7 @@ TEST_F(BatteryTest, FullAndEmptyAreEnds) {
     EXPECT_EQ(status.currentAmps, 0);
     const auto voltage = smcRead(machine, "B0AV");
     ASSERT_EQ(voltage.size(), 2u);
-    const int millivolts = voltage[0] | voltage[1] << 8;
+    const auto millivolts = static_cast<int>(loadLittleEndian(voltage.data(), 2));
     EXPECT_GT(millivolts, 5000);
     EXPECT_LT(millivolts, 30000);
 }
