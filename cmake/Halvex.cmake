@@ -13,6 +13,15 @@ function(halvex_library name)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${globs})
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT ARG_SUBDIRS)
+    # Subfolders with a CMakeLists.txt of their own are libraries of their own.
+    file(GLOB_RECURSE own RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(file ${own})
+      get_filename_component(sub ${file} DIRECTORY)
+      list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+    endforeach()
+  endif()
   if(NOT sources)
     # A library whose sources have not landed yet still links.
     set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
@@ -45,7 +54,8 @@ endfunction()
 
 # Every library of the product that exists in this build, for benchmarks and examples.
 set(HALVEX_ALL_LIBRARIES
-  HalvexPlatform HalvexMachine SMCCore MCLBridge HalvexCore HalvexHelperLib HalvexProcesses)
+  HalvexPlatform HalvexPlatformQt HalvexMachine SMCCore MCLBridge HalvexCore HalvexHelperLib
+  HalvexProcesses HalvexAppCore HalvexUI)
 function(halvex_existing_libraries out)
   set(result)
   foreach(lib ${HALVEX_ALL_LIBRARIES})
