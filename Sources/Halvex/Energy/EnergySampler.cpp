@@ -30,8 +30,12 @@ std::optional<std::vector<EnergyRaw>> EnergySampler::collect() {
             pid, Counter{counters->cpuTime, counters->energyNanojoules, counters->footprintBytes, 0});
     }
     // Baseline reads refresh the tree too: its start times tell a reused pid
-    // from the process that had it at the read before.
-    tree_.refresh(pids);
+    // from the process that had it at the read before. Processes whose counters
+    // cannot be read are not readable at all, so they could have no node anyway.
+    readable_.clear();
+    readable_.reserve(fresh_.size());
+    for (const auto& entry : fresh_) readable_.push_back(entry.first);
+    tree_.refresh(readable_);
     for (auto& [pid, counter] : fresh_) {
         const auto node = tree_.nodes.find(pid);
         if (node != tree_.nodes.end()) counter.started = node->second.started;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Halvex/Energy/EnergyRaw.h"
@@ -51,7 +52,9 @@ private:
     std::unordered_map<Pid, Counter> previous_;
     std::uint64_t previousTime_ = 0;  // uptime of the last read in nanoseconds; 0 before the first
     ProcessTree tree_;
-    std::vector<std::pair<Pid, Counter>> fresh_;  // reused between reads to spare allocations
+    // Reused between reads to spare allocations.
+    std::vector<std::pair<Pid, Counter>> fresh_;
+    std::vector<Pid> readable_;
 };
 
 }  // namespace halvex
