@@ -21,6 +21,19 @@ protected:
     EnergyRows rows{table, applications};
 };
 
+TEST(EnergyRowsChoicesTest, RawTextsRoundTripAndNothingElseIsAccepted) {
+    for (const ProcessSort sort : allProcessSorts) EXPECT_EQ(processSort(rawValue(sort)), sort);
+    EXPECT_EQ(rawValue(ProcessSort::cpu), "CPU");
+    for (const ProcessGrouping grouping : {ProcessGrouping::apps, ProcessGrouping::processes}) {
+        EXPECT_EQ(processGrouping(rawValue(grouping)), grouping);
+    }
+    for (const char* text : {"energy", "cpu", "", "Energy ", "Apps", "process"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(processSort(text));
+        EXPECT_FALSE(processGrouping(text));
+    }
+}
+
 TEST_F(EnergyRowsTest, SortsByTheChosenMetricWithTieBreaksAndStableOrder) {
     struct Case {
         ProcessSort sort;
