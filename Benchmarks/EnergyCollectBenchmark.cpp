@@ -50,8 +50,8 @@ void PsCommand(benchmark::State& state) {
     state.counters["processes"] = double(lines > 0 ? lines - 1 : 0);  // without the header
 }
 
-BENCHMARK(EnergyCollect)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(PsCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EnergyCollect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(PsCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 /// The console report, keeping each benchmark's real time per iteration.
 class RatioReporter final : public benchmark::ConsoleReporter {
