@@ -59,7 +59,7 @@ public:
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const Run& run : reports) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(reports);
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     halvex::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto collect = reporter.times.find("EnergyCollect/real_time");
-    const auto ps = reporter.times.find("PsCommand/real_time");
+    const auto collect = reporter.times.find("EnergyCollect");
+    const auto ps = reporter.times.find("PsCommand");
     if (collect != reporter.times.end() && ps != reporter.times.end() && ps->second > 0) {
         std::printf("collect() / ps: %.3f x (goal: 0.2 x or less)\n", collect->second / ps->second);
     }
