@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace halvex {
+
+/// Ends a subscription to an observer list when called.
+using Unsubscribe = std::function<void()>;
+/// Subscribes `changed` to one of the model's observer lists and returns how to
+/// end that subscription.
+using Subscribe = std::function<Unsubscribe(std::function<void()> changed)>;
+
+/// Keeps widgets in step with the model: runs `update` once at once, then after
+/// every change that any of the subscriptions reports, always on the thread of
+/// `owner` (the main thread). A change reported on that thread updates at once;
+/// changes reported on other threads are posted there, and those that arrive
+/// while an update is pending are merged into it. The binding is a child of
+/// `owner` and unsubscribes when `owner` is destroyed.
+class ModelBinding final : public QObject {
+    Q_OBJECT
+
+public:
+    static ModelBinding* bind(QObject* owner, std::vector<Subscribe> subscriptions,
+                              std::function<void()> update);
+    ~ModelBinding() override;
+
+    /// Runs the update now.
+    void refresh();
+
+private:
+    struct Shared;
+
+    ModelBinding(QObject* owner, std::function<void()> update);
+    void changed();
+
+    std::function<void()> update_;
+    std::shared_ptr<Shared> shared_;
+    std::vector<Unsubscribe> unsubscribes_;
+};
+
+}  // namespace halvex
