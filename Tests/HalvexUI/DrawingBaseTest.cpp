@@ -67,7 +67,8 @@ TEST(MenuBarDrawingAppearance, FollowsThePalettesWindowColour) {
 
 TEST(MenuBarDrawingFont, IsDejaVuSansWithDigitsOfOneWidth) {
     ASSERT_TRUE(SystemFont::isInstalled()) << "install fonts-dejavu-core";
-    for (const auto weight : {FontWeight::regular, FontWeight::medium, FontWeight::semibold, FontWeight::bold}) {
+    for (const auto weight :
+         {FontWeight::regular, FontWeight::medium, FontWeight::semibold, FontWeight::bold}) {
         const QFont font = SystemFont::font(13, weight);
         EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans"));
         const QImage canvas = makeCanvas(QSizeF(10, 10));
@@ -122,8 +123,8 @@ TEST(MenuBarDrawingSymbols, KnownNamesDrawAndUnknownOnesAreUnavailable) {
         EXPECT_NEAR(bounds.height(), symbol->size.height(), 1e-6);
         const auto larger = SymbolCatalogue::symbol(name, 20, FontWeight::bold);
         EXPECT_NEAR(larger->size.height(), 2 * symbol->size.height(), 1e-6);
-        EXPECT_GT(qAlpha(symbol->image(Qt::black, 2).pixel(symbol->size.width(), symbol->size.height() * 1.2)),
-                  0);
+        EXPECT_GT(
+            qAlpha(symbol->image(Qt::black, 2).pixel(symbol->size.width(), symbol->size.height() * 1.2)), 0);
     }
     EXPECT_TRUE(SymbolCatalogue::contains("bolt.fill"));
     EXPECT_TRUE(SymbolCatalogue::contains("thermometer.medium"));

@@ -5,13 +5,9 @@
 #include <memory>
 #include <vector>
 
-namespace halvex {
+#include "HalvexUI/Binding/Subscription.h"
 
-/// Ends a subscription to an observer list when called.
-using Unsubscribe = std::function<void()>;
-/// Subscribes `changed` to one of the model's observer lists and returns how to
-/// end that subscription.
-using Subscribe = std::function<Unsubscribe(std::function<void()> changed)>;
+namespace halvex {
 
 /// Keeps widgets in step with the model: runs `update` once at once, then after
 /// every change that any of the subscriptions reports, always on the thread of

@@ -16,7 +16,7 @@ Appearance appearanceOf(const QWidget& widget) {
 
 QPalette paletteFor(Appearance appearance) {
     const bool dark = appearance == Appearance::dark;
-    const QColor window = dark ? grey(0.16) : grey(0.93);
+    const QColor window = dark ? grey(0.2) : grey(0.93);
     const QColor base = dark ? grey(0.12) : grey(1.0);
     const QColor text = dark ? grey(1.0, 0.85) : grey(0.0, 0.85);
     const QColor muted = dark ? grey(1.0, 0.55) : grey(0.0, 0.5);

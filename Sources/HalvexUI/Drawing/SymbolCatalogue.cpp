@@ -63,7 +63,8 @@ const Entry* find(std::string_view name) {
 
 }  // namespace
 
-std::optional<SystemSymbol> SymbolCatalogue::symbol(std::string_view name, double pointSize, FontWeight weight) {
+std::optional<SystemSymbol> SymbolCatalogue::symbol(std::string_view name, double pointSize,
+                                                    FontWeight weight) {
     const Entry* entry = find(name);
     if (!entry || !(pointSize > 0) || !std::isfinite(pointSize)) return std::nullopt;
     const QPainterPath outline = entry->outline(weight);
