@@ -20,6 +20,8 @@
 #include "HalvexCore/Engine/EngineState.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Canvas.h"
+#include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/SymbolCatalogue.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/MenuBar/MenuBarRenderer.h"
 #include "HalvexUI/MenuBar/MenuBarStrip.h"
@@ -153,7 +155,39 @@ QImage pickerPicture(const MenuBarConfig& stored, Appearance appearance) {
     return picker.grab().toImage();
 }
 
+/// Every symbol of the catalogue at three sizes, and the palette's colours.
+QImage drawingSheet(Appearance appearance) {
+    const auto names = SymbolCatalogue::names();
+    const double sizes[] = {11, 17, 34};
+    constexpr double rowHeight = 56, labelWidth = 160;
+    QImage canvas = makeCanvas(QSizeF(labelWidth + 3 * 60, rowHeight * (names.size() + 1)), ratio);
+    canvas.fill(paletteFor(appearance).color(QPalette::Window));
+    QPainter painter(&canvas);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setFont(SystemFont::font(12));
+    for (std::size_t r = 0; r < names.size(); ++r) {
+        painter.setPen(secondaryColor(appearance));
+        painter.drawText(QRectF(8, rowHeight * r, labelWidth, rowHeight), Qt::AlignVCenter,
+                         QString::fromUtf8(names[r].data(), static_cast<int>(names[r].size())));
+        for (int c = 0; c < 3; ++c) {
+            const auto symbol = SymbolCatalogue::symbol(names[r], sizes[c], FontWeight::semibold);
+            const QPointF centre(labelWidth + 60 * c + 30, rowHeight * r + rowHeight / 2);
+            symbol->draw(painter, centre - QPointF(symbol->size.width() / 2, symbol->size.height() / 2),
+                         primaryColor(appearance));
+        }
+    }
+    const QColor colours[] = {Palette::green(),  Palette::blue(), Palette::violet(),
+                              Palette::orange(), Palette::red(),  Palette::yellow()};
+    for (std::size_t i = 0; i < std::size(colours); ++i) {
+        painter.fillRect(QRectF(8 + 52 * i, rowHeight * names.size() + 12, 44, 32), colours[i]);
+    }
+    return canvas;
+}
+
 void menuBarScreens(Pictures& pictures) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        pictures.save(drawingSheet(appearance), QStringLiteral("drawing-base-") + appearanceName(appearance));
+    }
     const Moment live = moments().front();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QString suffix = QLatin1Char('-') + appearanceName(appearance);

@@ -9,37 +9,42 @@
 namespace halvex {
 namespace {
 
-/// Line width of outlined symbols, as a share of their height, per weight.
-double strokeShare(FontWeight weight) {
-    return 0.075 + 0.015 * static_cast<int>(weight);
+// Outlines are designed 100 units high: Qt flattens curves in path units when it
+// joins paths, so a design one unit high would come out as a polygon.
+
+/// Line width of outlined symbols, in design units, per weight.
+double strokeWidth(FontWeight weight) {
+    return 6.0 + 1.0 * static_cast<int>(weight);
 }
 
 QPainterPath boltFill(FontWeight) {
-    return boltPath(QRectF(0, 0, 0.62, 1.0));
+    return boltPath(QRectF(0, 0, 62, 100));
 }
 
 /// A thermometer: an outlined tube on a round bulb, its column filled to the middle.
 QPainterPath thermometerMedium(FontWeight weight) {
-    const double line = strokeShare(weight);
-    const double tubeRadius = 0.11;
-    const QPointF bulb(0.25, 0.78);
-    const double bulbRadius = 0.2;
+    const double line = strokeWidth(weight);
+    const double tubeRadius = 13;
+    const QPointF bulb(25, 76);
+    const double bulbRadius = 22;
 
+    // Winding fill: overlapping parts join instead of cancelling each other out.
     QPainterPath glass;
+    glass.setFillRule(Qt::WindingFill);
     glass.addRoundedRect(QRectF(bulb.x() - tubeRadius, 0, 2 * tubeRadius, bulb.y()), tubeRadius, tubeRadius);
     glass.addEllipse(bulb, bulbRadius, bulbRadius);
-    glass = glass.simplified();
     QPainterPathStroker stroker;
     stroker.setWidth(line);
     stroker.setJoinStyle(Qt::RoundJoin);
-    QPainterPath shape = stroker.createStroke(glass).united(QPainterPath());
+    const QPainterPath outline = stroker.createStroke(glass.simplified());
 
-    const double gap = line * 0.9;
+    const double gap = line * 0.6;
     const double column = tubeRadius - line / 2 - gap;
     QPainterPath mercury;
+    mercury.setFillRule(Qt::WindingFill);
     mercury.addEllipse(bulb, bulbRadius - line / 2 - gap, bulbRadius - line / 2 - gap);
-    mercury.addRect(QRectF(bulb.x() - column, 0.4, 2 * column, bulb.y() - 0.4));
-    return shape.united(mercury.simplified());
+    mercury.addRoundedRect(QRectF(bulb.x() - column, 38, 2 * column, bulb.y() - 38), column, column);
+    return outline.united(mercury.simplified());
 }
 
 struct Entry {
