@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "EventLoopWait.h"
 #include "Halvex/MenuBar/MenuBarPreset.h"
 #include "HalvexUI/Drawing/Canvas.h"
 #include "HalvexUI/Drawing/Palette.h"
@@ -128,6 +129,7 @@ TEST(MenuBarStylePickerTest, FollowsChangesMadeElsewhere) {
     MenuBarStylePicker picker(settings.model());
     settings.stored = MenuBarConfig::legacy(2, true);
     settings.publish();
+    processPostedEvents();
     EXPECT_EQ(selectedIds(picker), std::vector<std::string>{"percent"});
 }
 

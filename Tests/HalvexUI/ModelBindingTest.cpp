@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "EventLoopWait.h"
 #include "HalvexUI/Binding/ModelBinding.h"
@@ -46,7 +48,7 @@ private:
     std::map<int, std::function<void()>> observers_;
 };
 
-TEST(MenuBarPlumbingBinding, UpdatesAtOnceAndOnEveryChangeOnTheMainThread) {
+TEST(MenuBarPlumbingBinding, UpdatesAtOnceThenOnceAfterEachStepOfChanges) {
     Observers level, state;
     QWidget widget;
     int updates = 0;
@@ -54,7 +56,56 @@ TEST(MenuBarPlumbingBinding, UpdatesAtOnceAndOnEveryChangeOnTheMainThread) {
     EXPECT_EQ(updates, 1) << "the widget starts in step with the model";
     level.publish();
     state.publish();
+    EXPECT_EQ(updates, 1) << "never inside the change itself";
+    processPostedEvents();
+    EXPECT_EQ(updates, 2) << "two changes of one step make one update";
+    level.publish();
+    processPostedEvents();
     EXPECT_EQ(updates, 3);
+}
+
+/// A published value that, like the model's, tells observers before it stores.
+template <class T>
+class TellsBeforeStoring {
+public:
+    struct Token {
+        std::function<void()> end;
+        void cancel() {
+            if (end) std::exchange(end, nullptr)();
+        }
+    };
+    const T& get() const { return value_; }
+    void set(T value) {
+        auto copy = observers_;
+        for (auto& [id, observer] : copy) observer(value);
+        value_ = std::move(value);
+    }
+    Token subscribe(std::function<void(const T&)> observer) const {
+        const int id = next_++;
+        observers_[id] = std::move(observer);
+        return Token{[this, id] { observers_.erase(id); }};
+    }
+    std::size_t count() const { return observers_.size(); }
+
+private:
+    T value_{};
+    mutable int next_ = 0;
+    mutable std::map<int, std::function<void(const T&)>> observers_;
+};
+
+TEST(MenuBarPlumbingBinding, ReadsPublishedValuesOnlyOnceTheyAreStored) {
+    TellsBeforeStoring<int> percent;
+    std::vector<int> shown;
+    {
+        QWidget widget;
+        ModelBinding::bind(&widget, {subscribeTo(percent)}, [&] { shown.push_back(percent.get()); });
+        percent.set(42);
+        percent.set(43);
+        processPostedEvents();
+        EXPECT_EQ(shown, (std::vector<int>{0, 43}));
+        EXPECT_EQ(percent.count(), 1u);
+    }
+    EXPECT_EQ(percent.count(), 0u) << "the owner's end cancels the subscription";
 }
 
 TEST(MenuBarPlumbingBinding, ChangesFromOtherThreadsArePostedAndMerged) {

@@ -1,7 +1,6 @@
 #include "HalvexUI/Binding/ModelBinding.h"
 
 #include <QMetaObject>
-#include <QThread>
 #include <mutex>
 
 namespace halvex {
@@ -32,11 +31,6 @@ ModelBinding* ModelBinding::bind(QObject* owner, std::vector<Subscribe> subscrip
             std::unique_lock lock(shared->mutex);
             ModelBinding* target = shared->binding;
             if (!target) return;
-            if (QThread::currentThread() == target->thread()) {
-                lock.unlock();
-                target->changed();
-                return;
-            }
             if (shared->pending) return;
             shared->pending = true;
             QMetaObject::invokeMethod(

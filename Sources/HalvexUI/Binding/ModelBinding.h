@@ -11,10 +11,11 @@ namespace halvex {
 
 /// Keeps widgets in step with the model: runs `update` once at once, then after
 /// every change that any of the subscriptions reports, always on the thread of
-/// `owner` (the main thread). A change reported on that thread updates at once;
-/// changes reported on other threads are posted there, and those that arrive
-/// while an update is pending are merged into it. The binding is a child of
-/// `owner` and unsubscribes when `owner` is destroyed.
+/// `owner` (the main thread). An update is posted to that thread's event loop,
+/// never run inside the change: observers hear of a change before the model
+/// stores it, and several changes of one step come out as one update. Changes
+/// that arrive while an update is pending are merged into it. The binding is a
+/// child of `owner` and unsubscribes when `owner` is destroyed.
 class ModelBinding final : public QObject {
     Q_OBJECT
 
