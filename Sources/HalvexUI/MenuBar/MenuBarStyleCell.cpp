@@ -1,0 +1,91 @@
+#include "HalvexUI/MenuBar/MenuBarStyleCell.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/MenuBar/MenuBarFonts.h"
+#include "HalvexUI/MenuBar/MenuBarStrip.h"
+
+namespace halvex {
+namespace {
+
+QFont nameFont(bool selected) {
+    return SystemFont::font(11, selected ? FontWeight::semibold : FontWeight::regular);
+}
+
+double nameHeight() {
+    return std::ceil(MenuBarFonts::metrics(nameFont(true)).height());
+}
+
+}  // namespace
+
+MenuBarStyleCell::MenuBarStyleCell(MenuBarPreset preset, QWidget* parent)
+    : QAbstractButton(parent), preset_(std::move(preset)) {
+    setCheckable(true);
+    setText(QString::fromStdString(preset_.name));
+    setAccessibleName(text());
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(cellHeight());
+}
+
+void MenuBarStyleCell::setReading(const MenuBarReading& reading) {
+    if (reading == reading_) return;
+    reading_ = reading;
+    update();
+}
+
+void MenuBarStyleCell::setSelected(bool selected) {
+    if (selected != isChecked()) setChecked(selected);
+}
+
+int MenuBarStyleCell::cellHeight() {
+    return static_cast<int>(padding + MenuBarStrip::height + spacing + nameHeight() + padding);
+}
+
+void MenuBarStyleCell::paint(QPainter& painter, const QRectF& frame, const MenuBarPreset& preset,
+                             const MenuBarReading& reading, bool selected, Appearance appearance,
+                             double devicePixelRatio) {
+    const QRectF inner = frame.adjusted(padding, padding, -padding, -padding);
+    MenuBarStrip::paint(painter, QRectF(inner.left(), inner.top(), inner.width(), MenuBarStrip::height),
+                        preset.config, reading, appearance, devicePixelRatio);
+
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setFont(nameFont(selected));
+    painter.setPen(selected ? primaryColor(appearance) : secondaryColor(appearance));
+    const QRectF nameRect(inner.left(), inner.top() + MenuBarStrip::height + spacing, inner.width(),
+                          nameHeight());
+    painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(preset.name));
+
+    if (selected) {
+        // Stroked inside the edge: the path runs half a line width in.
+        constexpr double line = 1.5;
+        QPainterPath border;
+        border.addRoundedRect(frame.adjusted(line / 2, line / 2, -line / 2, -line / 2), 9 - line / 2,
+                              9 - line / 2);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Palette::green(), line));
+        painter.drawPath(border);
+    }
+    painter.restore();
+}
+
+QSize MenuBarStyleCell::sizeHint() const {
+    return QSize(120, cellHeight());
+}
+
+QSize MenuBarStyleCell::minimumSizeHint() const {
+    return QSize(10, cellHeight());
+}
+
+void MenuBarStyleCell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, QRectF(rect()), preset_, reading_, isChecked(), appearanceOf(*this), devicePixelRatioF());
+}
+
+}  // namespace halvex

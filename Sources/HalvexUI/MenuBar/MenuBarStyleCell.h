@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include "Halvex/MenuBar/MenuBarPreset.h"
+#include "Halvex/MenuBar/MenuBarReading.h"
+#include "HalvexUI/Drawing/Appearance.h"
+
+namespace halvex {
+
+/// One cell of the style picker: a live preview of the preset over its name,
+/// framed in green while the preset is the stored style. The whole cell is
+/// the button. It is checkable so that assistive tools see the selection,
+/// but only the model decides it: a click never toggles it by itself.
+class MenuBarStyleCell final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    static constexpr double padding = 5;
+    static constexpr double spacing = 5;
+
+    MenuBarStyleCell(MenuBarPreset preset, QWidget* parent = nullptr);
+    const MenuBarPreset& preset() const { return preset_; }
+    void setReading(const MenuBarReading& reading);
+    const MenuBarReading& reading() const { return reading_; }
+    void setSelected(bool selected);
+    bool isSelected() const { return isChecked(); }
+
+    /// Draws a cell filling `frame`.
+    static void paint(QPainter& painter, const QRectF& frame, const MenuBarPreset& preset,
+                      const MenuBarReading& reading, bool selected, Appearance appearance,
+                      double devicePixelRatio);
+    /// The height every cell takes.
+    static int cellHeight();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {}
+
+private:
+    MenuBarPreset preset_;
+    MenuBarReading reading_;
+};
+
+}  // namespace halvex
