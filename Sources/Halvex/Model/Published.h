@@ -1,101 +1,84 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace halvex {
 
-/// A value whose every assignment notifies its subscribers, also when the value is
-/// unchanged: subscribers that care only about real changes compare for themselves.
-/// Used on one thread (the main thread); subscribers run synchronously, in the order
-/// they subscribed, after the new value is stored.
+/// Ends a subscription when it goes (or when `cancel()` is called).
+class Subscription {
+public:
+    Subscription() = default;
+    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    ~Subscription() { cancel(); }
+    Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
+    Subscription& operator=(Subscription&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            cancel_ = std::exchange(other.cancel_, nullptr);
+        }
+        return *this;
+    }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+
+    void cancel() {
+        if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
+    }
+
+private:
+    std::function<void()> cancel_;
+};
+
+/// A value that tells its observers of every assignment, also of one that leaves
+/// it unchanged. Observers hear of a change before it takes effect: they are
+/// handed the new value while `get()` still answers the old one. For one thread
+/// (the main thread); an observer may subscribe or cancel while being told.
 template <class T>
 class Published {
 public:
-    using Observer = std::function<void(const T&)>;
-
-    /// Ends its subscription when dropped (or when `cancel()` is called).
-    class Subscription {
-    public:
-        Subscription() = default;
-        Subscription(std::weak_ptr<std::map<std::uint64_t, Observer>> observers, std::uint64_t id)
-            : observers_(std::move(observers)), id_(id) {}
-        Subscription(Subscription&& other) noexcept { *this = std::move(other); }
-        Subscription& operator=(Subscription&& other) noexcept {
-            if (this != &other) {
-                cancel();
-                observers_ = std::move(other.observers_);
-                id_ = other.id_;
-                other.observers_.reset();
-            }
-            return *this;
-        }
-        Subscription(const Subscription&) = delete;
-        Subscription& operator=(const Subscription&) = delete;
-        ~Subscription() { cancel(); }
-
-        void cancel() {
-            if (auto observers = observers_.lock()) observers->erase(id_);
-            observers_.reset();
-        }
-
-    private:
-        std::weak_ptr<std::map<std::uint64_t, Observer>> observers_;
-        std::uint64_t id_ = 0;
-    };
+    using Observer = std::function<void(const T& newValue)>;
 
     Published() = default;
-    explicit Published(T value) : value_(std::move(value)) {}
+    explicit Published(T initial) : value_(std::move(initial)) {}
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
     const T& get() const { return value_; }
-    const T& operator*() const { return value_; }
-    const T* operator->() const { return &value_; }
-    operator const T&() const { return value_; }
 
-    /// Stores `value` and notifies every subscriber.
-    Published& operator=(T value) {
+    void set(T value) {
+        // A copy of the list: an observer that cancels or subscribes does not disturb the walk.
+        const auto observers = observers_->entries;
+        for (const auto& entry : observers) {
+            if (entry->active) entry->observer(value);
+        }
         value_ = std::move(value);
-        notify();
-        return *this;
     }
 
-    /// Changes the value in place and notifies once afterwards.
-    template <class Change>
-    void modify(Change&& change) {
-        change(value_);
-        notify();
+    /// Calls `observer` with the new value at every assignment from now on.
+    [[nodiscard]] Subscription subscribe(Observer observer) const {
+        auto entry = std::make_shared<Entry>(Entry{std::move(observer), true});
+        observers_->entries.push_back(entry);
+        std::weak_ptr<Observers> list = observers_;
+        return Subscription([list, entry] {
+            entry->active = false;
+            if (const auto observers = list.lock()) std::erase(observers->entries, entry);
+        });
     }
-
-    /// Calls `observer` after every later assignment.
-    [[nodiscard]] Subscription subscribe(Observer observer) {
-        const auto id = nextID_++;
-        observers_->emplace(id, std::move(observer));
-        return Subscription(observers_, id);
-    }
-
-    /// Assignments so far; lets tests see that an unchanged value was published again.
-    std::uint64_t publishCount() const { return publishCount_; }
 
 private:
-    void notify() {
-        ++publishCount_;
-        // A copy, so an observer may subscribe or cancel while being notified.
-        const auto observers = *observers_;
-        for (const auto& [id, observer] : observers) {
-            if (observers_->count(id)) observer(value_);
-        }
-    }
+    struct Entry {
+        Observer observer;
+        bool active = true;
+    };
+    struct Observers {
+        std::vector<std::shared_ptr<Entry>> entries;
+    };
 
     T value_{};
-    std::shared_ptr<std::map<std::uint64_t, Observer>> observers_ =
-        std::make_shared<std::map<std::uint64_t, Observer>>();
-    std::uint64_t nextID_ = 0;
-    std::uint64_t publishCount_ = 0;
+    std::shared_ptr<Observers> observers_ = std::make_shared<Observers>();
 };
 
 }  // namespace halvex
