@@ -113,8 +113,14 @@ std::vector<Pid> ScriptedProcessTable::sessionCriticalPids() const {
     return critical_;
 }
 
+void ScriptedProcessTable::setSwapUsedBytes(std::optional<std::uint64_t> bytes) {
+    std::lock_guard lock(mutex_);
+    swapUsed_ = bytes;
+}
+
 std::optional<std::uint64_t> ScriptedProcessTable::swapUsedBytes() const {
-    return 0;
+    std::lock_guard lock(mutex_);
+    return swapUsed_;
 }
 
 std::optional<std::string> ScriptedProcessTable::userName(std::uint32_t uid) const {

@@ -45,6 +45,8 @@ public:
     void setSessionCritical(std::vector<Pid> pids);
     void setUserName(std::uint32_t uid, std::string name);
     void setCoreCount(int cores);
+    /// What the swap query answers; nothing makes it fail.
+    void setSwapUsedBytes(std::optional<std::uint64_t> bytes);
 
     std::vector<Pid> allPids() const override;
     ProcessAccess access(Pid pid) const override;
@@ -75,6 +77,7 @@ private:
     std::vector<Pid> critical_;
     std::map<std::uint32_t, std::string> users_;
     int cores_ = 8;
+    std::optional<std::uint64_t> swapUsed_ = 0;
 };
 
 }  // namespace halvex::test

@@ -68,9 +68,15 @@ ProcessInfoReader::Details ProcessInfoReader::details(Pid pid, const ProcessTabl
 
 std::string ProcessInfoReader::executableName(Pid pid, const ProcessTable& table) {
     const auto full = path(pid, table);
-    if (!full) return shortName(pid, table);
-    const std::size_t slash = full->rfind('/');
-    return slash == std::string::npos || slash + 1 == full->size() ? *full : full->substr(slash + 1);
+    return full ? lastPathComponent(*full) : shortName(pid, table);
+}
+
+std::string ProcessInfoReader::lastPathComponent(std::string_view path) {
+    const std::size_t end = path.find_last_not_of('/');
+    if (end == std::string_view::npos) return std::string(path.empty() ? "" : "/");
+    const std::size_t slash = path.rfind('/', end);
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    return std::string(path.substr(start, end + 1 - start));
 }
 
 }  // namespace halvex

@@ -35,6 +35,9 @@ public:
     /// The name rules and protection compare: the last component of the path, or the short name.
     static std::string executableName(Pid pid, const ProcessTable& table = ProcessTable::system());
 
+    /// The part of `path` after its last slash, trailing slashes ignored ("/" stays "/").
+    static std::string lastPathComponent(std::string_view path);
+
     /// The arguments of an argument record (see `ProcessTable::argumentRecord`);
     /// a short or truncated record gives what it holds.
     static std::vector<std::string> parseArgumentRecord(std::string_view record);
