@@ -275,4 +275,14 @@ void UserDefaults::remove(std::string_view key) {
     cache_->write(folder_, path_, std::move(updated));
 }
 
+void UserDefaults::copyEntry(std::string_view from, std::string_view to) {
+    std::lock_guard lock(gMutex);
+    cache_->refresh(path_);
+    const auto entry = cache_->entries.find(std::string(from));
+    if (entry == cache_->entries.end()) return;
+    json updated = cache_->entries;
+    updated[std::string(to)] = *entry;
+    cache_->write(folder_, path_, std::move(updated));
+}
+
 }  // namespace halvex
