@@ -39,29 +39,19 @@ json ScheduleTask::toJSON() const {
 
 std::optional<ScheduleTask> ScheduleTask::fromJSON(const json& value) {
     if (!value.is_object()) return std::nullopt;
-    // Each reader gives nothing for a missing key as for a wrong type.
-    const auto read = [&value](const char* key, auto reader) -> decltype(reader(value)) {
-        const auto found = value.find(key);
-        if (found == value.end()) return std::nullopt;
-        return reader(*found);
-    };
-    const auto id = read("id", [](const json& field) -> std::optional<Uuid> {
+    const auto id = jsonRequired(value, "id", [](const json& field) -> std::optional<Uuid> {
         return field.is_string() ? Uuid::parse(field.get_ref<const std::string&>()) : std::nullopt;
     });
-    const auto enabled = read("enabled", jsonBool);
-    const auto hour = read("hour", jsonInt);
-    const auto minute = read("minute", jsonInt);
-    const auto weekdays = read("weekdays", weekdaySet);
-    const auto action = read("action", jsonCase<ScheduleActionType, scheduleActionType>);
-    const auto amount = read("value", jsonInt);
+    const auto enabled = jsonRequired(value, "enabled", jsonBool);
+    const auto hour = jsonRequired(value, "hour", jsonInt);
+    const auto minute = jsonRequired(value, "minute", jsonInt);
+    const auto weekdays = jsonRequired(value, "weekdays", weekdaySet);
+    const auto action = jsonRequired(value, "action", jsonCase<ScheduleActionType, scheduleActionType>);
+    const auto amount = jsonRequired(value, "value", jsonInt);
     if (!id || !enabled || !hour || !minute || !weekdays || !action || !amount) return std::nullopt;
 
     ScheduleTask task{*id, *enabled, *hour, *minute, *weekdays, *action, *amount, std::nullopt};
-    // An absent or null day is "never fired"; any other non-text makes the task unreadable.
-    if (const auto day = value.find("lastFiredDay"); day != value.end() && !day->is_null()) {
-        if (!day->is_string()) return std::nullopt;
-        task.lastFiredDay = day->get<std::string>();
-    }
+    if (!jsonOptional(value, "lastFiredDay", task.lastFiredDay, jsonString)) return std::nullopt;
     return task;
 }
 
