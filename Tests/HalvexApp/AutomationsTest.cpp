@@ -91,6 +91,15 @@ TEST_F(Automations, BelowThresholdSwitchesOnAtTheLevelAndNeverOffOnBattery) {
     EXPECT_EQ(hardware->switches().size(), 1u);
 }
 
+TEST_F(Automations, NothingIsSwitchedBeforeTheFirstReading) {
+    changeSettings([](AppSettings& s) { s.lowPowerAuto = LowPowerAutomation::onBattery; });
+    model().start();
+    tickOnce();
+    tickOnce();
+    EXPECT_TRUE(hardware->switches().empty());
+    EXPECT_EQ(model().lastLowPowerAttempt(), Date::distantPast());
+}
+
 TEST_F(Automations, TheAutomationWaitsForTheDaemonAndFailsSilently) {
     changeSettings([](AppSettings& s) { s.lowPowerAuto = LowPowerAutomation::onBattery; });
     hardware->engineSide.setHelperAvailable(false);
@@ -174,9 +183,8 @@ TEST_F(Automations, SleepIsDisabledOnceTheDaemonAnswersAndRestoredWhenSwitchedOf
 }
 
 TEST_F(Automations, AFailedSleepSwitchShowsItsTextAndIsRetried) {
-    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
-    tickOnce();
     hardware->failSwitches("The helper timed out.");
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
     tickOnce();
     EXPECT_EQ(model().errorMessage.get(), std::optional<std::string>("The helper timed out."));
     EXPECT_FALSE(model().sleepSettingApplied());

@@ -136,7 +136,7 @@ TEST_F(Scheduler, EngineActionsStartTheirSessions) {
     tickOnce();
     const auto& mode = model().engineState.get().mode;
     ASSERT_EQ(mode.kind(), EngineMode::Kind::discharging) << model().lastEventText.get();
-    EXPECT_EQ(mode.target(), 20);  // 3 becomes 5, then the floor of 20 applies
+    EXPECT_EQ(mode.target(), 5);  // 3 is bounded to 5
 }
 
 TEST_F(Scheduler, TheTickRunsTheScheduleOnEveryTenthTick) {

@@ -85,6 +85,9 @@ void AppModel::evaluateLowBatteryAlert() {
 void AppModel::evaluateLowPowerAutomation() {
     const AppSettings& s = settings.get();
     if (s.lowPowerAuto == LowPowerAutomation::off || !helperAvailable.get()) return;
+    // Before the first reading the empty snapshot looks like a Mac on battery; acting
+    // on it would switch Low Power Mode on at every launch.
+    if (!(snapshot.get().timestamp > Date::distantPast())) return;
     // A clock set back before the last attempt does not hold the automation off for good.
     const double sinceAttempt = now() - lastLowPowerAttempt_;
     if (sinceAttempt >= 0 && sinceAttempt <= lowPowerRetryGap) return;
