@@ -130,12 +130,13 @@ TEST_F(Scheduler, TasksDueTogetherFireInListOrder) {
 TEST_F(Scheduler, EngineActionsStartTheirSessions) {
     model().start();
     publishReading(reading(80, true, false));
+    model().setAllowBelowFloor(true);  // handed on to the engine with the task
     setTasks({task(9, 0, ScheduleActionType::discharge, 3)});
     runAt(10);
     publishReading(reading(80, true, false));
     tickOnce();
     const auto& mode = model().engineState.get().mode;
-    ASSERT_EQ(mode.kind(), EngineMode::Kind::discharging) << model().lastEventText.get();
+    ASSERT_EQ(mode.kind(), EngineMode::Kind::discharging) << mode.message();
     EXPECT_EQ(mode.target(), 5);  // 3 is bounded to 5
 }
 
