@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -28,6 +29,14 @@ inline std::optional<int> jsonInt(const nlohmann::json& value) {
     return static_cast<int>(*number);
 }
 
+/// Any JSON number that is finite (a parsed 1e999 is not).
+inline std::optional<double> jsonFiniteNumber(const nlohmann::json& value) {
+    if (!value.is_number()) return std::nullopt;
+    const double number = value.get<double>();
+    if (!std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
 inline std::optional<std::string> jsonString(const nlohmann::json& value) {
     if (!value.is_string()) return std::nullopt;
     return value.get<std::string>();
@@ -40,6 +49,27 @@ T jsonFieldOr(const nlohmann::json& object, const char* key, T fallback, Read re
     const auto found = object.find(key);
     if (found == object.end()) return fallback;
     return read(*found).value_or(std::move(fallback));
+}
+
+/// `object[key]` as `read` gives it; nothing when the key is missing.
+template <typename Read>
+auto jsonRequired(const nlohmann::json& object, const char* key, Read read) -> decltype(read(object)) {
+    const auto found = object.find(key);
+    if (found == object.end()) return std::nullopt;
+    return read(*found);
+}
+
+/// Reads a key that may be left out into `field`: a missing or null key leaves it
+/// empty; false when the key holds a value that `read` rejects.
+template <typename T, typename Read>
+bool jsonOptional(const nlohmann::json& object, const char* key, std::optional<T>& field, Read read) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) {
+        field.reset();
+        return true;
+    }
+    field = read(*found);
+    return field.has_value();
 }
 
 /// The case among `cases` whose raw value (found by the `rawValue` overload of
