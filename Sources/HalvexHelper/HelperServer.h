@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,18 +16,25 @@
 #include "Platform/Clock.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Platform/UniqueFd.h"
 
 namespace halvex {
 
-/// The daemon's socket: sets it up, accepts connections on the accept queue, admits
-/// only root and the console user, and reads and decodes each request on the I/O queue
-/// before handing it on.
+/// The daemon's socket: sets it up; one event loop on the accept queue accepts
+/// connections, admits only root and the console user, and gathers every request line
+/// without a thread per connection; the I/O queue admits the peer again once its line is
+/// complete, decodes it and hands it on.
 class HelperServer {
 public:
     /// Connections that may wait to be accepted.
     static constexpr int backlog = 8;
     /// Anyone may connect; the peer check decides who is served.
     static constexpr mode_t socketMode = 0666;
+    /// How long a refused peer's connection is kept, half closed, so that what it sends
+    /// meanwhile can be read and dropped before the close.
+    static constexpr double refusedLingerSeconds = 1;
+    /// Refused connections kept lingering at once; more are closed at once.
+    static constexpr std::size_t maxLingering = 64;
 
     /// Receives each decoded request with its connection, on the I/O queue.
     using RequestHandler = std::function<void(HelperRequest, std::shared_ptr<HelperConnection>)>;
@@ -42,12 +52,14 @@ public:
     static std::string socketPath();
 
     /// Replaces whatever is at the socket path with a new listening socket owned by root
-    /// with mode 0666. Logs and throws HelperStartupError (status 2) when it cannot.
+    /// with mode 0666, made so from the start (no later change by path that a planted
+    /// link could redirect). Logs and throws HelperStartupError (status 2) when it cannot.
     void startSocket();
     /// Starts the accept loop on the accept queue.
     void startAccepting();
-    /// Stops accepting, wakes the accept loop and removes the socket file; connections
-    /// in flight go on. Safe to repeat.
+    /// Stops accepting, wakes the event loop (which drops the connections still sending
+    /// their request) and removes the socket file if it is still the one this server
+    /// bound; requests already read go on. Safe to repeat.
     void stop();
     /// Makes every connection still waiting for its peer give up at once.
     void abandonConnections() { abandoning_ = true; }
@@ -58,10 +70,21 @@ public:
     UserIds consoleUser() const;
 
 private:
-    void acceptLoop();
+    void eventLoop();
+    /// Accepts every waiting connection; false when the loop must pause accepting.
+    bool acceptWaiting(int epoll);
+    /// Reads what a connection sent and hands a complete line on.
+    void serviceConnection(int epoll, int fd);
+    /// Closes the connections whose time is up.
+    void closeExpired(int epoll);
+    void forget(int epoll, int fd);
+    /// Half closes a refused connection and keeps it briefly to drop what it sends.
+    void linger(int epoll, const std::shared_ptr<HelperConnection>& connection);
     /// True when `uid` may be served.
     bool admits(uid_t uid) const;
     void handleClient(const std::shared_ptr<HelperConnection>& connection);
+    /// True when the socket path still holds the socket this server bound.
+    bool ownsSocketFile() const;
 
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<Sleeper> sleeper_;
@@ -73,6 +96,16 @@ private:
     /// Guards closing the listener against shutting it down from another thread.
     std::mutex listenerMutex_;
     UnixSocket listener_;
+    /// Wakes the event loop when the server stops.
+    UniqueFd wake_;
+    /// The socket file as bound, to recognise it again at removal.
+    dev_t socketDevice_ = 0;
+    ino_t socketInode_ = 0;
+    /// Connections whose request line is still coming, and refused ones lingering; only
+    /// the event loop touches them.
+    std::map<int, std::shared_ptr<HelperConnection>> reading_;
+    /// With the clock's uptime at which each is closed.
+    std::map<int, std::pair<std::shared_ptr<HelperConnection>, double>> lingering_;
     bool accepting_ = false;
     bool opened_ = false;
     std::atomic<bool> stopping_{false};
