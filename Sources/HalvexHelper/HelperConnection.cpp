@@ -2,17 +2,12 @@
 
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "Platform/Socket/SocketWait.h"
 
 namespace halvex {
 namespace {
-
-/// Longest single wait, in real seconds: how soon abandoning or a manual clock's jump is noticed.
-constexpr double waitSlice = 0.1;
 
 bool wouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
@@ -20,16 +15,8 @@ bool wouldBlock(int error) {
 
 }  // namespace
 
-HelperConnection::HelperConnection(UnixSocket socket, uid_t peerUid, double acceptedAt,
-                                   std::shared_ptr<const Clock> clock, const std::atomic<bool>& abandoned)
-    : socket_(std::move(socket)),
-      peerUid_(peerUid),
-      readDeadline_(acceptedAt + timeoutSeconds),
-      clock_(std::move(clock)),
-      abandoned_(abandoned) {
-    // The kernel's own bound as well, in case a send ever blocks.
-    socket_.setTimeouts(timeoutSeconds);
-}
+HelperConnection::HelperConnection(UnixSocket socket, uid_t peerUid, double acceptedAt)
+    : socket_(std::move(socket)), peerUid_(peerUid), readDeadline_(acceptedAt + timeoutSeconds) {}
 
 HelperConnection::Progress HelperConnection::readAvailable() {
     char chunk[UnixSocket::readChunkBytes];
@@ -70,41 +57,29 @@ void HelperConnection::closeWithoutReply() {
     close();
 }
 
-bool HelperConnection::waitWritable() {
-    const double deadline = clock_->uptime() + timeoutSeconds;
-    while (!abandoned_) {
-        const double remaining = deadline - clock_->uptime();
-        if (remaining <= 0) return false;
-        const auto result = SocketWait::writable(socket_.fd(), std::min(remaining, waitSlice));
-        if (result == SocketWait::Result::ready) return true;
-        if (result == SocketWait::Result::failed) return false;
+bool HelperConnection::setReply(const HelperReply& reply, double deadline) {
+    try {
+        reply_ = reply.encode();
+    } catch (const HelperEncodingError&) {
+        return false;
     }
-    return false;
-}
-
-bool HelperConnection::sendAll(std::string_view bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        if (!waitWritable()) return false;
-        // MSG_NOSIGNAL: a peer that has gone gives EPIPE here instead of killing the daemon.
-        const ssize_t n =
-            ::send(socket_.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || wouldBlock(errno))) continue;
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
+    reply_ += '\n';
+    sent_ = 0;
+    writeDeadline_ = deadline;
     return true;
 }
 
-void HelperConnection::writeReply(const HelperReply& reply) {
-    std::string line;
-    try {
-        line = reply.encode();
-    } catch (const HelperEncodingError&) {
-        return;
+bool HelperConnection::sendAvailable() {
+    while (sent_ < reply_.size()) {
+        // MSG_NOSIGNAL: a peer that has gone gives EPIPE here instead of killing the daemon.
+        const ssize_t n =
+            ::send(socket_.fd(), reply_.data() + sent_, reply_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && wouldBlock(errno)) return false;
+        if (n <= 0) return true;
+        sent_ += static_cast<std::size_t>(n);
     }
-    line += '\n';
-    sendAll(line);
+    return true;
 }
 
 }  // namespace halvex

@@ -2,31 +2,26 @@
 
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstddef>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "HalvexCore/HelperProtocol/HelperReply.h"
-#include "Platform/Clock.h"
 #include "Platform/Socket/UnixSocket.h"
 
 namespace halvex {
 
 /// One accepted client: one request line in, one reply line out, then closed.
 ///
-/// The request line is gathered without blocking, a piece at a time, by the server's
-/// event loop, and must be complete within `timeoutSeconds` of the accept: a peer that
-/// trickles bytes cannot keep its connection (and its admission) alive. The reply is
-/// sent by whichever queue ran the command; each send waits at most `timeoutSeconds` by
-/// the injected clock and gives up at once when the server abandons its connections.
+/// Nothing here ever waits for the peer. The request line is gathered a piece at a time
+/// by the server's event loop and must be complete within `timeoutSeconds` of the
+/// accept: a peer that trickles bytes cannot keep its connection (and its admission)
+/// alive. The reply goes out as far as the peer takes it at once; the event loop sends
+/// the rest, and abandons it `timeoutSeconds` later or when the server stops.
 class HelperConnection {
 public:
     /// A request stops being read once this many bytes have arrived without a newline.
     static constexpr std::size_t maxRequestBytes = 256 * 1024;
-    /// How long the whole request line, and then each send of the reply, may take.
+    /// How long the whole request line, and then the rest of the reply, may take.
     static constexpr double timeoutSeconds = 15;
     /// Most bytes read and thrown away from a peer that gets no answer, so that closing
     /// the connection is an orderly end for the peer rather than a reset.
@@ -39,10 +34,9 @@ public:
         ended,       ///< the peer closed, a read failed or the size cap was reached
     };
 
-    /// `abandoned` must outlive the connection. `acceptedAt` is the clock's uptime at
-    /// the accept; the request line must be complete `timeoutSeconds` after it.
-    HelperConnection(UnixSocket socket, uid_t peerUid, double acceptedAt, std::shared_ptr<const Clock> clock,
-                     const std::atomic<bool>& abandoned);
+    /// `acceptedAt` is the clock's uptime at the accept; the request line must be
+    /// complete `timeoutSeconds` after it.
+    HelperConnection(UnixSocket socket, uid_t peerUid, double acceptedAt);
 
     int fd() const { return socket_.fd(); }
     uid_t peerUid() const { return peerUid_; }
@@ -54,8 +48,13 @@ public:
     /// The bytes of the request line before its newline; later bytes are dropped.
     const std::string& line() const { return buffer_; }
 
-    /// Sends the reply and its newline; a reply that cannot be encoded or sent is dropped.
-    void writeReply(const HelperReply& reply);
+    /// Takes the reply line to send and the clock's uptime by which it must have gone;
+    /// false when the reply cannot be encoded (nothing is sent then).
+    bool setReply(const HelperReply& reply, double deadline);
+    /// Sends what the peer takes now of the reply; true once all of it has gone or the
+    /// sending failed, so that the connection is done.
+    bool sendAvailable();
+    double writeDeadline() const { return writeDeadline_; }
 
     /// Reads and drops what the peer has sent, without waiting and up to
     /// `maxDiscardBytes`; true when the peer has closed its side.
@@ -67,16 +66,13 @@ public:
     void close() { socket_.close(); }
 
 private:
-    /// Waits until the socket can take more bytes; false on time-out, failure or when abandoned.
-    bool waitWritable();
-    bool sendAll(std::string_view bytes);
-
     UnixSocket socket_;
     uid_t peerUid_;
     double readDeadline_;
-    std::shared_ptr<const Clock> clock_;
-    const std::atomic<bool>& abandoned_;
+    double writeDeadline_ = 0;
     std::string buffer_;
+    std::string reply_;
+    std::size_t sent_ = 0;
 };
 
 }  // namespace halvex

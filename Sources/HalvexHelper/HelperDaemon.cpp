@@ -47,7 +47,6 @@ HelperDaemon::HelperDaemon(std::shared_ptr<Clock> clock, std::shared_ptr<Sleeper
 
 HelperDaemon::~HelperDaemon() {
     server_->stop();
-    server_->abandonConnections();
     signalSources_.clear();
     watchdog_.reset();
     // The queues now finish their work and join, in reverse order of declaration.
@@ -134,15 +133,13 @@ void HelperDaemon::route(HelperRequest request, std::shared_ptr<HelperConnection
             std::lock_guard lock(heartbeatMutex_);
             lastHeartbeat_ = began;
         });
-        connection->writeReply(process(request));
-        connection->close();
+        server_->reply(connection, process(request));
     });
 }
 
 void HelperDaemon::requestStop(const std::string& reason) {
     if (stopRequested_.exchange(true)) return;
     server_->stop();
-    server_->abandonConnections();
     nativeLimit_.cancel();
     opsQueue_.async([this, reason] { shutdown(reason); });
 }

@@ -71,8 +71,8 @@ public:
     HelperStatus currentStatus();
 
     /// Begins the stop from any thread, without waiting behind queued work: stops
-    /// accepting and removes the socket, abandons replies still being sent, drops the
-    /// commands still queued, cuts short a running poll, and puts the shutdown on the
+    /// accepting and removes the socket (which abandons replies still going out), drops
+    /// the commands still queued, cuts short a running poll, and puts the shutdown on the
     /// operations queue next. Runs once.
     void requestStop(const std::string& reason);
     /// Undoes the cut and the sleep switch, removes the socket and schedules the exit;

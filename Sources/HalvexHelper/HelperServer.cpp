@@ -136,6 +136,7 @@ void HelperServer::stop() {
             const std::uint64_t one = 1;
             [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
         }
+
         if (!accepting_) listener_.close();
         removeFile = opened_ && ownsSocketFile();
     }
@@ -168,7 +169,8 @@ void HelperServer::eventLoop() {
     } else {
         HXLog::file("epoll_create1() failed: " + systemText(errno));
     }
-    std::optional<std::chrono::steady_clock::time_point> pausedUntil;
+    bool paused = false;
+    auto pausedUntil = std::chrono::steady_clock::now();
     epoll_event events[eventBatch];
     while (epoll && !stopping_) {
         const int count = ::epoll_wait(epoll.get(), events, eventBatch, loopSliceMilliseconds);
@@ -178,28 +180,39 @@ void HelperServer::eventLoop() {
         }
         for (int index = 0; index < count && !stopping_; ++index) {
             const int fd = events[index].data.fd;
-            if (fd == wake_.get()) break;
-            if (fd != listener_.fd()) {
+            if (fd == wake_.get()) {
+                std::uint64_t wakes;
+                [[maybe_unused]] const ssize_t taken = ::read(fd, &wakes, sizeof wakes);
+                takeReplies(epoll.get());
+            } else if (fd != listener_.fd()) {
                 serviceConnection(epoll.get(), fd);
             } else if (!acceptWaiting(epoll.get())) {
                 // Out of descriptors: stop watching the listener for a while.
-                epoll_event paused{};
-                paused.data.fd = fd;
-                ::epoll_ctl(epoll.get(), EPOLL_CTL_MOD, fd, &paused);
+                epoll_event none{};
+                none.data.fd = fd;
+                ::epoll_ctl(epoll.get(), EPOLL_CTL_MOD, fd, &none);
+                paused = true;
                 pausedUntil = std::chrono::steady_clock::now() + descriptorBackoff;
             }
         }
-        if (pausedUntil && std::chrono::steady_clock::now() >= *pausedUntil) {
+        if (paused && std::chrono::steady_clock::now() >= pausedUntil) {
             epoll_event resumed{};
             resumed.events = EPOLLIN;
             resumed.data.fd = listener_.fd();
             ::epoll_ctl(epoll.get(), EPOLL_CTL_MOD, listener_.fd(), &resumed);
-            pausedUntil.reset();
+            paused = false;
         }
         closeExpired(epoll.get());
     }
-    // Requests not yet complete are dropped; those already handed on go on.
+    // Requests not yet complete are dropped, and so are replies still going out; requests
+    // already handed on go on, but their replies are abandoned too.
+    {
+        std::lock_guard lock(handoffMutex_);
+        loopEnded_ = true;
+        handoff_.clear();
+    }
     reading_.clear();
+    writing_.clear();
     for (auto& [fd, entry] : lingering_) entry.first->closeWithoutReply();
     lingering_.clear();
     std::lock_guard lock(listenerMutex_);
@@ -220,8 +233,7 @@ bool HelperServer::acceptWaiting(int epoll) {
         // vanished already gets nothing.
         const auto peer = client.peerCredentials();
         if (!peer) continue;
-        auto connection = std::make_shared<HelperConnection>(std::move(client), peer->uid, clock_->uptime(),
-                                                             clock_, abandoning_);
+        auto connection = std::make_shared<HelperConnection>(std::move(client), peer->uid, clock_->uptime());
         if (!admits(peer->uid)) {
             refusals_.refused(peer->uid);
             linger(epoll, connection);
@@ -245,6 +257,10 @@ void HelperServer::linger(int epoll, const std::shared_ptr<HelperConnection>& co
 }
 
 void HelperServer::serviceConnection(int epoll, int fd) {
+    if (const auto replying = writing_.find(fd); replying != writing_.end()) {
+        if (replying->second->sendAvailable()) forget(epoll, fd);
+        return;
+    }
     if (const auto refused = lingering_.find(fd); refused != lingering_.end()) {
         if (refused->second.first->discardPending()) {
             auto connection = refused->second.first;
@@ -279,6 +295,9 @@ void HelperServer::closeExpired(int epoll) {
     for (const auto& [fd, entry] : lingering_) {
         if (now >= entry.second) expired.push_back(entry.first);
     }
+    for (const auto& [fd, connection] : writing_) {
+        if (now >= connection->writeDeadline()) expired.push_back(connection);
+    }
     for (const auto& connection : expired) {
         forget(epoll, connection->fd());
         connection->closeWithoutReply();
@@ -289,6 +308,31 @@ void HelperServer::forget(int epoll, int fd) {
     ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
     reading_.erase(fd);
     lingering_.erase(fd);
+    writing_.erase(fd);
+}
+
+void HelperServer::takeReplies(int epoll) {
+    std::vector<std::shared_ptr<HelperConnection>> taken;
+    {
+        std::lock_guard lock(handoffMutex_);
+        taken.swap(handoff_);
+    }
+    for (auto& connection : taken) {
+        writing_.emplace(connection->fd(), connection);
+        watch(epoll, connection->fd(), EPOLLOUT);
+    }
+}
+
+void HelperServer::reply(const std::shared_ptr<HelperConnection>& connection, const HelperReply& reply) {
+    if (!connection->setReply(reply, clock_->uptime() + HelperConnection::timeoutSeconds)) return;
+    if (connection->sendAvailable()) return;
+    // The peer has not taken it all: the event loop goes on sending, so that no queue
+    // waits for a peer that does not read.
+    std::lock_guard lock(handoffMutex_);
+    if (loopEnded_ || stopping_) return;
+    handoff_.push_back(connection);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
 }
 
 void HelperServer::handleClient(const std::shared_ptr<HelperConnection>& connection) {
@@ -304,7 +348,7 @@ void HelperServer::handleClient(const std::shared_ptr<HelperConnection>& connect
         request = HelperRequest::decode(connection->line());
     } catch (const std::exception&) {
         // Unreadable input of any kind gets the same answer and no heartbeat.
-        connection->writeReply(HelperReply{HelperIdentifier::fresh(), false, "invalid request"});
+        reply(connection, HelperReply{HelperIdentifier::fresh(), false, "invalid request"});
         return;
     }
     onRequest_(std::move(*request), connection);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "HalvexCore/HelperProtocol/HelperRequest.h"
 #include "HalvexHelper/ConsoleUserSource.h"
@@ -61,9 +62,12 @@ public:
     /// their request) and removes the socket file if it is still the one this server
     /// bound; requests already read go on. Safe to repeat.
     void stop();
-    /// Makes every connection still waiting for its peer give up at once.
-    void abandonConnections() { abandoning_ = true; }
     bool isStopping() const { return stopping_.load(); }
+
+    /// Sends `reply` on `connection` and closes it, from any thread and without waiting
+    /// for the peer: what it does not take at once the event loop sends, for at most
+    /// the connection's time-out; a stop abandons it.
+    void reply(const std::shared_ptr<HelperConnection>& connection, const HelperReply& reply);
 
     /// The console user's ids; when the system names none, or names root, the owner of
     /// /dev/console; when that cannot be read either, root.
@@ -73,8 +77,10 @@ private:
     void eventLoop();
     /// Accepts every waiting connection; false when the loop must pause accepting.
     bool acceptWaiting(int epoll);
-    /// Reads what a connection sent and hands a complete line on.
+    /// Reads what a connection sent and hands a complete line on, or sends more of its reply.
     void serviceConnection(int epoll, int fd);
+    /// Watches the replies handed over since the last look.
+    void takeReplies(int epoll);
     /// Closes the connections whose time is up.
     void closeExpired(int epoll);
     void forget(int epoll, int fd);
@@ -106,10 +112,15 @@ private:
     std::map<int, std::shared_ptr<HelperConnection>> reading_;
     /// With the clock's uptime at which each is closed.
     std::map<int, std::pair<std::shared_ptr<HelperConnection>, double>> lingering_;
+    /// Connections with a reply still going out.
+    std::map<int, std::shared_ptr<HelperConnection>> writing_;
+    /// Replies handed to the event loop and not yet taken by it.
+    std::mutex handoffMutex_;
+    std::vector<std::shared_ptr<HelperConnection>> handoff_;
+    bool loopEnded_ = false;
     bool accepting_ = false;
     bool opened_ = false;
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> abandoning_{false};
 };
 
 }  // namespace halvex

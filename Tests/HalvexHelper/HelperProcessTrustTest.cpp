@@ -2,7 +2,6 @@
 #if defined(HALVEX_HELPER_PROGRAM) && defined(HALVEX_MACHINE_PROGRAM)
 
 #include <gtest/gtest.h>
-#include <linux/ptrace.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -79,7 +78,7 @@ pid_t startDaemonStoppingAtBind(const std::string& root, AtBind atBind) {
             signal = stop;
             continue;
         }
-        ptrace_syscall_info info{};
+        __ptrace_syscall_info info{};
         if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) return -1;
         if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
             lastCall = static_cast<long>(info.entry.nr);

@@ -226,7 +226,9 @@ TEST_F(MachineCommandLineTest, PhysicalActsAreAnyonesAndTheSystemsKnobsRootsOnly
     for (const auto& item : cases) {
         const Outcome outcome = runProgram(laptop.rootPath(), item.arguments, true);
         EXPECT_EQ(outcome.status, item.rootOnly ? 1 : 0) << item.arguments[0] << ": " << outcome.err;
-        if (item.rootOnly) EXPECT_EQ(outcome.err, "halvex-machine: only root may do this\n");
+        if (item.rootOnly) {
+            EXPECT_EQ(outcome.err, "halvex-machine: only root may do this\n");
+        }
     }
     const MachineStatus status = laptop.machine().status();
     EXPECT_EQ(status.percentage, 55);
