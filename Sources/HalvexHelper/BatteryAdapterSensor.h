@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "HalvexHelper/SMCAccess.h"
 #include "HalvexHelper/AdapterSensor.h"
+#include "HalvexHelper/SMCAccess.h"
 
 namespace halvex {
 

@@ -71,8 +71,9 @@ void HelperDaemon::installSignalHandlers() {
     // taken on the exit queue: a service manager kills a daemon that does not end soon,
     // and the commands queued on the operations queue could take minutes.
     for (const int signal : {SIGTERM, SIGINT}) {
-        signalSources_.push_back(std::make_unique<SignalSource>(
-            signal, borrowed(exitQueue_), [this, signal] { requestStop("signal " + std::to_string(signal)); }));
+        signalSources_.push_back(std::make_unique<SignalSource>(signal, borrowed(exitQueue_), [this, signal] {
+            requestStop("signal " + std::to_string(signal));
+        }));
     }
 }
 

@@ -53,8 +53,8 @@ public:
 
     /// Without an SMC connection the daemon serves every command that needs no SMC, and
     /// `smc` tries to open one again on the next SMC command or watchdog pass.
-    HelperDaemon(std::shared_ptr<Clock> clock, std::shared_ptr<Sleeper> sleeper, std::shared_ptr<SMCAccess> smc,
-                 HelperPlatform platform, Options options);
+    HelperDaemon(std::shared_ptr<Clock> clock, std::shared_ptr<Sleeper> sleeper,
+                 std::shared_ptr<SMCAccess> smc, HelperPlatform platform, Options options);
     /// Stops serving and waits for the work in flight.
     ~HelperDaemon();
     HelperDaemon(const HelperDaemon&) = delete;

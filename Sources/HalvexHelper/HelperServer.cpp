@@ -146,8 +146,8 @@ void HelperServer::stop() {
 bool HelperServer::ownsSocketFile() const {
     // Another daemon started later on the same root may have put its own socket there.
     struct stat info;
-    return ::lstat(socketPath().c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_dev == socketDevice_ &&
-           info.st_ino == socketInode_;
+    return ::lstat(socketPath().c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+           info.st_dev == socketDevice_ && info.st_ino == socketInode_;
 }
 
 UserIds HelperServer::consoleUser() const {

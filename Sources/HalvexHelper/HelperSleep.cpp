@@ -26,7 +26,8 @@ void createMarker() {
     // opened. The result is not examined beyond that.
     const std::string path = HelperSleep::markerPath();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+        UniqueFd fd(
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
         if (fd || errno != EEXIST || isRegularFile(path)) return;
         ::unlink(path.c_str());
     }

@@ -41,7 +41,8 @@ public:
     static constexpr int eventPollMilliseconds = 50;
 
     MachineServer(Machine& machine, std::string socketPath, Timeouts timeouts);
-    MachineServer(Machine& machine, std::string socketPath) : MachineServer(machine, std::move(socketPath), {}) {}
+    MachineServer(Machine& machine, std::string socketPath)
+        : MachineServer(machine, std::move(socketPath), {}) {}
     ~MachineServer();
     MachineServer(const MachineServer&) = delete;
     MachineServer& operator=(const MachineServer&) = delete;

@@ -107,7 +107,8 @@ TEST_F(HXLogTest, ALogThatIsAHardLinkOrSomeoneElsesIsNeitherWrittenNorEmptied) {
         bool hardLink;
         uid_t owner;
     };
-    for (const Case& item : {Case{"a second name of another file", true, 0}, Case{"another user's", false, 65534}}) {
+    for (const Case& item :
+         {Case{"a second name of another file", true, 0}, Case{"another user's", false, 65534}}) {
         std::filesystem::remove(HXLog::filePath());
         std::filesystem::remove(other);
         { std::ofstream(item.hardLink ? other : HXLog::filePath()) << big; }

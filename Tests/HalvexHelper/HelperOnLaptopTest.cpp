@@ -77,7 +77,8 @@ TEST(HelperOnLaptopTest, TheMarkerIsDroppedOnlyWhenTheLaptopSaysSleepIsOn) {
         std::filesystem::create_directories(std::filesystem::path(HelperSleep::markerPath()).parent_path());
         { std::ofstream(HelperSleep::markerPath()) << ""; }
         harness.start();
-        const std::string name = std::string(pmsetFaultName(item.fault)) + (item.sleepDisabled ? " disabled" : " enabled");
+        const std::string name =
+            std::string(pmsetFaultName(item.fault)) + (item.sleepDisabled ? " disabled" : " enabled");
         EXPECT_EQ(harness.daemon->sleepDisabledByHelper(), item.adopted) << name;
         EXPECT_EQ(std::filesystem::exists(HelperSleep::markerPath()), item.adopted) << name;
     }

@@ -98,8 +98,8 @@ TEST(HelperProcessHardeningTest, TwoHundredSlowConnectionsDoNotHoldUpRootsPing) 
         slow.push_back(std::move(socket));
     }
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_NO_THROW(HelperClient().call(HelperCommand::ping, std::nullopt, std::nullopt, std::nullopt,
-                                        std::nullopt, 10));
+    EXPECT_NO_THROW(
+        HelperClient().call(HelperCommand::ping, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
     std::cout << "[ measure ] ping answered in " << took.count() << " s beside 200 slow connections\n";
     EXPECT_EQ(stopWithSigterm(daemon), 0);
@@ -110,7 +110,8 @@ TEST(HelperProcessHardeningTest, ARefusedPeerSeesAnEarlyCloseNotAReset) {
     SpawnedProcess daemon = startDaemon(laptop);
     ASSERT_TRUE(waitUntilServing());
     // A long line makes sure that unread bytes are waiting when the daemon refuses.
-    for (const std::string& line : {pingLine, R"({"id":")" + std::string(100000, 'x') + R"(","command":"ping"})"}) {
+    for (const std::string& line :
+         {pingLine, R"({"id":")" + std::string(100000, 'x') + R"(","command":"ping"})"}) {
         EXPECT_EQ(test::exchangeAsNobody(line), 2) << line.size();
     }
     EXPECT_EQ(stopWithSigterm(daemon), 0);

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <thread>
 
+#include "DaemonProgram.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexCore/SMC/SMCConnection.h"
 #include "HalvexHelper/HelperServer.h"
-#include "DaemonProgram.h"
 #include "HelperHarness.h"
 #include "Platform/RootPrefix.h"
 #include "Support/SimulatedLaptop.h"

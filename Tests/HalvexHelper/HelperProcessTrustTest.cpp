@@ -121,10 +121,10 @@ TEST(HelperProcessTrustTest, ALaptopRunByAnotherUserIsNotBelieved) {
     // A user binds the laptop's socket first.
     SpawnedProcess::Options options;
     options.environment = {"HALVEX_ROOT=" + root.path()};
-    SpawnedProcess impostor("/usr/bin/setpriv",
-                            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                             HALVEX_MACHINE_PROGRAM, "serve"},
-                            options);
+    SpawnedProcess impostor(
+        "/usr/bin/setpriv",
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", HALVEX_MACHINE_PROGRAM, "serve"},
+        options);
     UnixSocket control;
     for (int attempt = 0; attempt < 1000 && !control.valid(); ++attempt) {
         control = UnixSocket::connectTo(MachineClient::socketPath());

@@ -232,8 +232,8 @@ TEST(HelperServerTest, WatchdogRestoresSleepAfterFiveMinutesAndRetriesAFailure) 
 
 TEST(HelperServerTest, AdoptsTheSleepMarkerUnlessTheSystemSaysSleepIsOn) {
     // Reported disabled, or unreadable: the marker stays and sleep is handed back later.
-    for (const auto& output : {std::string(" SleepDisabled\t\t1\n"), std::string("garbage\xff"),
-                               std::string("no such line\n")}) {
+    for (const auto& output :
+         {std::string(" SleepDisabled\t\t1\n"), std::string("garbage\xff"), std::string("no such line\n")}) {
         HelperHarness harness;
         { std::ofstream(HelperSleep::markerPath()) << ""; }
         harness.fakes.pmset->setSleepDisabled(true);

@@ -52,9 +52,10 @@ TEST(MachineServerLimitsTest, QuietConnectionsAreClosedUnlessTheyHoldSomething) 
     EXPECT_EQ(quietEnd(smc, 1.5), "open") << "an SMC link stays, as a user client does";
 
     UnixSocket holder = greeted(path, machinewire::controlService);
-    const nlohmann::json create = {
-        {"op", machinewire::op::createAssertion}, {"type", "PreventUserIdleSystemSleep"}, {"level", 255},
-        {"name", "test"}};
+    const nlohmann::json create = {{"op", machinewire::op::createAssertion},
+                                   {"type", "PreventUserIdleSystemSleep"},
+                                   {"level", 255},
+                                   {"name", "test"}};
     holder.sendAll(create.dump() + "\n");
     std::string reply;
     SocketReader reader(holder.fd());
@@ -97,7 +98,8 @@ TEST(MachineServerLimitsTest, OneUserGetsAShareOfTheSlotsAndRootStillGetsIn) {
     if (child == 0) {
         ::close(report[0]);
         ::close(hold[1]);
-        holdConnectionsAsNobody(*address, static_cast<int>(MachineServer::maxPerUser) + 16, report[1], hold[0]);
+        holdConnectionsAsNobody(*address, static_cast<int>(MachineServer::maxPerUser) + 16, report[1],
+                                hold[0]);
     }
     ::close(report[1]);
     ::close(hold[0]);

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "Platform/UniqueFd.h"
 #include "Platform/RootPrefix.h"
+#include "Platform/UniqueFd.h"
 
 namespace halvex {
 namespace {
@@ -92,7 +92,7 @@ void HXLog::file(std::string_view message) {
     // the truncation could empty a file the writer never meant to touch.
     std::lock_guard lock(fileMutex());
     UniqueFd fd(::open(filePath().c_str(),
-                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
+                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
     if (!fd) return;
     struct stat info;
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) return;
