@@ -15,11 +15,16 @@
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexCore/HelperProtocol/HelperIdentifier.h"
 #include "HalvexCore/Logger/HXLog.h"
+#include "HalvexHelper/HelperSocketFile.h"
 #include "HalvexHelper/HelperStartupError.h"
 #include "Platform/RootPrefix.h"
 
 namespace halvex {
 namespace {
+
+[[noreturn]] void failStartup(const std::string& line) {
+    HelperStartupError::logAndThrow(line);
+}
 
 /// How long accepting pauses when the process or the system is out of descriptors,
 /// instead of failing in a tight loop until one frees up.
@@ -30,23 +35,8 @@ constexpr int loopSliceMilliseconds = 100;
 /// Events taken from the kernel per wait.
 constexpr int eventBatch = 64;
 
-[[noreturn]] void failStartup(const std::string& line) {
-    HXLog::file(line);
-    throw HelperStartupError(2, line);
-}
-
 std::string systemText(int error) {
     return std::strerror(error);
-}
-
-/// Binds with the file-creation mask set so that the socket file is born with `mode`:
-/// nothing changes it by path afterwards. The mask is the process's, so it is put back
-/// at once.
-int bindWithMode(UnixSocket& socket, const sockaddr_un& address, mode_t mode) {
-    const mode_t previous = ::umask(static_cast<mode_t>(~mode & 0777));
-    const int error = socket.bind(address);
-    ::umask(previous);
-    return error;
 }
 
 void watch(int epoll, int fd, std::uint32_t events) {
@@ -83,30 +73,16 @@ void HelperServer::startSocket() {
     ::unlink(path.c_str());
     UnixSocket socket = UnixSocket::create();
     if (!socket.valid()) failStartup("socket() failed: " + systemText(errno));
-    const auto address = UnixSocket::address(path);
-    if (!address) failStartup("socket path too long");
-    if (const int error = bindWithMode(socket, *address, socketMode))
-        failStartup("bind() failed: " + systemText(error));
-    // The owner is set without following a link, and the result is checked on the file
-    // itself: a run folder that others can write must not turn this into a change of
-    // some other file.
-    [[maybe_unused]] const int owned = ::fchownat(AT_FDCWD, path.c_str(), 0, 0, AT_SYMLINK_NOFOLLOW);
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) failStartup("chmod() on socket failed: " + systemText(errno));
-    if (!S_ISSOCK(info.st_mode) || info.st_uid != 0 || (info.st_mode & 07777) != socketMode) {
-        failStartup("chmod() on socket failed: the socket file was replaced or has the wrong owner or mode");
-    }
+    HelperSocketFile file = HelperSocketFile::bind(socket, path, socketMode);
     if (const int error = socket.listen(backlog)) failStartup("listen() failed: " + systemText(error));
     // The event loop accepts until the backlog is empty, so accept must never block.
     ::fcntl(socket.fd(), F_SETFL, ::fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
     {
         std::lock_guard lock(listenerMutex_);
-        socketDevice_ = info.st_dev;
-        socketInode_ = info.st_ino;
-        opened_ = true;
+        socketFile_ = file;
         if (stopping_) {
             // A stop that came while the socket was being set up (a signal at start) wins.
-            if (ownsSocketFile()) ::unlink(path.c_str());
+            socketFile_.remove();
             return;
         }
         listener_ = std::move(socket);
@@ -127,7 +103,6 @@ void HelperServer::startAccepting() {
 
 void HelperServer::stop() {
     if (stopping_.exchange(true)) return;
-    bool removeFile;
     {
         std::lock_guard lock(listenerMutex_);
         // The loop closes the listener itself once woken, so that it is never closed under
@@ -136,18 +111,10 @@ void HelperServer::stop() {
             const std::uint64_t one = 1;
             [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
         }
-
         if (!accepting_) listener_.close();
-        removeFile = opened_ && ownsSocketFile();
+        // Another daemon started later on the same root may have put its own socket there.
+        socketFile_.remove();
     }
-    if (removeFile) ::unlink(socketPath().c_str());
-}
-
-bool HelperServer::ownsSocketFile() const {
-    // Another daemon started later on the same root may have put its own socket there.
-    struct stat info;
-    return ::lstat(socketPath().c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
-           info.st_dev == socketDevice_ && info.st_ino == socketInode_;
 }
 
 UserIds HelperServer::consoleUser() const {

@@ -13,6 +13,7 @@
 #include "HalvexCore/HelperProtocol/HelperRequest.h"
 #include "HalvexHelper/ConsoleUserSource.h"
 #include "HalvexHelper/HelperConnection.h"
+#include "HalvexHelper/HelperSocketFile.h"
 #include "HalvexHelper/RefusalLog.h"
 #include "Platform/Clock.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -89,8 +90,6 @@ private:
     /// True when `uid` may be served.
     bool admits(uid_t uid) const;
     void handleClient(const std::shared_ptr<HelperConnection>& connection);
-    /// True when the socket path still holds the socket this server bound.
-    bool ownsSocketFile() const;
 
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<Sleeper> sleeper_;
@@ -104,9 +103,7 @@ private:
     UnixSocket listener_;
     /// Wakes the event loop when the server stops.
     UniqueFd wake_;
-    /// The socket file as bound, to recognise it again at removal.
-    dev_t socketDevice_ = 0;
-    ino_t socketInode_ = 0;
+    HelperSocketFile socketFile_;
     /// Connections whose request line is still coming, and refused ones lingering; only
     /// the event loop touches them.
     std::map<int, std::shared_ptr<HelperConnection>> reading_;
@@ -119,7 +116,6 @@ private:
     std::vector<std::shared_ptr<HelperConnection>> handoff_;
     bool loopEnded_ = false;
     bool accepting_ = false;
-    bool opened_ = false;
     std::atomic<bool> stopping_{false};
 };
 
