@@ -49,7 +49,8 @@ std::optional<int> reapChild(pid_t pid, double seconds) {
 }
 
 /// Starts the daemon on `root` under ptrace, lets it run until its bind() has succeeded,
-/// runs `atBind` while the daemon stands still there, and lets it go on. The pid, or -1.
+/// runs `atBind` while the daemon stands still there, and lets it go on. The pid, -1 on
+/// failure, or -2 when this system does not let the test trace its child.
 template <class AtBind>
 pid_t startDaemonStoppingAtBind(const std::string& root, AtBind atBind) {
     const std::string environment = "HALVEX_ROOT=" + root;
@@ -57,14 +58,20 @@ pid_t startDaemonStoppingAtBind(const std::string& root, AtBind atBind) {
     char* const variables[] = {const_cast<char*>(environment.c_str()), nullptr};
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
         ::raise(SIGSTOP);
         ::execve(HALVEX_HELPER_PROGRAM, arguments, variables);
         ::_exit(127);
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 126) return -2;
+    if (!WIFSTOPPED(status)) return -1;
+    if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -2;
+    }
     long lastCall = -1;
     int signal = 0;
     for (;;) {
@@ -105,6 +112,7 @@ TEST(HelperProcessTrustTest, ALinkPlantedAfterBindChangesNoOtherFile) {
         std::filesystem::create_symlink(target, planted);
         std::filesystem::rename(planted, HelperServer::socketPath());
     });
+    if (pid == -2) GTEST_SKIP() << "this system does not let a test trace its child";
     ASSERT_GT(pid, 0);
     const auto status = reapChild(pid, 20);
     struct stat info;
