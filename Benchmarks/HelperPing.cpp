@@ -1,6 +1,7 @@
-// A `ping` round trip through the daemon (connect, request, decode, control queue, reply)
-// against a bare Unix-socket echo round trip of the same line on the same machine, in the
-// same run; prints how many times slower the daemon's exchange is.
+// A `ping` round trip through the daemon (connect, request, decode, control queue, reply),
+// alone and beside 200 slow connections, against a bare Unix-socket echo round trip of the
+// same line on the same machine, in the same run; prints how many times slower the
+// daemon's exchange is.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 
@@ -9,6 +10,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexHelper/HelperDaemon.h"
@@ -55,7 +57,11 @@ private:
 struct World {
     test::TempRoot root;
     test::HelperFakes fakes;
-    HelperDaemon daemon{SystemClock::shared(), SystemSleeper::shared(), nullptr, fakes.platform(), {}};
+    HelperDaemon daemon{SystemClock::shared(),
+                        SystemSleeper::shared(),
+                        std::make_shared<SMCAccess>(nullptr),
+                        fakes.platform(),
+                        {}};
     EchoServer echo{root.path() + "/echo.sock"};
 
     World() { daemon.start(); }
@@ -70,6 +76,21 @@ void DaemonPing(benchmark::State& state) {
     }
 }
 BENCHMARK(DaemonPing)->UseRealTime();
+
+/// The same beside 200 admitted connections that send their line slowly or not at all:
+/// the daemon reads every connection in one event loop, so they hold up nobody.
+void DaemonPingBesideSlowPeers(benchmark::State& state) {
+    std::vector<UnixSocket> slow;
+    for (int index = 0; index < 200; ++index) {
+        slow.push_back(UnixSocket::connectTo(HelperServer::socketPath()));
+        if (index % 2 == 0) slow.back().sendAll(std::string("{"));
+    }
+    const HelperClient client;
+    for (auto _ : state) {
+        if (!client.ping()) state.SkipWithError("the daemon did not answer");
+    }
+}
+BENCHMARK(DaemonPingBesideSlowPeers)->UseRealTime();
 
 void BareSocketEcho(benchmark::State& state) {
     for (auto _ : state) {

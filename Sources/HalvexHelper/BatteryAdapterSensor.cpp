@@ -5,7 +5,7 @@
 namespace halvex {
 
 bool BatteryAdapterSensor::isPluggedIn() {
-    return BatteryReader(smc_).read().isPluggedIn;
+    return BatteryReader(smc_->get()).read().isPluggedIn;
 }
 
 }  // namespace halvex

@@ -22,26 +22,27 @@ HelperFailure noWriteSucceeded(const std::vector<std::string>& notes) {
 
 }  // namespace
 
-HelperAdapterCut::HelperAdapterCut(std::shared_ptr<SMCConnection> smc, std::shared_ptr<AdapterSensor> adapter,
+HelperAdapterCut::HelperAdapterCut(std::shared_ptr<SMCAccess> smc, std::shared_ptr<AdapterSensor> adapter,
                                    std::shared_ptr<Sleeper> sleeper)
     : smc_(std::move(smc)), adapter_(std::move(adapter)), sleeper_(std::move(sleeper)) {}
 
 void HelperAdapterCut::setAdapterCut(bool on) {
-    if (!smc_) throw HelperFailure("SMC unavailable");
+    const auto smc = smc_->get();
+    if (!smc) throw HelperFailure("SMC unavailable");
     if (on) {
-        cut();
+        cut(*smc);
     } else {
-        restore();
+        restore(*smc);
     }
 }
 
-void HelperAdapterCut::cut() {
+void HelperAdapterCut::cut(SMCConnection& smc) {
     std::vector<std::string> notes;
     for (std::size_t index = 0; index < adapterCutKeys.size(); ++index) {
         const auto [key, cutValue] = adapterCutKeys[index];
-        if (!smc_->exists(key)) continue;
+        if (!smc.exists(key)) continue;
         try {
-            smc_->writeUInt8(key, static_cast<std::uint8_t>(cutValue));
+            smc.writeUInt8(key, static_cast<std::uint8_t>(cutValue));
         } catch (const SMCError& error) {
             notes.push_back(std::string(key) + ": " + error.description());
             continue;
@@ -51,7 +52,7 @@ void HelperAdapterCut::cut() {
         HXLog::file("adapter cut enabled");
         sleeper_->sleep(settleSeconds);
         if (adapter_->isPluggedIn()) {
-            writeZeroToReadableKeys();
+            writeZeroToReadableKeys(smc);
             forget();
             throw HelperFailure("Adapter did not disconnect; this firmware may not permit adapter cuts");
         }
@@ -60,16 +61,16 @@ void HelperAdapterCut::cut() {
     throw noWriteSucceeded(notes);
 }
 
-void HelperAdapterCut::restore() {
+void HelperAdapterCut::restore(SMCConnection& smc) {
     // Every readable key is written, not only the first: a cut made through another key
     // (by `smcWrite`, or by an older daemon) must not survive a restore.
     std::vector<std::string> notes;
     bool restored = false;
     for (const auto& cutKey : adapterCutKeys) {
         const std::string_view key = cutKey.key;
-        if (!smc_->exists(key)) continue;
+        if (!smc.exists(key)) continue;
         try {
-            smc_->writeUInt8(key, 0);
+            smc.writeUInt8(key, 0);
             restored = true;
         } catch (const SMCError& error) {
             notes.push_back(std::string(key) + ": " + error.description());
@@ -86,19 +87,22 @@ void HelperAdapterCut::restore() {
 }
 
 void HelperAdapterCut::releaseAdapterCut() {
-    if (!smc_) return;
-    writeZeroToReadableKeys();
+    const auto smc = smc_->get();
+    if (!smc) return;
+    writeZeroToReadableKeys(*smc);
     forget();
     HXLog::file("adapter cut released");
 }
 
 void HelperAdapterCut::releaseAdapterCutAtStartup() {
-    if (!smc_) return;
+    const auto connection = smc_->get();
+    if (!connection) return;
+    SMCConnection& smc = *connection;
     for (const auto& cutKey : adapterCutKeys) {
         const std::string_view key = cutKey.key;
-        if (!smc_->exists(key)) continue;
+        if (!smc.exists(key)) continue;
         try {
-            smc_->writeUInt8(key, 0);
+            smc.writeUInt8(key, 0);
         } catch (const SMCError&) {
             // Logged all the same: the line records that the key was found and tried.
         }
@@ -120,12 +124,12 @@ void HelperAdapterCut::noteWrite(std::string_view key, const HelperBytes& bytes)
     }
 }
 
-void HelperAdapterCut::writeZeroToReadableKeys() {
+void HelperAdapterCut::writeZeroToReadableKeys(SMCConnection& smc) {
     for (const auto& cutKey : adapterCutKeys) {
         const std::string_view key = cutKey.key;
-        if (!smc_->exists(key)) continue;
+        if (!smc.exists(key)) continue;
         try {
-            smc_->writeUInt8(key, 0);
+            smc.writeUInt8(key, 0);
         } catch (const SMCError&) {
             // Best effort: the next start of the daemon clears the key again.
         }

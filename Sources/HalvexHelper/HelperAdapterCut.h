@@ -7,6 +7,7 @@
 #include "HalvexCore/HelperProtocol/HelperBytes.h"
 #include "HalvexCore/SMC/SMCConnection.h"
 #include "HalvexHelper/AdapterSensor.h"
+#include "HalvexHelper/SMCAccess.h"
 #include "Platform/Clock.h"
 
 namespace halvex {
@@ -20,8 +21,7 @@ public:
     /// How long the adapter gets to disappear from the battery's readings after a change.
     static constexpr double settleSeconds = 0.8;
 
-    /// `smc` may be null (no SMC access).
-    HelperAdapterCut(std::shared_ptr<SMCConnection> smc, std::shared_ptr<AdapterSensor> adapter,
+    HelperAdapterCut(std::shared_ptr<SMCAccess> smc, std::shared_ptr<AdapterSensor> adapter,
                      std::shared_ptr<Sleeper> sleeper);
 
     /// The daemon holds a cut that it must release.
@@ -40,12 +40,12 @@ public:
 
 private:
     /// Writes 0 to every readable cut key, ignoring failures.
-    void writeZeroToReadableKeys();
-    void cut();
-    void restore();
+    void writeZeroToReadableKeys(SMCConnection& smc);
+    void cut(SMCConnection& smc);
+    void restore(SMCConnection& smc);
     void forget();
 
-    std::shared_ptr<SMCConnection> smc_;
+    std::shared_ptr<SMCAccess> smc_;
     std::shared_ptr<AdapterSensor> adapter_;
     std::shared_ptr<Sleeper> sleeper_;
     std::atomic<bool> held_{false};

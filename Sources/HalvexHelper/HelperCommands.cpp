@@ -114,16 +114,17 @@ HelperReply HelperCommands::perform(const HelperRequest& request) {
     throw HelperFailure("invalid request");
 }
 
-SMCConnection& HelperCommands::requireSMC() {
-    if (!context_.smc) throw HelperFailure("SMC unavailable");
-    return *context_.smc;
+std::shared_ptr<SMCConnection> HelperCommands::requireSMC() {
+    auto smc = context_.smc.get();
+    if (!smc) throw HelperFailure("SMC unavailable");
+    return smc;
 }
 
 HelperReply HelperCommands::smcRead(const HelperRequest& request) {
     const auto& readable = HelperWriteRules::readableKeys();
     if (!request.key || readable.find(*request.key) == readable.end())
         throw HelperFailure("key is not readable");
-    const SMCValue value = requireSMC().read(*request.key, false);
+    const SMCValue value = requireSMC()->read(*request.key, false);
     HelperReply reply = success();
     reply.bytes = value.bytes;
     reply.intValue = value.size;
@@ -133,19 +134,19 @@ HelperReply HelperCommands::smcRead(const HelperRequest& request) {
 
 HelperReply HelperCommands::smcWrite(const HelperRequest& request) {
     if (!request.key || !request.bytes) throw HelperFailure("missing key or bytes");
-    SMCConnection& smc = requireSMC();
+    const auto smc = requireSMC();
     HelperWriteRules::validateWrite(*request.key, *request.bytes);
-    smc.write(*request.key, *request.bytes);
+    smc->write(*request.key, *request.bytes);
     context_.adapterCut.noteWrite(*request.key, *request.bytes);
     return success();
 }
 
 HelperReply HelperCommands::magSafeLED(const HelperRequest& request) {
     if (!request.value || *request.value < 0 || *request.value > 3) throw HelperFailure("invalid LED mode");
-    SMCConnection& smc = requireSMC();
-    const char* key = smc.exists("ACLC") ? "ACLC" : smc.exists("CHWA") ? "CHWA" : nullptr;
+    const auto smc = requireSMC();
+    const char* key = smc->exists("ACLC") ? "ACLC" : smc->exists("CHWA") ? "CHWA" : nullptr;
     if (key == nullptr) throw HelperFailure("This Mac has no controllable MagSafe LED");
-    smc.writeUInt8(key, static_cast<std::uint8_t>(*request.value));
+    smc->writeUInt8(key, static_cast<std::uint8_t>(*request.value));
     return success();
 }
 

@@ -10,6 +10,7 @@
 #include "HalvexHelper/HelperAdapterCut.h"
 #include "HalvexHelper/HelperNativeLimit.h"
 #include "HalvexHelper/HelperSleep.h"
+#include "HalvexHelper/SMCAccess.h"
 
 namespace halvex {
 
@@ -19,7 +20,7 @@ class HelperCommands {
 public:
     /// What the commands act on; everything must outlive this object.
     struct Context {
-        std::shared_ptr<SMCConnection> smc;  ///< null without SMC access
+        SMCAccess& smc;
         HelperAdapterCut& adapterCut;
         HelperSleep& sleep;
         HelperNativeLimit& nativeLimit;
@@ -43,7 +44,8 @@ private:
     HelperReply smcRead(const HelperRequest& request);
     HelperReply smcWrite(const HelperRequest& request);
     HelperReply magSafeLED(const HelperRequest& request);
-    SMCConnection& requireSMC();
+    /// The SMC connection; throws "SMC unavailable" without one.
+    std::shared_ptr<SMCConnection> requireSMC();
 
     Context context_;
 };

@@ -2,83 +2,83 @@
 
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "Platform/Socket/SocketWait.h"
 
 namespace halvex {
 namespace {
 
-/// Longest single wait, in real seconds: how soon abandoning or a manual clock's jump is noticed.
-constexpr double waitSlice = 0.1;
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
 
 }  // namespace
 
-HelperConnection::HelperConnection(UnixSocket socket, std::shared_ptr<const Clock> clock,
-                                   const std::atomic<bool>& abandoned)
-    : socket_(std::move(socket)), clock_(std::move(clock)), abandoned_(abandoned) {
-    // The kernel's own bounds as well, in case a read or send ever blocks.
-    socket_.setTimeouts(timeoutSeconds);
+HelperConnection::HelperConnection(UnixSocket socket, uid_t peerUid, double acceptedAt)
+    : socket_(std::move(socket)), peerUid_(peerUid), readDeadline_(acceptedAt + timeoutSeconds) {}
+
+HelperConnection::Progress HelperConnection::readAvailable() {
+    char chunk[UnixSocket::readChunkBytes];
+    while (buffer_.size() < maxRequestBytes) {
+        const ssize_t n = ::recv(socket_.fd(), chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && wouldBlock(errno)) return Progress::incomplete;
+        if (n <= 0) return Progress::ended;
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+        // Earlier chunks held no newline, so only the new one needs a look.
+        if (const void* newline = std::memchr(chunk, '\n', static_cast<std::size_t>(n))) {
+            const auto offset = static_cast<const char*>(newline) - chunk;
+            buffer_.resize(buffer_.size() - static_cast<std::size_t>(n) + static_cast<std::size_t>(offset));
+            return Progress::complete;
+        }
+    }
+    return Progress::ended;
 }
 
-bool HelperConnection::waitReady(bool writing) {
-    const double deadline = clock_->uptime() + timeoutSeconds;
-    while (!abandoned_) {
-        const double remaining = deadline - clock_->uptime();
-        if (remaining <= 0) return false;
-        const double slice = std::min(remaining, waitSlice);
-        const auto result =
-            writing ? SocketWait::writable(socket_.fd(), slice) : SocketWait::readable(socket_.fd(), slice);
-        if (result == SocketWait::Result::ready) return true;
-        if (result == SocketWait::Result::failed) return false;
+bool HelperConnection::discardPending() {
+    char chunk[UnixSocket::readChunkBytes];
+    std::size_t discarded = 0;
+    while (discarded < maxDiscardBytes) {
+        const ssize_t n = ::recv(socket_.fd(), chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && wouldBlock(errno)) return false;
+        if (n <= 0) return true;
+        discarded += static_cast<std::size_t>(n);
     }
     return false;
 }
 
-std::optional<std::string> HelperConnection::readLine() {
-    std::string buffer;
-    char chunk[UnixSocket::readChunkBytes];
-    while (buffer.size() < maxRequestBytes) {
-        if (!waitReady(false)) return std::nullopt;
-        const ssize_t n = ::recv(socket_.fd(), chunk, sizeof chunk, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        if (n <= 0) return std::nullopt;
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        // Earlier chunks held no newline, so only the new one needs a look.
-        if (const void* newline = std::memchr(chunk, '\n', static_cast<std::size_t>(n))) {
-            const auto offset = static_cast<const char*>(newline) - chunk;
-            buffer.resize(buffer.size() - static_cast<std::size_t>(n) + static_cast<std::size_t>(offset));
-            return buffer;
-        }
-    }
-    return std::nullopt;
+void HelperConnection::closeWithoutReply() {
+    // Unread bytes at close make the kernel reset the connection, which the client would
+    // report as a failed connection instead of a daemon that did not answer.
+    ::shutdown(socket_.fd(), SHUT_WR);
+    discardPending();
+    close();
 }
 
-bool HelperConnection::sendAll(std::string_view bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        if (!waitReady(true)) return false;
-        // MSG_NOSIGNAL: a peer that has gone gives EPIPE here instead of killing the daemon.
-        const ssize_t n =
-            ::send(socket_.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
+bool HelperConnection::setReply(const HelperReply& reply, double deadline) {
+    try {
+        reply_ = reply.encode();
+    } catch (const HelperEncodingError&) {
+        return false;
     }
+    reply_ += '\n';
+    sent_ = 0;
+    writeDeadline_ = deadline;
     return true;
 }
 
-void HelperConnection::writeReply(const HelperReply& reply) {
-    std::string line;
-    try {
-        line = reply.encode();
-    } catch (const HelperEncodingError&) {
-        return;
+bool HelperConnection::sendAvailable() {
+    while (sent_ < reply_.size()) {
+        // MSG_NOSIGNAL: a peer that has gone gives EPIPE here instead of killing the daemon.
+        const ssize_t n =
+            ::send(socket_.fd(), reply_.data() + sent_, reply_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && wouldBlock(errno)) return false;
+        if (n <= 0) return true;
+        sent_ += static_cast<std::size_t>(n);
     }
-    line += '\n';
-    sendAll(line);
+    return true;
 }
 
 }  // namespace halvex

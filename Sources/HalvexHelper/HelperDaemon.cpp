@@ -20,7 +20,7 @@ std::shared_ptr<DispatchQueue> borrowed(DispatchQueue& queue) {
 }  // namespace
 
 HelperDaemon::HelperDaemon(std::shared_ptr<Clock> clock, std::shared_ptr<Sleeper> sleeper,
-                           std::shared_ptr<SMCConnection> smc, HelperPlatform platform, Options options)
+                           std::shared_ptr<SMCAccess> smc, HelperPlatform platform, Options options)
     : clock_(std::move(clock)),
       sleeper_(std::move(sleeper)),
       smc_(std::move(smc)),
@@ -36,8 +36,8 @@ HelperDaemon::HelperDaemon(std::shared_ptr<Clock> clock, std::shared_ptr<Sleeper
       ioQueue_(QueueLabels::helperIO, clock_),
       acceptQueue_(QueueLabels::helperAccept, clock_) {
     commands_ = std::make_unique<HelperCommands>(HelperCommands::Context{
-        smc_, adapterCut_, sleep_, nativeLimit_, [this] { return currentStatus(); },
-        [this] { opsQueue_.asyncAfter(shutdownDelay, [this] { shutdown("requested by app"); }); }});
+        *smc_, adapterCut_, sleep_, nativeLimit_, [this] { return currentStatus(); },
+        [this] { exitQueue_.asyncAfter(shutdownDelay, [this] { requestStop("requested by app"); }); }});
     server_ = std::make_unique<HelperServer>(
         clock_, sleeper_, acceptQueue_, ioQueue_, platform_.consoleUser,
         [this](HelperRequest request, std::shared_ptr<HelperConnection> connection) {
@@ -47,7 +47,6 @@ HelperDaemon::HelperDaemon(std::shared_ptr<Clock> clock, std::shared_ptr<Sleeper
 
 HelperDaemon::~HelperDaemon() {
     server_->stop();
-    server_->abandonConnections();
     signalSources_.clear();
     watchdog_.reset();
     // The queues now finish their work and join, in reverse order of declaration.
@@ -57,6 +56,8 @@ void HelperDaemon::start() {
     HXLog::file("helper starting (version " + std::string(HalvexVersion::string) + ", protocol " +
                 std::to_string(HelperProtocolInfo::version) + ", pid " + std::to_string(::getpid()) + ")");
     adapterCut_.releaseAdapterCutAtStartup();
+    // Without the SMC now, the clean-up runs once it can be opened.
+    if (!smc_->get()) smc_->onLateOpen([this] { adapterCut_.releaseAdapterCutAtStartup(); });
     if (options_.watchSignals) installSignalHandlers();
     startWatchdog();
     server_->startSocket();
@@ -66,10 +67,13 @@ void HelperDaemon::start() {
 
 void HelperDaemon::installSignalHandlers() {
     // The signals are blocked in every thread (main() does it before any thread starts)
-    // and read here through a descriptor: Linux would discard an ignored one.
+    // and read here through a descriptor: Linux would discard an ignored one. They are
+    // taken on the exit queue: a service manager kills a daemon that does not end soon,
+    // and the commands queued on the operations queue could take minutes.
     for (const int signal : {SIGTERM, SIGINT}) {
-        signalSources_.push_back(std::make_unique<SignalSource>(
-            signal, borrowed(opsQueue_), [this, signal] { shutdown("signal " + std::to_string(signal)); }));
+        signalSources_.push_back(std::make_unique<SignalSource>(signal, borrowed(exitQueue_), [this, signal] {
+            requestStop("signal " + std::to_string(signal));
+        }));
     }
 }
 
@@ -79,13 +83,17 @@ void HelperDaemon::startWatchdog() {
 }
 
 void HelperDaemon::watchdogTick() {
+    // Each pass tries the SMC again if it could not be opened so far.
+    smc_->get();
     const auto heartbeat = lastHeartbeat();
-    if (!heartbeat) return;
-    const double silence = clock_->now() - *heartbeat;
-    if (adapterCut_.isHeld() && silence > adapterCutGrace) {
+    // A cut is released only once the application has been heard and then gone quiet (a
+    // stale cut was cleared at start anyway). Sleep adopted at start is handed back even
+    // if no request ever comes: the silence counts from the start too.
+    if (heartbeat && adapterCut_.isHeld() && clock_->now() - *heartbeat > adapterCutGrace) {
         HXLog::file("watchdog: releasing adapter cut after missing heartbeats");
         adapterCut_.releaseAdapterCut();
     }
+    const double silence = clock_->now() - heartbeat.value_or(startedAt_);
     if (sleep_.isDisabledByHelper() && silence > sleepGrace) {
         HXLog::file("watchdog: restoring sleep after missing heartbeats");
         try {
@@ -114,6 +122,11 @@ void HelperDaemon::route(HelperRequest request, std::shared_ptr<HelperConnection
                                ? static_cast<DispatchQueue&>(controlQueue_)
                                : static_cast<DispatchQueue&>(opsQueue_);
     queue.async([this, request = std::move(request), connection = std::move(connection)] {
+        // Once a stop has begun, queued commands are dropped unanswered.
+        if (stopRequested_) {
+            connection->closeWithoutReply();
+            return;
+        }
         // The stamp carries the time this request's handling began; it is written on the
         // operations queue, after any operation already running there.
         const Date began = clock_->now();
@@ -121,13 +134,20 @@ void HelperDaemon::route(HelperRequest request, std::shared_ptr<HelperConnection
             std::lock_guard lock(heartbeatMutex_);
             lastHeartbeat_ = began;
         });
-        connection->writeReply(process(request));
-        connection->close();
+        server_->reply(connection, process(request));
     });
+}
+
+void HelperDaemon::requestStop(const std::string& reason) {
+    if (stopRequested_.exchange(true)) return;
+    server_->stop();
+    nativeLimit_.cancel();
+    opsQueue_.async([this, reason] { shutdown(reason); });
 }
 
 void HelperDaemon::shutdown(const std::string& reason) {
     if (shuttingDown_.exchange(true)) return;
+    stopRequested_ = true;
     HXLog::file("helper shutting down: " + reason);
     if (adapterCut_.isHeld()) adapterCut_.releaseAdapterCut();
     if (sleep_.isDisabledByHelper()) {
@@ -142,10 +162,12 @@ void HelperDaemon::shutdown(const std::string& reason) {
 }
 
 void HelperDaemon::waitUntilIdle() {
+    exitQueue_.flush();
     controlQueue_.flush();
     opsQueue_.flush();
     controlQueue_.flush();
     exitQueue_.flush();
+    opsQueue_.flush();
 }
 
 }  // namespace halvex

@@ -18,6 +18,7 @@
 #include "HalvexHelper/HelperPlatform.h"
 #include "HalvexHelper/HelperServer.h"
 #include "HalvexHelper/HelperSleep.h"
+#include "HalvexHelper/SMCAccess.h"
 #include "Platform/Clock.h"
 #include "Platform/Date.h"
 #include "Platform/Dispatch/ConcurrentQueue.h"
@@ -50,9 +51,10 @@ public:
         std::function<void()> exit = [] {};
     };
 
-    /// `smc` may be null: the daemon then serves every command that needs no SMC.
+    /// Without an SMC connection the daemon serves every command that needs no SMC, and
+    /// `smc` tries to open one again on the next SMC command or watchdog pass.
     HelperDaemon(std::shared_ptr<Clock> clock, std::shared_ptr<Sleeper> sleeper,
-                 std::shared_ptr<SMCConnection> smc, HelperPlatform platform, Options options);
+                 std::shared_ptr<SMCAccess> smc, HelperPlatform platform, Options options);
     /// Stops serving and waits for the work in flight.
     ~HelperDaemon();
     HelperDaemon(const HelperDaemon&) = delete;
@@ -68,6 +70,11 @@ public:
     /// The status record that `status` replies with.
     HelperStatus currentStatus();
 
+    /// Begins the stop from any thread, without waiting behind queued work: stops
+    /// accepting and removes the socket (which abandons replies still going out), drops
+    /// the commands still queued, cuts short a running poll, and puts the shutdown on the
+    /// operations queue next. Runs once.
+    void requestStop(const std::string& reason);
     /// Undoes the cut and the sleep switch, removes the socket and schedules the exit;
     /// runs once, on the operations queue.
     void shutdown(const std::string& reason);
@@ -90,7 +97,7 @@ private:
 
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<Sleeper> sleeper_;
-    std::shared_ptr<SMCConnection> smc_;
+    std::shared_ptr<SMCAccess> smc_;
     HelperPlatform platform_;
     Options options_;
     const Date startedAt_;
@@ -101,6 +108,7 @@ private:
 
     mutable std::mutex heartbeatMutex_;
     std::optional<Date> lastHeartbeat_;
+    std::atomic<bool> stopRequested_{false};
     std::atomic<bool> shuttingDown_{false};
 
     std::unique_ptr<HelperCommands> commands_;
@@ -108,6 +116,7 @@ private:
 
     // Destroyed in reverse order, before everything above: each queue finishes the work it
     // holds (which may still post to the queues declared before it) and joins its threads.
+    // The exit queue also takes the stop signals, which must not wait behind commands.
     SerialQueue exitQueue_;
     SerialQueue opsQueue_;
     SerialQueue controlQueue_;

@@ -23,7 +23,7 @@ HelperNativeLimit::HelperNativeLimit(std::shared_ptr<NativeLimitSystem> system,
 
 template <class Done>
 bool HelperNativeLimit::poll(int attempts, Done done) {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    for (int attempt = 0; attempt < attempts && !cancelled_; ++attempt) {
         if (done(system_->status())) return true;
         sleeper_->sleep(pollInterval);
     }

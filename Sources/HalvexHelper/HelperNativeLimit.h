@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string_view>
 
@@ -31,6 +32,8 @@ public:
     void enable();
     /// Turns the limit off and waits until the client reports it off.
     void clear();
+    /// Makes every poll, running or later, give up at once (the daemon is stopping).
+    void cancel() { cancelled_ = true; }
 
 private:
     /// Reads the status up to `attempts` times, pausing after each read that does not
@@ -41,6 +44,7 @@ private:
 
     std::shared_ptr<NativeLimitSystem> system_;
     std::shared_ptr<Sleeper> sleeper_;
+    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace halvex

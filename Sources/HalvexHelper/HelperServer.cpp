@@ -1,32 +1,49 @@
 #include "HalvexHelper/HelperServer.h"
 
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexCore/HelperProtocol/HelperIdentifier.h"
 #include "HalvexCore/Logger/HXLog.h"
+#include "HalvexHelper/HelperSocketFile.h"
 #include "HalvexHelper/HelperStartupError.h"
 #include "Platform/RootPrefix.h"
 
 namespace halvex {
 namespace {
 
-/// How long the accept loop rests when the process or the system is out of descriptors,
-/// instead of failing in a tight loop until one frees up.
-constexpr double descriptorBackoffSeconds = 0.5;
-
 [[noreturn]] void failStartup(const std::string& line) {
-    HXLog::file(line);
-    throw HelperStartupError(2, line);
+    HelperStartupError::logAndThrow(line);
 }
+
+/// How long accepting pauses when the process or the system is out of descriptors,
+/// instead of failing in a tight loop until one frees up.
+constexpr auto descriptorBackoff = std::chrono::milliseconds(500);
+/// Longest wait of the event loop, in real milliseconds: how soon a time-out by a
+/// manual clock is noticed.
+constexpr int loopSliceMilliseconds = 100;
+/// Events taken from the kernel per wait.
+constexpr int eventBatch = 64;
 
 std::string systemText(int error) {
     return std::strerror(error);
+}
+
+void watch(int epoll, int fd, std::uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = fd;
+    ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
 }
 
 }  // namespace
@@ -56,21 +73,19 @@ void HelperServer::startSocket() {
     ::unlink(path.c_str());
     UnixSocket socket = UnixSocket::create();
     if (!socket.valid()) failStartup("socket() failed: " + systemText(errno));
-    const auto address = UnixSocket::address(path);
-    if (!address) failStartup("socket path too long");
-    if (const int error = socket.bind(*address)) failStartup("bind() failed: " + systemText(error));
-    [[maybe_unused]] const int owned = ::chown(path.c_str(), 0, 0);
-    if (::chmod(path.c_str(), socketMode) != 0) failStartup("chmod() on socket failed: " + systemText(errno));
+    HelperSocketFile file = HelperSocketFile::bind(socket, path, socketMode);
     if (const int error = socket.listen(backlog)) failStartup("listen() failed: " + systemText(error));
+    // The event loop accepts until the backlog is empty, so accept must never block.
+    ::fcntl(socket.fd(), F_SETFL, ::fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
     {
         std::lock_guard lock(listenerMutex_);
+        socketFile_ = file;
         if (stopping_) {
             // A stop that came while the socket was being set up (a signal at start) wins.
-            ::unlink(path.c_str());
+            socketFile_.remove();
             return;
         }
         listener_ = std::move(socket);
-        opened_ = true;
     }
     HXLog::file("listening on " + path + ", console uid " + std::to_string(consoleUser().uid));
 }
@@ -79,23 +94,27 @@ void HelperServer::startAccepting() {
     {
         std::lock_guard lock(listenerMutex_);
         if (!listener_.valid() || stopping_) return;
+        wake_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!wake_) failStartup("eventfd() failed: " + systemText(errno));
         accepting_ = true;
     }
-    acceptQueue_.async([this] { acceptLoop(); });
+    acceptQueue_.async([this] { eventLoop(); });
 }
 
 void HelperServer::stop() {
     if (stopping_.exchange(true)) return;
-    bool removeFile;
     {
         std::lock_guard lock(listenerMutex_);
-        // Shutting the socket down wakes a blocked accept(); the loop closes the descriptor
-        // itself, so that it is never closed under a running accept() and reused meanwhile.
-        if (listener_.valid()) ::shutdown(listener_.fd(), SHUT_RDWR);
+        // The loop closes the listener itself once woken, so that it is never closed under
+        // a running accept() and its number reused meanwhile.
+        if (wake_) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
+        }
         if (!accepting_) listener_.close();
-        removeFile = opened_;
+        // Another daemon started later on the same root may have put its own socket there.
+        socketFile_.remove();
     }
-    if (removeFile) ::unlink(socketPath().c_str());
 }
 
 UserIds HelperServer::consoleUser() const {
@@ -109,43 +128,194 @@ bool HelperServer::admits(uid_t uid) const {
     return uid == 0 || uid == consoleUser().uid;
 }
 
-void HelperServer::acceptLoop() {
-    while (!stopping_) {
+void HelperServer::eventLoop() {
+    const UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
+    if (epoll) {
+        watch(epoll.get(), listener_.fd(), EPOLLIN);
+        watch(epoll.get(), wake_.get(), EPOLLIN);
+    } else {
+        HXLog::file("epoll_create1() failed: " + systemText(errno));
+    }
+    bool paused = false;
+    auto pausedUntil = std::chrono::steady_clock::now();
+    epoll_event events[eventBatch];
+    while (epoll && !stopping_) {
+        const int count = ::epoll_wait(epoll.get(), events, eventBatch, loopSliceMilliseconds);
+        if (count < 0 && errno != EINTR) {
+            HXLog::file("epoll_wait() failed: " + systemText(errno));
+            break;
+        }
+        for (int index = 0; index < count && !stopping_; ++index) {
+            const int fd = events[index].data.fd;
+            if (fd == wake_.get()) {
+                std::uint64_t wakes;
+                [[maybe_unused]] const ssize_t taken = ::read(fd, &wakes, sizeof wakes);
+                takeReplies(epoll.get());
+            } else if (fd != listener_.fd()) {
+                serviceConnection(epoll.get(), fd);
+            } else if (!acceptWaiting(epoll.get())) {
+                // Out of descriptors: stop watching the listener for a while.
+                epoll_event none{};
+                none.data.fd = fd;
+                ::epoll_ctl(epoll.get(), EPOLL_CTL_MOD, fd, &none);
+                paused = true;
+                pausedUntil = std::chrono::steady_clock::now() + descriptorBackoff;
+            }
+        }
+        if (paused && std::chrono::steady_clock::now() >= pausedUntil) {
+            epoll_event resumed{};
+            resumed.events = EPOLLIN;
+            resumed.data.fd = listener_.fd();
+            ::epoll_ctl(epoll.get(), EPOLL_CTL_MOD, listener_.fd(), &resumed);
+            paused = false;
+        }
+        closeExpired(epoll.get());
+    }
+    // Requests not yet complete are dropped, and so are replies still going out; requests
+    // already handed on go on, but their replies are abandoned too.
+    {
+        std::lock_guard lock(handoffMutex_);
+        loopEnded_ = true;
+        handoff_.clear();
+    }
+    reading_.clear();
+    writing_.clear();
+    for (auto& [fd, entry] : lingering_) entry.first->closeWithoutReply();
+    lingering_.clear();
+    std::lock_guard lock(listenerMutex_);
+    listener_.close();
+}
+
+bool HelperServer::acceptWaiting(int epoll) {
+    for (;;) {
         UnixSocket client = listener_.accept();
         if (!client.valid()) {
             const int error = errno;
-            if (stopping_) break;
-            if (error == EINTR) continue;
+            if (error == EAGAIN || error == EWOULDBLOCK) return true;
+            if (error == EINTR || error == ECONNABORTED) continue;
             HXLog::file("accept() failed: " + systemText(error));
-            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
-                sleeper_->sleep(descriptorBackoffSeconds);
-            }
-            continue;
+            return !(error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM);
         }
         // Credentials come from the kernel for this very connection; a peer that has
         // vanished already gets nothing.
         const auto peer = client.peerCredentials();
         if (!peer) continue;
+        auto connection = std::make_shared<HelperConnection>(std::move(client), peer->uid, clock_->uptime());
         if (!admits(peer->uid)) {
             refusals_.refused(peer->uid);
+            linger(epoll, connection);
             continue;
         }
-        auto connection = std::make_shared<HelperConnection>(std::move(client), clock_, abandoning_);
-        ioQueue_.async([this, connection] { handleClient(connection); });
+        reading_.emplace(connection->fd(), connection);
+        watch(epoll, connection->fd(), EPOLLIN | EPOLLRDHUP);
+        // The line may be there already.
+        serviceConnection(epoll, connection->fd());
     }
-    std::lock_guard lock(listenerMutex_);
-    listener_.close();
+}
+
+void HelperServer::linger(int epoll, const std::shared_ptr<HelperConnection>& connection) {
+    ::shutdown(connection->fd(), SHUT_WR);
+    if (connection->discardPending() || lingering_.size() >= maxLingering) {
+        connection->closeWithoutReply();
+        return;
+    }
+    lingering_.emplace(connection->fd(), std::make_pair(connection, clock_->uptime() + refusedLingerSeconds));
+    watch(epoll, connection->fd(), EPOLLIN | EPOLLRDHUP);
+}
+
+void HelperServer::serviceConnection(int epoll, int fd) {
+    if (const auto replying = writing_.find(fd); replying != writing_.end()) {
+        if (replying->second->sendAvailable()) forget(epoll, fd);
+        return;
+    }
+    if (const auto refused = lingering_.find(fd); refused != lingering_.end()) {
+        if (refused->second.first->discardPending()) {
+            auto connection = refused->second.first;
+            forget(epoll, fd);
+            connection->closeWithoutReply();
+        }
+        return;
+    }
+    const auto found = reading_.find(fd);
+    if (found == reading_.end()) return;
+    const auto connection = found->second;
+    switch (connection->readAvailable()) {
+        case HelperConnection::Progress::incomplete:
+            return;
+        case HelperConnection::Progress::complete:
+            forget(epoll, fd);
+            ioQueue_.async([this, connection] { handleClient(connection); });
+            return;
+        case HelperConnection::Progress::ended:
+            forget(epoll, fd);
+            connection->closeWithoutReply();
+            return;
+    }
+}
+
+void HelperServer::closeExpired(int epoll) {
+    const double now = clock_->uptime();
+    std::vector<std::shared_ptr<HelperConnection>> expired;
+    for (const auto& [fd, connection] : reading_) {
+        if (now >= connection->readDeadline()) expired.push_back(connection);
+    }
+    for (const auto& [fd, entry] : lingering_) {
+        if (now >= entry.second) expired.push_back(entry.first);
+    }
+    for (const auto& [fd, connection] : writing_) {
+        if (now >= connection->writeDeadline()) expired.push_back(connection);
+    }
+    for (const auto& connection : expired) {
+        forget(epoll, connection->fd());
+        connection->closeWithoutReply();
+    }
+}
+
+void HelperServer::forget(int epoll, int fd) {
+    ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+    reading_.erase(fd);
+    lingering_.erase(fd);
+    writing_.erase(fd);
+}
+
+void HelperServer::takeReplies(int epoll) {
+    std::vector<std::shared_ptr<HelperConnection>> taken;
+    {
+        std::lock_guard lock(handoffMutex_);
+        taken.swap(handoff_);
+    }
+    for (auto& connection : taken) {
+        writing_.emplace(connection->fd(), connection);
+        watch(epoll, connection->fd(), EPOLLOUT);
+    }
+}
+
+void HelperServer::reply(const std::shared_ptr<HelperConnection>& connection, const HelperReply& reply) {
+    if (!connection->setReply(reply, clock_->uptime() + HelperConnection::timeoutSeconds)) return;
+    if (connection->sendAvailable()) return;
+    // The peer has not taken it all: the event loop goes on sending, so that no queue
+    // waits for a peer that does not read.
+    std::lock_guard lock(handoffMutex_);
+    if (loopEnded_ || stopping_) return;
+    handoff_.push_back(connection);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
 }
 
 void HelperServer::handleClient(const std::shared_ptr<HelperConnection>& connection) {
-    const auto line = connection->readLine();
-    if (!line) return;
+    // Admission is decided again now that the request is complete: a peer that was the
+    // console user at the accept but no longer is must not have its request run.
+    if (!admits(connection->peerUid())) {
+        refusals_.refused(connection->peerUid());
+        connection->closeWithoutReply();
+        return;
+    }
     std::optional<HelperRequest> request;
     try {
-        request = HelperRequest::decode(*line);
+        request = HelperRequest::decode(connection->line());
     } catch (const std::exception&) {
         // Unreadable input of any kind gets the same answer and no heartbeat.
-        connection->writeReply(HelperReply{HelperIdentifier::fresh(), false, "invalid request"});
+        reply(connection, HelperReply{HelperIdentifier::fresh(), false, "invalid request"});
         return;
     }
     onRequest_(std::move(*request), connection);

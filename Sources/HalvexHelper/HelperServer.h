@@ -1,30 +1,42 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "HalvexCore/HelperProtocol/HelperRequest.h"
 #include "HalvexHelper/ConsoleUserSource.h"
 #include "HalvexHelper/HelperConnection.h"
+#include "HalvexHelper/HelperSocketFile.h"
 #include "HalvexHelper/RefusalLog.h"
 #include "Platform/Clock.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Platform/UniqueFd.h"
 
 namespace halvex {
 
-/// The daemon's socket: sets it up, accepts connections on the accept queue, admits
-/// only root and the console user, and reads and decodes each request on the I/O queue
-/// before handing it on.
+/// The daemon's socket: sets it up; one event loop on the accept queue accepts
+/// connections, admits only root and the console user, and gathers every request line
+/// without a thread per connection; the I/O queue admits the peer again once its line is
+/// complete, decodes it and hands it on.
 class HelperServer {
 public:
     /// Connections that may wait to be accepted.
     static constexpr int backlog = 8;
     /// Anyone may connect; the peer check decides who is served.
     static constexpr mode_t socketMode = 0666;
+    /// How long a refused peer's connection is kept, half closed, so that what it sends
+    /// meanwhile can be read and dropped before the close.
+    static constexpr double refusedLingerSeconds = 1;
+    /// Refused connections kept lingering at once; more are closed at once.
+    static constexpr std::size_t maxLingering = 64;
 
     /// Receives each decoded request with its connection, on the I/O queue.
     using RequestHandler = std::function<void(HelperRequest, std::shared_ptr<HelperConnection>)>;
@@ -42,23 +54,39 @@ public:
     static std::string socketPath();
 
     /// Replaces whatever is at the socket path with a new listening socket owned by root
-    /// with mode 0666. Logs and throws HelperStartupError (status 2) when it cannot.
+    /// with mode 0666, made so from the start (no later change by path that a planted
+    /// link could redirect). Logs and throws HelperStartupError (status 2) when it cannot.
     void startSocket();
     /// Starts the accept loop on the accept queue.
     void startAccepting();
-    /// Stops accepting, wakes the accept loop and removes the socket file; connections
-    /// in flight go on. Safe to repeat.
+    /// Stops accepting, wakes the event loop (which drops the connections still sending
+    /// their request) and removes the socket file if it is still the one this server
+    /// bound; requests already read go on. Safe to repeat.
     void stop();
-    /// Makes every connection still waiting for its peer give up at once.
-    void abandonConnections() { abandoning_ = true; }
     bool isStopping() const { return stopping_.load(); }
+
+    /// Sends `reply` on `connection` and closes it, from any thread and without waiting
+    /// for the peer: what it does not take at once the event loop sends, for at most
+    /// the connection's time-out; a stop abandons it.
+    void reply(const std::shared_ptr<HelperConnection>& connection, const HelperReply& reply);
 
     /// The console user's ids; when the system names none, or names root, the owner of
     /// /dev/console; when that cannot be read either, root.
     UserIds consoleUser() const;
 
 private:
-    void acceptLoop();
+    void eventLoop();
+    /// Accepts every waiting connection; false when the loop must pause accepting.
+    bool acceptWaiting(int epoll);
+    /// Reads what a connection sent and hands a complete line on, or sends more of its reply.
+    void serviceConnection(int epoll, int fd);
+    /// Watches the replies handed over since the last look.
+    void takeReplies(int epoll);
+    /// Closes the connections whose time is up.
+    void closeExpired(int epoll);
+    void forget(int epoll, int fd);
+    /// Half closes a refused connection and keeps it briefly to drop what it sends.
+    void linger(int epoll, const std::shared_ptr<HelperConnection>& connection);
     /// True when `uid` may be served.
     bool admits(uid_t uid) const;
     void handleClient(const std::shared_ptr<HelperConnection>& connection);
@@ -73,10 +101,22 @@ private:
     /// Guards closing the listener against shutting it down from another thread.
     std::mutex listenerMutex_;
     UnixSocket listener_;
+    /// Wakes the event loop when the server stops.
+    UniqueFd wake_;
+    HelperSocketFile socketFile_;
+    /// Connections whose request line is still coming, and refused ones lingering; only
+    /// the event loop touches them.
+    std::map<int, std::shared_ptr<HelperConnection>> reading_;
+    /// With the clock's uptime at which each is closed.
+    std::map<int, std::pair<std::shared_ptr<HelperConnection>, double>> lingering_;
+    /// Connections with a reply still going out.
+    std::map<int, std::shared_ptr<HelperConnection>> writing_;
+    /// Replies handed to the event loop and not yet taken by it.
+    std::mutex handoffMutex_;
+    std::vector<std::shared_ptr<HelperConnection>> handoff_;
+    bool loopEnded_ = false;
     bool accepting_ = false;
-    bool opened_ = false;
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> abandoning_{false};
 };
 
 }  // namespace halvex

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,18 @@ public:
     /// Whether the system reports sleep disabled; the daemon's own flag when pmset cannot run.
     bool currentSleepDisabled();
     /// At start: adopts the state a previous run left when the system still reports it,
-    /// else deletes the stale marker.
+    /// or cannot tell (sleep is then handed back as if adopted), else deletes the stale
+    /// marker. Anything but a regular file at the marker's path is not a marker and goes.
     void recoverSleepState();
     /// Runs pmset with `arguments`; throws HelperFailure when it cannot be launched or
     /// exits with a non-zero status.
     void runPmset(const std::vector<std::string>& arguments);
 
 private:
+    /// Whether the system reports sleep disabled; nothing when pmset cannot run, fails or
+    /// prints something unreadable.
+    std::optional<bool> readSleepState();
+
     std::shared_ptr<PmsetTool> pmset_;
     std::atomic<bool> disabledByHelper_{false};
 };

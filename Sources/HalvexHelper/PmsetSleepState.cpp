@@ -21,8 +21,8 @@ std::string_view lastField(std::string_view line, char separator) {
 
 }  // namespace
 
-bool PmsetSleepState::sleepDisabled(std::string_view output) {
-    if (!isValidUtf8(output)) return false;
+std::optional<bool> PmsetSleepState::read(std::string_view output) {
+    if (!isValidUtf8(output)) return std::nullopt;
     std::size_t start = 0;
     while (start < output.size()) {
         std::size_t end = output.find('\n', start);
@@ -31,9 +31,11 @@ bool PmsetSleepState::sleepDisabled(std::string_view output) {
         start = end + 1;
         if (line.find("SleepDisabled") == std::string_view::npos) continue;
         const char separator = line.find('\t') != std::string_view::npos ? '\t' : ' ';
-        return trimmed(lastField(line, separator)) == "1";
+        const std::string_view field = trimmed(lastField(line, separator));
+        if (field.empty()) return std::nullopt;
+        return field == "1";
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace halvex

@@ -10,6 +10,7 @@
 #include "HalvexHelper/BatteryAdapterSensor.h"
 #include "HalvexHelper/HelperDaemon.h"
 #include "HalvexHelper/HelperStartupError.h"
+#include "HalvexHelper/SMCAccess.h"
 #include "HalvexHelper/SystemConsoleUser.h"
 #include "HalvexHelper/SystemNativeLimit.h"
 #include "HalvexHelper/SystemPmset.h"
@@ -32,7 +33,8 @@ namespace {
 int main() {
     // Read through signal sources; blocked first, so that every thread inherits the mask.
     SignalMask::block({SIGTERM, SIGINT});
-    const auto smc = SMCConnection::open();
+    // Opened again later when the laptop cannot be reached now.
+    const auto smc = std::make_shared<SMCAccess>(SMCConnection::open(), [] { return SMCConnection::open(); });
     if (::geteuid() != 0) {
         std::fputs("halvex-helper must run as root\n", stderr);
         finish(1);

@@ -8,6 +8,8 @@ namespace halvex::control {
 
 void addHardwareOperations(Table& table) {
     namespace op = machinewire::op;
+    // Physical acts (the adapter, the charge level, the temperature) are open to anyone, as
+    // at a real laptop; what changes how the system itself behaves is root's.
     table.emplace(op::status, [](Machine& m, const json&, const MachinePeer&) {
         return success({{"status", m.status()}});
     });
@@ -35,11 +37,13 @@ void addHardwareOperations(Table& table) {
         m.setTemperature(field<double>(r, "celsius"));
         return success();
     });
-    table.emplace(op::speed, [](Machine& m, const json& r, const MachinePeer&) {
+    table.emplace(op::speed, [](Machine& m, const json& r, const MachinePeer& peer) {
+        requireRoot(peer);
         m.setSpeed(field<double>(r, "factor"));
         return success();
     });
-    table.emplace(op::model, [](Machine& m, const json& r, const MachinePeer&) {
+    table.emplace(op::model, [](Machine& m, const json& r, const MachinePeer& peer) {
+        requireRoot(peer);
         m.setModel(field<std::string>(r, "name"));
         return success();
     });

@@ -23,8 +23,8 @@ bool sendLine(UnixSocket& socket, const std::string& text) {
 
 }  // namespace
 
-MachineServer::MachineServer(Machine& machine, std::string socketPath)
-    : machine_(machine), socketPath_(std::move(socketPath)) {}
+MachineServer::MachineServer(Machine& machine, std::string socketPath, Timeouts timeouts)
+    : machine_(machine), socketPath_(std::move(socketPath)), timeouts_(timeouts) {}
 
 MachineServer::~MachineServer() {
     stop();
@@ -88,7 +88,9 @@ void MachineServer::acceptLoop() {
 
         std::lock_guard lock(mutex_);
         reapLocked();
-        if (connections_.size() >= maxConnections) continue;
+        if (!hasSlotLocked(peer->uid)) continue;
+        // A peer that connects and says nothing does not keep its slot.
+        socket.setTimeouts(timeouts_.greeting);
         auto connection = std::make_unique<Connection>();
         connection->socket = std::move(socket);
         connection->id = ++nextConnection_;
@@ -103,6 +105,19 @@ void MachineServer::acceptLoop() {
             started.done = true;
         });
     }
+}
+
+bool MachineServer::hasSlotLocked(uid_t uid) const {
+    if (connections_.size() >= maxConnections) return false;
+    if (uid == 0) return true;
+    std::size_t others = 0;
+    std::size_t own = 0;
+    for (const auto& connection : connections_) {
+        if (connection->done || connection->peer.uid == 0) continue;
+        ++others;
+        if (connection->peer.uid == uid) ++own;
+    }
+    return own < maxPerUser && others < maxConnections - reservedForRoot;
 }
 
 void MachineServer::reapLocked() {
@@ -121,9 +136,11 @@ void MachineServer::serve(Connection& connection) {
     std::string service;
     if (reader.readLine(service, machinewire::maxGreetingLength) != SocketReader::Result::ok) return;
     if (service == machinewire::smcService) {
+        connection.socket.setReceiveTimeout(timeval{0, 0});
         if (sendLine(connection.socket, std::string(machinewire::greetingAccepted)))
             serveSMC(connection, reader);
     } else if (service == machinewire::controlService) {
+        connection.socket.setTimeouts(timeouts_.idle);
         if (sendLine(connection.socket, std::string(machinewire::greetingAccepted)))
             serveControl(connection, reader);
         machine_.dropAssertions(connection.id);
@@ -186,6 +203,15 @@ void MachineServer::serveControl(Connection& connection, SocketReader& reader) {
         const auto request = nlohmann::json::parse(line, nullptr, false);
         const auto reply =
             request.is_discarded() ? ControlService::invalidRequest() : control.handle(request, peer);
+        // Assertions live as long as the connection that made them: such a connection is
+        // held open while idle, as the process holding them expects.
+        if (request.is_object()) {
+            const auto op = request.find("op");
+            if (op != request.end() && op->is_string() &&
+                op->get_ref<const std::string&>() == machinewire::op::createAssertion) {
+                connection.socket.setReceiveTimeout(timeval{0, 0});
+            }
+        }
         if (!sendLine(connection.socket,
                       reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) {
             return;

@@ -22,10 +22,27 @@ class MachineServer {
 public:
     /// Connections served at once; more are closed at once.
     static constexpr std::size_t maxConnections = 256;
+    /// Connections one user other than root may hold at once: no user can fill the
+    /// laptop and lock the others (the daemon among them) out.
+    static constexpr std::size_t maxPerUser = maxConnections / 4;
+    /// Connections kept free for root whatever the other users hold.
+    static constexpr std::size_t reservedForRoot = maxConnections / 4;
+    /// How long connections may stay idle, in real seconds.
+    struct Timeouts {
+        /// For a new connection to name its service.
+        double greeting = 10;
+        /// For a control connection between requests, and for a reply to be taken.
+        /// SMC links, event subscriptions and connections holding power assertions stay
+        /// open while idle, as a driver's user client does; they count against the
+        /// user's share.
+        double idle = 60;
+    };
     /// How often a subscriber's power source is looked at, in real milliseconds.
     static constexpr int eventPollMilliseconds = 50;
 
-    MachineServer(Machine& machine, std::string socketPath);
+    MachineServer(Machine& machine, std::string socketPath, Timeouts timeouts);
+    MachineServer(Machine& machine, std::string socketPath)
+        : MachineServer(machine, std::move(socketPath), {}) {}
     ~MachineServer();
     MachineServer(const MachineServer&) = delete;
     MachineServer& operator=(const MachineServer&) = delete;
@@ -56,9 +73,12 @@ private:
     void serveEvents(Connection& connection, PowerSourceState last, std::uint64_t sleepCursor);
     /// Joins the threads of connections that have ended.
     void reapLocked();
+    /// True when a new connection from `uid` fits in the slots (the lock held).
+    bool hasSlotLocked(uid_t uid) const;
 
     Machine& machine_;
     std::string socketPath_;
+    Timeouts timeouts_;
     UnixSocket listener_;
     dev_t socketDevice_ = 0;
     ino_t socketInode_ = 0;

@@ -64,7 +64,8 @@ void addNativeLimitOperations(Table& table) {
         return changeReply(
             m.withNativeLimit([&](NativeChargeLimit& n, double now) { return n.disable(peer.uid, now); }));
     });
-    table.emplace(op::nativeKnobs, [](Machine& m, const json& r, const MachinePeer&) {
+    table.emplace(op::nativeKnobs, [](Machine& m, const json& r, const MachinePeer& peer) {
+        requireRoot(peer);
         const std::optional<bool> never =
             r.contains("neverApplies") ? std::optional(field<bool>(r, "neverApplies")) : std::nullopt;
         const bool changeFault = r.contains("fault");

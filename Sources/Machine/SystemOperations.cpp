@@ -42,7 +42,8 @@ void addSystemOperations(Table& table) {
         setPowerSetting(m.system(), field<std::string>(r, "setting"), field<bool>(r, "value"));
         return success();
     });
-    table.emplace(op::pmsetFault, [](Machine& m, const json& r, const MachinePeer&) {
+    table.emplace(op::pmsetFault, [](Machine& m, const json& r, const MachinePeer& peer) {
+        requireRoot(peer);
         const auto mode = field<std::string>(r, "mode");
         const auto fault = pmsetFaultNamed(mode);
         if (!fault) throw MachineError("unknown pmset fault \"" + mode + "\" (none, fail, garbage)");

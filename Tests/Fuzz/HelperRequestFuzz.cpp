@@ -23,11 +23,12 @@ struct Commands {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<ManualSleeper> sleeper = std::make_shared<ManualSleeper>(clock);
     test::HelperFakes fakes;
-    HelperAdapterCut adapterCut{nullptr, fakes.adapter, sleeper};
+    std::shared_ptr<SMCAccess> smc = std::make_shared<SMCAccess>(nullptr);
+    HelperAdapterCut adapterCut{smc, fakes.adapter, sleeper};
     HelperSleep sleep{fakes.pmset};
     HelperNativeLimit nativeLimit{fakes.nativeLimit, sleeper};
     HelperCommands commands{HelperCommands::Context{
-        nullptr, adapterCut, sleep, nativeLimit,
+        *smc, adapterCut, sleep, nativeLimit,
         [] { return HelperStatus("1.3.8", 1, false, false, false, std::nullopt, "smc", Date{}); }, [] {}}};
 };
 

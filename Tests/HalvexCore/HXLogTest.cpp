@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,26 @@ TEST_F(HXLogTest, ALinkAtThePathIsNotFollowed) {
     std::string text;
     std::getline(in, text);
     EXPECT_EQ(text, "untouched");
+}
+
+TEST_F(HXLogTest, ALogThatIsAHardLinkOrSomeoneElsesIsNeitherWrittenNorEmptied) {
+    const std::string other = root.path() + "/other";
+    const std::string big(1024 * 1024 + 1, 'x');
+    struct Case {
+        const char* name;
+        bool hardLink;
+        uid_t owner;
+    };
+    for (const Case& item :
+         {Case{"a second name of another file", true, 0}, Case{"another user's", false, 65534}}) {
+        std::filesystem::remove(HXLog::filePath());
+        std::filesystem::remove(other);
+        { std::ofstream(item.hardLink ? other : HXLog::filePath()) << big; }
+        if (item.hardLink) std::filesystem::create_hard_link(other, HXLog::filePath());
+        ASSERT_EQ(::chown(HXLog::filePath().c_str(), item.owner, item.owner), 0);
+        HXLog::file("message");
+        EXPECT_EQ(contents(), big) << item.name;
+    }
 }
 
 TEST(HXLogLoggersTest, SubsystemsAndCategories) {

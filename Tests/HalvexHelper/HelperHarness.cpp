@@ -15,10 +15,13 @@ namespace halvex::test {
 
 HelperHarness::HelperHarness(Setup setup) : laptop(setup.model) {
     HXLog::useClock(clock);
+    if (setup.laptopDown) laptop.stop();
     if (setup.withSMC) smc = SMCConnection::open();
+    smcAccess = std::make_shared<SMCAccess>(
+        smc, setup.reopenSMC ? SMCAccess::Opener([] { return SMCConnection::open(); }) : SMCAccess::Opener());
     HelperPlatform platform = fakes.platform();
     if (setup.laptopAdapter || setup.laptopPlatform)
-        platform.adapter = std::make_shared<BatteryAdapterSensor>(smc);
+        platform.adapter = std::make_shared<BatteryAdapterSensor>(smcAccess);
     if (setup.laptopPlatform) {
         platform.nativeLimit = std::make_shared<SystemNativeLimit>();
         platform.pmset = std::make_shared<SystemPmset>();
@@ -26,7 +29,7 @@ HelperHarness::HelperHarness(Setup setup) : laptop(setup.model) {
     }
     HelperDaemon::Options options;
     options.exit = [this] { ++exits; };
-    daemon = std::make_unique<HelperDaemon>(clock, sleeper, smc, platform, options);
+    daemon = std::make_unique<HelperDaemon>(clock, sleeper, smcAccess, platform, options);
 }
 
 HelperHarness::~HelperHarness() {
@@ -67,11 +70,20 @@ std::uint8_t HelperHarness::smcByte(std::string_view key) {
     return SMCConnection::open()->readUInt8(key);
 }
 
+int peerStatus(SpawnedProcess& peer) {
+    const auto status = peer.reap(30);
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
 int exchangeAsNobody(const std::string& line) {
     SpawnedProcess peer("/usr/bin/setpriv", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                                              HALVEX_HELPER_PEER, HelperServer::socketPath(), line});
-    const auto status = peer.reap(20);
-    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    return peerStatus(peer);
+}
+
+SpawnedProcess slowPeerAsNobody(const std::string& line, const std::string& goFile) {
+    return SpawnedProcess("/usr/bin/setpriv", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                               HALVEX_HELPER_PEER, HelperServer::socketPath(), line, goFile});
 }
 
 }  // namespace halvex::test

@@ -11,6 +11,7 @@
 #include "Platform/Clock.h"
 #include "Support/HelperFakes.h"
 #include "Support/SimulatedLaptop.h"
+#include "Support/SpawnedProcess.h"
 
 namespace halvex::test {
 
@@ -26,6 +27,10 @@ public:
         bool laptopAdapter = false;
         /// Every facility from the laptop through the system's side of the seams.
         bool laptopPlatform = false;
+        /// Open the SMC again when it could not be opened at first, as the daemon program does.
+        bool reopenSMC = false;
+        /// The laptop's server is stopped before the daemon is made (laptop.start() serves again).
+        bool laptopDown = false;
     };
 
     HelperHarness() : HelperHarness(Setup{}) {}
@@ -53,6 +58,7 @@ public:
     std::shared_ptr<ManualSleeper> sleeper = std::make_shared<ManualSleeper>(clock);
     HelperFakes fakes;
     std::shared_ptr<SMCConnection> smc;
+    std::shared_ptr<SMCAccess> smcAccess;
     std::atomic<int> exits{0};
     std::unique_ptr<HelperDaemon> daemon;
 };
@@ -69,7 +75,16 @@ std::string outcome(Operation operation) {
 }
 
 /// Sends `line` to the daemon's socket from the peer program run as user 65534 and returns
-/// its exit status: 0 a successful reply, 1 another reply, 2 closed without a reply.
+/// its exit status: 0 a successful reply, 1 another reply, 2 closed without a reply, 5 the
+/// connection reset.
 int exchangeAsNobody(const std::string& line);
+
+/// The peer program run as user 65534, sending the first byte of `line` at once and the
+/// rest once `goFile` exists; it creates `goFile` + ".sent" in between.
+SpawnedProcess slowPeerAsNobody(const std::string& line, const std::string& goFile);
+
+/// The status of the peer program once it ends (as exchangeAsNobody reports it), -1 if it
+/// does not end in time.
+int peerStatus(SpawnedProcess& peer);
 
 }  // namespace halvex::test

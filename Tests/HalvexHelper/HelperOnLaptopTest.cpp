@@ -61,17 +61,26 @@ TEST(HelperOnLaptopTest, SleepAndLowPowerModeGoThroughTheLaptopsPmset) {
     EXPECT_FALSE(std::filesystem::exists(HelperSleep::markerPath()));
 }
 
-TEST(HelperOnLaptopTest, TheMarkerIsAdoptedOnlyWhenTheLaptopStillHasSleepDisabled) {
-    for (const auto fault : {PmsetFault::none, PmsetFault::garbage}) {
+TEST(HelperOnLaptopTest, TheMarkerIsDroppedOnlyWhenTheLaptopSaysSleepIsOn) {
+    struct Case {
+        bool sleepDisabled;
+        PmsetFault fault;
+        bool adopted;
+    };
+    // A pmset that fails or prints garbage cannot tell: the marker stays and sleep is
+    // handed back as if adopted.
+    for (const Case item : {Case{true, PmsetFault::none, true}, Case{false, PmsetFault::none, false},
+                            Case{true, PmsetFault::garbage, true}, Case{false, PmsetFault::fail, true}}) {
         HelperHarness harness({.laptopPlatform = true});
-        harness.laptop.machine().system().setSleepDisabled(true);
-        harness.laptop.machine().system().setPmsetFault(fault);
+        harness.laptop.machine().system().setSleepDisabled(item.sleepDisabled);
+        harness.laptop.machine().system().setPmsetFault(item.fault);
         std::filesystem::create_directories(std::filesystem::path(HelperSleep::markerPath()).parent_path());
         { std::ofstream(HelperSleep::markerPath()) << ""; }
         harness.start();
-        const bool adopted = fault == PmsetFault::none;
-        EXPECT_EQ(harness.daemon->sleepDisabledByHelper(), adopted);
-        EXPECT_EQ(std::filesystem::exists(HelperSleep::markerPath()), adopted);
+        const std::string name =
+            std::string(pmsetFaultName(item.fault)) + (item.sleepDisabled ? " disabled" : " enabled");
+        EXPECT_EQ(harness.daemon->sleepDisabledByHelper(), item.adopted) << name;
+        EXPECT_EQ(std::filesystem::exists(HelperSleep::markerPath()), item.adopted) << name;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "DaemonProgram.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexCore/SMC/SMCConnection.h"
@@ -25,35 +26,12 @@ namespace halvex {
 namespace {
 
 using test::exchangeAsNobody;
+using test::logText;
 using test::outcome;
 using test::SimulatedLaptop;
 using test::SpawnedProcess;
-
-/// The daemon program on the laptop's root, as root or, through setpriv, as user 65534.
-SpawnedProcess startDaemon(const SimulatedLaptop& laptop, bool asNobody = false) {
-    SpawnedProcess::Options options;
-    options.environment = {"HALVEX_ROOT=" + laptop.rootPath()};
-    if (asNobody) {
-        return SpawnedProcess(
-            "/usr/bin/setpriv",
-            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", HALVEX_HELPER_PROGRAM}, options);
-    }
-    return SpawnedProcess(HALVEX_HELPER_PROGRAM, {"com.halvex.helper"}, options);
-}
-
-/// Waits (for the real process) until its socket answers; false after a few seconds.
-bool waitUntilServing() {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        if (HelperClient().ping()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-std::string logText() {
-    std::ifstream file(HXLog::filePath());
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using test::startDaemon;
+using test::waitUntilServing;
 
 TEST(HelperProcessTest, RefusesToRunWithoutRoot) {
     SimulatedLaptop laptop;

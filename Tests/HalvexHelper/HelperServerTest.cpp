@@ -94,6 +94,10 @@ TEST(HelperServerTest, UnreadableLinesAreAnsweredInvalidRequestWithoutAHeartbeat
         R"({"id":"A","command":"adapterCut","flag":1})",
         R"({"id":"A","command":"smcRead","key":1234})",
         std::string("{\"id\":\"A\",\"command\":\"ping\",\"key\":\"\xff\"}"),
+        // A NUL byte ends nothing: the line must be exactly one object.
+        std::string(R"({"id":"A","command":"ping"})") + '\0' + "trailing",
+        std::string(R"({"id":"A","command":"ping"})") + '\0',
+        std::string(R"({"id":"A","command":"ping","key":"a)") + '\0' + R"(b"})",
     };
     for (const auto& line : lines) {
         const std::string received = rawExchange(line + "\n");
@@ -226,30 +230,41 @@ TEST(HelperServerTest, WatchdogRestoresSleepAfterFiveMinutesAndRetriesAFailure) 
     EXPECT_FALSE(std::filesystem::exists(HelperSleep::markerPath()));
 }
 
-TEST(HelperServerTest, AdoptsTheSleepMarkerOnlyWhileTheSystemStillReportsIt) {
-    {
+TEST(HelperServerTest, AdoptsTheSleepMarkerUnlessTheSystemSaysSleepIsOn) {
+    // Reported disabled, or unreadable: the marker stays and sleep is handed back later.
+    for (const auto& output :
+         {std::string(" SleepDisabled\t\t1\n"), std::string("garbage\xff"), std::string("no such line\n")}) {
         HelperHarness harness;
         { std::ofstream(HelperSleep::markerPath()) << ""; }
         harness.fakes.pmset->setSleepDisabled(true);
-        harness.start();
-        EXPECT_TRUE(harness.daemon->sleepDisabledByHelper());
-        EXPECT_TRUE(harness.logged("adopting sleep-disabled state from a previous run"));
-        // No request has come since the start: the watchdog leaves it alone.
-        harness.advance(400);
-        EXPECT_TRUE(harness.daemon->sleepDisabledByHelper());
-        HelperClient().heartbeat();
-        harness.advance(310);
-        EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
-    }
-    for (const auto& output : {std::string(" SleepDisabled\t\t0\n"), std::string("garbage\xff")}) {
-        HelperHarness harness;
-        { std::ofstream(HelperSleep::markerPath()) << ""; }
         harness.fakes.pmset->output = output;
         harness.start();
-        EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
-        EXPECT_FALSE(std::filesystem::exists(HelperSleep::markerPath()));
-        EXPECT_TRUE(HelperClient().ping());
+        EXPECT_TRUE(harness.daemon->sleepDisabledByHelper()) << output;
+        EXPECT_TRUE(harness.logged("adopting sleep-disabled state from a previous run"));
+        EXPECT_TRUE(std::filesystem::exists(HelperSleep::markerPath()));
     }
+    HelperHarness harness;
+    { std::ofstream(HelperSleep::markerPath()) << ""; }
+    harness.fakes.pmset->output = " SleepDisabled\t\t0\n";
+    harness.start();
+    EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
+    EXPECT_FALSE(std::filesystem::exists(HelperSleep::markerPath()));
+    EXPECT_TRUE(HelperClient().ping());
+}
+
+TEST(HelperServerTest, AdoptedSleepIsHandedBackFiveMinutesAfterTheStartWithoutAnyRequest) {
+    HelperHarness harness;
+    { std::ofstream(HelperSleep::markerPath()) << ""; }
+    harness.fakes.pmset->setSleepDisabled(true);
+    harness.fakes.pmset->output = "garbage";
+    harness.start();
+    harness.advance(290);
+    EXPECT_TRUE(harness.daemon->sleepDisabledByHelper());
+    harness.advance(20);
+    EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
+    EXPECT_FALSE(harness.fakes.pmset->sleepDisabled());
+    EXPECT_FALSE(std::filesystem::exists(HelperSleep::markerPath()));
+    EXPECT_TRUE(harness.logged("watchdog: restoring sleep after missing heartbeats"));
 }
 
 TEST(HelperServerTest, AShutdownRequestUndoesEverythingThenExits) {

@@ -206,6 +206,36 @@ TEST_F(MachineCommandLineTest, ConsoleUserAndPmsetFault) {
               true);
 }
 
+TEST_F(MachineCommandLineTest, PhysicalActsAreAnyonesAndTheSystemsKnobsRootsOnly) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool rootOnly;
+    };
+    const std::vector<Case> cases = {
+        {{"unplug"}, false},
+        {{"plug", "60"}, false},
+        {{"charge", "55"}, false},
+        {{"temp", "31"}, false},
+        {{"status"}, false},
+        {{"pmset-fault", "garbage"}, true},
+        {{"model", "bclm"}, true},
+        {{"speed", "50"}, true},
+        {{"native", "never-applies", "on"}, true},
+        {{"native", "fail", "--text", "busy"}, true},
+    };
+    for (const auto& item : cases) {
+        const Outcome outcome = runProgram(laptop.rootPath(), item.arguments, true);
+        EXPECT_EQ(outcome.status, item.rootOnly ? 1 : 0) << item.arguments[0] << ": " << outcome.err;
+        if (item.rootOnly) {
+            EXPECT_EQ(outcome.err, "halvex-machine: only root may do this\n");
+        }
+    }
+    const MachineStatus status = laptop.machine().status();
+    EXPECT_EQ(status.percentage, 55);
+    EXPECT_NE(status.model, "bclm");
+    EXPECT_EQ(laptop.machine().system().powerSettings().pmsetFault, PmsetFault::none);
+}
+
 TEST_F(MachineCommandLineTest, OnlyRootMayCutTheAdapter) {
     const Outcome refused = runProgram(laptop.rootPath(), {"smc", "write", "CHIE", "08"}, true);
     EXPECT_EQ(refused.status, 1);

@@ -77,7 +77,8 @@ TEST_F(SystemOperationsTest, PowerSettingsAndTheConsoleUserChangeOnlyForRoot) {
     EXPECT_EQ(ask({{"op", "power.set"}, {"setting", "disablesleep"}, {"value", true}}, root),
               json({{"ok", true}}));
     EXPECT_EQ(ask(console, root), json({{"ok", true}}));
-    EXPECT_EQ(ask({{"op", "pmset.fault"}, {"mode", "garbage"}}, user), json({{"ok", true}}));
+    EXPECT_EQ(ask({{"op", "pmset.fault"}, {"mode", "garbage"}}, user), refused);
+    EXPECT_EQ(ask({{"op", "pmset.fault"}, {"mode", "garbage"}}, root), json({{"ok", true}}));
     EXPECT_EQ(
         ask({{"op", "power.settings"}}, user),
         json({{"ok", true}, {"sleepDisabled", true}, {"lowPowerMode", true}, {"pmsetFault", "garbage"}}));

@@ -9,6 +9,11 @@ using nlohmann::json;
 namespace HelperJSON {
 
 json parseObject(std::string_view line) {
+    // The parser takes a NUL byte for the end of its input and would ignore what follows;
+    // JSON has no place for a raw NUL, inside a string or out.
+    if (const auto nul = line.find('\0'); nul != std::string_view::npos) {
+        throw HelperDecodingError("the data is not valid JSON (at byte " + std::to_string(nul + 1) + ")");
+    }
     json value;
     try {
         value = json::parse(line.begin(), line.end());

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "Platform/UniqueFd.h"
 #include "Platform/RootPrefix.h"
+#include "Platform/UniqueFd.h"
 
 namespace halvex {
 namespace {
@@ -87,13 +87,16 @@ void HXLog::file(std::string_view message) {
 
     // One writer at a time in this process, so a replacement never cuts another thread's
     // line; O_APPEND keeps lines of other processes whole. A link at the path is not
-    // followed, and anything but a regular file (a FIFO would block) is left alone.
+    // followed, and anything but a regular file (a FIFO would block) is left alone; so is
+    // a hard link to another file (a second name) and a file that someone else owns, or
+    // the truncation could empty a file the writer never meant to touch.
     std::lock_guard lock(fileMutex());
     UniqueFd fd(::open(filePath().c_str(),
-                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
+                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
     if (!fd) return;
     struct stat info;
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) return;
+    if (info.st_uid != 0 && info.st_uid != ::geteuid()) return;
     if (info.st_size > replaceAbove && ::ftruncate(fd.get(), 0) != 0) return;
     writeAll(fd.get(), line);
 }

@@ -1,6 +1,7 @@
 #include "Platform/Simulated/MachineClient.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "Platform/RootPrefix.h"
 #include "Platform/Simulated/MachineWire.h"
@@ -12,9 +13,18 @@ std::string MachineClient::socketPath() {
     return RootPrefix::resolve(machinewire::socketPath);
 }
 
+bool MachineClient::isTrustedServer(const UnixSocket& socket) {
+    // Whoever binds the path first is "the kernel" to every client: only a laptop run by
+    // root (as the real one is) or by this very user (who can fool only themselves) is
+    // believed.
+    const auto server = socket.peerCredentials();
+    return server && (server->uid == 0 || server->uid == ::geteuid());
+}
+
 std::unique_ptr<MachineClient> MachineClient::open(std::string_view service) {
     UnixSocket socket = UnixSocket::connectTo(socketPath());
     if (!socket.valid()) return nullptr;
+    if (!isTrustedServer(socket)) return nullptr;
     socket.setTimeouts(machinewire::clientTimeoutSeconds);
     auto client = std::make_unique<MachineClient>(std::move(socket));
     const std::string greeting = std::string(service) + "\n";

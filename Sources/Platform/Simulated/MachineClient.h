@@ -13,8 +13,11 @@ namespace halvex {
 /// One connection to the simulated laptop, opened on one of its services.
 class MachineClient {
 public:
-    /// Connects and greets `service`; null when the laptop is not running or refuses the service.
+    /// Connects and greets `service`; null when the laptop is not running, is run by
+    /// another user than root or the caller, or refuses the service.
     static std::unique_ptr<MachineClient> open(std::string_view service);
+    /// True when the server at the other end of `socket` runs as root or as the caller.
+    static bool isTrustedServer(const UnixSocket& socket);
 
     /// The laptop's socket path under the current root prefix.
     static std::string socketPath();

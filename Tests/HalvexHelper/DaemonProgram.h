@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "Support/SimulatedLaptop.h"
+#include "Support/SpawnedProcess.h"
+
+namespace halvex::test {
+
+/// The daemon program on `root`, as root or, through setpriv, as user 65534.
+SpawnedProcess startDaemon(const std::string& root, bool asNobody = false);
+inline SpawnedProcess startDaemon(const SimulatedLaptop& laptop, bool asNobody = false) {
+    return startDaemon(laptop.rootPath(), asNobody);
+}
+
+/// Waits (for the real process) until its socket answers; false after a few seconds.
+bool waitUntilServing();
+
+/// The whole log file.
+std::string logText();
+
+/// True when the log holds `message` as a whole line.
+bool logHolds(const std::string& message);
+
+}  // namespace halvex::test

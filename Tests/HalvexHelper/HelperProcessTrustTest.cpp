@@ -1,0 +1,167 @@
+// The real daemon program where others can write its run folder or run the laptop.
+#if defined(HALVEX_HELPER_PROGRAM) && defined(HALVEX_MACHINE_PROGRAM)
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "DaemonProgram.h"
+#include "HalvexCore/HelperProtocol/HelperClient.h"
+#include "HalvexHelper/HelperServer.h"
+#include "HelperHarness.h"
+#include "Platform/Simulated/MachineClient.h"
+#include "Platform/Simulated/MachineWire.h"
+#include "Platform/Socket/SocketReader.h"
+#include "Platform/Socket/UnixSocket.h"
+#include "Support/SpawnedProcess.h"
+#include "Support/TempDirectory.h"
+
+namespace halvex {
+namespace {
+
+using test::logHolds;
+using test::SpawnedProcess;
+
+/// Waits for a child that is ours without reaping through SpawnedProcess; its wait status,
+/// or nothing after `seconds`.
+std::optional<int> reapChild(pid_t pid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return status;
+        if (done < 0) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
+
+/// Starts the daemon on `root` under ptrace, lets it run until its bind() has succeeded,
+/// runs `atBind` while the daemon stands still there, and lets it go on. The pid, -1 on
+/// failure, or -2 when this system does not let the test trace its child.
+template <class AtBind>
+pid_t startDaemonStoppingAtBind(const std::string& root, AtBind atBind) {
+    const std::string environment = "HALVEX_ROOT=" + root;
+    char* const arguments[] = {const_cast<char*>("com.halvex.helper"), nullptr};
+    char* const variables[] = {const_cast<char*>(environment.c_str()), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
+        ::raise(SIGSTOP);
+        ::execve(HALVEX_HELPER_PROGRAM, arguments, variables);
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 126) return -2;
+    if (!WIFSTOPPED(status)) return -1;
+    if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -2;
+    }
+    long lastCall = -1;
+    int signal = 0;
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0) return -1;
+        signal = 0;
+        if (::waitpid(pid, &status, 0) != pid) return -1;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) return -1;
+        const int stop = WSTOPSIG(status);
+        if (stop == SIGTRAP) continue;  // the exec
+        if (stop != (SIGTRAP | 0x80)) {
+            signal = stop;
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) return -1;
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            lastCall = static_cast<long>(info.entry.nr);
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && lastCall == SYS_bind && info.exit.rval == 0) {
+            atBind();
+            ::ptrace(PTRACE_DETACH, pid, nullptr, 0);
+            return pid;
+        }
+    }
+}
+
+TEST(HelperProcessTrustTest, ALinkPlantedAfterBindChangesNoOtherFile) {
+    test::SimulatedLaptop laptop;
+    // Someone else may write the run folder; the file they aim at is root's and private.
+    std::filesystem::permissions(laptop.rootPath() + "/var/run", std::filesystem::perms::all);
+    const std::string target = laptop.rootPath() + "/secret";
+    { std::ofstream(target) << "root only"; }
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(target.c_str(), 0, 0), 0);
+    const std::string planted = laptop.rootPath() + "/var/run/planted";
+
+    const pid_t pid = startDaemonStoppingAtBind(laptop.rootPath(), [&] {
+        // Between the bind and whatever the daemon does next with the path.
+        std::filesystem::create_symlink(target, planted);
+        std::filesystem::rename(planted, HelperServer::socketPath());
+    });
+    if (pid == -2) GTEST_SKIP() << "this system does not let a test trace its child";
+    ASSERT_GT(pid, 0);
+    const auto status = reapChild(pid, 20);
+    struct stat info;
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "the planted link was followed";
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 2) << "the socket file is not the one bound: no start";
+}
+
+TEST(HelperProcessTrustTest, ALaptopRunByAnotherUserIsNotBelieved) {
+    test::TempRoot root;
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    std::filesystem::permissions(root.path() + "/var/run", std::filesystem::perms::all);
+    // A user binds the laptop's socket first.
+    SpawnedProcess::Options options;
+    options.environment = {"HALVEX_ROOT=" + root.path()};
+    SpawnedProcess impostor(
+        "/usr/bin/setpriv",
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", HALVEX_MACHINE_PROGRAM, "serve"},
+        options);
+    UnixSocket control;
+    for (int attempt = 0; attempt < 1000 && !control.valid(); ++attempt) {
+        control = UnixSocket::connectTo(MachineClient::socketPath());
+        if (!control.valid()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(control.valid());
+    EXPECT_FALSE(MachineClient::isTrustedServer(control));
+    // Its laptop names that user as the one at the console (root asks it to here; an
+    // impostor's own program would simply say so).
+    control.setTimeouts(10);
+    const nlohmann::json request = {{"op", machinewire::op::setConsoleUser}, {"uid", 65534}, {"gid", 65534}};
+    ASSERT_TRUE(control.sendAll(std::string(machinewire::controlService) + "\n" + request.dump() + "\n"));
+    SocketReader reader(control.fd());
+    std::string greeting;
+    std::string reply;
+    ASSERT_EQ(reader.readLine(greeting, 4096), SocketReader::Result::ok);
+    ASSERT_EQ(reader.readLine(reply, 4096), SocketReader::Result::ok);
+    ASSERT_NE(reply.find("\"ok\":true"), std::string::npos) << reply;
+
+    SpawnedProcess daemon = test::startDaemon(root.path());
+    ASSERT_TRUE(test::waitUntilServing());
+    EXPECT_TRUE(logHolds("listening on " + HelperServer::socketPath() + ", console uid 0"));
+    EXPECT_EQ(test::exchangeAsNobody(R"({"id":"A","command":"ping"})"), 2) << "not admitted";
+    ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
+    const auto status = daemon.reap(20);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+}  // namespace
+}  // namespace halvex
+
+#endif

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "Machine/MachineServer.h"
+#include "Platform/Simulated/MachineControl.h"
+#include "Platform/Simulated/MachineWire.h"
+#include "Platform/Socket/SocketReader.h"
+#include "Platform/Socket/UnixSocket.h"
+#include "Support/SimulatedLaptop.h"
+#include "Support/TempDirectory.h"
+
+namespace halvex {
+namespace {
+
+/// What the server did with a connection that stayed quiet: "closed" or "open" after
+/// waiting up to `seconds` (real time).
+std::string quietEnd(UnixSocket& socket, double seconds) {
+    socket.setTimeouts(seconds);
+    char byte;
+    return ::recv(socket.fd(), &byte, 1, 0) == 0 ? "closed" : "open";
+}
+
+UnixSocket greeted(const std::string& path, std::string_view service) {
+    UnixSocket socket = UnixSocket::connectTo(path);
+    socket.setTimeouts(5);
+    socket.sendAll(std::string(service) + "\n");
+    std::string answer;
+    SocketReader reader(socket.fd());
+    EXPECT_EQ(reader.readLine(answer, 64), SocketReader::Result::ok);
+    EXPECT_EQ(answer, "ok");
+    return socket;
+}
+
+TEST(MachineServerLimitsTest, QuietConnectionsAreClosedUnlessTheyHoldSomething) {
+    test::TempRoot root;
+    Machine machine(std::make_shared<ManualClock>(), Machine::defaultModel);
+    const std::string path = root.path() + "/var/run/limits.sock";
+    MachineServer server(machine, path, MachineServer::Timeouts{0.3, 0.6});
+    server.start();
+
+    UnixSocket silent = UnixSocket::connectTo(path);
+    EXPECT_EQ(quietEnd(silent, 5), "closed") << "no greeting";
+    UnixSocket control = greeted(path, machinewire::controlService);
+    EXPECT_EQ(quietEnd(control, 5), "closed") << "an idle control connection";
+    UnixSocket smc = greeted(path, machinewire::smcService);
+    EXPECT_EQ(quietEnd(smc, 1.5), "open") << "an SMC link stays, as a user client does";
+
+    UnixSocket holder = greeted(path, machinewire::controlService);
+    const nlohmann::json create = {{"op", machinewire::op::createAssertion},
+                                   {"type", "PreventUserIdleSystemSleep"},
+                                   {"level", 255},
+                                   {"name", "test"}};
+    holder.sendAll(create.dump() + "\n");
+    std::string reply;
+    SocketReader reader(holder.fd());
+    ASSERT_EQ(reader.readLine(reply, 4096), SocketReader::Result::ok);
+    EXPECT_EQ(quietEnd(holder, 1.5), "open") << "a connection holding an assertion stays: " << reply;
+    server.stop();
+}
+
+/// In a child running as user 65534: opens up to `attempts` SMC links to `path`, writes how
+/// many were greeted to `report`, and holds them until `hold` is closed. Only system calls
+/// after the fork.
+[[noreturn]] void holdConnectionsAsNobody(const sockaddr_un& address, int attempts, int report, int hold) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    unsigned char greetedCount = 0;
+    for (int index = 0; index < attempts; ++index) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) continue;
+        timeval bound{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        if (::send(fd, "smc\n", 4, MSG_NOSIGNAL) != 4) continue;
+        char answer[3] = {};
+        if (::recv(fd, answer, 3, MSG_WAITALL) == 3 && std::memcmp(answer, "ok\n", 3) == 0) ++greetedCount;
+    }
+    if (::write(report, &greetedCount, 1) != 1) ::_exit(1);
+    char byte;
+    while (::read(hold, &byte, 1) > 0) {
+    }
+    ::_exit(0);
+}
+
+TEST(MachineServerLimitsTest, OneUserGetsAShareOfTheSlotsAndRootStillGetsIn) {
+    test::SimulatedLaptop laptop;
+    const auto address = UnixSocket::address(laptop.socketPath());
+    ASSERT_TRUE(address);
+    int report[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        ::close(hold[1]);
+        holdConnectionsAsNobody(*address, static_cast<int>(MachineServer::maxPerUser) + 16, report[1],
+                                hold[0]);
+    }
+    ::close(report[1]);
+    ::close(hold[0]);
+    unsigned char count = 0;
+    EXPECT_EQ(::read(report[0], &count, 1), 1);
+    EXPECT_EQ(count, MachineServer::maxPerUser);
+    EXPECT_NE(MachineControl::open(), nullptr) << "root is served while the user holds its share";
+    ::close(hold[1]);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace halvex
