@@ -14,10 +14,25 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 
+# Each stage's wall time and the processor time its processes used (the second does not
+# depend on how busy a shared machine is).
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_seconds() {
+  times >"$times_file"
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' \
+    "$times_file"
+}
 stage_started=$SECONDS
+stage_cpu=0
 stage() {
-  echo "== $1 (previous stage: $((SECONDS - stage_started)) s)"
+  cpu_seconds >"$times_file.cpu"
+  local cpu
+  cpu=$(<"$times_file.cpu")
+  rm -f "$times_file.cpu"
+  echo "== $1 (previous stage: $((SECONDS - stage_started)) s, $((cpu - stage_cpu)) s of processor time)"
   stage_started=$SECONDS
+  stage_cpu=$cpu
 }
 
 common=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
@@ -50,7 +65,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz "${common[@]}" -DHALVEX_FUZZERS=ON
 cmake --build build-fuzz -j"$jobs" --target fuzz-HelperRequest
 stage "libFuzzer: run"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch" "$times_file"' EXIT
 build-fuzz/Tests/Fuzz/fuzz-HelperRequest -runs=100000 -seed=1 -max_len=2048 \
   -dict=Tests/Fuzz/HelperRequest.dict "$scratch" Tests/Fuzz/corpus/HelperRequest
 echo "fuzz-HelperRequest: 100000 runs without a finding"
