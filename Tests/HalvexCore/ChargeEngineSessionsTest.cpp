@@ -326,8 +326,8 @@ TEST(ChargeEngineDischargeTest, ALostCutIsMadeAgainOrEndsTheDischarge) {
         h.hardware->clearCalls();
         h.tickAfter(tickSeconds, onAdapter(79));
         if (recutWorks) {
-            EXPECT_EQ(h.takeActions(), Strings{"setAdapterCut(true)"});
             EXPECT_EQ(h.hardware->readingCount(), 1);  // verified like the first cut
+            EXPECT_EQ(h.takeActions(), Strings{"setAdapterCut(true)"});
             EXPECT_EQ(h.takeEvents(), Strings{});
             EXPECT_EQ(h.state().mode.kind(), EngineMode::Kind::discharging);
             // A cut that holds again is left alone.

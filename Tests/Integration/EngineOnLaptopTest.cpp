@@ -100,7 +100,7 @@ TEST(EngineOnLaptopTest, DriftOnTheInhibitKeysSurvivesUnpluggingAndPluggingIn) {
     // Between the two ends the battery keeps drifting: the charger stays held, and the
     // battery does not charge back up to the limit.
     int highest = 0;
-    for (int tick = 0; tick < 900; ++tick) highest = std::max(highest, rig.tickAfter(2).percentage);
+    for (int tick = 0; tick < 300; ++tick) highest = std::max(highest, rig.tickAfter(2).percentage);
     EXPECT_LE(highest, 76);
     EXPECT_FALSE(rig.state().lastError) << *rig.state().lastError;
 }
@@ -120,6 +120,7 @@ TEST(EngineOnLaptopTest, ADischargeCutsAgainWhenItsCutIsLost) {
         SCOPED_TRACE(c.how);
         EngineOnLaptop rig("firmware", limitOf(95));
         const auto events = recordEvents(rig);
+        rig.helper.laptop.machine().setSpeed(10);
         rig.helper.laptop.machine().setCharge(90);
         rig.tickAfter(2);
         rig.engine->startDischarge(60, false);

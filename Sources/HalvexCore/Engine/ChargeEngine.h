@@ -185,6 +185,8 @@ private:
     std::optional<Date> calibrationDeadline_;
     std::optional<Date> calibrationStartedAt_;
     bool adapterCutArmed_ = false;
+    /// When the engine last cut the adapter: a reading taken before says nothing about the cut.
+    Date adapterCutMadeAt_ = Date::distantPast();
     std::optional<std::string> lastErrorMessage_;
     bool lastPowerState_ = false;
     bool didReachLimit_ = false;

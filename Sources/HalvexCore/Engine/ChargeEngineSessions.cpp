@@ -181,8 +181,12 @@ void ChargeEngine::stepDischarge() {
     } else if (snapshot_.isPluggedIn && !adapterCutArmed_) {
         // The charger came back (connected later, or the cut was released before
         // sleep): cut again. A failure is tried again at the next tick.
-        if (!failureOf([this] { hardware_->setAdapterCut(true); })) adapterCutArmed_ = true;
-    } else if (adapterCutArmed_ && snapshot_.isPluggedIn && !snapshot_.isDischarging()) {
+        if (!failureOf([this] { hardware_->setAdapterCut(true); })) {
+            adapterCutArmed_ = true;
+            adapterCutMadeAt_ = now();
+        }
+    } else if (adapterCutArmed_ && snapshot_.isPluggedIn && !snapshot_.isDischarging() &&
+               snapshot_.timestamp > adapterCutMadeAt_) {
         // Our cut is gone: the daemon cleared it when it restarted, or its watchdog
         // released it. Left alone, the battery would charge while we show a discharge.
         if (failureOf([this] { cutAdapter(); })) {
@@ -214,6 +218,7 @@ void ChargeEngine::clearDischarge() {
 void ChargeEngine::cutAdapter() {
     hardware_->setAdapterCut(true);
     adapterCutArmed_ = true;
+    adapterCutMadeAt_ = now();
     verifyAdapterCut(true);
 }
 
