@@ -6,9 +6,11 @@
 #   2. ThreadSanitizer: the hardware controller's tests, whose detection is read from several
 #      threads, and the daemon's, whose queues share its state;
 #   3. libFuzzer (clang, ASan/UBSan): the daemon's request decoder.
-# Sanitizer builds are optimised lightly (-O1: the tests run several times faster than at
-# -O0 and the reports stay exact) with line tables only for the reports' stack traces. The
-# common headers are precompiled, and ccache is used when it is installed.
+# The builds are unoptimised (optimising costs about 1.6 times the compile time, which the
+# tests, mostly waiting on sockets, processes and queues, never win back) with line tables
+# only, for the reports' stack traces. ccache is used when it is installed. Precompiled
+# headers (HALVEX_PCH) are left off: the compile time here goes into code generation, not
+# into parsing the common headers, and they saved nothing measurable.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -35,12 +37,9 @@ stage() {
   stage_cpu=$cpu
 }
 
-common=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
-        -DHALVEX_PCH=ON)
+common=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1")
 if command -v ccache >/dev/null; then
   common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  # Compiles that use the precompiled headers are cached only with these.
-  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
 stage "ASan/UBSan: build"
