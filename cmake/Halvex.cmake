@@ -31,6 +31,7 @@ function(halvex_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/Sources)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  halvex_use_precompiled_headers(${name} core DEPS ${ARG_DEPS})
 endfunction()
 
 function(halvex_program name main)
@@ -48,6 +49,7 @@ function(halvex_tests target)
   endif()
   add_executable(${target}Tests ${sources})
   target_link_libraries(${target}Tests PRIVATE ${ARG_DEPS} HalvexTestSupport GTest::gtest GTest::gmock GTest::gtest_main)
+  halvex_use_precompiled_headers(${target}Tests tests DEPS ${ARG_DEPS})
   include(GoogleTest)
   gtest_discover_tests(${target}Tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()
@@ -64,4 +66,39 @@ function(halvex_existing_libraries out)
     endif()
   endforeach()
   set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Precompiled headers (HALVEX_PCH). Two holder targets compile them once: one for the
+# Qt-free libraries (the JSON library and the standard headers everything uses), one for
+# the tests (the same plus the test framework). Every other target reuses a holder's
+# header instead of parsing the same thousands of lines again in each of its files. Qt
+# targets build with other flags (position-independent code), so they keep their own way.
+set(HALVEX_PCH_STANDARD_HEADERS
+  <algorithm> <chrono> <cstdint> <functional> <map> <memory> <mutex> <optional> <set>
+  <string> <string_view> <thread> <utility> <vector>)
+
+function(halvex_precompiled_header_holders)
+  if(NOT HALVEX_PCH)
+    return()
+  endif()
+  set(empty ${CMAKE_BINARY_DIR}/halvex_pch_holder.cpp)
+  file(WRITE ${empty} "")
+  add_library(halvex_pch_core STATIC ${empty})
+  target_link_libraries(halvex_pch_core PRIVATE nlohmann_json::nlohmann_json Threads::Threads)
+  # CMake keeps C files out of these (the header it generates is for C++ only).
+  target_precompile_headers(halvex_pch_core PRIVATE <nlohmann/json.hpp> ${HALVEX_PCH_STANDARD_HEADERS})
+  add_library(halvex_pch_tests STATIC ${empty})
+  target_link_libraries(halvex_pch_tests PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gmock
+    Threads::Threads)
+  target_precompile_headers(halvex_pch_tests PRIVATE
+    <nlohmann/json.hpp> <gtest/gtest.h> <gmock/gmock.h> ${HALVEX_PCH_STANDARD_HEADERS})
+endfunction()
+
+# Lets `target` reuse the precompiled headers of holder `kind` (core or tests), unless one
+# of its DEPS is Qt or a library of ours that links Qt.
+function(halvex_use_precompiled_headers target kind)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(HALVEX_PCH AND NOT ARG_DEPS MATCHES "Qt|HalvexUI")
+    target_precompile_headers(${target} REUSE_FROM halvex_pch_${kind})
+  endif()
 endfunction()

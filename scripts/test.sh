@@ -1,35 +1,71 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once plainly and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer; then the hardware
-# controller's tests, whose detection is read from several threads, and the daemon's,
-# whose queues share its state, under ThreadSanitizer (those programs only, to keep the
-# run short); then the daemon's request decoder under libFuzzer.
+# Installs what is missing, builds, and runs every test. Each configuration is built once,
+# with only the targets its stage needs:
+#   1. AddressSanitizer and UndefinedBehaviorSanitizer: everything (tests, examples and the
+#      benchmarks, which are compiled but not run), then every test;
+#   2. ThreadSanitizer: the hardware controller's tests, whose detection is read from several
+#      threads, and the daemon's, whose queues share its state;
+#   3. libFuzzer (clang, ASan/UBSan): the daemon's request decoder.
+# The builds are unoptimised (optimising costs about 1.6 times the compile time, which the
+# tests, mostly waiting on sockets, processes and queues, never win back) with line tables
+# only, for the reports' stack traces. ccache is used when it is installed. Precompiled
+# headers (HALVEX_PCH) are left off: the compile time here goes into code generation, not
+# into parsing the common headers, and they saved nothing measurable.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# Each stage's wall time and the processor time its processes used (the second does not
+# depend on how busy a shared machine is).
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_seconds() {
+  times >"$times_file"
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' \
+    "$times_file"
+}
+stage_started=$SECONDS
+stage_cpu=0
+stage() {
+  cpu_seconds >"$times_file.cpu"
+  local cpu
+  cpu=$(<"$times_file.cpu")
+  rm -f "$times_file.cpu"
+  echo "== $1 (previous stage: $((SECONDS - stage_started)) s, $((cpu - stage_cpu)) s of processor time)"
+  stage_started=$SECONDS
+  stage_cpu=$cpu
+}
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF >/dev/null
+common=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1")
+if command -v ccache >/dev/null; then
+  common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+stage "ASan/UBSan: build"
+cmake -S . -B build-asan "${common[@]}" -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON >/dev/null
 cmake --build build-asan -j"$jobs"
+stage "ASan/UBSan: every test"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_SANITIZE=thread -DHALVEX_BENCHMARKS=OFF >/dev/null
+stage "TSan: build"
+cmake -S . -B build-tsan "${common[@]}" -DHALVEX_SANITIZE=thread -DHALVEX_BENCHMARKS=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target HalvexCoreTests HalvexHelperTests
+stage "TSan: tests"
 TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexCore/HalvexCoreTests --gtest_filter='HardwareController*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexHelper/HalvexHelperTests
 
 # The daemon's request decoder under libFuzzer (clang, ASan/UBSan), for a fixed number of
 # runs from the seed corpus; new inputs go to a scratch folder, never into the tree.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DHALVEX_FUZZERS=ON \
+stage "libFuzzer: build"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz "${common[@]}" -DHALVEX_FUZZERS=ON \
   -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz-HelperRequest
+stage "libFuzzer: run"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch" "$times_file"' EXIT
 build-fuzz/Tests/Fuzz/fuzz-HelperRequest -runs=100000 -seed=1 -max_len=2048 \
   -dict=Tests/Fuzz/HelperRequest.dict "$scratch" Tests/Fuzz/corpus/HelperRequest
 echo "fuzz-HelperRequest: 100000 runs without a finding"
+stage "done"

@@ -137,10 +137,10 @@ TEST(ChargeEngineHeatTest, ResumeAppliesTheLimitInTheSameTickOnEveryBackend) {
         {ChargeBackendKind::nativeMCL, "applyLimit(80)"},
         {ChargeBackendKind::firmwareLimit, "applyLimit(80)"},
         {ChargeBackendKind::bclm, "applyLimit(80)"},
-        // Between the hysteresis bounds a fresh decision lets the battery charge,
-        // instead of keeping the hold of before the pause.
-        {ChargeBackendKind::smcTahoe, "setChargingAllowed(true)"},
-        {ChargeBackendKind::smcLegacy, "setChargingAllowed(true)"},
+        // Between the hysteresis bounds the hold of before the pause is kept, and
+        // written again at once.
+        {ChargeBackendKind::smcTahoe, "setChargingAllowed(false)"},
+        {ChargeBackendKind::smcLegacy, "setChargingAllowed(false)"},
     };
     for (const Case& c : cases) {
         ChargeEngineHarness h(heatPolicy(), c.backend);

@@ -1,5 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@ namespace halvex {
 namespace {
 
 using namespace test;
+using ::testing::Each;
+using ::testing::Eq;
 
 ChargePolicy policyWith(int upper, int lower = 75, bool drift = false) {
     ChargePolicy policy;
@@ -225,6 +229,43 @@ TEST(ChargeEngineLimitPolicyTest, InhibitBackendsHoldWithHysteresis) {
         h.tickAfter(61, onAdapter(80));
         EXPECT_EQ(h.takeActions(), Strings{"setChargingAllowed(false)"});
     }
+}
+
+TEST(ChargeEngineLimitPolicyTest, TheInhibitDecisionOutlivesWhatMakesTheLimitApplyAgain) {
+    struct Case {
+        std::string what;
+        std::function<void(ChargeEngineHarness&)> act;
+    };
+    const std::vector<Case> cases = {
+        {"unplugging", [](ChargeEngineHarness& h) { h.tickAfter(tickSeconds, unplugged(75)); }},
+        {"reassert", [](ChargeEngineHarness& h) { h.engine->reassert(); }},
+        {"wake", [](ChargeEngineHarness& h) { h.engine->handleDidWake(); }},
+        {"limit change", [](ChargeEngineHarness& h) { h.engine->setPolicy(policyWith(85, 70, true)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChargeEngineHarness h(policyWith(80, 70, true), ChargeBackendKind::smcLegacy);
+        h.tickAfter(tickSeconds, onAdapter(80));
+        h.tickAfter(tickSeconds, onAdapter(75));
+        EXPECT_EQ(h.takeActions(), Strings{"setChargingAllowed(false)"});
+        h.clock->advance(tickSeconds);
+        c.act(h);
+        h.tickAfter(tickSeconds, onAdapter(75));
+        // Still drifting down: the same decision is written again at once.
+        const Strings actions = h.takeActions();
+        EXPECT_FALSE(actions.empty());
+        EXPECT_THAT(actions, Each(Eq("setChargingAllowed(false)")));
+    }
+
+    // The end of a session starts the drift afresh from the reading.
+    ChargeEngineHarness h(policyWith(80, 70, true), ChargeBackendKind::smcLegacy);
+    h.tickAfter(tickSeconds, onAdapter(80));
+    h.engine->startTopUp(5);
+    h.engine->stopTopUp();
+    h.settle();
+    h.takeActions();
+    h.tickAfter(tickSeconds, onAdapter(75));
+    EXPECT_EQ(h.takeActions(), Strings{"setChargingAllowed(true)"});
 }
 
 TEST(ChargeEngineLimitPolicyTest, NoBackendAppliesNothingAndSaysSo) {

@@ -306,9 +306,75 @@ TEST(ChargeEngineDischargeTest, OnBatteryCutsOnlyOnceTheChargerIsConnected) {
     h.tickAfter(tickSeconds, Reading{.percentage = 87, .pluggedIn = true});
     EXPECT_EQ(h.takeActions(), Strings{"setAdapterCut(true)"});
     EXPECT_EQ(h.hardware->readingCount(), 0);  // no verification in the step
-    h.tickAfter(tickSeconds, Reading{.percentage = 86, .pluggedIn = true});
+    h.tickAfter(tickSeconds, unplugged(86));
     EXPECT_EQ(h.takeActions(), Strings{});
     EXPECT_EQ(h.state().mode.kind(), EngineMode::Kind::discharging);
+}
+
+TEST(ChargeEngineDischargeTest, ALostCutIsMadeAgainOrEndsTheDischarge) {
+    const std::string lostText =
+        "The adapter cut was lost and could not be made again, so the discharge stopped.";
+    for (const bool recutWorks : {true, false}) {
+        ChargeEngineHarness h;
+        h.tick(charging(80));
+        h.engine->startDischarge(60, false);
+        h.tickAfter(tickSeconds, unplugged(79));
+        h.takeActions();
+        h.takeEvents();
+        // On the adapter, but not discharging: the cut is gone although the engine armed it.
+        if (!recutWorks) h.hardware->fail(ScriptedHardware::Operation::setAdapterCut, "SMC write failed", 1);
+        h.hardware->clearCalls();
+        h.tickAfter(tickSeconds, onAdapter(79));
+        if (recutWorks) {
+            EXPECT_EQ(h.hardware->readingCount(), 1);  // verified like the first cut
+            EXPECT_EQ(h.takeActions(), Strings{"setAdapterCut(true)"});
+            EXPECT_EQ(h.takeEvents(), Strings{});
+            EXPECT_EQ(h.state().mode.kind(), EngineMode::Kind::discharging);
+            // A cut that holds again is left alone.
+            h.tickAfter(tickSeconds, unplugged(78));
+            EXPECT_EQ(h.takeActions(), Strings{});
+            continue;
+        }
+        EXPECT_EQ(h.takeActions(),
+                  (Strings{"setAdapterCut(true)", "setAdapterCut(false)", "applyLimit(80)"}));
+        EXPECT_EQ(h.takeEvents(),
+                  (Strings{"dischargeFinished(" + lostText + ")", "error(" + lostText + ")"}));
+        EXPECT_EQ(h.state().mode, EngineMode::failed(lostText));
+        EXPECT_EQ(h.state().lastError, lostText);
+        EXPECT_FALSE(h.hardware->adapterCut());
+    }
+}
+
+TEST(ChargeEngineDischargeTest, ACutTheDaemonReportsIsReleasedOnlyOutsideDischargesAndCalibrations) {
+    const HelperStatus withCut("1.3.8", 42, true, false, false, std::nullopt, "smc", Date{5.0});
+    const HelperStatus withoutCut("1.3.8", 42, false, false, false, std::nullopt, "smc", Date{5.0});
+    ChargeEngineHarness h;
+    h.hardware->setHelperStatus(withCut);
+    h.tick(charging(70));
+    EXPECT_EQ(h.takeActions(), (Strings{"setAdapterCut(false)", "applyLimit(80)"}));
+    // Again at every tick while the daemon still reports it.
+    h.tickAfter(tickSeconds, charging(70));
+    EXPECT_EQ(h.takeActions(), Strings{"setAdapterCut(false)"});
+
+    h.engine->startDischarge(60, false);
+    h.tickAfter(tickSeconds, unplugged(69));
+    EXPECT_EQ(h.takeActions(), (Strings{"clearLimit()", "setAdapterCut(true)"}));
+    h.engine->stopDischarge("Stopped");
+    h.settle();
+    h.takeActions();
+
+    h.tick(charging(100));
+    h.takeActions();
+    h.engine->startCalibration();
+    h.tickAfter(tickSeconds, charging(100));
+    EXPECT_EQ(h.takeActions(), Strings{"clearLimit()"});
+    h.engine->stopCalibration();
+    h.settle();
+
+    h.hardware->setHelperStatus(withoutCut);
+    h.takeActions();
+    h.tickAfter(tickSeconds, charging(70));
+    EXPECT_EQ(h.takeActions(), Strings{});
 }
 
 TEST(ChargeEngineDischargeTest, CutThatNeverTakesEffectUndoesTheStart) {
@@ -356,9 +422,16 @@ TEST(ChargeEngineDischargeTest, CutReleaseThatKeepsFailingIsReportedOnceAndTheDi
     EXPECT_EQ(h.state().mode, EngineMode::normal());
     EXPECT_EQ(h.state().lastError, std::nullopt);
 
-    // The engine does not try the release again later.
+    // Until the daemon reports the cut, nothing says it is still there.
     h.tickAfter(tickSeconds, unplugged(70));
     EXPECT_EQ(h.takeActions(), Strings{});
+    // Once it does, the next tick releases it again.
+    h.hardware->succeed(ScriptedHardware::Operation::setAdapterCut);
+    h.hardware->setHelperStatus(
+        HelperStatus("1.3.8", 42, true, false, false, std::nullopt, "smc", Date{5.0}));
+    h.tickAfter(tickSeconds, unplugged(70));
+    EXPECT_EQ(h.takeActions(), Strings{"setAdapterCut(false)"});
+    EXPECT_FALSE(h.hardware->adapterCut());
 }
 
 TEST(ChargeEngineDischargeTest, ReleaseIsVerifiedOnlyWhenTheLastSnapshotReadPluggedIn) {
@@ -499,14 +572,14 @@ TEST(ChargeEngineSleepTest, WakeReappliesAtOnceAndReportsAfterTheTicksOwnEvents)
     EXPECT_EQ(h.takeActions(), Strings{"applyLimit(75)"});
 }
 
-TEST(ChargeEngineSleepTest, WakeBeforeAnySnapshotOnlyPublishes) {
+TEST(ChargeEngineSleepTest, WakeBeforeAnySnapshotPublishesAndReportsTheWake) {
     ChargeEngineHarness h;
     h.engine->handleWillSleep();
     h.engine->handleDidWake();
     h.settle();
     EXPECT_EQ(h.takeActions(), Strings{});
-    EXPECT_EQ(h.takeEvents(), Strings{});
-    EXPECT_EQ(h.states.size(), 2u);
+    EXPECT_EQ(h.deliveries, (Strings{"state Charge limit active", "state Charge limit active",
+                                     "event info(Woke from sleep, charge policy re-applied)"}));
 }
 
 }  // namespace

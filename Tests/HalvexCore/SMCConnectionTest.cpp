@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "HalvexCore/SMC/SMCConnection.h"
@@ -57,6 +59,22 @@ TEST_F(SMCConnectionTest, ReadGivesBytesSizeTrimmedTypeAndAttributes) {
     EXPECT_EQ(band.uint32LittleEndian(), 100u);
     EXPECT_EQ(smc->read("CHIE").type, "hex_");
     EXPECT_EQ(smc->read("BMDN").type, "ch8*");
+}
+
+TEST_F(SMCConnectionTest, ATypeCodeReadsAsItsCharactersUpToTheFirstNul) {
+    struct Case {
+        std::string_view code;
+        std::string type;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {""sv, ""},       {"\0\0\0\0"sv, ""}, {"ab"sv, "ab"},
+        {"a\0bc"sv, "a"}, {"ui8 "sv, "ui8"},  {" \0\0\0"sv, ""},
+    };
+    for (const Case& c : cases) {
+        laptop.machine().overrideSMCKey("ZZZZ", c.code, {1});
+        EXPECT_EQ(smc->read("ZZZZ").type, c.type) << testing::PrintToString(std::string(c.code));
+    }
 }
 
 TEST_F(SMCConnectionTest, TypedReadsTakeTheLeadingBytesWhateverTheType) {

@@ -44,6 +44,9 @@ TEST(HelperCommandsTest, SMCReadServesOnlyTheReadableKeys) {
     EXPECT_EQ(capacity.intValue, 2);
     EXPECT_EQ(capacity.stringValue, "ui16");
     EXPECT_FALSE(capacity.boolValue);
+    // A key whose type code is 0 has no type text, not four NUL characters.
+    harness.laptop.machine().overrideSMCKey("B0FC", "", {1, 0});
+    EXPECT_EQ(harness.process(HelperCommand::smcRead, "B0FC").stringValue, "");
 
     EXPECT_EQ(outcome(harness.process(HelperCommand::smcRead, "PDTR")), "key is not readable");
     EXPECT_EQ(outcome(harness.process(HelperCommand::smcRead)), "key is not readable");

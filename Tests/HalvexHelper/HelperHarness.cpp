@@ -27,9 +27,20 @@ HelperHarness::HelperHarness(Setup setup) : laptop(setup.model) {
         platform.pmset = std::make_shared<SystemPmset>();
         platform.consoleUser = std::make_shared<SystemConsoleUser>();
     }
+    platform_ = std::move(platform);
+    daemon = makeDaemon();
+}
+
+std::unique_ptr<HelperDaemon> HelperHarness::makeDaemon() {
     HelperDaemon::Options options;
     options.exit = [this] { ++exits; };
-    daemon = std::make_unique<HelperDaemon>(clock, sleeper, smcAccess, platform, options);
+    return std::make_unique<HelperDaemon>(clock, sleeper, smcAccess, platform_, options);
+}
+
+void HelperHarness::restart() {
+    daemon.reset();
+    daemon = makeDaemon();
+    daemon->start();
 }
 
 HelperHarness::~HelperHarness() {

@@ -39,6 +39,8 @@ public:
 
     /// Starts the daemon (socket, watchdog, accept loop).
     void start() { daemon->start(); }
+    /// Stops the daemon and starts a new one on the same laptop, as launchd would after a crash.
+    void restart();
     /// Moves the daemon's clock and lets its queues run what fell due.
     void advance(double seconds);
     /// Runs one command directly, as the server would after decoding it.
@@ -61,6 +63,11 @@ public:
     std::shared_ptr<SMCAccess> smcAccess;
     std::atomic<int> exits{0};
     std::unique_ptr<HelperDaemon> daemon;
+
+private:
+    std::unique_ptr<HelperDaemon> makeDaemon();
+
+    HelperPlatform platform_;
 };
 
 /// The text of the HelperError that `operation` throws, or "ok".

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
 
 #include "EngineOnLaptop.h"
+#include "HalvexHelper/HelperServer.h"
 
 namespace halvex {
 namespace {
@@ -19,6 +23,21 @@ ChargePolicy limitOf(int upper) {
     policy.upperLimit = upper;
     policy.lowerLimit = upper - 5;
     return policy;
+}
+
+/// Ticks every 2 s until `done` holds for the reading, at most `ticks` times; returns the last reading.
+BatterySnapshot tickUntil(EngineOnLaptop& rig, int ticks,
+                          const std::function<bool(const BatterySnapshot&)>& done) {
+    BatterySnapshot snapshot = rig.tickAfter(2);
+    for (int tick = 1; tick < ticks && !done(snapshot); ++tick) snapshot = rig.tickAfter(2);
+    return snapshot;
+}
+
+/// The engine's events, as descriptions, from the time of the call.
+std::shared_ptr<std::vector<std::string>> recordEvents(EngineOnLaptop& rig) {
+    auto events = std::make_shared<std::vector<std::string>>();
+    rig.engine->setOnEvent([events](const EngineEvent& event) { events->push_back(event.description()); });
+    return events;
 }
 
 TEST(EngineOnLaptopTest, ALimitOf70HoldsTheBatteryThereForAnHour) {
@@ -61,6 +80,121 @@ TEST(EngineOnLaptopTest, AForcedDischargeCutsTheAdapterUntilTheTarget) {
         EXPECT_THAT(rig.cutKeys(), Each(Eq(0)));
         EXPECT_FALSE(HelperClient().status(2).adapterCut);
     }
+}
+
+TEST(EngineOnLaptopTest, DriftOnTheInhibitKeysSurvivesUnpluggingAndPluggingIn) {
+    ChargePolicy policy = limitOf(80);
+    policy.lowerLimit = 70;
+    policy.sailingEnabled = true;
+    EngineOnLaptop rig("legacy", policy);
+    Machine& laptop = rig.helper.laptop.machine();
+    laptop.setSpeed(10);
+    laptop.setCharge(77);
+    BatterySnapshot snapshot = tickUntil(rig, 2000, [](const auto& s) { return s.percentage >= 80; });
+    ASSERT_GE(snapshot.percentage, 80);
+
+    laptop.unplug();
+    snapshot = tickUntil(rig, 5000, [](const auto& s) { return s.percentage <= 75; });
+    ASSERT_LE(snapshot.percentage, 75);
+    laptop.plug();
+    // Between the two ends the battery keeps drifting: the charger stays held, and the
+    // battery does not charge back up to the limit.
+    int highest = 0;
+    for (int tick = 0; tick < 300; ++tick) highest = std::max(highest, rig.tickAfter(2).percentage);
+    EXPECT_LE(highest, 76);
+    EXPECT_FALSE(rig.state().lastError) << *rig.state().lastError;
+}
+
+TEST(EngineOnLaptopTest, ADischargeCutsAgainWhenItsCutIsLost) {
+    struct Case {
+        std::string how;
+        std::function<void(EngineOnLaptop&)> lose;
+    };
+    const Case cases[] = {
+        // The application stalled past the daemon's grace: its watchdog released the cut.
+        {"watchdog", [](EngineOnLaptop& rig) { rig.helper.advance(120); }},
+        // The daemon restarted, which clears any cut it finds.
+        {"restart", [](EngineOnLaptop& rig) { rig.helper.restart(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        EngineOnLaptop rig("firmware", limitOf(95));
+        const auto events = recordEvents(rig);
+        rig.helper.laptop.machine().setSpeed(10);
+        rig.helper.laptop.machine().setCharge(90);
+        rig.tickAfter(2);
+        rig.engine->startDischarge(60, false);
+        rig.settle();
+        ASSERT_FALSE(rig.tickAfter(2).isPluggedIn);
+
+        c.lose(rig);
+        ASSERT_THAT(rig.cutKeys(), Each(Eq(0)));
+        const int lostAt = rig.tickAfter(2).percentage;
+        // Cut again at once, and held: the battery only goes down from here.
+        EXPECT_TRUE(HelperClient().status(2).adapterCut);
+        int highest = 0;
+        BatterySnapshot snapshot;
+        for (int tick = 0; tick < 10800 && rig.state().isBusy(); ++tick) {
+            snapshot = rig.tickAfter(2);
+            highest = std::max(highest, snapshot.percentage);
+        }
+        EXPECT_LE(highest, lostAt);
+        EXPECT_NEAR(snapshot.percentage, 60, 1);
+        EXPECT_EQ(events->back(), "dischargeFinished(Reached 60%)");
+        for (const auto& event : *events) EXPECT_FALSE(event.starts_with("error")) << event;
+    }
+}
+
+TEST(EngineOnLaptopTest, ALostCutThatCannotBeMadeAgainEndsTheDischarge) {
+    EngineOnLaptop rig("firmware", limitOf(95));
+    const auto events = recordEvents(rig);
+    rig.helper.laptop.machine().setCharge(90);
+    rig.tickAfter(2);
+    rig.engine->startDischarge(60, false);
+    rig.settle();
+    ASSERT_FALSE(rig.tickAfter(2).isPluggedIn);
+
+    // The daemon restarts and, from now on, this laptop refuses cuts: the key reads as cut
+    // nowhere and a write no longer takes.
+    rig.helper.restart();
+    rig.helper.laptop.machine().removeSMCKey("CHIE");
+    rig.tickAfter(2);
+    const std::string text =
+        "The adapter cut was lost and could not be made again, so the discharge stopped.";
+    EXPECT_FALSE(rig.state().isBusy());
+    EXPECT_EQ(rig.state().lastError, text);
+    EXPECT_EQ(rig.state().mode, EngineMode::failed(text));
+    ASSERT_GE(events->size(), 2u);
+    EXPECT_EQ((*events)[events->size() - 2], "dischargeFinished(" + text + ")");
+    EXPECT_EQ(events->back(), "error(" + text + ")");
+}
+
+TEST(EngineOnLaptopTest, ACutLeftAfterFailedReleasesIsReleasedAtTheNextTicks) {
+    EngineOnLaptop rig("firmware", limitOf(95));
+    const auto events = recordEvents(rig);
+    rig.helper.laptop.machine().setCharge(90);
+    rig.tickAfter(2);
+    rig.engine->startDischarge(60, false);
+    rig.settle();
+    ASSERT_FALSE(rig.tickAfter(2).isPluggedIn);
+
+    // The daemon cannot be reached while the discharge ends, so all three releases fail.
+    const std::string socket = HelperServer::socketPath();
+    const std::string hidden = socket + ".hidden";
+    ASSERT_EQ(std::rename(socket.c_str(), hidden.c_str()), 0);
+    rig.engine->stopDischarge("Stopped");
+    rig.settle();
+    ASSERT_EQ(std::rename(hidden.c_str(), socket.c_str()), 0);
+    EXPECT_THAT(*events, ::testing::Contains("error(Could not release the adapter cut. It will be released "
+                                             "automatically within 90 seconds.)"));
+    ASSERT_TRUE(HelperClient().status(2).adapterCut);
+
+    // The application keeps the daemon's watchdog quiet, so the engine releases the cut itself,
+    // long before the 90 seconds the message promises.
+    const BatterySnapshot snapshot = tickUntil(rig, 10, [](const auto& s) { return s.isPluggedIn; });
+    EXPECT_TRUE(snapshot.isPluggedIn);
+    EXPECT_THAT(rig.cutKeys(), Each(Eq(0)));
+    EXPECT_FALSE(HelperClient().status(2).adapterCut);
 }
 
 TEST(EngineOnLaptopTest, ACalibrationRunsThroughItsFourPhases) {

@@ -44,18 +44,22 @@ TEST(CapEngineProcessTest, HoldsBusyProcessesToTheirCaps) {
             if (stats.held > 0) held.insert(id);
         }
     };
+    const double unlimitedAtSet = accountedCpu(unlimited.pid());
     const auto set = std::chrono::steady_clock::now();
     engine.set(groups);
     const auto wasHeld = [&](std::size_t i) {
         std::lock_guard lock(mutex);
         return held.contains(groups[i].id);
     };
-    eventually([&] { return wasHeld(0) && wasHeld(1) && wasHeld(2); }, 3.5);
+    eventually([&] { return wasHeld(0) && wasHeld(1) && wasHeld(2); }, 10);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - set).count();
+    const double unlimitedBefore = accountedCpu(unlimited.pid());
+    // What the machine left a busy process while the caps were waited for: on a loaded
+    // machine it can differ a lot from what it leaves during the measurement below.
+    const double roomWhileWaiting = (unlimitedBefore - unlimitedAtSet) / waited;
 
     std::vector<double> before;
     for (const auto& child : children) before.push_back(accountedCpu(child.pid()));
-    const double unlimitedBefore = accountedCpu(unlimited.pid());
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -72,12 +76,15 @@ TEST(CapEngineProcessTest, HoldsBusyProcessesToTheirCaps) {
     int checked = 0;
     for (std::size_t i = 0; i < children.size(); ++i) {
         // A cap the machine leaves no room for says nothing about the engine.
-        if (room < caps[i] * 1.5) continue;
-        // Time to spend the bucket at the rate the machine allowed.
-        const double spent = LimitConfig{Mode::cpu(caps[i])}.bucketSize() / (room - caps[i]);
-        if (spent < waited / 3) {
-            EXPECT_TRUE(wasHeld(i)) << caps[i] << " was never held, with " << room << " of a core free";
+        if (roomWhileWaiting >= caps[i] * 1.5) {
+            // Time to spend the bucket at the rate the machine allowed while we waited.
+            const double spent = LimitConfig{Mode::cpu(caps[i])}.bucketSize() / (roomWhileWaiting - caps[i]);
+            if (spent < waited / 3) {
+                EXPECT_TRUE(wasHeld(i)) << caps[i] << " was never held, with " << roomWhileWaiting
+                                        << " of a core free while waiting";
+            }
         }
+        if (room < caps[i] * 1.5) continue;
         if (!wasHeld(i)) continue;
         ++checked;
         EXPECT_GT(shares[i], caps[i] * 0.5) << caps[i] << " with " << room << " of a core free";

@@ -152,6 +152,7 @@ void ChargeEngine::handle(const BatterySnapshot& snapshot) {
         lastPowerState_ = snapshot_.isPluggedIn;
         forgetApplied();
     }
+    releaseLeftoverCut();
 
     // At most one session runs; while it does, only its step acts.
     if (calibrationPhase_) {
@@ -186,7 +187,9 @@ void ChargeEngine::checkLimitReached() {
 
 void ChargeEngine::forgetApplied() {
     lastAppliedUpper_.reset();
-    lastInhibitState_.reset();
+    // The inhibit decision is the drift's memory between the two ends: forgetting it would
+    // let the battery charge back up to the limit. Only the time goes, so the same decision
+    // is written again at once.
     lastReassert_ = Date::distantPast();
 }
 

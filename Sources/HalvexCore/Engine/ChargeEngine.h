@@ -137,6 +137,8 @@ private:
     // The adapter cut.
     void cutAdapter();
     void releaseAdapterCutIgnoringErrors();
+    /// Releases a cut the daemon still reports while no discharge or calibration runs.
+    void releaseLeftoverCut();
     bool releaseAdapterCutWithRetries();
     void verifyAdapterCut(bool cut);
 
@@ -144,6 +146,8 @@ private:
     Date now() const { return clock_->now(); }
     /// A snapshot has arrived since creation.
     bool hasSnapshot() const { return snapshot_.timestamp > Date::distantPast(); }
+    /// Makes the next evaluation apply again: forgets the applied limit and when it was last
+    /// re-asserted, but keeps the inhibit decision.
     void forgetApplied();
     void clearLastError();
     void publish();
@@ -181,6 +185,8 @@ private:
     std::optional<Date> calibrationDeadline_;
     std::optional<Date> calibrationStartedAt_;
     bool adapterCutArmed_ = false;
+    /// When the engine last cut the adapter: a reading taken before says nothing about the cut.
+    Date adapterCutMadeAt_ = Date::distantPast();
     std::optional<std::string> lastErrorMessage_;
     bool lastPowerState_ = false;
     bool didReachLimit_ = false;

@@ -31,6 +31,8 @@ constexpr char cutNotEffectiveText[] =
     "The adapter did not disconnect. This firmware may not allow adapter cuts.";
 constexpr char releaseNotEffectiveText[] =
     "The adapter did not reconnect. Unplug and replug the charger if needed.";
+constexpr char cutLostText[] =
+    "The adapter cut was lost and could not be made again, so the discharge stopped.";
 
 std::string percentText(int percentage) {
     return std::to_string(percentage) + "%";
@@ -46,6 +48,8 @@ void ChargeEngine::restoreSavedPolicy() {
     const ChargePolicy restored = savedPolicy_.value_or(policy_);
     savedPolicy_.reset();
     forgetApplied();
+    // The session held the battery its own way; the drift starts afresh from the reading.
+    lastInhibitState_.reset();
     lastApplyAttempt_ = Date::distantPast();
     if (!restored.limitEnabled) return;
 
@@ -177,7 +181,18 @@ void ChargeEngine::stepDischarge() {
     } else if (snapshot_.isPluggedIn && !adapterCutArmed_) {
         // The charger came back (connected later, or the cut was released before
         // sleep): cut again. A failure is tried again at the next tick.
-        if (!failureOf([this] { hardware_->setAdapterCut(true); })) adapterCutArmed_ = true;
+        if (!failureOf([this] { hardware_->setAdapterCut(true); })) {
+            adapterCutArmed_ = true;
+            adapterCutMadeAt_ = now();
+        }
+    } else if (adapterCutArmed_ && snapshot_.isPluggedIn && !snapshot_.isDischarging() &&
+               snapshot_.timestamp > adapterCutMadeAt_) {
+        // Our cut is gone: the daemon cleared it when it restarted, or its watchdog
+        // released it. Left alone, the battery would charge while we show a discharge.
+        if (failureOf([this] { cutAdapter(); })) {
+            finishDischarge(cutLostText);
+            fail(cutLostText);
+        }
     }
 }
 
@@ -203,6 +218,7 @@ void ChargeEngine::clearDischarge() {
 void ChargeEngine::cutAdapter() {
     hardware_->setAdapterCut(true);
     adapterCutArmed_ = true;
+    adapterCutMadeAt_ = now();
     verifyAdapterCut(true);
 }
 
@@ -240,12 +256,22 @@ void ChargeEngine::willSleep() {
 void ChargeEngine::didWake() {
     hardware_->refresh(true);
     forgetApplied();
-    if (!hasSnapshot()) {
+    if (hasSnapshot()) {
+        handle(snapshot_);
+    } else {
         publish();
-        return;
     }
-    handle(snapshot_);
     emit(EngineEvent::info("Woke from sleep, charge policy re-applied"));
+}
+
+void ChargeEngine::releaseLeftoverCut() {
+    // A cut the engine could not release (or one made by anyone else) would otherwise stay:
+    // our own heartbeat keeps the daemon's watchdog from ever releasing it.
+    if (dischargeTarget_ || calibrationPhase_) return;
+    const auto status = hardware_->lastHelperStatus();
+    if (!status || !status->adapterCut) return;
+    // Failures were reported when the release first failed; the next tick tries again.
+    (void)failureOf([this] { hardware_->setAdapterCut(false); });
 }
 
 }  // namespace halvex

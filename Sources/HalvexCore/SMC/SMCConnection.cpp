@@ -46,8 +46,9 @@ SMCValue SMCConnection::read(std::string_view key, bool allowShortRead) {
     char typeText[5];
     HXSMC_FourCCString(type, typeText);
     const auto kept = std::min<std::size_t>(size, buffer.size());
+    // The type ends at its first NUL: a zero code is no type at all, not four NUL characters.
     return SMCValue{std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + kept), size,
-                    std::string(trimmed(std::string_view(typeText, 4))), attributes};
+                    std::string(trimmed(std::string_view(typeText))), attributes};
 }
 
 float SMCConnection::readFloat(std::string_view key) {
