@@ -28,6 +28,9 @@ public:
     static std::vector<Pid> allPIDs(const ProcessTable& table = ProcessTable::system());
     /// Replaces `nodes` with the readable processes among `pids`.
     void refresh(const std::vector<Pid>& pids);
+    /// The same, read through `pass` (a pass of this tree's table), whose
+    /// records the caller goes on to share for its own queries.
+    void refresh(const std::vector<Pid>& pids, const ProcessTable& pass);
 
     /// A missing entry: the process was not readable at the last refresh.
     std::unordered_map<Pid, Node> nodes;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <unordered_map>
 
 #include "Platform/ParseNumber.h"
 #include "Platform/Process/ArgumentRecord.h"
@@ -64,33 +65,104 @@ std::string ProcFsProcessTable::file(Pid pid, const char* leaf) const {
     return path;
 }
 
-std::optional<procfs::Stat> ProcFsProcessTable::stat(Pid pid) const {
-    std::string text;
-    if (pid <= 0 || !procfs::readFile(file(pid, "stat"), text, 4096)) return std::nullopt;
-    return procfs::parseStat(text);
+struct ProcFsProcessTable::PassRecords {
+    struct Entry {
+        std::optional<std::optional<procfs::Stat>> stat;
+        std::optional<std::optional<procfs::Status>> status;
+        std::optional<std::string> cgroup;
+        std::optional<std::optional<std::string>> link;
+    };
+    std::unordered_map<Pid, Entry> entries;
+};
+
+class ProcFsProcessTable::Pass final : public ProcessTable {
+public:
+    explicit Pass(const ProcFsProcessTable& table) : table_(table) {}
+
+    std::vector<Pid> allPids() const override { return table_.allPids(); }
+    ProcessAccess access(Pid pid) const override { return table_.access(pid, &records_); }
+    std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid, &records_); }
+    std::optional<ProcessCounters> counters(Pid pid) const override {
+        return table_.counters(pid, &records_);
+    }
+    std::optional<int> threadCount(Pid pid) const override { return table_.threadCount(pid, &records_); }
+    std::optional<std::string> executablePath(Pid pid) const override {
+        return table_.executablePath(pid, &records_);
+    }
+    std::string shortName(Pid pid) const override { return table_.shortName(pid, &records_); }
+    std::optional<std::string> argumentRecord(Pid pid) const override {
+        return table_.argumentRecord(pid, &records_);
+    }
+    Pid responsibleFor(Pid pid) const override { return table_.responsibleFor(pid, &records_); }
+    std::vector<Pid> sessionCriticalPids() const override { return table_.sessionCriticalPids(); }
+    std::optional<std::uint64_t> swapUsedBytes() const override { return table_.swapUsedBytes(); }
+    std::optional<std::string> userName(std::uint32_t uid) const override { return table_.userName(uid); }
+    int coreCount() const override { return table_.coreCount(); }
+    TimeBase timeBase() const override { return table_.timeBase(); }
+    Pid selfPid() const override { return table_.selfPid(); }
+    std::uint32_t selfUid() const override { return table_.selfUid(); }
+
+private:
+    const ProcFsProcessTable& table_;
+    mutable PassRecords records_;
+};
+
+std::shared_ptr<const ProcessTable> ProcFsProcessTable::beginPass() const {
+    return std::make_shared<const Pass>(*this);
 }
 
-std::string ProcFsProcessTable::cgroup(Pid pid) const {
-    std::string text;
-    if (pid <= 0 || !procfs::readFile(file(pid, "cgroup"), text, 1 << 16)) return {};
-    return procfs::unifiedCgroupPath(text);
+namespace {
+
+/// The record `read` gives, read once per pass when there is one.
+template <typename Value, typename Read>
+Value once(std::optional<Value>* slot, Read read) {
+    if (slot == nullptr) return read();
+    if (!*slot) *slot = read();
+    return **slot;
 }
 
-bool ProcFsProcessTable::isKernelThread(Pid pid, const procfs::Status& status) const {
+}  // namespace
+
+std::optional<procfs::Stat> ProcFsProcessTable::stat(Pid pid, PassRecords* pass) const {
+    if (pid <= 0) return std::nullopt;
+    return once(pass ? &pass->entries[pid].stat : nullptr, [&]() -> std::optional<procfs::Stat> {
+        std::string text;
+        if (!procfs::readFile(file(pid, "stat"), text, 4096)) return std::nullopt;
+        return procfs::parseStat(text);
+    });
+}
+
+std::optional<procfs::Status> ProcFsProcessTable::status(Pid pid, PassRecords* pass) const {
+    if (pid <= 0) return std::nullopt;
+    return once(pass ? &pass->entries[pid].status : nullptr, [&]() -> std::optional<procfs::Status> {
+        std::string text;
+        if (!procfs::readFile(file(pid, "status"), text, 1 << 16)) return std::nullopt;
+        return procfs::parseStatus(text);
+    });
+}
+
+std::string ProcFsProcessTable::cgroup(Pid pid, PassRecords* pass) const {
+    if (pid <= 0) return {};
+    return once(pass ? &pass->entries[pid].cgroup : nullptr, [&] {
+        std::string text;
+        if (!procfs::readFile(file(pid, "cgroup"), text, 1 << 16)) return std::string();
+        return procfs::unifiedCgroupPath(text);
+    });
+}
+
+bool ProcFsProcessTable::isKernelThread(Pid pid, const procfs::Status& status, PassRecords* pass) const {
     if (status.kernelThread) return *status.kernelThread;
-    const auto fields = stat(pid);  // kernels before the status line: the stat flag says it
+    const auto fields = stat(pid, pass);  // kernels before the status line: the stat flag says it
     return fields && (fields->flags & procfs::kernelThreadFlag) != 0;
 }
 
-std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid) const {
-    std::string text;
-    if (pid <= 0 || !procfs::readFile(file(pid, "status"), text, 1 << 16)) return std::nullopt;
-    auto status = procfs::parseStatus(text);
-    if (!status || (status->effectiveUid != uid_ && status->realUid != uid_) ||
-        isKernelThread(pid, *status)) {
+std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid, PassRecords* pass) const {
+    auto fields = status(pid, pass);
+    if (!fields || (fields->effectiveUid != uid_ && fields->realUid != uid_) ||
+        isKernelThread(pid, *fields, pass)) {
         return std::nullopt;
     }
-    return status;
+    return fields;
 }
 
 std::uint64_t ProcFsProcessTable::startedMicros(const procfs::Stat& stat) const {
@@ -103,18 +175,20 @@ std::optional<std::uint64_t> ProcFsProcessTable::startedMicros(Pid pid) const {
     return startedMicros(*fields);
 }
 
-std::optional<std::string> ProcFsProcessTable::linkTarget(Pid pid) const {
-    const std::string link = file(pid, "exe");
-    for (std::size_t size = 4096; size <= (std::size_t(1) << 16); size *= 4) {
-        std::string buffer(size, '\0');
-        const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
-        if (n <= 0) return std::nullopt;
-        if (std::size_t(n) < buffer.size()) {
-            buffer.resize(std::size_t(n));
-            return procfs::withoutDeletedSuffix(std::move(buffer));
+std::optional<std::string> ProcFsProcessTable::linkTarget(Pid pid, PassRecords* pass) const {
+    return once(pass ? &pass->entries[pid].link : nullptr, [&]() -> std::optional<std::string> {
+        const std::string link = file(pid, "exe");
+        for (std::size_t size = 4096; size <= (std::size_t(1) << 16); size *= 4) {
+            std::string buffer(size, '\0');
+            const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+            if (n <= 0) return std::nullopt;
+            if (std::size_t(n) < buffer.size()) {
+                buffer.resize(std::size_t(n));
+                return procfs::withoutDeletedSuffix(std::move(buffer));
+            }
         }
-    }
-    return std::nullopt;
+        return std::nullopt;
+    });
 }
 
 std::vector<Pid> ProcFsProcessTable::allPids() const {
@@ -122,26 +196,52 @@ std::vector<Pid> ProcFsProcessTable::allPids() const {
 }
 
 ProcessAccess ProcFsProcessTable::access(Pid pid) const {
-    std::string text;
-    if (pid <= 0 || !procfs::readFile(file(pid, "status"), text, 1 << 16)) return ProcessAccess::gone;
-    const auto status = procfs::parseStatus(text);
-    if (!status || status->state == 'Z' || status->state == 'X') return ProcessAccess::gone;
-    if (isKernelThread(pid, *status)) return ProcessAccess::foreign;
-    const bool mine = status->effectiveUid == uid_ || status->realUid == uid_;
+    return access(pid, nullptr);
+}
+std::optional<ProcessBasics> ProcFsProcessTable::basics(Pid pid) const {
+    return basics(pid, nullptr);
+}
+std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid) const {
+    return counters(pid, nullptr);
+}
+std::optional<int> ProcFsProcessTable::threadCount(Pid pid) const {
+    return threadCount(pid, nullptr);
+}
+std::optional<std::string> ProcFsProcessTable::executablePath(Pid pid) const {
+    return executablePath(pid, nullptr);
+}
+std::string ProcFsProcessTable::shortName(Pid pid) const {
+    return shortName(pid, nullptr);
+}
+std::optional<std::string> ProcFsProcessTable::argumentRecord(Pid pid) const {
+    return argumentRecord(pid, nullptr);
+}
+Pid ProcFsProcessTable::responsibleFor(Pid pid) const {
+    return responsibleFor(pid, nullptr);
+}
+Pid ProcFsProcessTable::applicationLeader(Pid pid) const {
+    return applicationLeader(pid, nullptr);
+}
+
+ProcessAccess ProcFsProcessTable::access(Pid pid, PassRecords* pass) const {
+    const auto fields = status(pid, pass);
+    if (!fields || fields->state == 'Z' || fields->state == 'X') return ProcessAccess::gone;
+    if (isKernelThread(pid, *fields, pass)) return ProcessAccess::foreign;
+    const bool mine = fields->effectiveUid == uid_ || fields->realUid == uid_;
     return mine ? ProcessAccess::readable : ProcessAccess::foreign;
 }
 
-std::optional<ProcessBasics> ProcFsProcessTable::basics(Pid pid) const {
-    const auto status = readableStatus(pid);
+std::optional<ProcessBasics> ProcFsProcessTable::basics(Pid pid, PassRecords* pass) const {
+    const auto status = readableStatus(pid, pass);
     if (!status) return std::nullopt;
-    const auto fields = stat(pid);
+    const auto fields = stat(pid, pass);
     if (!fields) return std::nullopt;
     return ProcessBasics{fields->ppid, status->effectiveUid, status->realUid, fields->ttyNr != 0,
                          startedMicros(*fields)};
 }
 
-std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid) const {
-    const auto status = readableStatus(pid);
+std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid, PassRecords* pass) const {
+    const auto status = readableStatus(pid, pass);
     if (!status) return std::nullopt;
     // The process's CPU clock counts in nanoseconds; the tick counters of `stat` only in 10 ms steps.
     clockid_t clock{};
@@ -154,33 +254,33 @@ std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid) const {
     return counters;
 }
 
-std::optional<int> ProcFsProcessTable::threadCount(Pid pid) const {
-    const auto status = readableStatus(pid);
+std::optional<int> ProcFsProcessTable::threadCount(Pid pid, PassRecords* pass) const {
+    const auto status = readableStatus(pid, pass);
     if (!status) return std::nullopt;
     return status->threads;
 }
 
-std::optional<std::string> ProcFsProcessTable::executablePath(Pid pid) const {
-    if (!readableStatus(pid)) return std::nullopt;
-    return linkTarget(pid);
+std::optional<std::string> ProcFsProcessTable::executablePath(Pid pid, PassRecords* pass) const {
+    if (!readableStatus(pid, pass)) return std::nullopt;
+    return linkTarget(pid, pass);
 }
 
-std::string ProcFsProcessTable::shortName(Pid pid) const {
-    if (!readableStatus(pid)) return {};
-    const auto fields = stat(pid);
+std::string ProcFsProcessTable::shortName(Pid pid, PassRecords* pass) const {
+    if (!readableStatus(pid, pass)) return {};
+    const auto fields = stat(pid, pass);
     return fields ? fields->comm : std::string();
 }
 
-std::optional<std::string> ProcFsProcessTable::argumentRecord(Pid pid) const {
-    if (!readableStatus(pid)) return std::nullopt;
+std::optional<std::string> ProcFsProcessTable::argumentRecord(Pid pid, PassRecords* pass) const {
+    if (!readableStatus(pid, pass)) return std::nullopt;
     std::string commandLine;
     if (!procfs::readFile(file(pid, "cmdline"), commandLine, commandLineLimit)) return std::nullopt;
-    return buildArgumentRecord(linkTarget(pid).value_or(std::string()), commandLine);
+    return buildArgumentRecord(linkTarget(pid, pass).value_or(std::string()), commandLine);
 }
 
-bool ProcFsProcessTable::isSubreaper(Pid pid) const {
+bool ProcFsProcessTable::isSubreaper(Pid pid, PassRecords* pass) const {
     if (pid <= 1) return pid == 1;
-    const auto fields = stat(pid);
+    const auto fields = stat(pid, pass);
     if (!fields) return false;
     for (const auto name : subreaperNames) {
         if (fields->comm == name) return true;
@@ -188,25 +288,25 @@ bool ProcFsProcessTable::isSubreaper(Pid pid) const {
     return false;
 }
 
-Pid ProcFsProcessTable::applicationLeader(Pid pid) const {
-    const std::string scope = cgroup(pid);
+Pid ProcFsProcessTable::applicationLeader(Pid pid, PassRecords* pass) const {
+    const std::string scope = cgroup(pid, pass);
     if (!procfs::isApplicationCgroup(scope)) return 0;
     Pid leader = pid;
     for (int climbs = 0; climbs < 32; ++climbs) {
-        const auto fields = stat(leader);
-        if (!fields || fields->ppid <= 1 || cgroup(fields->ppid) != scope) break;
+        const auto fields = stat(leader, pass);
+        if (!fields || fields->ppid <= 1 || cgroup(fields->ppid, pass) != scope) break;
         leader = fields->ppid;
     }
     return leader;
 }
 
-Pid ProcFsProcessTable::responsibleFor(Pid pid) const {
-    const auto fields = stat(pid);
+Pid ProcFsProcessTable::responsibleFor(Pid pid, PassRecords* pass) const {
+    const auto fields = stat(pid, pass);
     if (!fields) return 0;
     // An app started by pid 1 or a service manager leads its own group; without
     // this, every process of a desktop session would belong to its service manager.
-    if (isSubreaper(fields->ppid)) return pid;
-    return applicationLeader(pid);
+    if (isSubreaper(fields->ppid, pass)) return pid;
+    return applicationLeader(pid, pass);
 }
 
 std::vector<Pid> ProcFsProcessTable::sessionCriticalPids() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -30,6 +31,10 @@ public:
     /// The machine's table (power per core from HALVEX_WATTS_PER_CORE when set).
     static const ProcFsProcessTable& system();
 
+    /// A pass that reads each process's `stat`, `status`, `cgroup` and
+    /// executable link at most once.
+    std::shared_ptr<const ProcessTable> beginPass() const override;
+
     std::vector<Pid> allPids() const override;
     ProcessAccess access(Pid pid) const override;
     std::optional<ProcessBasics> basics(Pid pid) const override;
@@ -58,17 +63,34 @@ public:
     std::optional<std::uint64_t> startedMicros(Pid pid) const;
     /// The unit of the tick counts in `stat` records, per second.
     std::uint64_t ticksPerSecond() const { return ticksPerSecond_; }
+    /// When the machine booted, microseconds since 1970: start ticks count from it.
+    std::uint64_t bootMicros() const { return bootMicros_; }
 
 private:
+    class Pass;
+    /// The records of one pass, by pid; a query outside a pass has none and reads afresh.
+    struct PassRecords;
+
     std::string file(Pid pid, const char* leaf) const;
-    std::optional<procfs::Stat> stat(Pid pid) const;
-    std::string cgroup(Pid pid) const;
+    std::optional<procfs::Stat> stat(Pid pid, PassRecords* pass = nullptr) const;
+    std::optional<procfs::Status> status(Pid pid, PassRecords* pass) const;
+    std::string cgroup(Pid pid, PassRecords* pass = nullptr) const;
     /// The status of a process this user may read; nothing for others and kernel threads.
-    std::optional<procfs::Status> readableStatus(Pid pid) const;
-    bool isKernelThread(Pid pid, const procfs::Status& status) const;
-    bool isSubreaper(Pid pid) const;
+    std::optional<procfs::Status> readableStatus(Pid pid, PassRecords* pass = nullptr) const;
+    bool isKernelThread(Pid pid, const procfs::Status& status, PassRecords* pass) const;
+    bool isSubreaper(Pid pid, PassRecords* pass) const;
     std::uint64_t startedMicros(const procfs::Stat& stat) const;
-    std::optional<std::string> linkTarget(Pid pid) const;
+    std::optional<std::string> linkTarget(Pid pid, PassRecords* pass = nullptr) const;
+
+    ProcessAccess access(Pid pid, PassRecords* pass) const;
+    std::optional<ProcessBasics> basics(Pid pid, PassRecords* pass) const;
+    std::optional<ProcessCounters> counters(Pid pid, PassRecords* pass) const;
+    std::optional<int> threadCount(Pid pid, PassRecords* pass) const;
+    std::optional<std::string> executablePath(Pid pid, PassRecords* pass) const;
+    std::string shortName(Pid pid, PassRecords* pass) const;
+    std::optional<std::string> argumentRecord(Pid pid, PassRecords* pass) const;
+    Pid responsibleFor(Pid pid, PassRecords* pass) const;
+    Pid applicationLeader(Pid pid, PassRecords* pass) const;
 
     Options options_;
     std::uint64_t bootMicros_ = 0;  // read once: start times must compare equal across reads

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,15 @@ public:
     virtual Pid selfPid() const = 0;
     /// The product's own (real) user id.
     virtual std::uint32_t selfUid() const = 0;
+
+    /// A view of this table for one pass over many processes, to be used on
+    /// one thread and dropped when the pass ends: each process's records are
+    /// read at most once and every query of the pass shares them, so the view
+    /// answers as of its first look at each process. A table without such
+    /// records answers for itself.
+    virtual std::shared_ptr<const ProcessTable> beginPass() const {
+        return std::shared_ptr<const ProcessTable>(std::shared_ptr<const ProcessTable>(), this);
+    }
 
     /// The machine's real process table.
     static const ProcessTable& system();
