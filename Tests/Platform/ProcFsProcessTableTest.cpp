@@ -150,3 +150,47 @@ TEST(ProcFsProcessTableTest, FindsTheResponsibleProcess) {
 
 }  // namespace
 }  // namespace halvex
+
+namespace halvex {
+namespace {
+
+// Every query of a pass shares one reading of each process's records, so the
+// pass answers as of its first look, while the table itself reads afresh.
+TEST(ProcFsProcessTableTest, APassReadsEachProcessOnceAndAnswersAsTheTable) {
+    FakeProcRoot proc;
+    proc.add({.pid = 20, .comm = "systemd", .ppid = 1, .cgroup = userCgroup("init.scope")});
+    proc.add({.pid = 40, .ppid = 20, .cgroup = appScope("app-editor-40.scope")});
+    proc.add({.pid = 41, .ppid = 40, .tty = 34816, .cgroup = appScope("app-editor-40.scope")});
+    proc.add({.pid = 200, .uid = 65534, .realUid = 65534});
+    proc.add({.pid = 400, .ppid = 2, .kthread = "1"});
+    const ProcFsProcessTable table({proc.path(), 2.0});
+    const auto pass = table.beginPass();
+
+    for (const Pid pid : {20, 40, 41, 200, 400, 999}) {
+        EXPECT_EQ(pass->access(pid), table.access(pid)) << pid;
+        EXPECT_EQ(pass->basics(pid), table.basics(pid)) << pid;
+        EXPECT_EQ(pass->responsibleFor(pid), table.responsibleFor(pid)) << pid;
+        EXPECT_EQ(pass->counters(pid).has_value(), table.counters(pid).has_value()) << pid;
+        EXPECT_EQ(pass->threadCount(pid), table.threadCount(pid)) << pid;
+        EXPECT_EQ(pass->executablePath(pid), table.executablePath(pid)) << pid;
+        EXPECT_EQ(pass->shortName(pid), table.shortName(pid)) << pid;
+    }
+    EXPECT_EQ(pass->responsibleFor(41), 40);
+
+    // The helper moves out of the app and gets a new parent: the table sees it, the pass does not.
+    proc.add({.pid = 42, .ppid = 20, .cgroup = userCgroup("init.scope")});
+    proc.write("41/stat",
+               "41 (moved) S 42 1 1 0 -1 4194560 0 0 0 0 1 1 0 0 20 0 1 0 250 100 10 1 1 1 0 0 0 0 0 0 0 "
+               "0 0 0 17 0\n");
+    proc.write("41/cgroup", userCgroup("init.scope"));
+    EXPECT_EQ(table.basics(41)->ppid, 42);
+    EXPECT_EQ(table.responsibleFor(41), 0);
+    EXPECT_EQ(pass->basics(41)->ppid, 40);
+    EXPECT_EQ(pass->shortName(41), "proc");
+    EXPECT_EQ(pass->responsibleFor(41), 40);
+    // A new pass reads again.
+    EXPECT_EQ(table.beginPass()->basics(41)->ppid, 42);
+}
+
+}  // namespace
+}  // namespace halvex

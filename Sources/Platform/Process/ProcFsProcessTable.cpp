@@ -1,9 +1,11 @@
 #include "Platform/Process/ProcFsProcessTable.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -51,6 +53,7 @@ ProcFsProcessTable::ProcFsProcessTable(Options options) : options_(std::move(opt
     if (procfs::readFile(options_.procRoot + "/stat", text)) {
         bootMicros_ = procfs::parseBootTime(text).value_or(0) * 1'000'000;
     }
+    procFolder_ = UniqueFd(::open(options_.procRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const long hz = ::sysconf(_SC_CLK_TCK);
     if (hz > 0) ticksPerSecond_ = std::uint64_t(hz);
     uid_ = ::getuid();
@@ -123,11 +126,29 @@ Value once(std::optional<Value>* slot, Read read) {
 
 }  // namespace
 
+std::string ProcFsProcessTable::relativeFile(Pid pid, const char* leaf) {
+    // "<pid>/<leaf>" stays within the string's own buffer: no allocation per read.
+    std::array<char, 16> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), pid).ptr;
+    std::string path(digits.data(), end);
+    path.push_back('/');
+    path.append(leaf);
+    return path;
+}
+
+bool ProcFsProcessTable::readProcessFile(Pid pid, const char* leaf, std::string& out,
+                                         std::size_t limit) const {
+    // Relative to the mount opened once: the kernel walks only "<pid>/<leaf>".
+    if (procFolder_.get() >= 0)
+        return procfs::readFileAt(procFolder_.get(), relativeFile(pid, leaf).c_str(), out, limit);
+    return procfs::readFile(file(pid, leaf), out, limit);
+}
+
 std::optional<procfs::Stat> ProcFsProcessTable::stat(Pid pid, PassRecords* pass) const {
     if (pid <= 0) return std::nullopt;
     return once(pass ? &pass->entries[pid].stat : nullptr, [&]() -> std::optional<procfs::Stat> {
         std::string text;
-        if (!procfs::readFile(file(pid, "stat"), text, 4096)) return std::nullopt;
+        if (!readProcessFile(pid, "stat", text, 4096)) return std::nullopt;
         return procfs::parseStat(text);
     });
 }
@@ -136,7 +157,7 @@ std::optional<procfs::Status> ProcFsProcessTable::status(Pid pid, PassRecords* p
     if (pid <= 0) return std::nullopt;
     return once(pass ? &pass->entries[pid].status : nullptr, [&]() -> std::optional<procfs::Status> {
         std::string text;
-        if (!procfs::readFile(file(pid, "status"), text, 1 << 16)) return std::nullopt;
+        if (!readProcessFile(pid, "status", text, 1 << 16)) return std::nullopt;
         return procfs::parseStatus(text);
     });
 }
@@ -145,7 +166,7 @@ std::string ProcFsProcessTable::cgroup(Pid pid, PassRecords* pass) const {
     if (pid <= 0) return {};
     return once(pass ? &pass->entries[pid].cgroup : nullptr, [&] {
         std::string text;
-        if (!procfs::readFile(file(pid, "cgroup"), text, 1 << 16)) return std::string();
+        if (!readProcessFile(pid, "cgroup", text, 1 << 16)) return std::string();
         return procfs::unifiedCgroupPath(text);
     });
 }
@@ -157,6 +178,11 @@ bool ProcFsProcessTable::isKernelThread(Pid pid, const procfs::Status& status, P
 }
 
 std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid, PassRecords* pass) const {
+    if (pass != nullptr) {
+        // A pass reads `stat` anyway, and its flags name a kernel thread: no `status` to read for one.
+        const auto fields = stat(pid, pass);
+        if (fields && (fields->flags & procfs::kernelThreadFlag) != 0) return std::nullopt;
+    }
     auto fields = status(pid, pass);
     if (!fields || (fields->effectiveUid != uid_ && fields->realUid != uid_) ||
         isKernelThread(pid, *fields, pass)) {
@@ -177,10 +203,12 @@ std::optional<std::uint64_t> ProcFsProcessTable::startedMicros(Pid pid) const {
 
 std::optional<std::string> ProcFsProcessTable::linkTarget(Pid pid, PassRecords* pass) const {
     return once(pass ? &pass->entries[pid].link : nullptr, [&]() -> std::optional<std::string> {
-        const std::string link = file(pid, "exe");
+        const bool relative = procFolder_.get() >= 0;
+        const std::string link = relative ? relativeFile(pid, "exe") : file(pid, "exe");
         for (std::size_t size = 4096; size <= (std::size_t(1) << 16); size *= 4) {
             std::string buffer(size, '\0');
-            const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+            const ssize_t n = ::readlinkat(relative ? procFolder_.get() : AT_FDCWD, link.c_str(),
+                                           buffer.data(), buffer.size());
             if (n <= 0) return std::nullopt;
             if (std::size_t(n) < buffer.size()) {
                 buffer.resize(std::size_t(n));
@@ -274,7 +302,7 @@ std::string ProcFsProcessTable::shortName(Pid pid, PassRecords* pass) const {
 std::optional<std::string> ProcFsProcessTable::argumentRecord(Pid pid, PassRecords* pass) const {
     if (!readableStatus(pid, pass)) return std::nullopt;
     std::string commandLine;
-    if (!procfs::readFile(file(pid, "cmdline"), commandLine, commandLineLimit)) return std::nullopt;
+    if (!readProcessFile(pid, "cmdline", commandLine, commandLineLimit)) return std::nullopt;
     return buildArgumentRecord(linkTarget(pid, pass).value_or(std::string()), commandLine);
 }
 

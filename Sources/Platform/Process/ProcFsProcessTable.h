@@ -8,6 +8,7 @@
 
 #include "Platform/Process/ProcFiles.h"
 #include "Platform/Process/ProcessTable.h"
+#include "Platform/UniqueFd.h"
 
 namespace halvex {
 
@@ -72,6 +73,8 @@ private:
     struct PassRecords;
 
     std::string file(Pid pid, const char* leaf) const;
+    static std::string relativeFile(Pid pid, const char* leaf);
+    bool readProcessFile(Pid pid, const char* leaf, std::string& out, std::size_t limit) const;
     std::optional<procfs::Stat> stat(Pid pid, PassRecords* pass = nullptr) const;
     std::optional<procfs::Status> status(Pid pid, PassRecords* pass) const;
     std::string cgroup(Pid pid, PassRecords* pass = nullptr) const;
@@ -93,6 +96,7 @@ private:
     Pid applicationLeader(Pid pid, PassRecords* pass) const;
 
     Options options_;
+    UniqueFd procFolder_;           // the mount, for reads relative to it
     std::uint64_t bootMicros_ = 0;  // read once: start times must compare equal across reads
     std::uint64_t ticksPerSecond_ = 100;
     std::uint32_t uid_ = 0;
