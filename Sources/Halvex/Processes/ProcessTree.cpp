@@ -13,8 +13,9 @@ std::vector<Pid> ProcessTree::allPIDs(const ProcessTable& table) {
 }
 
 void ProcessTree::refresh(const std::vector<Pid>& pids) {
-    // One pass: a parent's records, read for its children's responsible process, are read once.
-    refresh(pids, *table_->beginPass());
+    // One pass: a parent's records, read for its children's responsible process,
+    // are read once, and a process unchanged since the last refresh not at all.
+    refresh(pids, *table_->beginPass(memory_));
 }
 
 void ProcessTree::refresh(const std::vector<Pid>& pids, const ProcessTable& pass) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +24,15 @@ public:
     };
 
     explicit ProcessTree(const ProcessTable& table = ProcessTable::system());
+    /// A copy starts without the original's memory of earlier refreshes: each
+    /// owner keeps its own, on its own thread.
+    ProcessTree(const ProcessTree& other) : nodes(other.nodes), table_(other.table_) {}
+    ProcessTree& operator=(const ProcessTree& other) {
+        nodes = other.nodes;
+        table_ = other.table_;
+        memory_.reset();
+        return *this;
+    }
 
     /// Every process id above 0, in the order the system lists them.
     static std::vector<Pid> allPIDs(const ProcessTable& table = ProcessTable::system());
@@ -37,6 +47,9 @@ public:
 
 private:
     const ProcessTable* table_;
+    /// What the table kept from the last refresh, so that it need not read
+    /// again what cannot have changed since.
+    std::shared_ptr<ProcessTable::PassMemory> memory_;
 };
 
 }  // namespace halvex

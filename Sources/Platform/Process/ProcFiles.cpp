@@ -77,6 +77,17 @@ std::vector<Pid> numberedEntries(const std::string& folder) {
     return numbers;
 }
 
+std::vector<std::pair<Pid, std::uint64_t>> numberedEntriesWithInodes(const std::string& folder) {
+    std::vector<std::pair<Pid, std::uint64_t>> numbers;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return numbers;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const auto number = parseNumber<Pid>(entry->d_name);
+        if (number && *number > 0) numbers.emplace_back(*number, std::uint64_t(entry->d_ino));
+    }
+    return numbers;
+}
+
 bool readFile(const std::string& path, std::string& out, std::size_t limit) {
     return readFileAt(AT_FDCWD, path.c_str(), out, limit);
 }

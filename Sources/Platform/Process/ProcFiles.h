@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/Process/ProcessTable.h"
@@ -47,6 +48,10 @@ bool readFileAt(int folder, const char* path, std::string& out, std::size_t limi
 /// The positive numbers that name entries of `folder` (the processes of /proc, the
 /// threads of a process's task folder), in directory order; empty when it cannot be read.
 std::vector<Pid> numberedEntries(const std::string& folder);
+/// The same, each with its inode number: in the process file system an entry
+/// keeps its inode while its process lives, and a later process on the same
+/// pid gets another.
+std::vector<std::pair<Pid, std::uint64_t>> numberedEntriesWithInodes(const std::string& folder);
 
 /// Parses a `stat` file; the name is taken up to the last ")" so that any name parses.
 std::optional<Stat> parseStat(std::string_view text);

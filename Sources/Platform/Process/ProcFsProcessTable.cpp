@@ -114,6 +114,103 @@ std::shared_ptr<const ProcessTable> ProcFsProcessTable::beginPass() const {
     return std::make_shared<const Pass>(*this);
 }
 
+struct ProcFsProcessTable::Remembered final : ProcessTable::PassMemory {
+    struct Entry {
+        std::uint64_t inode = 0;
+        std::uint64_t parentInode = 0;
+        std::uint64_t readAt = 0;  ///< monotonic µs
+        PassRecords::Entry records;
+    };
+    std::unordered_map<Pid, Entry> entries;
+};
+
+namespace {
+
+std::uint64_t clockMicros(clockid_t clock) {
+    timespec time{};
+    ::clock_gettime(clock, &time);
+    return std::uint64_t(time.tv_sec) * 1'000'000 + std::uint64_t(time.tv_nsec) / 1000;
+}
+
+}  // namespace
+
+class ProcFsProcessTable::MemoryPass final : public ProcessTable {
+public:
+    MemoryPass(const ProcFsProcessTable& table, std::shared_ptr<Remembered> memory)
+        : table_(table), memory_(std::move(memory)), fresh_(table), now_(clockMicros(CLOCK_MONOTONIC)) {
+        for (const auto& [pid, inode] : procfs::numberedEntriesWithInodes(table.options_.procRoot)) {
+            listed_[pid] = inode;
+        }
+        const std::uint64_t maxAge = std::uint64_t(rememberedSeconds * 1e6);
+        const std::uint64_t youngSince = clockMicros(CLOCK_REALTIME) - maxAge;
+        for (const auto& [pid, entry] : memory_->entries) {
+            const auto& stat = entry.records.stat;
+            if (!stat || !*stat || listedInode(pid) != entry.inode || now_ - entry.readAt > maxAge ||
+                table.startedMicros(**stat) > youngSince || listedInode((*stat)->ppid) != entry.parentInode) {
+                continue;
+            }
+            records_.entries[pid] = entry.records;
+            readAt_[pid] = entry.readAt;
+        }
+    }
+
+    ~MemoryPass() override {
+        std::unordered_map<Pid, Remembered::Entry> kept;
+        kept.reserve(records_.entries.size());
+        for (auto& [pid, records] : records_.entries) {
+            const std::uint64_t inode = listedInode(pid);
+            if (inode == 0 || !records.stat || !*records.stat) continue;
+            const auto reused = readAt_.find(pid);
+            Remembered::Entry entry{inode, listedInode((*records.stat)->ppid),
+                                    reused != readAt_.end() ? reused->second : now_, std::move(records)};
+            kept.emplace(pid, std::move(entry));
+        }
+        memory_->entries = std::move(kept);
+    }
+
+    std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid, &records_); }
+    Pid responsibleFor(Pid pid) const override { return table_.responsibleFor(pid, &records_); }
+
+    std::vector<Pid> allPids() const override { return fresh_.allPids(); }
+    ProcessAccess access(Pid pid) const override { return fresh_.access(pid); }
+    std::optional<ProcessCounters> counters(Pid pid) const override { return fresh_.counters(pid); }
+    std::optional<int> threadCount(Pid pid) const override { return fresh_.threadCount(pid); }
+    std::optional<std::string> executablePath(Pid pid) const override { return fresh_.executablePath(pid); }
+    std::string shortName(Pid pid) const override { return fresh_.shortName(pid); }
+    std::optional<std::string> argumentRecord(Pid pid) const override { return fresh_.argumentRecord(pid); }
+    std::vector<Pid> sessionCriticalPids() const override { return fresh_.sessionCriticalPids(); }
+    std::optional<std::uint64_t> swapUsedBytes() const override { return fresh_.swapUsedBytes(); }
+    std::optional<std::string> userName(std::uint32_t uid) const override { return fresh_.userName(uid); }
+    int coreCount() const override { return fresh_.coreCount(); }
+    TimeBase timeBase() const override { return fresh_.timeBase(); }
+    Pid selfPid() const override { return fresh_.selfPid(); }
+    std::uint32_t selfUid() const override { return fresh_.selfUid(); }
+
+private:
+    /// The pid's inode in the mount as this pass listed it; 0 when not listed.
+    std::uint64_t listedInode(Pid pid) const {
+        const auto found = listed_.find(pid);
+        return found != listed_.end() ? found->second : 0;
+    }
+
+    const ProcFsProcessTable& table_;
+    std::shared_ptr<Remembered> memory_;
+    Pass fresh_;
+    std::uint64_t now_;
+    std::unordered_map<Pid, std::uint64_t> listed_;
+    std::unordered_map<Pid, std::uint64_t> readAt_;  // of the records taken from memory
+    mutable PassRecords records_;
+};
+
+std::shared_ptr<const ProcessTable> ProcFsProcessTable::beginPass(std::shared_ptr<PassMemory>& memory) const {
+    auto remembered = std::dynamic_pointer_cast<Remembered>(memory);
+    if (!remembered) {
+        remembered = std::make_shared<Remembered>();
+        memory = remembered;
+    }
+    return std::make_shared<const MemoryPass>(*this, std::move(remembered));
+}
+
 namespace {
 
 /// The record `read` gives, read once per pass when there is one.

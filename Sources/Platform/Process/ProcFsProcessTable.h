@@ -35,6 +35,14 @@ public:
     /// A pass that reads each process's `stat`, `status`, `cgroup` and
     /// executable link at most once.
     std::shared_ptr<const ProcessTable> beginPass() const override;
+    /// A pass that takes a process's `stat`, `status` and `cgroup` records for
+    /// its parent, users, terminal and responsible process from `memory` while
+    /// its entry and its parent's entry in the mount are the ones seen when
+    /// they were read, for `rememberedSeconds` at most, and never for a
+    /// process younger than that (launchers move new processes into their
+    /// app's group just after starting them).
+    std::shared_ptr<const ProcessTable> beginPass(std::shared_ptr<PassMemory>& memory) const override;
+    static constexpr double rememberedSeconds = 5.0;
 
     std::vector<Pid> allPids() const override;
     ProcessAccess access(Pid pid) const override;
@@ -69,8 +77,10 @@ public:
 
 private:
     class Pass;
+    class MemoryPass;
     /// The records of one pass, by pid; a query outside a pass has none and reads afresh.
     struct PassRecords;
+    struct Remembered;
 
     std::string file(Pid pid, const char* leaf) const;
     static std::string relativeFile(Pid pid, const char* leaf);

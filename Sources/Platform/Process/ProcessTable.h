@@ -99,6 +99,21 @@ public:
         return std::shared_ptr<const ProcessTable>(std::shared_ptr<const ProcessTable>(), this);
     }
 
+    /// What a table may keep from one owner's pass to its next.
+    class PassMemory {
+    public:
+        virtual ~PassMemory() = default;
+    };
+    /// A pass as `beginPass()`, whose parents, users, terminals and responsible
+    /// processes may come from what an earlier pass of the same owner kept in
+    /// `memory`, for a process the table can tell has not changed since (same
+    /// process, same parent) and for a few seconds at most. Every other query
+    /// reads afresh. A table without such records answers for itself.
+    virtual std::shared_ptr<const ProcessTable> beginPass(std::shared_ptr<PassMemory>& memory) const {
+        (void)memory;
+        return beginPass();
+    }
+
     /// The machine's real process table.
     static const ProcessTable& system();
 };
