@@ -31,17 +31,19 @@ void FullProcessSample(benchmark::State& state) {
     std::size_t sampled = 0;
     for (auto _ : state) {
         const auto pids = ProcessTree::allPIDs(table);
+        // One pass: every query below shares what the tree read of each process.
+        const auto pass = table.beginPass();
         ProcessTree tree(table);
-        tree.refresh(pids);
+        tree.refresh(pids, *pass);
         listed = pids.size();
         sampled = 0;
         for (const Pid pid : pids) {
-            const auto counters = table.counters(pid);
+            const auto counters = pass->counters(pid);
             if (!counters) continue;
             ++sampled;
             benchmark::DoNotOptimize(counters);
-            benchmark::DoNotOptimize(ProcessInfoReader::path(pid, table));
-            benchmark::DoNotOptimize(ProcessInfoReader::shortName(pid, table));
+            benchmark::DoNotOptimize(ProcessInfoReader::path(pid, *pass));
+            benchmark::DoNotOptimize(ProcessInfoReader::shortName(pid, *pass));
         }
         benchmark::DoNotOptimize(table.swapUsedBytes());
         benchmark::DoNotOptimize(tree);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -146,6 +147,98 @@ TEST(ProcFsProcessTableTest, FindsTheResponsibleProcess) {
     for (const auto& [pid, responsible] : cases) EXPECT_EQ(table.responsibleFor(pid), responsible) << pid;
     EXPECT_EQ(table.applicationLeader(42), 40);
     EXPECT_EQ(table.applicationLeader(30), 0);
+}
+
+}  // namespace
+}  // namespace halvex
+
+namespace halvex {
+namespace {
+
+// Every query of a pass shares one reading of each process's records, so the
+// pass answers as of its first look, while the table itself reads afresh.
+TEST(ProcFsProcessTableTest, APassReadsEachProcessOnceAndAnswersAsTheTable) {
+    FakeProcRoot proc;
+    proc.add({.pid = 20, .comm = "systemd", .ppid = 1, .cgroup = userCgroup("init.scope")});
+    proc.add({.pid = 40, .ppid = 20, .cgroup = appScope("app-editor-40.scope")});
+    proc.add({.pid = 41, .ppid = 40, .tty = 34816, .cgroup = appScope("app-editor-40.scope")});
+    proc.add({.pid = 200, .uid = 65534, .realUid = 65534});
+    proc.add({.pid = 400, .ppid = 2, .kthread = "1"});
+    const ProcFsProcessTable table({proc.path(), 2.0});
+    const auto pass = table.beginPass();
+
+    for (const Pid pid : {20, 40, 41, 200, 400, 999}) {
+        EXPECT_EQ(pass->access(pid), table.access(pid)) << pid;
+        EXPECT_EQ(pass->basics(pid), table.basics(pid)) << pid;
+        EXPECT_EQ(pass->responsibleFor(pid), table.responsibleFor(pid)) << pid;
+        EXPECT_EQ(pass->counters(pid).has_value(), table.counters(pid).has_value()) << pid;
+        EXPECT_EQ(pass->threadCount(pid), table.threadCount(pid)) << pid;
+        EXPECT_EQ(pass->executablePath(pid), table.executablePath(pid)) << pid;
+        EXPECT_EQ(pass->shortName(pid), table.shortName(pid)) << pid;
+    }
+    EXPECT_EQ(pass->responsibleFor(41), 40);
+
+    // The helper moves out of the app and gets a new parent: the table sees it, the pass does not.
+    proc.add({.pid = 42, .ppid = 20, .cgroup = userCgroup("init.scope")});
+    proc.write("41/stat",
+               "41 (moved) S 42 1 1 0 -1 4194560 0 0 0 0 1 1 0 0 20 0 1 0 250 100 10 1 1 1 0 0 0 0 0 0 0 "
+               "0 0 0 17 0\n");
+    proc.write("41/cgroup", userCgroup("init.scope"));
+    EXPECT_EQ(table.basics(41)->ppid, 42);
+    EXPECT_EQ(table.responsibleFor(41), 0);
+    EXPECT_EQ(pass->basics(41)->ppid, 40);
+    EXPECT_EQ(pass->shortName(41), "proc");
+    EXPECT_EQ(pass->responsibleFor(41), 40);
+    // A new pass reads again.
+    EXPECT_EQ(table.beginPass()->basics(41)->ppid, 42);
+}
+
+}  // namespace
+}  // namespace halvex
+
+namespace halvex {
+namespace {
+
+// A refresh needs not read again what cannot have changed: the same process
+// (its entry in the mount is the one seen before) under the same parent.
+TEST(ProcFsProcessTableTest, APassWithMemoryReadsAgainOnlyWhatMayHaveChanged) {
+    FakeProcRoot proc;
+    proc.add({.pid = 20});
+    proc.add({.pid = 30});
+    proc.add({.pid = 40, .ppid = 20});
+    const auto secondsSinceBoot = std::uint64_t(std::time(nullptr)) - 1700000000;
+    proc.add(
+        {.pid = 50, .ppid = 20, .startTicks = (unsigned long)(secondsSinceBoot * ::sysconf(_SC_CLK_TCK))});
+    const ProcFsProcessTable table({proc.path(), 2.0});
+    std::shared_ptr<ProcessTable::PassMemory> memory;
+    const auto parentIn = [&](Pid pid) { return table.beginPass(memory)->basics(pid)->ppid; };
+    EXPECT_EQ(parentIn(40), 20);
+    EXPECT_EQ(parentIn(50), 20);
+    ASSERT_TRUE(memory);
+
+    const auto restat = [&](Pid pid, Pid ppid, unsigned long startTicks) {
+        proc.write(std::to_string(pid) + "/stat", std::to_string(pid) + " (proc) S " + std::to_string(ppid) +
+                                                      " 1 1 0 -1 4194560 0 0 0 0 1 1 0 0 20 0 1 0 " +
+                                                      std::to_string(startTicks) +
+                                                      " 100 10 1 1 1 0 0 0 0 0 0 0 0 0 0 17 0\n");
+    };
+    restat(40, 30, 250);
+    restat(50, 30, (unsigned long)(secondsSinceBoot * ::sysconf(_SC_CLK_TCK)));
+    const std::string uid = std::to_string(::getuid());
+    proc.write("40/status", "State:\tS\nPPid:\t30\nUid:\t" + uid + "\t" + uid + "\t0\t0\nThreads:\t9\n");
+    EXPECT_EQ(parentIn(40), 20);  // the same process under the same parent: remembered
+    EXPECT_EQ(parentIn(50), 30);  // a process started moments ago is always read
+    EXPECT_EQ(table.beginPass(memory)->threadCount(40), 9);  // figures are always read
+
+    // Its parent is gone, or a later process took the parent's pid.
+    std::filesystem::remove_all(proc.path() + "/20");
+    EXPECT_EQ(parentIn(40), 30);
+    // A later process on the same pid.
+    std::filesystem::remove_all(proc.path() + "/40");
+    proc.add({.pid = 40, .ppid = 30, .startTicks = 300});
+    const auto basics = table.beginPass(memory)->basics(40);
+    ASSERT_TRUE(basics);
+    EXPECT_EQ(basics->startedMicros, table.basics(40)->startedMicros);
 }
 
 }  // namespace

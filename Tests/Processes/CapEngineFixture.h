@@ -19,11 +19,16 @@ namespace halvex::test {
 class MemoryGuardSlots final : public CrashGuardSlots {
 public:
     std::array<Pid, capacity> slots{};
+    std::vector<Stopped> stopped;
+    std::vector<Banded> banded;
     int fills = 0;
     Pid guardianPid = 0;
 
-    void fill(std::span<const Pid> pids) override {
-        for (std::size_t k = 0; k < capacity; ++k) slots[k] = k < pids.size() ? pids[k] : 0;
+    void fill(std::span<const Stopped> stoppedEntries, std::span<const Banded> bandedEntries) override {
+        for (std::size_t k = 0; k < capacity; ++k)
+            slots[k] = k < stoppedEntries.size() ? stoppedEntries[k].pid : 0;
+        stopped.assign(stoppedEntries.begin(), stoppedEntries.end());
+        banded.assign(bandedEntries.begin(), bandedEntries.end());
         ++fills;
     }
     Pid guardian() const override { return guardianPid; }

@@ -354,3 +354,68 @@ TEST_F(CapEngineStepTest, WithoutABandThatCanBeLeftNothingIsBandedOrDenied) {
 
 }  // namespace
 }  // namespace halvex
+
+namespace halvex {
+namespace {
+
+/// One engine over two greedy processes, run for a few seconds, for the held share it reports.
+class HeldShareRig final : public test::CapEngineFixture {
+public:
+    struct Case {
+        const char* name;
+        LimitConfig config;
+        bool inTerminal;   // both run in a terminal: soft, never stopped
+        bool refuseStops;  // every stop is refused: denied
+        bool band;         // the background band can be entered (and left)
+        bool held;
+    };
+
+    void TestBody() override {}
+
+    /// The largest held share of the reports after the first.
+    double heldShare(const Case& c) {
+        put({.pid = 100, .hasTerminal = c.inTerminal});
+        put({.pid = 101, .ppid = 100, .hasTerminal = c.inTerminal});
+        demand = {{100, 1.0}, {101, 1.0}};
+        control.setBackgroundAvailable(c.band);
+        if (c.refuseStops) {
+            signals.failWith(100, EPERM);
+            signals.failWith(101, EPERM);
+        }
+        core.set({test::group("g", {100}, c.config)});
+        core.begin();
+        simulate(4.0);
+        double held = 0;
+        for (std::size_t i = 1; i < reports.size(); ++i) held = std::max(held, reports[i].at("g").held);
+        return held;
+    }
+};
+
+TEST(CapEngineHeldShareTest, HeldOnlyWhileAMemberIsReallyStoppedOrBanded) {
+    using Mode = LimitConfig::Mode;
+    const HeldShareRig::Case cases[] = {
+        {"cap", {Mode::cpu(0.1)}, false, false, false, true},
+        {"cap, in a terminal", {Mode::cpu(0.1)}, true, false, true, false},
+        {"cap, in a terminal without a band", {Mode::cpu(0.1)}, true, false, false, false},
+        {"cap, stops refused", {Mode::cpu(0.1)}, false, true, false, false},
+        {"power, stops refused", {Mode::power(0.5)}, false, true, true, false},
+        {"pause", {Mode::pause()}, false, false, false, true},
+        {"pause, in a terminal", {Mode::pause()}, true, false, false, false},
+        {"pause, stops refused", {Mode::pause()}, false, true, false, false},
+        {"efficiency", {Mode::priority()}, false, false, true, true},
+        {"efficiency without a band", {Mode::priority()}, false, false, false, false},
+        {"efficiency, in a terminal without a band", {Mode::priority()}, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        HeldShareRig rig;
+        const double held = rig.heldShare(c);
+        if (c.held) {
+            EXPECT_GT(held, 0.5) << c.name;
+        } else {
+            EXPECT_EQ(held, 0.0) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace halvex

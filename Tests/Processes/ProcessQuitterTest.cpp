@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <linux/sched.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "Halvex/Processes/ProcessQuitter.h"
 #include "Support/RecordingProcessSignals.h"
@@ -184,6 +190,85 @@ TEST(ProcessQuitterRealTest, HelpersOfASpawnedApplicationFollowIt) {
     const auto status = helper.reap();
     ASSERT_TRUE(status);
     EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+}
+
+/// A child created on a pid of the test's choosing (which needs the right to
+/// administer the pid namespace); it sleeps until it is killed and reaped here.
+class ChildOnPid {
+public:
+    /// Nothing when the system does not allow it, or the pid is taken.
+    static std::optional<ChildOnPid> create(Pid pid) {
+        pid_t wanted[1] = {pid};
+        clone_args args{};
+        args.exit_signal = SIGCHLD;
+        args.set_tid = reinterpret_cast<std::uint64_t>(wanted);
+        args.set_tid_size = 1;
+        const long child = ::syscall(SYS_clone3, &args, sizeof args);
+        if (child == 0) {
+            for (;;) ::pause();
+        }
+        if (child < 0) return std::nullopt;
+        return ChildOnPid(Pid(child));
+    }
+    ChildOnPid(ChildOnPid&& other) noexcept : pid_(std::exchange(other.pid_, 0)) {}
+    ~ChildOnPid() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Pid pid() const { return pid_; }
+    /// Whether it still runs, unsignalled.
+    bool running() const {
+        siginfo_t info{};
+        return ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+
+private:
+    explicit ChildOnPid(Pid pid) : pid_(pid) {}
+    Pid pid_ = 0;
+};
+
+// The sweep runs seconds after the quit; by then a helper may have exited and
+// an unrelated process may hold its pid. Only the processes named at the quit
+// are signalled.
+TEST(ProcessQuitterRealTest, AHelperPidTakenByAnotherProcessBeforeTheSweepIsLeftAlone) {
+    SpawnedProcess app = SpawnedProcess::idle();
+    SpawnedProcess leaving = SpawnedProcess::idle();
+    SpawnedProcess staying = SpawnedProcess::idle();
+    const Pid reused = leaving.pid();
+    FakeApplications applications;
+    applications.applications = {app.pid()};
+    // Start times count in clock ticks: let the newcomer start in a later one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    std::optional<ChildOnPid> newcomer;
+    class BeforeTheFirstProbe final : public Sleeper {
+    public:
+        explicit BeforeTheFirstProbe(std::function<void()> act) : act_(std::move(act)) {}
+        void sleep(double) override {
+            if (act_) std::exchange(act_, nullptr)();
+        }
+
+    private:
+        std::function<void()> act_;
+    };
+    auto sleeper = std::make_shared<BeforeTheFirstProbe>([&] {
+        ::kill(app.pid(), SIGKILL);
+        app.reap();
+        ::kill(leaving.pid(), SIGKILL);
+        leaving.reap();
+        if (auto child = ChildOnPid::create(reused)) newcomer.emplace(std::move(*child));
+    });
+    ProcessQuitter quitter(ProcessTable::system(), ProcessSignals::system(), applications, sleeper);
+    EXPECT_EQ(quitter.quit(app.pid(), "app", {app.pid(), leaving.pid(), staying.pid()}, false), std::nullopt);
+    quitter.waitForSweeps();
+    if (!newcomer) GTEST_SKIP() << "a process cannot be created on a chosen pid here";
+    ASSERT_EQ(newcomer->pid(), reused);
+
+    const auto status = staying.reap();  // the sweep did run
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    EXPECT_TRUE(newcomer->running());
 }
 
 TEST(ProcessQuitterRealTest, AnotherUsersProcessIsNeverSignalled) {

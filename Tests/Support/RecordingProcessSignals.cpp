@@ -21,6 +21,14 @@ int RecordingProcessSignals::send(Pid pid, int signal) {
     return ESRCH;
 }
 
+int RecordingProcessSignals::sendIfStarted(Pid pid, std::uint64_t startedMicros, int signal) {
+    if (startedMicros != 0) {
+        const auto basics = table_.basics(pid);
+        if (basics && basics->startedMicros != startedMicros) return ESRCH;
+    }
+    return send(pid, signal);
+}
+
 void RecordingProcessSignals::failWith(Pid pid, int error) {
     std::lock_guard lock(mutex_);
     failures_[pid] = error;

@@ -17,6 +17,9 @@ public:
     explicit RecordingProcessSignals(const ProcessTable& table) : table_(table) {}
 
     int send(Pid pid, int signal) override;
+    /// As `send`, but a process whose start differs from `startedMicros` (unless
+    /// 0) is a later one: it answers ESRCH and nothing is recorded.
+    int sendIfStarted(Pid pid, std::uint64_t startedMicros, int signal) override;
     /// Makes every later delivery to `pid` fail with `error`.
     void failWith(Pid pid, int error);
     /// Every delivery so far, in order, as (pid, signal).

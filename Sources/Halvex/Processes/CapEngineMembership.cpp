@@ -25,7 +25,7 @@ void CapEngineMembership::refresh(CapEngineStates& states, const std::optional<P
     }
 
     // Groups follow one another in id order; within a group, parents come first.
-    std::vector<Pid> slots;
+    std::vector<CrashGuardSlots::Stopped> slots;
     for (auto& [id, state] : states) {
         update(*state, joins[&id]);
         if (state->config.mode.kind == LimitConfig::Mode::Kind::priority) continue;
@@ -33,17 +33,24 @@ void CapEngineMembership::refresh(CapEngineStates& states, const std::optional<P
             CapEngineMember& member = state->members.at(pid);
             if (member.soft || member.denied) continue;  // never stopped: no slot needed
             if (slots.size() < CrashGuardSlots::capacity) {
-                slots.push_back(pid);
+                slots.push_back({pid, member.started});
             } else {
                 makeSoft(member);  // without a slot a crash could not continue it
             }
         }
     }
+    std::vector<CrashGuardSlots::Banded> banded;
     for (auto& [id, state] : states) {
         state->updateLift(frontmost);
         state->applyBands();
+        for (const Pid pid : state->order) {
+            const CapEngineMember& member = state->members.at(pid);
+            if (!member.background || banded.size() >= CrashGuardSlots::capacity) continue;
+            const auto before = member.handle->priorityBeforeBand();
+            banded.push_back({pid, member.started, before.nice, before.ioPriority});
+        }
     }
-    guard_.fill(slots);
+    guard_.fill(slots, banded);
 }
 
 CapEngineMembership::Owners CapEngineMembership::rootOwners(CapEngineStates& states) const {

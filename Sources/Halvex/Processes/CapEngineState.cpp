@@ -53,12 +53,14 @@ void CapEngineState::step(std::uint64_t now, const std::optional<Pid>& frontmost
     updateLift(frontmost);
     switch (config.mode.kind) {
         case Kind::priority:
+            // Held while the band really holds someone: a band nobody could enter changes nothing.
+            if (!lifted && anyMarked(&CapEngineMember::background)) windowHeld += elapsed;
             sample();
             due = now + relaxedCadence;
             return;
         case Kind::pause:
             if (!lifted) {
-                if (stopped) windowHeld += elapsed;
+                if (stopped && anyMarked(&CapEngineMember::stopped)) windowHeld += elapsed;
                 sample();
                 pauseMembers();  // also stops members that joined since
             } else {
@@ -83,7 +85,8 @@ void CapEngineState::stepBudget(std::uint64_t now, double elapsed) {
     }
     if (stopped) {
         credit += elapsed * cap;
-        windowHeld += elapsed;
+        // Soft and denied members run on: with none of them stopped, nothing was held.
+        if (anyMarked(&CapEngineMember::stopped)) windowHeld += elapsed;
         resume();
         due = now + runSlice();
         return;
@@ -222,6 +225,11 @@ void CapEngineState::updateLift(const std::optional<Pid>& frontmost) {
         lifted = false;
         applyBands();  // the next steps stop it again as needed
     }
+}
+
+bool CapEngineState::anyMarked(bool CapEngineMember::*mark) const {
+    return std::any_of(members.begin(), members.end(),
+                       [mark](const auto& entry) { return entry.second.*mark; });
 }
 
 int CapEngineState::softCount() const {

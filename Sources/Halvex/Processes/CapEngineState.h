@@ -68,6 +68,8 @@ public:
     /// The figures since the last report, over `interval` seconds; the windows start again.
     CapEngineStats takeStats(double interval);
     int softCount() const;
+    /// Whether any member carries `mark` (stopped, in the band).
+    bool anyMarked(bool CapEngineMember::*mark) const;
 
 private:
     void stepBudget(std::uint64_t now, double elapsed);

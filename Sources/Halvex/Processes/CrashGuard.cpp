@@ -18,7 +18,7 @@ constexpr std::array<int, 9> fatalSignals = {SIGSEGV, SIGBUS, SIGILL, SIGTRAP, S
 static_assert(std::atomic_ref<Pid>::is_always_lock_free, "the crash handler reads slots without locks");
 
 /// The slots: set once before any handler is installed, never freed.
-Pid* slotBlock = nullptr;
+CrashGuardBlock* slotBlock = nullptr;
 /// Whether the slots are shared memory, which a guardian can watch.
 bool sharedBlock = false;
 /// What each fatal signal did before the guard, restored by the handler.
@@ -33,17 +33,27 @@ std::atomic<Pid> guardianProcess{0};
 void keepGuardian() {
     std::lock_guard lock(guardianMutex);
     if (!sharedBlock || watcher == nullptr || watcher->alive()) return;
-    *watcher = CrashGuardian::start(slotBlock, CrashGuardSlots::capacity);
+    *watcher = CrashGuardian::start(slotBlock, SignalSafeProcess::systemStartClock());
     guardianProcess.store(watcher->pid());
 }
 
 class SharedSlots final : public CrashGuardSlots {
 public:
-    void fill(std::span<const Pid> pids) override {
+    void fill(std::span<const Stopped> stopped, std::span<const Banded> banded) override {
         for (std::size_t k = 0; k < capacity; ++k) {
+            const Stopped entry = k < stopped.size() ? stopped[k] : Stopped{};
+            // The start goes first: a guardian that finds a slot half rewritten
+            // sees a start that does not match and leaves the process alone.
+            slotBlock->stoppedStarted[k] = entry.started;
             // One aligned 32-bit store per slot: the handler sees the old pid or the new one.
-            std::atomic_ref<Pid>(slotBlock[k])
-                .store(k < pids.size() ? pids[k] : 0, std::memory_order_relaxed);
+            std::atomic_ref<Pid>(slotBlock->stopped[k]).store(entry.pid, std::memory_order_relaxed);
+        }
+        for (std::size_t k = 0; k < capacity; ++k) {
+            const Banded entry = k < banded.size() ? banded[k] : Banded{};
+            slotBlock->bandedStarted[k] = entry.started;
+            slotBlock->bandedNice[k] = entry.nice;
+            slotBlock->bandedIo[k] = entry.ioPriority;
+            slotBlock->banded[k] = entry.pid;
         }
         keepGuardian();
     }
@@ -75,14 +85,15 @@ const std::array<int, 9>& CrashGuard::signals() {
 CrashGuardSlots& CrashGuard::install() {
     static std::once_flag once;
     std::call_once(once, [] {
-        const std::size_t bytes = CrashGuardSlots::capacity * sizeof(Pid);
         // Shared, so that the guardian reads what the engine writes after the fork.
-        void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        void* block = ::mmap(nullptr, sizeof(CrashGuardBlock), PROT_READ | PROT_WRITE,
+                             MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         sharedBlock = block != MAP_FAILED;
-        slotBlock = sharedBlock ? static_cast<Pid*>(block) : new Pid[CrashGuardSlots::capacity]();
+        slotBlock = sharedBlock ? static_cast<CrashGuardBlock*>(block) : new CrashGuardBlock();
         installHandlers();
-        watcher = new CrashGuardian(sharedBlock ? CrashGuardian::start(slotBlock, CrashGuardSlots::capacity)
-                                                : CrashGuardian());
+        watcher = new CrashGuardian(
+            sharedBlock ? CrashGuardian::start(slotBlock, SignalSafeProcess::systemStartClock())
+                        : CrashGuardian());
         guardianProcess.store(watcher->pid());
         installedFlag.store(true);
     });
@@ -98,10 +109,10 @@ Pid CrashGuard::guardianPid() {
 }
 
 void CrashGuard::continueSlotted() noexcept {
-    Pid* const block = slotBlock;
+    CrashGuardBlock* const block = slotBlock;
     if (block == nullptr) return;
     for (std::size_t k = 0; k < CrashGuardSlots::capacity; ++k) {
-        const Pid pid = std::atomic_ref<Pid>(block[k]).load(std::memory_order_relaxed);
+        const Pid pid = std::atomic_ref<Pid>(block->stopped[k]).load(std::memory_order_relaxed);
         if (pid > 1) ::kill(pid, SIGCONT);
     }
 }

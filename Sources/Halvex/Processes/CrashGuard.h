@@ -8,8 +8,10 @@ namespace halvex {
 
 /// Continues every process the engine may have stopped when the application
 /// dies. A handler on the fatal signals does it in the dying process; a small
-/// guardian process does it for every other death, SIGKILL included, from the
-/// same slots, which live in memory shared with it.
+/// guardian process does it for every other death, SIGKILL of the whole
+/// process group included, from the same slots, which live in memory shared
+/// with it. The guardian also checks each process's start time first, and
+/// takes the processes the engine banded out of the background band.
 ///
 /// A process-wide holder: installed once per run, never taken down.
 class CrashGuard {

@@ -32,9 +32,27 @@ void closeAllBut(int keep, int highest) {
     }
 }
 
+/// Puts right every process in the block whose start still matches.
+void putRight(const CrashGuardBlock& block, const SignalSafeProcess::StartClock& clock) {
+    for (std::size_t k = 0; k < CrashGuardBlock::capacity; ++k) {
+        const Pid pid = block.stopped[k];  // the application is gone: nothing writes any more
+        if (pid > 1) SignalSafeProcess::signalIfStarted(pid, block.stoppedStarted[k], SIGCONT, clock);
+    }
+    for (std::size_t k = 0; k < CrashGuardBlock::capacity; ++k) {
+        const Pid pid = block.banded[k];
+        if (pid <= 1) continue;
+        SignalSafeProcess::leaveBandIfStarted(pid, block.bandedStarted[k], block.bandedNice[k],
+                                              block.bandedIo[k], clock);
+    }
+}
+
 /// The guardian's whole life. Only async-signal-safe calls: the application's
 /// other threads may have held any lock at the moment of the fork.
-[[noreturn]] void guard(int readEnd, Pid* slots, std::size_t count, int highest) {
+[[noreturn]] void guard(int readEnd, const CrashGuardBlock* block, SignalSafeProcess::StartClock clock,
+                        int highest) {
+    // Out of the application's session and group first: a signal to the group
+    // must not take the guardian with it.
+    ::setsid();
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     for (const int signal : groupSignals) ::sigaction(signal, &ignore, nullptr);
@@ -44,16 +62,13 @@ void closeAllBut(int keep, int highest) {
     // Nobody writes: the read ends when the last writer, the application, is gone.
     while (::read(readEnd, &byte, 1) < 0 && errno == EINTR) {
     }
-    for (std::size_t k = 0; k < count; ++k) {
-        const Pid pid = std::atomic_ref<Pid>(slots[k]).load(std::memory_order_relaxed);
-        if (pid > 1) ::kill(pid, SIGCONT);
-    }
+    putRight(*block, clock);
     ::_exit(0);
 }
 
 }  // namespace
 
-CrashGuardian CrashGuardian::start(Pid* slots, std::size_t count) {
+CrashGuardian CrashGuardian::start(const CrashGuardBlock* block, SignalSafeProcess::StartClock clock) {
     CrashGuardian guardian;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return guardian;
@@ -63,7 +78,7 @@ CrashGuardian CrashGuardian::start(Pid* slots, std::size_t count) {
                             ? int(std::min<rlim_t>(files.rlim_cur, 1 << 16))
                             : 1 << 16;
     const pid_t child = ::fork();
-    if (child == 0) guard(ends[0], slots, count, highest);
+    if (child == 0) guard(ends[0], block, clock, highest);
     ::close(ends[0]);
     if (child < 0) {
         guardian.stop();
@@ -72,6 +87,9 @@ CrashGuardian CrashGuardian::start(Pid* slots, std::size_t count) {
     guardian.pid_ = child;
     // Our own unreaped child: its pid cannot pass to another process under the handle.
     guardian.handle_ = PidFd::open(child);
+    // Until it has its own session, a signal to this group would still reach it.
+    const pid_t group = ::getpgid(0);
+    for (int tries = 0; tries < 2000 && ::getpgid(child) == group; ++tries) ::usleep(500);
     return guardian;
 }
 

@@ -1,14 +1,20 @@
 #pragma once
 
-#include <cstddef>
-
+#include "Halvex/Processes/CrashGuardBlock.h"
 #include "Platform/Process/PidFd.h"
+#include "Platform/Process/SignalSafeProcess.h"
 
 namespace halvex {
 
 /// A process forked from the application that outlives it: it waits on a pipe
 /// whose only writer is the application, and when the application is gone for
-/// any reason it continues every pid in the slots it shares with it, then exits.
+/// any reason it continues every process in the slots it shares with it and
+/// takes the banded ones out of the band, then exits. It runs in a session and
+/// process group of its own, so that whatever kills the application's group
+/// (a shell's job control, a supervisor) leaves it to do its work.
+///
+/// A slot's process is acted on only while it still has the start time the
+/// slot records: a newcomer that took the pid is never touched.
 ///
 /// The child runs only async-signal-safe calls on memory it already has, so it
 /// needs no program of its own and is safe to fork from a threaded process.
@@ -16,9 +22,10 @@ namespace halvex {
 /// guardian then acts when that child has ended as well.)
 class CrashGuardian {
 public:
-    /// A guardian over `count` pids at `slots`, which must be a shared mapping;
-    /// not running (pid 0) when it could not be started.
-    static CrashGuardian start(Pid* slots, std::size_t count);
+    /// A guardian over `block`, which must be a shared mapping; not running
+    /// (pid 0) when it could not be started. Returns once the guardian has left
+    /// the application's process group.
+    static CrashGuardian start(const CrashGuardBlock* block, SignalSafeProcess::StartClock clock);
 
     CrashGuardian() = default;
     CrashGuardian(CrashGuardian&& other) noexcept;

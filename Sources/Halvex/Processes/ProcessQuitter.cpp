@@ -35,9 +35,12 @@ ProcessQuitter::~ProcessQuitter() {
 std::optional<std::string> ProcessQuitter::quit(Pid pid, const std::string& name,
                                                 const std::vector<Pid>& members, bool force) {
     const Pid self = gate_.table().selfPid();
-    std::vector<Pid> others;
+    // Pinned now: a helper that exits before it is signalled may leave its pid
+    // to an unrelated process, which must never get the signal meant for it.
+    std::vector<Pinned> others;
     for (const Pid member : members) {
-        if (member > 1 && member != pid && member != self) others.push_back(member);
+        if (member <= 1 || member == pid || member == self) continue;
+        if (const auto pinned = gate_.pin(member)) others.push_back(*pinned);
     }
 
     const int refusal = gate_.check(pid);
@@ -49,7 +52,7 @@ std::optional<std::string> ProcessQuitter::quit(Pid pid, const std::string& name
             signalAll(others, SIGKILL);
         } else {
             applications_.terminate(pid);
-            if (!others.empty()) startSweep(pid, std::move(others));
+            if (!others.empty()) startSweep(gate_.pin(pid).value_or(Pinned{pid, 0}), std::move(others));
         }
         return std::nullopt;
     }
@@ -64,11 +67,11 @@ std::optional<std::string> ProcessQuitter::quit(Pid pid, const std::string& name
     return "Could not stop " + name + ": " + systemErrorText(result);
 }
 
-void ProcessQuitter::signalAll(const std::vector<Pid>& pids, int signal) const {
-    for (const Pid pid : pids) gate_.send(pid, signal);
+void ProcessQuitter::signalAll(const std::vector<Pinned>& processes, int signal) const {
+    for (const Pinned& process : processes) gate_.send(process, signal);
 }
 
-void ProcessQuitter::startSweep(Pid application, std::vector<Pid> others) {
+void ProcessQuitter::startSweep(Pinned application, std::vector<Pinned> others) {
     std::lock_guard lock(mutex_);
     sweeps_.remove_if([](const Sweep& sweep) { return sweep.finished->load(); });
     auto finished = std::make_shared<std::atomic<bool>>(false);
@@ -79,7 +82,8 @@ void ProcessQuitter::startSweep(Pid application, std::vector<Pid> others) {
                             })});
 }
 
-void ProcessQuitter::sweep(std::stop_token stop, Pid application, const std::vector<Pid>& others) const {
+void ProcessQuitter::sweep(std::stop_token stop, Pinned application,
+                           const std::vector<Pinned>& others) const {
     for (int probe = 0; probe < sweepProbes; ++probe) {
         if (!waitInterval(stop)) return;
         if (gate_.send(application, 0) == ESRCH) {

@@ -50,11 +50,13 @@ private:
         std::jthread thread;
     };
 
-    void startSweep(Pid application, std::vector<Pid> others);
-    void sweep(std::stop_token stop, Pid application, const std::vector<Pid>& others) const;
+    using Pinned = ProcessSignalGate::Pinned;
+
+    void startSweep(Pinned application, std::vector<Pinned> others);
+    void sweep(std::stop_token stop, Pinned application, const std::vector<Pinned>& others) const;
     /// One interval, in short slices so that a pending sweep never holds up shutdown long.
     bool waitInterval(const std::stop_token& stop) const;
-    void signalAll(const std::vector<Pid>& pids, int signal) const;
+    void signalAll(const std::vector<Pinned>& processes, int signal) const;
 
     ProcessSignalGate gate_;
     RunningApplications& applications_;

@@ -13,14 +13,20 @@ std::vector<Pid> ProcessTree::allPIDs(const ProcessTable& table) {
 }
 
 void ProcessTree::refresh(const std::vector<Pid>& pids) {
+    // One pass: a parent's records, read for its children's responsible process,
+    // are read once, and a process unchanged since the last refresh not at all.
+    refresh(pids, *table_->beginPass(memory_));
+}
+
+void ProcessTree::refresh(const std::vector<Pid>& pids, const ProcessTable& pass) {
     std::unordered_map<Pid, Node> fresh;
     fresh.reserve(pids.size());
-    const std::uint32_t uid = table_->selfUid();
+    const std::uint32_t uid = pass.selfUid();
     for (const Pid pid : pids) {
         // A process that exits between the listing and this read has no node.
-        const auto basics = table_->basics(pid);
+        const auto basics = pass.basics(pid);
         if (!basics) continue;
-        fresh[pid] = Node{basics->ppid, std::max<Pid>(table_->responsibleFor(pid), 0), basics->hasTerminal,
+        fresh[pid] = Node{basics->ppid, std::max<Pid>(pass.responsibleFor(pid), 0), basics->hasTerminal,
                           basics->uid == uid || basics->realUid == uid, basics->startedMicros};
     }
     nodes = std::move(fresh);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -23,17 +24,32 @@ public:
     };
 
     explicit ProcessTree(const ProcessTable& table = ProcessTable::system());
+    /// A copy starts without the original's memory of earlier refreshes: each
+    /// owner keeps its own, on its own thread.
+    ProcessTree(const ProcessTree& other) : nodes(other.nodes), table_(other.table_) {}
+    ProcessTree& operator=(const ProcessTree& other) {
+        nodes = other.nodes;
+        table_ = other.table_;
+        memory_.reset();
+        return *this;
+    }
 
     /// Every process id above 0, in the order the system lists them.
     static std::vector<Pid> allPIDs(const ProcessTable& table = ProcessTable::system());
     /// Replaces `nodes` with the readable processes among `pids`.
     void refresh(const std::vector<Pid>& pids);
+    /// The same, read through `pass` (a pass of this tree's table), whose
+    /// records the caller goes on to share for its own queries.
+    void refresh(const std::vector<Pid>& pids, const ProcessTable& pass);
 
     /// A missing entry: the process was not readable at the last refresh.
     std::unordered_map<Pid, Node> nodes;
 
 private:
     const ProcessTable* table_;
+    /// What the table kept from the last refresh, so that it need not read
+    /// again what cannot have changed since.
+    std::shared_ptr<ProcessTable::PassMemory> memory_;
 };
 
 }  // namespace halvex

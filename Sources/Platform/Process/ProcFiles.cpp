@@ -51,7 +51,8 @@ template <typename Visit>
 void forEachField(std::string_view text, Visit visit) {
     forEachLine(text, [&](std::string_view line) {
         const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos) visit(line.substr(0, colon), trimmed(line.substr(colon + 1), " \t\n\r"));
+        if (colon != std::string_view::npos)
+            visit(line.substr(0, colon), trimmed(line.substr(colon + 1), " \t\n\r"));
     });
 }
 
@@ -76,9 +77,24 @@ std::vector<Pid> numberedEntries(const std::string& folder) {
     return numbers;
 }
 
+std::vector<std::pair<Pid, std::uint64_t>> numberedEntriesWithInodes(const std::string& folder) {
+    std::vector<std::pair<Pid, std::uint64_t>> numbers;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return numbers;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const auto number = parseNumber<Pid>(entry->d_name);
+        if (number && *number > 0) numbers.emplace_back(*number, std::uint64_t(entry->d_ino));
+    }
+    return numbers;
+}
+
 bool readFile(const std::string& path, std::string& out, std::size_t limit) {
+    return readFileAt(AT_FDCWD, path.c_str(), out, limit);
+}
+
+bool readFileAt(int folder, const char* path, std::string& out, std::size_t limit) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     bool ok = true;
     std::size_t used = 0;

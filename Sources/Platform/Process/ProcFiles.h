@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/Process/ProcessTable.h"
@@ -41,10 +42,16 @@ inline constexpr std::uint64_t kernelThreadFlag = 0x00200000;
 
 /// Reads a whole file into `out`, at most `limit` bytes; false when it cannot be opened or read.
 bool readFile(const std::string& path, std::string& out, std::size_t limit = std::size_t(1) << 20);
+/// The same for `path` relative to the open folder `folder` (AT_FDCWD: the working folder).
+bool readFileAt(int folder, const char* path, std::string& out, std::size_t limit = std::size_t(1) << 20);
 
 /// The positive numbers that name entries of `folder` (the processes of /proc, the
 /// threads of a process's task folder), in directory order; empty when it cannot be read.
 std::vector<Pid> numberedEntries(const std::string& folder);
+/// The same, each with its inode number: in the process file system an entry
+/// keeps its inode while its process lives, and a later process on the same
+/// pid gets another.
+std::vector<std::pair<Pid, std::uint64_t>> numberedEntriesWithInodes(const std::string& folder);
 
 /// Parses a `stat` file; the name is taken up to the last ")" so that any name parses.
 std::optional<Stat> parseStat(std::string_view text);

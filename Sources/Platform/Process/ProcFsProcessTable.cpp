@@ -1,13 +1,16 @@
 #include "Platform/Process/ProcFsProcessTable.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <unordered_map>
 
 #include "Platform/ParseNumber.h"
 #include "Platform/Process/ArgumentRecord.h"
@@ -50,6 +53,7 @@ ProcFsProcessTable::ProcFsProcessTable(Options options) : options_(std::move(opt
     if (procfs::readFile(options_.procRoot + "/stat", text)) {
         bootMicros_ = procfs::parseBootTime(text).value_or(0) * 1'000'000;
     }
+    procFolder_ = UniqueFd(::open(options_.procRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const long hz = ::sysconf(_SC_CLK_TCK);
     if (hz > 0) ticksPerSecond_ = std::uint64_t(hz);
     uid_ = ::getuid();
@@ -64,33 +68,224 @@ std::string ProcFsProcessTable::file(Pid pid, const char* leaf) const {
     return path;
 }
 
-std::optional<procfs::Stat> ProcFsProcessTable::stat(Pid pid) const {
-    std::string text;
-    if (pid <= 0 || !procfs::readFile(file(pid, "stat"), text, 4096)) return std::nullopt;
-    return procfs::parseStat(text);
+struct ProcFsProcessTable::PassRecords {
+    struct Entry {
+        std::optional<std::optional<procfs::Stat>> stat;
+        std::optional<std::optional<procfs::Status>> status;
+        std::optional<std::string> cgroup;
+        std::optional<std::optional<std::string>> link;
+    };
+    std::unordered_map<Pid, Entry> entries;
+};
+
+class ProcFsProcessTable::Pass final : public ProcessTable {
+public:
+    explicit Pass(const ProcFsProcessTable& table) : table_(table) {}
+
+    std::vector<Pid> allPids() const override { return table_.allPids(); }
+    ProcessAccess access(Pid pid) const override { return table_.access(pid, &records_); }
+    std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid, &records_); }
+    std::optional<ProcessCounters> counters(Pid pid) const override {
+        return table_.counters(pid, &records_);
+    }
+    std::optional<int> threadCount(Pid pid) const override { return table_.threadCount(pid, &records_); }
+    std::optional<std::string> executablePath(Pid pid) const override {
+        return table_.executablePath(pid, &records_);
+    }
+    std::string shortName(Pid pid) const override { return table_.shortName(pid, &records_); }
+    std::optional<std::string> argumentRecord(Pid pid) const override {
+        return table_.argumentRecord(pid, &records_);
+    }
+    Pid responsibleFor(Pid pid) const override { return table_.responsibleFor(pid, &records_); }
+    std::vector<Pid> sessionCriticalPids() const override { return table_.sessionCriticalPids(); }
+    std::optional<std::uint64_t> swapUsedBytes() const override { return table_.swapUsedBytes(); }
+    std::optional<std::string> userName(std::uint32_t uid) const override { return table_.userName(uid); }
+    int coreCount() const override { return table_.coreCount(); }
+    TimeBase timeBase() const override { return table_.timeBase(); }
+    Pid selfPid() const override { return table_.selfPid(); }
+    std::uint32_t selfUid() const override { return table_.selfUid(); }
+
+private:
+    const ProcFsProcessTable& table_;
+    mutable PassRecords records_;
+};
+
+std::shared_ptr<const ProcessTable> ProcFsProcessTable::beginPass() const {
+    return std::make_shared<const Pass>(*this);
 }
 
-std::string ProcFsProcessTable::cgroup(Pid pid) const {
-    std::string text;
-    if (pid <= 0 || !procfs::readFile(file(pid, "cgroup"), text, 1 << 16)) return {};
-    return procfs::unifiedCgroupPath(text);
+struct ProcFsProcessTable::Remembered final : ProcessTable::PassMemory {
+    struct Entry {
+        std::uint64_t inode = 0;
+        std::uint64_t parentInode = 0;
+        std::uint64_t readAt = 0;  ///< monotonic µs
+        PassRecords::Entry records;
+    };
+    std::unordered_map<Pid, Entry> entries;
+};
+
+namespace {
+
+std::uint64_t clockMicros(clockid_t clock) {
+    timespec time{};
+    ::clock_gettime(clock, &time);
+    return std::uint64_t(time.tv_sec) * 1'000'000 + std::uint64_t(time.tv_nsec) / 1000;
 }
 
-bool ProcFsProcessTable::isKernelThread(Pid pid, const procfs::Status& status) const {
+}  // namespace
+
+class ProcFsProcessTable::MemoryPass final : public ProcessTable {
+public:
+    MemoryPass(const ProcFsProcessTable& table, std::shared_ptr<Remembered> memory)
+        : table_(table), memory_(std::move(memory)), fresh_(table), now_(clockMicros(CLOCK_MONOTONIC)) {
+        for (const auto& [pid, inode] : procfs::numberedEntriesWithInodes(table.options_.procRoot)) {
+            listed_[pid] = inode;
+        }
+        const std::uint64_t maxAge = std::uint64_t(rememberedSeconds * 1e6);
+        const std::uint64_t youngSince = clockMicros(CLOCK_REALTIME) - maxAge;
+        for (const auto& [pid, entry] : memory_->entries) {
+            const auto& stat = entry.records.stat;
+            if (!stat || !*stat || listedInode(pid) != entry.inode || now_ - entry.readAt > maxAge ||
+                table.startedMicros(**stat) > youngSince || listedInode((*stat)->ppid) != entry.parentInode) {
+                continue;
+            }
+            records_.entries[pid] = entry.records;
+            readAt_[pid] = entry.readAt;
+        }
+    }
+
+    ~MemoryPass() override {
+        std::unordered_map<Pid, Remembered::Entry> kept;
+        kept.reserve(records_.entries.size());
+        for (auto& [pid, records] : records_.entries) {
+            const std::uint64_t inode = listedInode(pid);
+            if (inode == 0 || !records.stat || !*records.stat) continue;
+            const auto reused = readAt_.find(pid);
+            Remembered::Entry entry{inode, listedInode((*records.stat)->ppid),
+                                    reused != readAt_.end() ? reused->second : now_, std::move(records)};
+            kept.emplace(pid, std::move(entry));
+        }
+        memory_->entries = std::move(kept);
+    }
+
+    std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid, &records_); }
+    Pid responsibleFor(Pid pid) const override { return table_.responsibleFor(pid, &records_); }
+
+    std::vector<Pid> allPids() const override { return fresh_.allPids(); }
+    ProcessAccess access(Pid pid) const override { return fresh_.access(pid); }
+    std::optional<ProcessCounters> counters(Pid pid) const override { return fresh_.counters(pid); }
+    std::optional<int> threadCount(Pid pid) const override { return fresh_.threadCount(pid); }
+    std::optional<std::string> executablePath(Pid pid) const override { return fresh_.executablePath(pid); }
+    std::string shortName(Pid pid) const override { return fresh_.shortName(pid); }
+    std::optional<std::string> argumentRecord(Pid pid) const override { return fresh_.argumentRecord(pid); }
+    std::vector<Pid> sessionCriticalPids() const override { return fresh_.sessionCriticalPids(); }
+    std::optional<std::uint64_t> swapUsedBytes() const override { return fresh_.swapUsedBytes(); }
+    std::optional<std::string> userName(std::uint32_t uid) const override { return fresh_.userName(uid); }
+    int coreCount() const override { return fresh_.coreCount(); }
+    TimeBase timeBase() const override { return fresh_.timeBase(); }
+    Pid selfPid() const override { return fresh_.selfPid(); }
+    std::uint32_t selfUid() const override { return fresh_.selfUid(); }
+
+private:
+    /// The pid's inode in the mount as this pass listed it; 0 when not listed.
+    std::uint64_t listedInode(Pid pid) const {
+        const auto found = listed_.find(pid);
+        return found != listed_.end() ? found->second : 0;
+    }
+
+    const ProcFsProcessTable& table_;
+    std::shared_ptr<Remembered> memory_;
+    Pass fresh_;
+    std::uint64_t now_;
+    std::unordered_map<Pid, std::uint64_t> listed_;
+    std::unordered_map<Pid, std::uint64_t> readAt_;  // of the records taken from memory
+    mutable PassRecords records_;
+};
+
+std::shared_ptr<const ProcessTable> ProcFsProcessTable::beginPass(std::shared_ptr<PassMemory>& memory) const {
+    auto remembered = std::dynamic_pointer_cast<Remembered>(memory);
+    if (!remembered) {
+        remembered = std::make_shared<Remembered>();
+        memory = remembered;
+    }
+    return std::make_shared<const MemoryPass>(*this, std::move(remembered));
+}
+
+namespace {
+
+/// The record `read` gives, read once per pass when there is one.
+template <typename Value, typename Read>
+Value once(std::optional<Value>* slot, Read read) {
+    if (slot == nullptr) return read();
+    if (!*slot) *slot = read();
+    return **slot;
+}
+
+}  // namespace
+
+std::string ProcFsProcessTable::relativeFile(Pid pid, const char* leaf) {
+    // "<pid>/<leaf>" stays within the string's own buffer: no allocation per read.
+    std::array<char, 16> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), pid).ptr;
+    std::string path(digits.data(), end);
+    path.push_back('/');
+    path.append(leaf);
+    return path;
+}
+
+bool ProcFsProcessTable::readProcessFile(Pid pid, const char* leaf, std::string& out,
+                                         std::size_t limit) const {
+    // Relative to the mount opened once: the kernel walks only "<pid>/<leaf>".
+    if (procFolder_.get() >= 0)
+        return procfs::readFileAt(procFolder_.get(), relativeFile(pid, leaf).c_str(), out, limit);
+    return procfs::readFile(file(pid, leaf), out, limit);
+}
+
+std::optional<procfs::Stat> ProcFsProcessTable::stat(Pid pid, PassRecords* pass) const {
+    if (pid <= 0) return std::nullopt;
+    return once(pass ? &pass->entries[pid].stat : nullptr, [&]() -> std::optional<procfs::Stat> {
+        std::string text;
+        if (!readProcessFile(pid, "stat", text, 4096)) return std::nullopt;
+        return procfs::parseStat(text);
+    });
+}
+
+std::optional<procfs::Status> ProcFsProcessTable::status(Pid pid, PassRecords* pass) const {
+    if (pid <= 0) return std::nullopt;
+    return once(pass ? &pass->entries[pid].status : nullptr, [&]() -> std::optional<procfs::Status> {
+        std::string text;
+        if (!readProcessFile(pid, "status", text, 1 << 16)) return std::nullopt;
+        return procfs::parseStatus(text);
+    });
+}
+
+std::string ProcFsProcessTable::cgroup(Pid pid, PassRecords* pass) const {
+    if (pid <= 0) return {};
+    return once(pass ? &pass->entries[pid].cgroup : nullptr, [&] {
+        std::string text;
+        if (!readProcessFile(pid, "cgroup", text, 1 << 16)) return std::string();
+        return procfs::unifiedCgroupPath(text);
+    });
+}
+
+bool ProcFsProcessTable::isKernelThread(Pid pid, const procfs::Status& status, PassRecords* pass) const {
     if (status.kernelThread) return *status.kernelThread;
-    const auto fields = stat(pid);  // kernels before the status line: the stat flag says it
+    const auto fields = stat(pid, pass);  // kernels before the status line: the stat flag says it
     return fields && (fields->flags & procfs::kernelThreadFlag) != 0;
 }
 
-std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid) const {
-    std::string text;
-    if (pid <= 0 || !procfs::readFile(file(pid, "status"), text, 1 << 16)) return std::nullopt;
-    auto status = procfs::parseStatus(text);
-    if (!status || (status->effectiveUid != uid_ && status->realUid != uid_) ||
-        isKernelThread(pid, *status)) {
+std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid, PassRecords* pass) const {
+    if (pass != nullptr) {
+        // A pass reads `stat` anyway, and its flags name a kernel thread: no `status` to read for one.
+        const auto fields = stat(pid, pass);
+        if (fields && (fields->flags & procfs::kernelThreadFlag) != 0) return std::nullopt;
+    }
+    auto fields = status(pid, pass);
+    if (!fields || (fields->effectiveUid != uid_ && fields->realUid != uid_) ||
+        isKernelThread(pid, *fields, pass)) {
         return std::nullopt;
     }
-    return status;
+    return fields;
 }
 
 std::uint64_t ProcFsProcessTable::startedMicros(const procfs::Stat& stat) const {
@@ -103,18 +298,22 @@ std::optional<std::uint64_t> ProcFsProcessTable::startedMicros(Pid pid) const {
     return startedMicros(*fields);
 }
 
-std::optional<std::string> ProcFsProcessTable::linkTarget(Pid pid) const {
-    const std::string link = file(pid, "exe");
-    for (std::size_t size = 4096; size <= (std::size_t(1) << 16); size *= 4) {
-        std::string buffer(size, '\0');
-        const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
-        if (n <= 0) return std::nullopt;
-        if (std::size_t(n) < buffer.size()) {
-            buffer.resize(std::size_t(n));
-            return procfs::withoutDeletedSuffix(std::move(buffer));
+std::optional<std::string> ProcFsProcessTable::linkTarget(Pid pid, PassRecords* pass) const {
+    return once(pass ? &pass->entries[pid].link : nullptr, [&]() -> std::optional<std::string> {
+        const bool relative = procFolder_.get() >= 0;
+        const std::string link = relative ? relativeFile(pid, "exe") : file(pid, "exe");
+        for (std::size_t size = 4096; size <= (std::size_t(1) << 16); size *= 4) {
+            std::string buffer(size, '\0');
+            const ssize_t n = ::readlinkat(relative ? procFolder_.get() : AT_FDCWD, link.c_str(),
+                                           buffer.data(), buffer.size());
+            if (n <= 0) return std::nullopt;
+            if (std::size_t(n) < buffer.size()) {
+                buffer.resize(std::size_t(n));
+                return procfs::withoutDeletedSuffix(std::move(buffer));
+            }
         }
-    }
-    return std::nullopt;
+        return std::nullopt;
+    });
 }
 
 std::vector<Pid> ProcFsProcessTable::allPids() const {
@@ -122,26 +321,52 @@ std::vector<Pid> ProcFsProcessTable::allPids() const {
 }
 
 ProcessAccess ProcFsProcessTable::access(Pid pid) const {
-    std::string text;
-    if (pid <= 0 || !procfs::readFile(file(pid, "status"), text, 1 << 16)) return ProcessAccess::gone;
-    const auto status = procfs::parseStatus(text);
-    if (!status || status->state == 'Z' || status->state == 'X') return ProcessAccess::gone;
-    if (isKernelThread(pid, *status)) return ProcessAccess::foreign;
-    const bool mine = status->effectiveUid == uid_ || status->realUid == uid_;
+    return access(pid, nullptr);
+}
+std::optional<ProcessBasics> ProcFsProcessTable::basics(Pid pid) const {
+    return basics(pid, nullptr);
+}
+std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid) const {
+    return counters(pid, nullptr);
+}
+std::optional<int> ProcFsProcessTable::threadCount(Pid pid) const {
+    return threadCount(pid, nullptr);
+}
+std::optional<std::string> ProcFsProcessTable::executablePath(Pid pid) const {
+    return executablePath(pid, nullptr);
+}
+std::string ProcFsProcessTable::shortName(Pid pid) const {
+    return shortName(pid, nullptr);
+}
+std::optional<std::string> ProcFsProcessTable::argumentRecord(Pid pid) const {
+    return argumentRecord(pid, nullptr);
+}
+Pid ProcFsProcessTable::responsibleFor(Pid pid) const {
+    return responsibleFor(pid, nullptr);
+}
+Pid ProcFsProcessTable::applicationLeader(Pid pid) const {
+    return applicationLeader(pid, nullptr);
+}
+
+ProcessAccess ProcFsProcessTable::access(Pid pid, PassRecords* pass) const {
+    const auto fields = status(pid, pass);
+    if (!fields || fields->state == 'Z' || fields->state == 'X') return ProcessAccess::gone;
+    if (isKernelThread(pid, *fields, pass)) return ProcessAccess::foreign;
+    const bool mine = fields->effectiveUid == uid_ || fields->realUid == uid_;
     return mine ? ProcessAccess::readable : ProcessAccess::foreign;
 }
 
-std::optional<ProcessBasics> ProcFsProcessTable::basics(Pid pid) const {
-    const auto status = readableStatus(pid);
+std::optional<ProcessBasics> ProcFsProcessTable::basics(Pid pid, PassRecords* pass) const {
+    const auto status = readableStatus(pid, pass);
     if (!status) return std::nullopt;
-    const auto fields = stat(pid);
+    const auto fields = stat(pid, pass);
     if (!fields) return std::nullopt;
     return ProcessBasics{fields->ppid, status->effectiveUid, status->realUid, fields->ttyNr != 0,
                          startedMicros(*fields)};
 }
 
-std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid) const {
-    const auto status = readableStatus(pid);
+std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid, PassRecords* pass) const {
+    const auto status = readableStatus(pid, pass);
     if (!status) return std::nullopt;
     // The process's CPU clock counts in nanoseconds; the tick counters of `stat` only in 10 ms steps.
     clockid_t clock{};
@@ -154,33 +379,33 @@ std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid) const {
     return counters;
 }
 
-std::optional<int> ProcFsProcessTable::threadCount(Pid pid) const {
-    const auto status = readableStatus(pid);
+std::optional<int> ProcFsProcessTable::threadCount(Pid pid, PassRecords* pass) const {
+    const auto status = readableStatus(pid, pass);
     if (!status) return std::nullopt;
     return status->threads;
 }
 
-std::optional<std::string> ProcFsProcessTable::executablePath(Pid pid) const {
-    if (!readableStatus(pid)) return std::nullopt;
-    return linkTarget(pid);
+std::optional<std::string> ProcFsProcessTable::executablePath(Pid pid, PassRecords* pass) const {
+    if (!readableStatus(pid, pass)) return std::nullopt;
+    return linkTarget(pid, pass);
 }
 
-std::string ProcFsProcessTable::shortName(Pid pid) const {
-    if (!readableStatus(pid)) return {};
-    const auto fields = stat(pid);
+std::string ProcFsProcessTable::shortName(Pid pid, PassRecords* pass) const {
+    if (!readableStatus(pid, pass)) return {};
+    const auto fields = stat(pid, pass);
     return fields ? fields->comm : std::string();
 }
 
-std::optional<std::string> ProcFsProcessTable::argumentRecord(Pid pid) const {
-    if (!readableStatus(pid)) return std::nullopt;
+std::optional<std::string> ProcFsProcessTable::argumentRecord(Pid pid, PassRecords* pass) const {
+    if (!readableStatus(pid, pass)) return std::nullopt;
     std::string commandLine;
-    if (!procfs::readFile(file(pid, "cmdline"), commandLine, commandLineLimit)) return std::nullopt;
-    return buildArgumentRecord(linkTarget(pid).value_or(std::string()), commandLine);
+    if (!readProcessFile(pid, "cmdline", commandLine, commandLineLimit)) return std::nullopt;
+    return buildArgumentRecord(linkTarget(pid, pass).value_or(std::string()), commandLine);
 }
 
-bool ProcFsProcessTable::isSubreaper(Pid pid) const {
+bool ProcFsProcessTable::isSubreaper(Pid pid, PassRecords* pass) const {
     if (pid <= 1) return pid == 1;
-    const auto fields = stat(pid);
+    const auto fields = stat(pid, pass);
     if (!fields) return false;
     for (const auto name : subreaperNames) {
         if (fields->comm == name) return true;
@@ -188,25 +413,25 @@ bool ProcFsProcessTable::isSubreaper(Pid pid) const {
     return false;
 }
 
-Pid ProcFsProcessTable::applicationLeader(Pid pid) const {
-    const std::string scope = cgroup(pid);
+Pid ProcFsProcessTable::applicationLeader(Pid pid, PassRecords* pass) const {
+    const std::string scope = cgroup(pid, pass);
     if (!procfs::isApplicationCgroup(scope)) return 0;
     Pid leader = pid;
     for (int climbs = 0; climbs < 32; ++climbs) {
-        const auto fields = stat(leader);
-        if (!fields || fields->ppid <= 1 || cgroup(fields->ppid) != scope) break;
+        const auto fields = stat(leader, pass);
+        if (!fields || fields->ppid <= 1 || cgroup(fields->ppid, pass) != scope) break;
         leader = fields->ppid;
     }
     return leader;
 }
 
-Pid ProcFsProcessTable::responsibleFor(Pid pid) const {
-    const auto fields = stat(pid);
+Pid ProcFsProcessTable::responsibleFor(Pid pid, PassRecords* pass) const {
+    const auto fields = stat(pid, pass);
     if (!fields) return 0;
     // An app started by pid 1 or a service manager leads its own group; without
     // this, every process of a desktop session would belong to its service manager.
-    if (isSubreaper(fields->ppid)) return pid;
-    return applicationLeader(pid);
+    if (isSubreaper(fields->ppid, pass)) return pid;
+    return applicationLeader(pid, pass);
 }
 
 std::vector<Pid> ProcFsProcessTable::sessionCriticalPids() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "Platform/Process/ProcFiles.h"
 #include "Platform/Process/ProcessTable.h"
+#include "Platform/UniqueFd.h"
 
 namespace halvex {
 
@@ -29,6 +31,18 @@ public:
 
     /// The machine's table (power per core from HALVEX_WATTS_PER_CORE when set).
     static const ProcFsProcessTable& system();
+
+    /// A pass that reads each process's `stat`, `status`, `cgroup` and
+    /// executable link at most once.
+    std::shared_ptr<const ProcessTable> beginPass() const override;
+    /// A pass that takes a process's `stat`, `status` and `cgroup` records for
+    /// its parent, users, terminal and responsible process from `memory` while
+    /// its entry and its parent's entry in the mount are the ones seen when
+    /// they were read, for `rememberedSeconds` at most, and never for a
+    /// process younger than that (launchers move new processes into their
+    /// app's group just after starting them).
+    std::shared_ptr<const ProcessTable> beginPass(std::shared_ptr<PassMemory>& memory) const override;
+    static constexpr double rememberedSeconds = 5.0;
 
     std::vector<Pid> allPids() const override;
     ProcessAccess access(Pid pid) const override;
@@ -58,19 +72,41 @@ public:
     std::optional<std::uint64_t> startedMicros(Pid pid) const;
     /// The unit of the tick counts in `stat` records, per second.
     std::uint64_t ticksPerSecond() const { return ticksPerSecond_; }
+    /// When the machine booted, microseconds since 1970: start ticks count from it.
+    std::uint64_t bootMicros() const { return bootMicros_; }
 
 private:
+    class Pass;
+    class MemoryPass;
+    /// The records of one pass, by pid; a query outside a pass has none and reads afresh.
+    struct PassRecords;
+    struct Remembered;
+
     std::string file(Pid pid, const char* leaf) const;
-    std::optional<procfs::Stat> stat(Pid pid) const;
-    std::string cgroup(Pid pid) const;
+    static std::string relativeFile(Pid pid, const char* leaf);
+    bool readProcessFile(Pid pid, const char* leaf, std::string& out, std::size_t limit) const;
+    std::optional<procfs::Stat> stat(Pid pid, PassRecords* pass = nullptr) const;
+    std::optional<procfs::Status> status(Pid pid, PassRecords* pass) const;
+    std::string cgroup(Pid pid, PassRecords* pass = nullptr) const;
     /// The status of a process this user may read; nothing for others and kernel threads.
-    std::optional<procfs::Status> readableStatus(Pid pid) const;
-    bool isKernelThread(Pid pid, const procfs::Status& status) const;
-    bool isSubreaper(Pid pid) const;
+    std::optional<procfs::Status> readableStatus(Pid pid, PassRecords* pass = nullptr) const;
+    bool isKernelThread(Pid pid, const procfs::Status& status, PassRecords* pass) const;
+    bool isSubreaper(Pid pid, PassRecords* pass) const;
     std::uint64_t startedMicros(const procfs::Stat& stat) const;
-    std::optional<std::string> linkTarget(Pid pid) const;
+    std::optional<std::string> linkTarget(Pid pid, PassRecords* pass = nullptr) const;
+
+    ProcessAccess access(Pid pid, PassRecords* pass) const;
+    std::optional<ProcessBasics> basics(Pid pid, PassRecords* pass) const;
+    std::optional<ProcessCounters> counters(Pid pid, PassRecords* pass) const;
+    std::optional<int> threadCount(Pid pid, PassRecords* pass) const;
+    std::optional<std::string> executablePath(Pid pid, PassRecords* pass) const;
+    std::string shortName(Pid pid, PassRecords* pass) const;
+    std::optional<std::string> argumentRecord(Pid pid, PassRecords* pass) const;
+    Pid responsibleFor(Pid pid, PassRecords* pass) const;
+    Pid applicationLeader(Pid pid, PassRecords* pass) const;
 
     Options options_;
+    UniqueFd procFolder_;           // the mount, for reads relative to it
     std::uint64_t bootMicros_ = 0;  // read once: start times must compare equal across reads
     std::uint64_t ticksPerSecond_ = 100;
     std::uint32_t uid_ = 0;

@@ -25,6 +25,14 @@ public:
     virtual int setBackground(bool background) = 0;
     /// The process's CPU time and energy counters now; nothing once it is gone.
     virtual std::optional<ProcessCounters> counters() = 0;
+
+    /// What the process's main thread had before this handle put it into the band.
+    struct PriorityBefore {
+        int nice = 0;
+        int ioPriority = 0;  ///< the kernel's packed class and level
+    };
+    /// The priorities the band replaced; the defaults when the handle cannot say.
+    virtual PriorityBefore priorityBeforeBand() const { return {}; }
 };
 
 /// Hands out process handles.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,30 @@ public:
     virtual Pid selfPid() const = 0;
     /// The product's own (real) user id.
     virtual std::uint32_t selfUid() const = 0;
+
+    /// A view of this table for one pass over many processes, to be used on
+    /// one thread and dropped when the pass ends: each process's records are
+    /// read at most once and every query of the pass shares them, so the view
+    /// answers as of its first look at each process. A table without such
+    /// records answers for itself.
+    virtual std::shared_ptr<const ProcessTable> beginPass() const {
+        return std::shared_ptr<const ProcessTable>(std::shared_ptr<const ProcessTable>(), this);
+    }
+
+    /// What a table may keep from one owner's pass to its next.
+    class PassMemory {
+    public:
+        virtual ~PassMemory() = default;
+    };
+    /// A pass as `beginPass()`, whose parents, users, terminals and responsible
+    /// processes may come from what an earlier pass of the same owner kept in
+    /// `memory`, for a process the table can tell has not changed since (same
+    /// process, same parent) and for a few seconds at most. Every other query
+    /// reads afresh. A table without such records answers for itself.
+    virtual std::shared_ptr<const ProcessTable> beginPass(std::shared_ptr<PassMemory>& memory) const {
+        (void)memory;
+        return beginPass();
+    }
 
     /// The machine's real process table.
     static const ProcessTable& system();

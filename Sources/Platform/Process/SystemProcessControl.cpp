@@ -55,6 +55,14 @@ public:
         return counters;
     }
 
+    PriorityBefore priorityBeforeBand() const override {
+        for (const auto& thread : record_) {
+            if (thread.tid == pid_) return {thread.nice, thread.ioPriority};
+        }
+        return record_.empty() ? PriorityBefore{}
+                               : PriorityBefore{record_.front().nice, record_.front().ioPriority};
+    }
+
 private:
     bool alive() const { return descriptor_.valid() ? descriptor_.sendSignal(0) == 0 : sameProcess(); }
 

@@ -12,8 +12,11 @@ class SystemProcessSignals final : public ProcessSignals {
 public:
     explicit SystemProcessSignals(const ProcessTable& table);
     int send(Pid pid, int signal) override;
+    int sendIfStarted(Pid pid, std::uint64_t startedMicros, int signal) override;
 
 private:
+    int deliver(Pid pid, std::uint64_t startedMicros, int signal);
+
     const ProcessTable& table_;
 };
 

@@ -3,11 +3,16 @@
 //   threads N            runs N threads that sleep until it is killed
 //   band-available       prints "available" or "unavailable": whether this
 //                        process could take others out of the background band
-//   limit PID HOW        holds PID stopped under a pause limit and prints
-//                        "ready" once it is; then, by HOW:
+//   limit KIND HOW       starts a child of its own in a session of its own
+//                        (so outside this program's process group), holds
+//                        it under a limit of KIND (pause: stopped; band: in
+//                        the background band) and prints "ready PID" once it
+//                        is; then, by HOW:
 //                          segv   without its guardian, dies by SIGSEGV
 //                          term   without its guardian, waits for SIGTERM
 //                          wait   waits to be killed
+//                        The child is this program's own, so that a limiter
+//                        running as root may hold it.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,26 +47,39 @@ int threads(int count) {
     sleepForever();
 }
 
-bool waitUntilStopped(Pid pid) {
+bool waitUntilHeld(Pid pid, bool band) {
     for (int tries = 0; tries < 5000; ++tries) {
-        const auto stat = ProcFsProcessTable::system().readStat(pid);
-        if (stat && stat->state == 'T') return true;
+        if (band) {
+            const auto threads = BackgroundBand().threadPriorities(pid);
+            if (!threads.empty() && threads.front().nice == BackgroundBand::bandNice) return true;
+        } else {
+            const auto stat = ProcFsProcessTable::system().readStat(pid);
+            if (stat && stat->state == 'T') return true;
+        }
         ::usleep(1000);
     }
     return false;
 }
 
-int limit(Pid pid, std::string_view how) {
+int limit(std::string_view kind, std::string_view how) {
+    // Forked while this program has one thread: the child may run anything.
+    const pid_t pid = ::fork();
+    if (pid < 0) return 4;
+    if (pid == 0) {
+        ::setsid();
+        sleepForever();
+    }
+    const bool band = kind == "band";
     static CapEngine engine;
-    engine.set({{"crash", {pid}, {LimitConfig::Mode::pause()}}});
-    if (!waitUntilStopped(pid)) return 2;
+    engine.set({{"crash", {pid}, {band ? LimitConfig::Mode::priority() : LimitConfig::Mode::pause()}}});
+    if (!waitUntilHeld(pid, band)) return 2;
     if (how == "segv" || how == "term") {
         // Without the guardian, only the signal handler can continue the process.
         const Pid guardian = CrashGuard::guardianPid();
         if (guardian <= 0 || ::kill(guardian, SIGKILL) != 0) return 3;
         ::waitpid(guardian, nullptr, 0);
     }
-    std::printf("ready\n");
+    std::printf("ready %d\n", int(pid));
     std::fflush(stdout);
     if (how == "segv") ::raise(SIGSEGV);
     sleepForever();
@@ -76,7 +94,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", BackgroundBand().available() ? "available" : "unavailable");
         return 0;
     }
-    if (mode == "limit" && argc == 4 && number(argv[2]) > 1) return limit(number(argv[2]), argv[3]);
-    std::fprintf(stderr, "usage: %s threads N | band-available | limit PID segv|term|wait\n", argv[0]);
+    if (mode == "limit" && argc == 4) return limit(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: %s threads N | band-available | limit pause|band segv|term|wait\n", argv[0]);
     return 64;
 }
