@@ -37,6 +37,11 @@ void ScriptedWorkspace::setFrontmost(std::optional<Pid> pid) {
     frontmost_ = pid;
 }
 
+void ScriptedWorkspace::setActivationSource(bool available) {
+    std::lock_guard lock(mutex_);
+    activationSource_ = available;
+}
+
 void ScriptedWorkspace::activate(std::optional<Pid> pid) {
     setFrontmost(pid);
     const auto app = frontmostApplication();
@@ -73,7 +78,7 @@ std::optional<RunningApplication> ScriptedWorkspace::application(Pid pid) const 
 
 std::optional<RunningApplication> ScriptedWorkspace::frontmostApplication() const {
     std::lock_guard lock(mutex_);
-    if (!frontmost_) return std::nullopt;
+    if (!frontmost_ || !activationSource_) return std::nullopt;
     const auto found = applications_.find(*frontmost_);
     if (found != applications_.end()) return found->second;
     // A window in front whose process is no listed app still names its pid.
@@ -85,6 +90,7 @@ std::optional<RunningApplication> ScriptedWorkspace::frontmostApplication() cons
 std::unique_ptr<WorkspaceSubscription> ScriptedWorkspace::subscribeActivations(
     std::function<void(const RunningApplication&)> onActivate) {
     std::lock_guard lock(mutex_);
+    if (!activationSource_) return nullptr;
     const int id = nextSubscriber_++;
     (*subscribers_)[id] = std::move(onActivate);
     return std::make_unique<Subscription>(*this, id);

@@ -25,6 +25,8 @@ public:
     void activate(std::optional<Pid> pid);
     /// Changes the app in front without telling anyone.
     void setFrontmost(std::optional<Pid> pid);
+    /// Whether activations can be followed at all (false: a desktop without a display).
+    void setActivationSource(bool available);
 
     bool isApplication(Pid pid) const override;
     void terminate(Pid pid) override;
@@ -46,6 +48,7 @@ private:
     mutable std::mutex mutex_;
     std::map<Pid, RunningApplication> applications_;
     std::optional<Pid> frontmost_;
+    bool activationSource_ = true;
     std::shared_ptr<Subscribers> subscribers_ = std::make_shared<Subscribers>();
     int nextSubscriber_ = 0;
     std::vector<std::pair<Pid, bool>> terminations_;
