@@ -54,8 +54,9 @@ public:
     /// Undoes what an earlier run left behind, then follows the engine's reports
     /// and the app in front.
     explicit ProcessThrottler(Environment environment);
-    /// Stops following the app in front; limits stay as they are (commit an
-    /// empty list first to drop them).
+    /// Stops following the app in front; the engine continues and unbands its
+    /// processes as it goes, but the recovery record stays unless an empty list
+    /// was committed first.
     ~ProcessThrottler();
     ProcessThrottler(const ProcessThrottler&) = delete;
     ProcessThrottler& operator=(const ProcessThrottler&) = delete;

@@ -143,7 +143,7 @@ void DesktopEntryIndex::refreshExecutables() const {
                                             error);
         std::size_t read = 0;
         for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it.depth() > 1) it.disable_recursion_pending();
+            if (it.depth() >= 1) it.disable_recursion_pending();  // one level of subfolders
             const fs::path& path = it->path();
             if (path.extension() != ".desktop" || ++read > maxEntriesPerFolder) continue;
             std::string id = path.lexically_relative(applications).replace_extension().string();
