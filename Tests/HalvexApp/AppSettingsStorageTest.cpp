@@ -51,6 +51,27 @@ TEST_F(AppSettingsStorageTest, NothingUsableStoredLoadsNothing) {
     }
 }
 
+TEST_F(AppSettingsStorageTest, AFirstLaunchStartsFromTheDefaultsWithTheInitialPolicy) {
+    ChargePolicy initial;
+    initial.upperLimit = 90;
+    int asked = 0;
+    const auto initialPolicy = [&] {
+        ++asked;
+        return initial;
+    };
+    AppSettings expected;
+    expected.policy = initial;
+    EXPECT_EQ(AppSettings::loadOrInitial(defaults, initialPolicy), expected);
+    EXPECT_FALSE(defaults.contains(AppSettings::defaultsKey)) << "nothing is written at start";
+
+    // Stored settings win, and an unreadable policy in them is the plain default.
+    storeText(R"({"policy": {"upperLimit": 70}, "topUpMinutes": 30})");
+    const AppSettings stored = AppSettings::loadOrInitial(defaults, initialPolicy);
+    EXPECT_EQ(stored.policy, ChargePolicy::defaultPolicy());
+    EXPECT_EQ(stored.topUpMinutes, 30);
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(AppSettingsStorageTest, SavesTheWholeValueAsJSONData) {
     AppSettings settings;
     settings.topUpMinutes = 30;

@@ -15,6 +15,7 @@
 
 #include "HistoryStoreFixture.h"
 #include "Platform/LocalDay.h"
+#include "Support/ScopedEnvironment.h"
 
 namespace halvex {
 namespace {
@@ -258,48 +259,22 @@ TEST_F(HistoryStoreTest, TellsItsObserversWhenASampleIsAdded) {
     EXPECT_EQ(calls, 1);
 }
 
-/// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-        ::tzset();
-    }
-    ~ScopedVariable() {
-        if (previous_) {
-            ::setenv(name_, previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-        ::tzset();
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
-
 TEST(HistoryStoreLocationTest, TheFileLivesInTheApplicationsDataFolder) {
-    const ScopedVariable home("HOME", "/home/someone");
+    const test::ScopedEnvironment home("HOME", "/home/someone");
     {
-        const ScopedVariable data("XDG_DATA_HOME", "/data/place");
+        const test::ScopedEnvironment data("XDG_DATA_HOME", "/data/place");
         EXPECT_EQ(HistoryStore::defaultFilePath(), "/data/place/halvex/history.json");
     }
     {
-        const ScopedVariable data("XDG_DATA_HOME", "relative/place");
+        const test::ScopedEnvironment data("XDG_DATA_HOME", "relative/place");
         EXPECT_EQ(HistoryStore::defaultFilePath(), "/home/someone/.local/share/halvex/history.json");
     }
-    const ScopedVariable data("XDG_DATA_HOME", nullptr);
+    const test::ScopedEnvironment data("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(HistoryStore::defaultFilePath(), "/home/someone/.local/share/halvex/history.json");
 }
 
 TEST(HistoryStoreLocationTest, DaysStartAtLocalMidnight) {
-    const ScopedVariable zone("TZ", "XST-2");  // two hours east of UTC, no summer time
+    const test::ScopedEnvironment zone("TZ", "XST-2");  // two hours east of UTC, no summer time
     struct Case {
         double unix;
         double dayStart;

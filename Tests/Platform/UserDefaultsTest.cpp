@@ -15,12 +15,14 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/UserDefaults.h"
+#include "Support/ScopedEnvironment.h"
 #include "Support/TempDirectory.h"
 
 namespace halvex {
 namespace {
 
 using nlohmann::json;
+using test::ScopedEnvironment;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -131,6 +133,25 @@ TEST_F(UserDefaultsTest, EntriesThatDoNotFitTheirTypeReadAsAbsentAndAreKept) {
     EXPECT_EQ(file["dateText"]["value"], "yesterday");
 }
 
+TEST_F(UserDefaultsTest, CopyingAnEntryKeepsItExactlyAsStored) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/com.halvex.app.json";
+    AtomicFile::write(path, R"({"odd": {"type": "data", "value": "not base64!"}, "plain": 5})");
+    UserDefaults defaults(folder);
+    defaults.copyEntry("odd", "odd.copy");
+    defaults.copyEntry("plain", "plain.copy");
+    defaults.copyEntry("missing", "missing.copy");
+    const json file = json::parse(readFile(path));
+    EXPECT_EQ(file["odd.copy"], file["odd"]);
+    EXPECT_EQ(file["plain.copy"], 5);
+    EXPECT_FALSE(file.contains("missing.copy"));
+
+    // A copy replaces what the target held.
+    defaults.setString("text", "new");
+    defaults.copyEntry("text", "odd.copy");
+    EXPECT_EQ(defaults.stringValue("odd.copy"), "new");
+}
+
 TEST_F(UserDefaultsTest, ADamagedFileReadsEmptyAndIsLeftAloneUntilTheNextWrite) {
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/com.halvex.app.json";
@@ -214,30 +235,6 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNoKey) {
             EXPECT_EQ(reader.integerValue(std::to_string(t) + "." + std::to_string(i)), i);
     }
 }
-
-/// Sets or clears an environment variable for the test's duration.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        if (previous_) {
-            ::setenv(name_, previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 TEST_F(UserDefaultsTest, TheStandardDomainFollowsTheBaseDirectoryRules) {
     const std::string home = temp.path() + "/home";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <vector>
@@ -69,6 +70,13 @@ struct AppSettings {
     static std::optional<AppSettings> load(const UserDefaults& defaults);
     /// `load` from the standard user defaults; nothing when they cannot be opened.
     static std::optional<AppSettings> load();
+    /// The stored settings; when none can be loaded, the defaults with the policy
+    /// that `initialPolicy` gives (asked only then). Nothing is written.
+    static AppSettings loadOrInitial(const UserDefaults& defaults,
+                                     const std::function<ChargePolicy()>& initialPolicy);
+    /// `loadOrInitial` from the standard user defaults, with the policy of a first
+    /// launch from the native charge limit as it is now.
+    static AppSettings loadOrInitial();
     /// Stores the whole value as JSON data under `defaultsKey`. A stored value that
     /// does not read back whole (not JSON data, or a key whose value was rejected)
     /// is first copied under `unreadableKey`, so that a save never loses it. Returns whether the settings

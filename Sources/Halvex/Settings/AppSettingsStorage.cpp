@@ -49,6 +49,21 @@ std::optional<AppSettings> AppSettings::load() {
     }
 }
 
+AppSettings AppSettings::loadOrInitial(const UserDefaults& defaults,
+                                       const std::function<ChargePolicy()>& initialPolicy) {
+    if (auto stored = load(defaults)) return std::move(*stored);
+    AppSettings settings;
+    settings.policy = initialPolicy();
+    return settings;
+}
+
+AppSettings AppSettings::loadOrInitial() {
+    if (auto stored = load()) return std::move(*stored);
+    AppSettings settings;
+    settings.policy = ChargePolicy::initial();
+    return settings;
+}
+
 bool AppSettings::save(UserDefaults& defaults) const {
     std::string text;
     try {
