@@ -19,6 +19,14 @@ void addHardwareOperations(Table& table) {
         m.unplug();
         return success();
     });
+    table.emplace(op::sleep, [](Machine& m, const json&, const MachinePeer&) {
+        m.systemSleep().sleep();
+        return success();
+    });
+    table.emplace(op::wake, [](Machine& m, const json&, const MachinePeer&) {
+        m.systemSleep().wake();
+        return success();
+    });
     table.emplace(op::charge, [](Machine& m, const json& r, const MachinePeer&) {
         m.setCharge(field<double>(r, "percent"));
         return success();

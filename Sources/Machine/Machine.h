@@ -20,6 +20,7 @@
 #include "Machine/SMCKeyStore.h"
 #include "Machine/SimulatedBattery.h"
 #include "Machine/SystemServices.h"
+#include "Machine/SystemSleep.h"
 #include "Platform/Clock.h"
 #include "Platform/IOKit/IOReturn.h"
 #include "Platform/IOKit/SMCKeyRecord.h"
@@ -85,6 +86,8 @@ public:
     /// The operating system's side: power settings, console session, preferences.
     SystemServices& system() { return system_; }
     const SystemServices& system() const { return system_; }
+    /// System sleep and wake with their announcements.
+    SystemSleep& systemSleep() { return sleep_; }
 
     /// Posts a Darwin notification; the native limit's agent answers its own by reading
     /// the limit's preference domain (root's, where the system keeps it).
@@ -144,6 +147,7 @@ private:
     double lastUptime_;
     SystemServices system_;
     PowerAssertionTable assertions_;
+    SystemSleep sleep_;
     std::deque<SMCTraceEntry> trace_;
 };
 

@@ -34,6 +34,8 @@ constexpr const char* usageText =
     "  serve [--model NAME] [--speed N]  run the simulated laptop until SIGINT or SIGTERM\n"
     "  plug [WATTS]                      attach the adapter (96 W unless given)\n"
     "  unplug                            detach the adapter\n"
+    "  sleep                             put the system to sleep (as closing the lid)\n"
+    "  wake                              wake the system\n"
     "  charge N                          set the charge to N percent\n"
     "  temp C                            set the battery and its surroundings to C degrees Celsius\n"
     "  speed N                           run the simulation N times as fast as the clock\n"
@@ -93,6 +95,8 @@ int MachineCommandLine::run(const std::vector<std::string>& args) {
     if (command == "serve") return serve({args.begin() + 1, args.end()});
     if (command == "status" && count == 1) return status();
     if (command == "unplug" && count == 1) return control({{"op", op::unplug}}, "adapter detached");
+    if (command == "sleep" && count == 1) return control({{"op", op::sleep}}, "system asleep");
+    if (command == "wake" && count == 1) return control({{"op", op::wake}}, "system awake");
     if (command == "plug" && count <= 2) {
         nlohmann::json request = {{"op", op::plug}};
         if (count == 2) {

@@ -131,8 +131,9 @@ void MachineServer::serve(Connection& connection) {
         // The baseline is taken before the greeting, so that a change the subscriber
         // makes right after it has been greeted is never part of the baseline.
         const PowerSourceState baseline = machine_.powerSourceState();
+        const std::uint64_t sleepCursor = machine_.systemSleep().eventCount();
         if (sendLine(connection.socket, std::string(machinewire::greetingAccepted)))
-            serveEvents(connection, baseline);
+            serveEvents(connection, baseline, sleepCursor);
     } else {
         sendLine(connection.socket, "unknown service");
     }
@@ -151,7 +152,7 @@ void MachineServer::serveSMC(Connection& connection, SocketReader& reader) {
     }
 }
 
-void MachineServer::serveEvents(Connection& connection, PowerSourceState last) {
+void MachineServer::serveEvents(Connection& connection, PowerSourceState last, std::uint64_t sleepCursor) {
     // The laptop moves on its own clock, not by requests, so it is looked at in turns.
     for (;;) {
         pollfd entry{connection.socket.fd(), POLLIN, 0};
@@ -159,6 +160,11 @@ void MachineServer::serveEvents(Connection& connection, PowerSourceState last) {
         if (ready < 0 && errno != EINTR) return;
         // Anything readable is the end: the subscriber closed, or the server shut the connection.
         if (ready > 0) return;
+        for (const SleepWakeEvent event : machine_.systemSleep().eventsSince(sleepCursor)) {
+            const auto line = event == SleepWakeEvent::willSleep ? machinewire::willSleepEvent
+                                                                 : machinewire::didWakeEvent;
+            if (!sendLine(connection.socket, std::string(line))) return;
+        }
         const PowerSourceState now = machine_.powerSourceState();
         if (now == last) continue;
         last = now;

@@ -51,8 +51,9 @@ private:
     void serve(Connection& connection);
     void serveSMC(Connection& connection, SocketReader& reader);
     void serveControl(Connection& connection, SocketReader& reader);
-    /// Sends a power-source event after each change, until the subscriber goes.
-    void serveEvents(Connection& connection, PowerSourceState last);
+    /// Sends a power-source event after each change, and each sleep and wake
+    /// announcement after `sleepCursor`, until the subscriber goes.
+    void serveEvents(Connection& connection, PowerSourceState last, std::uint64_t sleepCursor);
     /// Joins the threads of connections that have ended.
     void reapLocked();
 

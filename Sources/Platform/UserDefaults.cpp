@@ -1,7 +1,6 @@
 #include "Platform/UserDefaults.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Base64.h"
+#include "Platform/HomeFolder.h"
 #include "Platform/JsonInteger.h"
 
 namespace halvex {
@@ -88,18 +88,6 @@ bool isPlainFileName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-    struct passwd entry;
-    struct passwd* result = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
-        result->pw_dir != nullptr && result->pw_dir[0] == '/') {
-        return result->pw_dir;
-    }
-    throw UserDefaultsError("There is no home folder to keep the preferences in");
-}
-
 }  // namespace
 
 struct UserDefaults::Cache {
@@ -162,7 +150,8 @@ std::string UserDefaults::defaultFolder() {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
         return std::string(config) + "/halvex";
     }
-    return homeFolder() + "/.config/halvex";
+    if (const auto home = homeFolder()) return *home + "/.config/halvex";
+    throw UserDefaultsError("There is no home folder to keep the preferences in");
 }
 
 std::optional<json> UserDefaults::entryValue(std::string_view key, std::string_view type) const {
@@ -272,6 +261,16 @@ void UserDefaults::remove(std::string_view key) {
     if (!cache_->entries.contains(std::string(key))) return;
     json updated = cache_->entries;
     updated.erase(std::string(key));
+    cache_->write(folder_, path_, std::move(updated));
+}
+
+void UserDefaults::copyEntry(std::string_view from, std::string_view to) {
+    std::lock_guard lock(gMutex);
+    cache_->refresh(path_);
+    const auto entry = cache_->entries.find(std::string(from));
+    if (entry == cache_->entries.end()) return;
+    json updated = cache_->entries;
+    updated[std::string(to)] = *entry;
     cache_->write(folder_, path_, std::move(updated));
 }
 

@@ -71,6 +71,9 @@ public:
     void setData(std::string_view key, std::span<const std::uint8_t> value);
     void setJSON(std::string_view key, const nlohmann::json& value);
     void remove(std::string_view key);
+    /// Stores under `to` exactly what `from` holds, readable or not, so that a
+    /// value can be kept aside before it is replaced; nothing when `from` is empty.
+    void copyEntry(std::string_view from, std::string_view to);
 
 private:
     struct Cache;

@@ -6,26 +6,11 @@ namespace halvex::iokit {
 
 std::unique_ptr<PowerSourceNotification> PowerSourceNotification::create(std::function<void()> callback) {
     if (!callback) return nullptr;
-    auto link = MachineClient::open(machinewire::eventsService);
-    if (!link) return nullptr;
-    link->waitWithoutTimeout();  // events may be hours apart
-    return std::make_unique<PowerSourceNotification>(std::move(link), std::move(callback));
-}
-
-PowerSourceNotification::PowerSourceNotification(std::unique_ptr<MachineClient> link,
-                                                 std::function<void()> callback)
-    : link_(std::move(link)), callback_(std::move(callback)), thread_([this] { deliver(); }) {}
-
-PowerSourceNotification::~PowerSourceNotification() {
-    link_->shutdown();  // ends the thread's read
-    thread_.join();
-}
-
-void PowerSourceNotification::deliver() {
-    std::string line;
-    while (link_->readLine(line, machinewire::maxGreetingLength) == SocketReader::Result::ok) {
-        if (line == machinewire::powerSourceEvent) callback_();
-    }
+    auto stream = MachineEventStream::open([callback = std::move(callback)](const std::string& line) {
+        if (line == machinewire::powerSourceEvent) callback();
+    });
+    if (!stream) return nullptr;
+    return std::make_unique<PowerSourceNotification>(std::move(stream));
 }
 
 }  // namespace halvex::iokit

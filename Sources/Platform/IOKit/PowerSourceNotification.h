@@ -2,9 +2,8 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 
-#include "Platform/Simulated/MachineClient.h"
+#include "Platform/Simulated/MachineEventStream.h"
 
 namespace halvex::iokit {
 
@@ -16,18 +15,11 @@ public:
     /// Subscribes; null when the system cannot deliver the notifications.
     static std::unique_ptr<PowerSourceNotification> create(std::function<void()> callback);
 
-    ~PowerSourceNotification();
-    PowerSourceNotification(const PowerSourceNotification&) = delete;
-    PowerSourceNotification& operator=(const PowerSourceNotification&) = delete;
-
-    PowerSourceNotification(std::unique_ptr<MachineClient> link, std::function<void()> callback);
+    explicit PowerSourceNotification(std::unique_ptr<MachineEventStream> stream)
+        : stream_(std::move(stream)) {}
 
 private:
-    void deliver();
-
-    std::unique_ptr<MachineClient> link_;
-    std::function<void()> callback_;
-    std::thread thread_;
+    std::unique_ptr<MachineEventStream> stream_;
 };
 
 }  // namespace halvex::iokit

@@ -15,7 +15,8 @@
 //            connection belong to it and go when it closes, as the system drops a
 //            process's assertions when the process exits.
 //   events   the laptop sends one line, "power-source", after each change of the
-//            adapter, of charging or of the level; the client sends nothing.
+//            adapter, of charging or of the level, and "will-sleep" or "did-wake"
+//            when the system goes to sleep or wakes; the client sends nothing.
 //
 // The peer's user id (SO_PEERCRED) is taken per connection.
 namespace halvex::machinewire {
@@ -27,6 +28,8 @@ inline constexpr std::string_view smcService = "smc";
 inline constexpr std::string_view controlService = "control";
 inline constexpr std::string_view eventsService = "events";
 inline constexpr std::string_view powerSourceEvent = "power-source";
+inline constexpr std::string_view willSleepEvent = "will-sleep";
+inline constexpr std::string_view didWakeEvent = "did-wake";
 
 /// The laptop's answer to an accepted greeting.
 inline constexpr std::string_view greetingAccepted = "ok";
@@ -47,6 +50,9 @@ inline constexpr std::string_view charge = "charge";
 inline constexpr std::string_view temperature = "temp";
 inline constexpr std::string_view speed = "speed";
 inline constexpr std::string_view model = "model";
+/// The system goes to sleep / wakes, as if the lid were closed / opened.
+inline constexpr std::string_view sleep = "sleep";
+inline constexpr std::string_view wake = "wake";
 /// Whether a registry service of the given class exists ("class": name) -> "present".
 inline constexpr std::string_view matchService = "match";
 /// The properties of the first registry service of a class ("class": name) -> "present",

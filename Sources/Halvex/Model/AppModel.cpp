@@ -1,0 +1,226 @@
+#include "Halvex/Model/AppModel.h"
+
+#include <stdexcept>
+
+#include "Halvex/Model/EngineEventText.h"
+#include "Halvex/Model/LoginItemManager.h"
+
+namespace halvex {
+
+namespace {
+
+void require(bool present, const char* what) {
+    if (!present) throw std::invalid_argument(std::string("AppModel needs ") + what);
+}
+
+void checkServices(const AppModel::Services& s) {
+    require(s.clock && s.sleeper, "a clock and a sleeper");
+    require(s.mainQueue && s.workQueue && s.powerQueue && s.engineQueue, "its queues");
+    require(s.hardware && s.readBattery && s.initialPolicy && s.defaults,
+            "hardware, a battery reader and defaults");
+    require(s.history && s.throttler && s.energySort && s.processDetails && s.processShortName,
+            "history and process services");
+    require(s.updater && s.assertions && s.notificationCenter && s.loginItem && s.approval && s.alerts &&
+                s.pasteboard && s.events && s.calendar && s.systemLog,
+            "its platform services");
+}
+
+}  // namespace
+
+std::shared_ptr<AppModel> AppModel::create(Services services) {
+    checkServices(services);
+    std::shared_ptr<AppModel> model(new AppModel(std::move(services)));
+    model->connectEngine();
+    model->notifications_.requestAuthorization();
+    model->installWorkspaceObservers();
+    return model;
+}
+
+AppModel::AppModel(Services services)
+    : services_(std::move(services)),
+      notifications_(services_.notificationCenter),
+      helperGraceDeadline_(services_.clock->now() + helperGracePeriod) {
+    helperFilesInstalled.set(services_.hardware->helperFilesInstalled());
+    auto loaded = AppSettings::load(*services_.defaults);
+    if (!loaded) {
+        loaded.emplace();
+        loaded->policy = services_.initialPolicy();
+    }
+    settings.set(*loaded);
+    engine_ = std::make_shared<ChargeEngine>(
+        services_.hardware, settings.get().policy,
+        ChargeEngine::Environment{services_.engineQueue, services_.mainQueue, services_.clock,
+                                  services_.sleeper, services_.defaults});
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::connectEngine() {
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    // The engine already calls back on the main queue, in the order it produced.
+    engine_->setOnStateChange([weak](const EngineState& state) {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->engineState.set(state);
+        self->helperAvailable.set(state.helperAvailable);
+        self->helperStatus.set(state.helperStatus);
+        // Repeated with every state that still carries the error, so a dismissed
+        // banner comes back while the engine keeps the error.
+        if (state.lastError) self->errorMessage.set(state.lastError);
+    });
+    engine_->setOnEvent([weak](const EngineEvent& event) {
+        if (const auto self = weak.lock()) self->handle(event);
+    });
+}
+
+void AppModel::handle(const EngineEvent& event) {
+    const auto text = EngineEventText::of(event);
+    lastEventText.set(text.statusText);
+    if (text.notification && settings.get().notificationsEnabled) {
+        notifications_.send(text.notification->title, text.notification->body);
+    }
+}
+
+void AppModel::installWorkspaceObservers() {
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    auto mainQueue = services_.mainQueue;
+    sleepWakeObserver_ = services_.events->subscribeSleepWake(
+        [weak, mainQueue] {
+            mainQueue->async([weak] {
+                if (const auto self = weak.lock()) self->engine_->handleWillSleep();
+            });
+        },
+        [weak, mainQueue] {
+            mainQueue->async([weak] {
+                if (const auto self = weak.lock()) {
+                    self->engine_->handleDidWake();
+                    self->refreshNow();
+                }
+            });
+        });
+}
+
+void AppModel::installPowerSourceObserver() {
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    auto mainQueue = services_.mainQueue;
+    powerSourceNotification_ = services_.events->subscribePowerSource([weak, mainQueue] {
+        mainQueue->async([weak] {
+            if (const auto self = weak.lock()) self->refreshPowerSnapshot(true);
+        });
+    });
+    if (!powerSourceNotification_) {
+        services_.systemLog("Halvex: could not register for power-source notifications");
+    }
+}
+
+void AppModel::start() {
+    if (isRunning_) return;
+    isRunning_ = true;
+    installPowerSourceObserver();
+    services_.updater->setAutomatic(settings.get().autoCheckUpdates);
+    services_.updater->start();
+    refreshPowerSnapshot(true);
+    tick();
+
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    timer_.reset();
+    timer_ = std::make_unique<TimerSource>(services_.mainQueue, tickInterval, tickInterval, [weak] {
+        if (const auto self = weak.lock()) self->tick();
+    });
+    powerTimer_ = std::make_unique<TimerSource>(services_.mainQueue, powerInterval, powerInterval, [weak] {
+        const auto self = weak.lock();
+        if (!self) return;
+        const auto taken = self->powerTicks_++;
+        if (self->fastPowerSampling_ || taken % 2 == 1) self->refreshPowerSnapshot(false);
+    });
+
+    if (settings.get().launchAtLogin && services_.loginItem->status() != LoginItemStatus::enabled) {
+        try {
+            LoginItemManager::setEnabled(*services_.loginItem, true);
+        } catch (const std::exception&) {
+            // The setting stays as stored; the settings window offers the switch again.
+        }
+    }
+}
+
+void AppModel::refreshPowerSnapshot(bool requestFollowUpIfBusy) {
+    if (!isRunning_) return;
+    if (isReadingPower_) {
+        if (requestFollowUpIfBusy) powerReadPending_ = true;
+        return;
+    }
+    isReadingPower_ = true;
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    auto read = services_.readBattery;
+    auto mainQueue = services_.mainQueue;
+    services_.powerQueue->async([weak, read, mainQueue] {
+        BatterySnapshot reading = read();
+        mainQueue->async([weak, reading = std::move(reading)] {
+            const auto self = weak.lock();
+            if (!self) return;
+            self->isReadingPower_ = false;
+            if (!self->isRunning_) return;
+            self->snapshot.set(reading);
+            if (self->powerReadPending_) {
+                self->powerReadPending_ = false;
+                self->refreshPowerSnapshot(false);
+            }
+        });
+    });
+}
+
+void AppModel::refreshNow() {
+    refreshPowerSnapshot(true);
+    tick();
+}
+
+void AppModel::stopActiveSession() {
+    switch (engineState.get().mode.kind()) {
+        case EngineMode::Kind::calibration:
+            engine_->stopCalibration();
+            break;
+        case EngineMode::Kind::discharging:
+            engine_->stopDischarge("Stopped");
+            break;
+        case EngineMode::Kind::topUp:
+            engine_->stopTopUp();
+            break;
+        default:
+            break;
+    }
+}
+
+void AppModel::shutdown() {
+    isRunning_ = false;
+    if (powerTimer_) powerTimer_->cancel();
+    powerTimer_.reset();
+    powerSourceNotification_.reset();
+    if (timer_) timer_->cancel();
+    timer_.reset();
+    services_.history->save();
+    services_.throttler->commit({});
+    services_.assertions->releaseAll();
+    const bool appliedOnMain = sleepSettingApplied_;
+    auto hardware = services_.hardware;
+    auto heldOnWorkQueue = sleepHeldOnWorkQueue_;
+    // Waits also for the work already queued, so the release comes last; a sleep
+    // switch still queued has then run, and the work queue's own flag knows its outcome.
+    services_.workQueue->sync([hardware, appliedOnMain, heldOnWorkQueue] {
+        const bool restoreSleep = appliedOnMain || *heldOnWorkQueue;
+        try {
+            hardware->setAdapterCut(false);
+        } catch (const std::exception&) {
+            // The daemon releases a cut of its own when requests stop.
+        }
+        if (!restoreSleep) return;
+        hardware->refresh(false);
+        if (!hardware->helperAvailable()) return;
+        try {
+            hardware->setSleepDisabled(false);
+        } catch (const std::exception&) {
+            // The daemon re-enables sleep by itself once requests have stopped.
+        }
+    });
+}
+
+}  // namespace halvex

@@ -1,0 +1,259 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Halvex/Energy/ProcessSort.h"
+#include "Halvex/Energy/ProcessUsage.h"
+#include "Halvex/Model/AutomaticUpdates.h"
+#include "Halvex/Model/ModelHardware.h"
+#include "Halvex/Model/ModelServices.h"
+#include "Halvex/Model/NotificationManager.h"
+#include "Halvex/Model/Published.h"
+#include "Halvex/Processes/ProcessInfoReader.h"
+#include "Halvex/Settings/AppSettings.h"
+#include "HalvexCore/Battery/BatterySnapshot.h"
+#include "HalvexCore/Engine/ChargeEngine.h"
+#include "HalvexCore/Engine/EngineState.h"
+#include "HalvexCore/Hardware/ChargeBackendKind.h"
+#include "HalvexCore/Hardware/SMCKeyReport.h"
+#include "HalvexCore/HelperProtocol/HelperProbe.h"
+#include "HalvexCore/HelperProtocol/HelperStatus.h"
+#include "HalvexCore/MCL/MCLStatus.h"
+#include "Platform/Calendar.h"
+#include "Platform/Clock.h"
+#include "Platform/Desktop/AlertPresenter.h"
+#include "Platform/Desktop/Pasteboard.h"
+#include "Platform/Desktop/SystemEvents.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Dispatch/TimerSource.h"
+#include "Platform/LoginItems/BackgroundApproval.h"
+#include "Platform/LoginItems/LoginItemService.h"
+#include "Platform/UserDefaults.h"
+
+namespace halvex {
+
+/// The application's hub: owns every service, publishes the state the interface
+/// reads, drives the system with a 2 s tick and a 0.5 s power timer, turns charge-
+/// engine events into texts and notifications, and releases the hardware at the end.
+///
+/// Used on the main queue's thread; hardware and daemon work runs on its work queue,
+/// battery reads on its power queue. Made once with `create` and kept for the run.
+class AppModel : public std::enable_shared_from_this<AppModel> {
+public:
+    /// Everything the model works with; each part is required unless said otherwise.
+    struct Services {
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<Sleeper> sleeper;
+        std::shared_ptr<MainQueue> mainQueue;
+        /// "com.halvex.model": hardware and daemon work.
+        std::shared_ptr<DispatchQueue> workQueue;
+        /// "com.halvex.power": battery reads only.
+        std::shared_ptr<DispatchQueue> powerQueue;
+        /// "com.halvex.engine": the charge engine's own queue.
+        std::shared_ptr<DispatchQueue> engineQueue;
+        std::shared_ptr<ModelHardware> hardware;
+        /// One battery reading over the model's own connection; runs on the power queue.
+        std::function<BatterySnapshot()> readBattery;
+        /// The policy of a first run (nothing stored yet).
+        std::function<ChargePolicy()> initialPolicy;
+        /// Holds the settings and the engine's calibration date; must outlive the model.
+        UserDefaults* defaults = nullptr;
+        std::shared_ptr<BatteryHistory> history;
+        std::shared_ptr<ProcessLimits> throttler;
+        /// The energy screen's sort, for the process report.
+        std::function<ProcessSort()> energySort;
+        /// Details and short names of processes, for the process report.
+        std::function<ProcessInfoReader::Details(Pid)> processDetails;
+        std::function<std::string(Pid)> processShortName;
+        std::shared_ptr<AutomaticUpdates> updater;
+        std::shared_ptr<PowerAssertionControl> assertions;
+        std::shared_ptr<UserNotificationCenter> notificationCenter;
+        std::shared_ptr<LoginItemService> loginItem;
+        std::shared_ptr<BackgroundApproval> approval;
+        std::shared_ptr<AlertPresenter> alerts;
+        std::shared_ptr<Pasteboard> pasteboard;
+        std::shared_ptr<SystemEvents> events;
+        std::shared_ptr<Calendar> calendar;
+        /// The system log's plain call.
+        std::function<void(const std::string&)> systemLog;
+    };
+
+    /// The tick's cadence and the power timer's.
+    static constexpr double tickInterval = 2.0;
+    static constexpr double powerInterval = 0.5;
+    /// Automated Low Power Mode attempts are at least this far apart.
+    static constexpr double lowPowerRetryGap = 30.0;
+    /// An installed but silent daemon counts as starting for this long.
+    static constexpr double helperGracePeriod = 15.0;
+
+    static constexpr char needsHelperText[] =
+        "This operation needs the Halvex helper. Install it from Settings.";
+
+    /// Creates the model and its services; starts nothing. Throws std::invalid_argument
+    /// when a required service is missing.
+    static std::shared_ptr<AppModel> create(Services services);
+    ~AppModel();
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // Published state.
+    Published<BatterySnapshot> snapshot;
+    Published<EngineState> engineState;
+    Published<AppSettings> settings;
+    Published<ChargeBackendKind> backend{ChargeBackendKind::none};
+    Published<bool> helperAvailable{false};
+    Published<std::optional<HelperStatus>> helperStatus;
+    Published<MCLStatus> mclStatus;
+    Published<std::optional<std::string>> errorMessage;
+    Published<std::optional<std::string>> statusMessage;
+    Published<bool> installingHelper{false};
+    Published<bool> helperNeedsApproval{false};
+    Published<HelperProbe> helperProbe{HelperProbe::missingSocket()};
+    Published<bool> helperFilesInstalled{false};
+    Published<std::optional<std::string>> lastInstallFailure;
+    Published<std::vector<SMCKeyReport>> keyReports;
+    Published<std::string> diagnostics;
+    Published<std::string> lastEventText;
+
+    // Services.
+    ChargeEngine& engine() { return *engine_; }
+    ModelHardware& hardware() { return *services_.hardware; }
+    ProcessLimits& throttler() { return *services_.throttler; }
+    AutomaticUpdates& updater() { return *services_.updater; }
+    NotificationManager& notifications() { return notifications_; }
+    const Services& services() const { return services_; }
+
+    /// Starts the timers, the power-source observer and the updater; once.
+    void start();
+    /// Stops the model and releases the hardware; blocks until the work queue is done.
+    void shutdown();
+    /// One battery read; with `requestFollowUpIfBusy`, one more after a read in flight.
+    void refreshPowerSnapshot(bool requestFollowUpIfBusy);
+    /// One battery read with a follow-up, then one tick at once.
+    void refreshNow();
+    /// Shows one charge-engine event: its status text and, when allowed, a notification.
+    void handle(const EngineEvent& event);
+    /// Ends the running full charge, discharge or calibration.
+    void stopActiveSession();
+    /// Battery reads every 0.5 s instead of every 1 s (while the popover is open).
+    void setFastPowerSampling(bool on) { fastPowerSampling_ = on; }
+
+    // Automations, run by the tick.
+    void updateAssertions();
+    void evaluateLowBatteryAlert();
+    void evaluateLowPowerAutomation();
+    void enforceProcessRules();
+    /// The manual Low Power Mode switch; returns at once.
+    void setLowPowerMode(bool on);
+
+    // Daemon approval and upgrade, as far as the tick needs them.
+    void updateApprovalState(bool requiresApproval);
+    void evaluateHelperUpgrade();
+    void promptForBackgroundApproval();
+
+    // Policy setters.
+    void updatePolicy(const std::function<void(ChargePolicy&)>& change, bool persist);
+    void setUpperLimit(int value);
+    void setLimitEnabled(bool on);
+    void setHeatProtection(bool on);
+    void setSailing(bool on);
+    void setLowerLimit(int value);
+    void setHeatThreshold(double celsius);
+    void setDischargeFloor(int value);
+    void setAllowBelowFloor(bool on);
+    void setAutoStopDischargeOnSleep(bool on);
+    // Other settings.
+    void setTopUpMinutes(int minutes);
+    void setLowPowerThreshold(int value);
+    void setLowBatteryAlertLevel(int value);
+    void setLaunchAtLogin(bool on);
+    /// Stores the whole settings value.
+    void saveSettings();
+
+    // Schedule editing.
+    void addScheduleTask();
+    void removeScheduleTask(const Uuid& id);
+    void updateScheduleTask(const ScheduleTask& task);
+
+    // Process rules.
+    void addRule(const ProcessUsage& row, const ThrottleSpec& spec, bool onlyOnBattery);
+    void updateRule(const ProcessRule& rule);
+    void removeRule(const Uuid& id);
+
+    // Derived values.
+    int displayPercentage() const;
+    int chargeTarget() const;
+    std::optional<int> minutesToTarget() const;
+    std::optional<double> batteryPercentPerHour(double watts) const;
+
+    // Reports to the clipboard.
+    void copyProcesses(const std::vector<ProcessUsage>& rows);
+    void copyProcess(const ProcessUsage& row);
+
+    // What tests and diagnostics read of the model's bookkeeping.
+    std::int64_t ticks() const { return ticks_; }
+    bool isRunning() const { return isRunning_; }
+    bool sleepSettingApplied() const { return sleepSettingApplied_; }
+    bool lowBatteryAlerted() const { return lowBatteryAlerted_; }
+    bool lowPowerAppliedByApp() const { return lowPowerAppliedByApp_; }
+    Date lastLowPowerAttempt() const { return lastLowPowerAttempt_; }
+    Date helperGraceDeadline() const { return helperGraceDeadline_; }
+
+    /// One cycle of the main loop (the tick timer calls it).
+    void tick();
+    /// The weekly schedule (the tick calls it every 10th tick).
+    void runScheduler();
+
+private:
+    struct HardwareResults;
+
+    explicit AppModel(Services services);
+    void connectEngine();
+    void installWorkspaceObservers();
+    void installPowerSourceObserver();
+    void hardwareStep(bool heartbeat, bool approvalCheck);
+    void secondMainStep(const HardwareResults& results);
+    void followDaemonSleepState();
+    void switchSleep(bool disable);
+    void switchLowPowerAutomatically(bool on);
+    void setSettings(const std::function<void(AppSettings&)>& change, bool persist);
+    Date now() const { return services_.clock->now(); }
+
+    Services services_;
+    std::shared_ptr<ChargeEngine> engine_;
+    NotificationManager notifications_;
+
+    Date helperGraceDeadline_;
+    bool outdatedPromptShown_ = false;
+    bool lowPowerAppliedByApp_ = false;
+    Date lastLowPowerAttempt_ = Date::distantPast();
+    bool lowBatteryAlerted_ = false;
+    std::unique_ptr<TimerSource> timer_;
+    std::unique_ptr<TimerSource> powerTimer_;
+    std::int64_t powerTicks_ = 0;
+    bool fastPowerSampling_ = false;
+    std::unique_ptr<EventSubscription> powerSourceNotification_;
+    bool isReadingPower_ = false;
+    bool powerReadPending_ = false;
+    bool isRunning_ = false;
+    std::int64_t ticks_ = 0;
+    bool isRefreshing_ = false;
+    bool sleepSettingApplied_ = false;
+    /// The start time of the daemon that accepted the sleep switch, to notice a restart.
+    std::optional<Date> sleepDaemonStartedAt_;
+    /// A sleep switch is on its way on the work queue.
+    bool sleepSwitchInFlight_ = false;
+    /// The daemon accepted the last sleep switch as "disabled"; read and written on the work queue.
+    std::shared_ptr<bool> sleepHeldOnWorkQueue_ = std::make_shared<bool>(false);
+    bool approvalPromptShown_ = false;
+    bool awaitingApproval_ = false;
+    std::unique_ptr<EventSubscription> sleepWakeObserver_;
+};
+
+}  // namespace halvex

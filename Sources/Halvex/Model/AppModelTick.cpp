@@ -1,0 +1,117 @@
+#include "Halvex/HelperSetup/HelperInstaller.h"
+#include "Halvex/Model/AppModel.h"
+
+namespace halvex {
+
+/// What the tick's hardware step hands back to the main thread.
+struct AppModel::HardwareResults {
+    bool helperAvailable = false;
+    ChargeBackendKind backend = ChargeBackendKind::none;
+    std::optional<HelperStatus> helperStatus;
+    HelperProbe helperProbe = HelperProbe::missingSocket();
+    bool helperFilesInstalled = false;
+    MCLStatus mclStatus;
+    std::optional<bool> requiresApproval;
+};
+
+void AppModel::tick() {
+    // A tick that finds the previous one unfinished does nothing and is not counted.
+    if (isRefreshing_) return;
+    isRefreshing_ = true;
+    ++ticks_;
+    if (ticks_ % 10 == 0) runScheduler();
+    const bool approvalCheck = awaitingApproval_ || helperNeedsApproval.get() || ticks_ % 5 == 1;
+    const bool heartbeat = ticks_ % 10 == 0;
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    services_.workQueue->async([weak, heartbeat, approvalCheck] {
+        if (const auto self = weak.lock()) self->hardwareStep(heartbeat, approvalCheck);
+    });
+}
+
+void AppModel::hardwareStep(bool heartbeat, bool approvalCheck) {
+    ModelHardware& hw = *services_.hardware;
+    hw.refresh(false);
+    if (heartbeat) hw.heartbeat();
+    HardwareResults results;
+    results.helperAvailable = hw.helperAvailable();
+    results.backend = hw.backend();
+    results.helperStatus = hw.lastHelperStatus();
+    results.helperProbe = hw.lastHelperProbe();
+    results.helperFilesInstalled = hw.helperFilesInstalled();
+    results.mclStatus = hw.nativeLimitStatus();
+    if (approvalCheck) {
+        results.requiresApproval = !results.helperAvailable &&
+                                   services_.approval->statusForLegacyPlist(HelperInstaller::daemonPlist()) ==
+                                       LoginItemStatus::requiresApproval;
+    }
+    // Held strongly until the second step has run.
+    auto self = shared_from_this();
+    services_.mainQueue->async([self, results = std::move(results)] { self->secondMainStep(results); });
+}
+
+void AppModel::secondMainStep(const HardwareResults& results) {
+    helperAvailable.set(results.helperAvailable);
+    helperProbe.set(results.helperProbe);
+    helperFilesInstalled.set(results.helperFilesInstalled);
+    if (results.requiresApproval) updateApprovalState(*results.requiresApproval);
+    backend.set(results.backend);
+    helperStatus.set(results.helperStatus);
+    mclStatus.set(results.mclStatus);
+    followDaemonSleepState();
+    if (snapshot.get().timestamp > Date::distantPast()) {
+        engine_->update(snapshot.get());
+        services_.history->record(snapshot.get());
+    }
+    updateAssertions();
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    services_.mainQueue->async([weak] {
+        if (const auto self = weak.lock()) self->evaluateHelperUpgrade();
+    });
+    evaluateLowBatteryAlert();
+    evaluateLowPowerAutomation();
+    if (ticks_ % 5 == 0) enforceProcessRules();
+    isRefreshing_ = false;
+}
+
+void AppModel::followDaemonSleepState() {
+    // A daemon that restarted no longer holds sleep off: forget the switch so that
+    // the next call of updateAssertions() sends it again.
+    const auto& status = helperStatus.get();
+    if (!sleepSettingApplied_ || sleepSwitchInFlight_ || !status || status->sleepDisabledByHelper) return;
+    if (sleepDaemonStartedAt_ && status->startedAt == *sleepDaemonStartedAt_) return;
+    sleepSettingApplied_ = false;
+}
+
+void AppModel::updateApprovalState(bool requiresApproval) {
+    const bool old = helperNeedsApproval.get();
+    helperNeedsApproval.set(requiresApproval);
+    if (requiresApproval) {
+        if (!approvalPromptShown_ && settings.get().hasCompletedOnboarding) promptForBackgroundApproval();
+    } else if (old && awaitingApproval_) {
+        awaitingApproval_ = false;
+        statusMessage.set(std::string("Halvex is allowed in the background. Connecting to the helper…"));
+        helperGraceDeadline_ = now() + helperGracePeriod;
+    }
+}
+
+void AppModel::promptForBackgroundApproval() {
+    approvalPromptShown_ = true;
+    services_.alerts->activateApplication();
+    const Alert alert{
+        "Allow Halvex in the background",
+        "Halvex's helper is turned off in System Settings, so macOS won't start it.\n\n"
+        "In the window that opens, find \"com.halvex.helper\" under \"Allow in the Background\" and turn it "
+        "on. Halvex will reconnect by itself.",
+        {"Open System Settings", "Not Now"}};
+    if (services_.alerts->runModal(alert) != 0) return;
+    awaitingApproval_ = true;
+    statusMessage.set(std::string("Waiting for Halvex to be allowed in the background…"));
+    services_.approval->openLoginItemsSettings();
+}
+
+void AppModel::evaluateHelperUpgrade() {
+    // The daemon installation brings the upgrade offer; until then a newer daemon is
+    // installed from the settings window.
+}
+
+}  // namespace halvex

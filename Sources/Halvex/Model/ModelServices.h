@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "Halvex/Processes/ActiveLimit.h"
+#include "Halvex/Processes/ProcessRule.h"
+#include "HalvexCore/Battery/BatterySnapshot.h"
+#include "Platform/Process/ProcessTable.h"
+
+namespace halvex {
+
+/// What the model uses of the process throttler.
+class ProcessLimits {
+public:
+    virtual ~ProcessLimits() = default;
+    /// The live limits, in display order.
+    virtual std::vector<ActiveLimit> limits() const = 0;
+    /// Rebuilds the rule-made limits from the rules that apply now; hand-set limits stay.
+    virtual void enforce(const std::vector<ProcessRule>& rules, bool onBattery) = 0;
+    /// Replaces every limit; an empty list lifts them all.
+    virtual void commit(std::vector<ActiveLimit> limits) = 0;
+    /// Removes the hand-set limit of `pid`, if any.
+    virtual void release(Pid pid) = 0;
+    /// The limit that holds `pid`, if any.
+    virtual std::optional<ActiveLimit> limitFor(Pid pid) const = 0;
+};
+
+/// What the model uses of the battery history.
+class BatteryHistory {
+public:
+    virtual ~BatteryHistory() = default;
+    virtual void record(const BatterySnapshot& snapshot) = 0;
+    virtual void save() = 0;
+};
+
+/// The keep-awake power assertions.
+class PowerAssertionControl {
+public:
+    virtual ~PowerAssertionControl() = default;
+    virtual void setPreventSleep(bool on, std::string_view reason) = 0;
+    virtual void setDisplayAwake(bool on, std::string_view reason) = 0;
+    virtual void releaseAll() = 0;
+};
+
+}  // namespace halvex

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "AppModelFixture.h"
+
+namespace halvex::test {
+namespace {
+
+using Automations = AppModelFixture;
+
+TEST_F(Automations, LowBatteryWarningFiresOncePerDischargeInsideItsBand) {
+    model().start();
+    struct Step {
+        int percentage;
+        bool pluggedIn;
+        std::size_t notificationsAfter;
+    };
+    // Level 15: at or below it warns once; re-armed above 18 or by plugging in.
+    const std::vector<Step> steps = {{16, false, 0}, {15, false, 1}, {14, false, 1}, {13, false, 1},
+                                     {18, false, 1}, {15, false, 1}, {19, false, 1}, {15, false, 2},
+                                     {10, true, 2},  {12, false, 3}};
+    for (const auto& step : steps) {
+        publishReading(reading(step.percentage, step.pluggedIn));
+        model().evaluateLowBatteryAlert();
+        EXPECT_EQ(notificationCenter->delivered().size(), step.notificationsAfter) << step.percentage;
+    }
+    EXPECT_EQ(notificationCenter->delivered()[0].title, "Battery low");
+    EXPECT_EQ(notificationCenter->delivered()[0].body, "The battery is at 15%. Connect the charger soon.");
+}
+
+TEST_F(Automations, NoWarningBeforeTheFirstReadingOrWhenSwitchedOff) {
+    model().evaluateLowBatteryAlert();
+    EXPECT_FALSE(model().lowBatteryAlerted());
+    changeSettings([](AppSettings& s) { s.notificationsEnabled = false; });
+    model().start();
+    publishReading(reading(5, false));
+    model().evaluateLowBatteryAlert();
+    EXPECT_TRUE(model().lowBatteryAlerted());  // recorded as fired, not shown
+    EXPECT_TRUE(notificationCenter->delivered().empty());
+}
+
+TEST_F(Automations, LowPowerModeOnBatterySwitchesOnAndBackOffOnlyWhenTheAppDidIt) {
+    changeSettings([](AppSettings& s) { s.lowPowerAuto = LowPowerAutomation::onBattery; });
+    model().start();
+    tickOnce();  // learns that the daemon answers
+    publishReading(reading(70, false));
+    tickOnce();
+    EXPECT_EQ(hardware->switches(), std::vector<std::string>{"lowPower(true)"});
+    EXPECT_TRUE(model().lowPowerAppliedByApp());
+    // Two ticks 2 s apart never both send.
+    auto on = reading(70, true);
+    on.lowPowerMode = true;
+    publishReading(on);
+    advance(2.0);
+    EXPECT_EQ(hardware->switches().size(), 1u);
+    advance(30.0);
+    EXPECT_EQ(hardware->switches(), (std::vector<std::string>{"lowPower(true)", "lowPower(false)"}));
+    EXPECT_FALSE(model().lowPowerAppliedByApp());
+}
+
+TEST_F(Automations, LowPowerModeTheUserTurnedOnIsLeftAloneOnTheAdapter) {
+    changeSettings([](AppSettings& s) { s.lowPowerAuto = LowPowerAutomation::onBattery; });
+    model().start();
+    tickOnce();
+    auto on = reading(70, true);
+    on.lowPowerMode = true;
+    publishReading(on);
+    advance(40.0);
+    EXPECT_TRUE(hardware->switches().empty());
+}
+
+TEST_F(Automations, BelowThresholdSwitchesOnAtTheLevelAndNeverOffOnBattery) {
+    changeSettings([](AppSettings& s) { s.lowPowerAuto = LowPowerAutomation::belowThreshold; });
+    model().start();
+    tickOnce();
+    publishReading(reading(31, false));
+    model().evaluateLowPowerAutomation();
+    settle();
+    EXPECT_TRUE(hardware->switches().empty());
+    publishReading(reading(30, false));
+    model().evaluateLowPowerAutomation();
+    settle();
+    EXPECT_EQ(hardware->switches(), std::vector<std::string>{"lowPower(true)"});
+    auto higher = reading(40, false);
+    higher.lowPowerMode = true;
+    publishReading(higher);
+    clock->advance(60);
+    model().evaluateLowPowerAutomation();
+    settle();
+    EXPECT_EQ(hardware->switches().size(), 1u);
+}
+
+TEST_F(Automations, TheAutomationWaitsForTheDaemonAndFailsSilently) {
+    changeSettings([](AppSettings& s) { s.lowPowerAuto = LowPowerAutomation::onBattery; });
+    hardware->engineSide.setHelperAvailable(false);
+    model().start();
+    publishReading(reading(70, false));
+    tickOnce();
+    EXPECT_TRUE(hardware->switches().empty());
+    EXPECT_EQ(model().lastLowPowerAttempt(), Date::distantPast());
+
+    hardware->engineSide.setHelperAvailable(true);
+    hardware->failSwitches("refused");
+    tickOnce();
+    EXPECT_EQ(hardware->switches().size(), 1u);
+    EXPECT_FALSE(model().lowPowerAppliedByApp());
+    EXPECT_FALSE(model().errorMessage.get().has_value());
+    EXPECT_EQ(model().lastLowPowerAttempt(), clock->now());
+}
+
+TEST_F(Automations, TheManualSwitchReportsFailuresAndHandsTheStateToTheUser) {
+    model().start();
+    settle();
+    hardware->failSwitches("refused");
+    model().setLowPowerMode(true);
+    settle();
+    EXPECT_EQ(model().errorMessage.get(),
+              std::optional<std::string>("Could not change Low Power Mode: refused"));
+
+    hardware->failSwitches(std::nullopt);
+    hardware->engineSide.setHelperAvailable(false);
+    model().setLowPowerMode(true);
+    settle();
+    EXPECT_EQ(model().errorMessage.get(), std::optional<std::string>("Could not change Low Power Mode: " +
+                                                                     std::string(AppModel::needsHelperText)));
+
+    hardware->engineSide.setHelperAvailable(true);
+    const auto ticks = model().ticks();
+    model().setLowPowerMode(false);
+    settle();
+    EXPECT_EQ(model().ticks(), ticks + 1);
+    EXPECT_EQ(model().lastLowPowerAttempt(), Date::distantPast());
+}
+
+TEST_F(Automations, AssertionsFollowTheSettingsAndCharging) {
+    changeSettings([](AppSettings& s) {
+        s.preventSleepWhileCharging = true;
+        s.keepDisplayAwake = true;
+    });
+    model().start();
+    publishReading(reading(50, true, true));
+    model().updateAssertions();
+    EXPECT_TRUE(assertions->preventSleep);
+    EXPECT_EQ(assertions->preventSleepReason, "Halvex: keeping the Mac awake while charging");
+    EXPECT_TRUE(assertions->displayAwake);
+    EXPECT_EQ(assertions->displayAwakeReason, "Halvex: display awake");
+    publishReading(reading(50, true, false));
+    model().updateAssertions();
+    EXPECT_FALSE(assertions->preventSleep);
+    changeSettings([](AppSettings& s) { s.keepDisplayAwake = false; });
+    model().updateAssertions();
+    EXPECT_FALSE(assertions->displayAwake);
+    EXPECT_EQ(assertions->displayAwakeReason, "Halvex");
+}
+
+TEST_F(Automations, SleepIsDisabledOnceTheDaemonAnswersAndRestoredWhenSwitchedOff) {
+    hardware->engineSide.setHelperAvailable(false);
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
+    tickOnce();
+    EXPECT_TRUE(hardware->switches().empty());
+    EXPECT_FALSE(model().errorMessage.get().has_value());
+
+    hardware->engineSide.setHelperAvailable(true);
+    tickOnce();  // learns the daemon answers, then switches
+    tickOnce();
+    EXPECT_EQ(hardware->switches(), std::vector<std::string>{"sleep(true)"});
+    EXPECT_TRUE(model().sleepSettingApplied());
+
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = false; });
+    tickOnce();
+    EXPECT_EQ(hardware->switches(), (std::vector<std::string>{"sleep(true)", "sleep(false)"}));
+    EXPECT_FALSE(model().sleepSettingApplied());
+}
+
+TEST_F(Automations, AFailedSleepSwitchShowsItsTextAndIsRetried) {
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
+    tickOnce();
+    hardware->failSwitches("The helper timed out.");
+    tickOnce();
+    EXPECT_EQ(model().errorMessage.get(), std::optional<std::string>("The helper timed out."));
+    EXPECT_FALSE(model().sleepSettingApplied());
+    hardware->failSwitches(std::nullopt);
+    tickOnce();
+    EXPECT_TRUE(model().sleepSettingApplied());
+}
+
+TEST_F(Automations, RestoringSleepWithoutTheDaemonAsksForTheHelper) {
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
+    tickOnce();
+    tickOnce();
+    ASSERT_TRUE(model().sleepSettingApplied());
+    hardware->engineSide.setHelperAvailable(false);
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = false; });
+    model().updateAssertions();
+    settle();
+    EXPECT_EQ(model().errorMessage.get(), std::optional<std::string>(AppModel::needsHelperText));
+    EXPECT_TRUE(model().sleepSettingApplied());
+}
+
+TEST_F(Automations, ADaemonThatRestartedIsAskedAgain) {
+    HelperStatus first("2.0", 10, false, true, false, std::nullopt, "smc", Date{100}, std::nullopt, 2);
+    hardware->engineSide.setHelperStatus(first);
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
+    tickOnce();
+    tickOnce();
+    ASSERT_EQ(hardware->switches().size(), 1u);
+    // The same daemon, whose status is older than the switch, is believed.
+    HelperStatus stale = first;
+    stale.sleepDisabledByHelper = false;
+    hardware->engineSide.setHelperStatus(stale);
+    tickOnce();
+    EXPECT_EQ(hardware->switches().size(), 1u);
+    // A new daemon that does not hold sleep off gets the switch again.
+    HelperStatus restarted("2.0", 11, false, false, false, std::nullopt, "smc", Date{200}, std::nullopt, 2);
+    hardware->engineSide.setHelperStatus(restarted);
+    tickOnce();
+    tickOnce();
+    EXPECT_EQ(hardware->switches(), (std::vector<std::string>{"sleep(true)", "sleep(true)"}));
+}
+
+TEST_F(Automations, AHungSleepSwitchDoesNotBlockTheMainThreadOrRepeat) {
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
+    tickOnce();
+    hardware->refreshGate.close();
+    model().updateAssertions();  // returns at once; the switch waits on the work queue
+    model().updateAssertions();
+    mainQueue->drain();
+    hardware->refreshGate.open();
+    settle();
+    EXPECT_EQ(hardware->switches(), std::vector<std::string>{"sleep(true)"});
+}
+
+TEST_F(Automations, RulesAreOnlyEnforcedWhenThereIsSomethingToApplyOrRemove) {
+    model().enforceProcessRules();
+    EXPECT_TRUE(throttler->enforced.empty());
+    ActiveLimit fromRule;
+    fromRule.fromRule = true;
+    throttler->current = {fromRule};
+    publishReading(reading(50, false));
+    model().enforceProcessRules();
+    ASSERT_EQ(throttler->enforced.size(), 1u);
+    EXPECT_TRUE(throttler->enforced[0].onBattery);
+}
+
+TEST_F(Automations, ShutdownReleasesEverythingInOrder) {
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
+    model().start();
+    tickOnce();
+    tickOnce();
+    ASSERT_TRUE(model().sleepSettingApplied());
+    model().shutdown();
+    EXPECT_FALSE(model().isRunning());
+    EXPECT_EQ(history->saves, 1);
+    ASSERT_EQ(throttler->committed.size(), 1u);
+    EXPECT_TRUE(throttler->committed[0].empty());
+    EXPECT_EQ(assertions->releases, 1);
+    EXPECT_EQ(hardware->engineSide.actions().back(), "setAdapterCut(false)");
+    EXPECT_EQ(hardware->switches().back(), "sleep(false)");
+    // No timer runs any more.
+    const auto ticks = model().ticks();
+    advance(4.0);
+    EXPECT_EQ(model().ticks(), ticks);
+}
+
+TEST_F(Automations, ShutdownRestoresSleepThatASwitchStillQueuedDisabled) {
+    hardware->engineSide.setHelperAvailable(false);
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
+    tickOnce();
+    hardware->engineSide.setHelperAvailable(true);
+    model().helperAvailable.set(true);
+    hardware->refreshGate.close();
+    model().updateAssertions();
+    std::thread opener([this] {
+        while (hardware->refreshGate.waiting() == 0) std::this_thread::yield();
+        hardware->refreshGate.open();
+    });
+    model().shutdown();
+    opener.join();
+    EXPECT_EQ(hardware->switches(), (std::vector<std::string>{"sleep(true)", "sleep(false)"}));
+}
+
+}  // namespace
+}  // namespace halvex::test

@@ -1,0 +1,120 @@
+#include "ModelFakes.h"
+
+#include <algorithm>
+
+#include "HalvexCore/HelperProtocol/HelperError.h"
+
+namespace halvex::test {
+
+void Gate::close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+}
+
+void Gate::open() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = false;
+    }
+    changed_.notify_all();
+}
+
+void Gate::pass() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !closed_; });
+    --waiting_;
+}
+
+int Gate::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+void ScriptedModelHardware::setProbe(HelperProbe probe) {
+    std::lock_guard lock(mutex_);
+    probe_ = std::move(probe);
+}
+
+void ScriptedModelHardware::setFilesInstalled(bool installed) {
+    std::lock_guard lock(mutex_);
+    filesInstalled_ = installed;
+}
+
+void ScriptedModelHardware::setNativeStatus(MCLStatus status) {
+    std::lock_guard lock(mutex_);
+    native_ = std::move(status);
+}
+
+void ScriptedModelHardware::failSwitches(std::optional<std::string> text) {
+    std::lock_guard lock(mutex_);
+    switchFailure_ = std::move(text);
+}
+
+int ScriptedModelHardware::heartbeats() const {
+    std::lock_guard lock(mutex_);
+    return heartbeats_;
+}
+
+int ScriptedModelHardware::refreshes() const {
+    std::lock_guard lock(mutex_);
+    return refreshes_;
+}
+
+std::vector<std::string> ScriptedModelHardware::switches() const {
+    std::lock_guard lock(mutex_);
+    return switches_;
+}
+
+void ScriptedModelHardware::refresh(bool force) {
+    refreshGate.pass();
+    {
+        std::lock_guard lock(mutex_);
+        ++refreshes_;
+    }
+    engineSide.refresh(force);
+}
+
+HelperProbe ScriptedModelHardware::lastHelperProbe() const {
+    std::lock_guard lock(mutex_);
+    return probe_;
+}
+
+void ScriptedModelHardware::heartbeat() {
+    std::lock_guard lock(mutex_);
+    ++heartbeats_;
+}
+
+void ScriptedModelHardware::recordSwitch(const std::string& call) {
+    std::lock_guard lock(mutex_);
+    switches_.push_back(call);
+    if (switchFailure_) throw HelperError::remote(*switchFailure_);
+}
+
+void ScriptedModelHardware::setSleepDisabled(bool disabled) {
+    recordSwitch(std::string("sleep(") + (disabled ? "true" : "false") + ")");
+}
+
+void ScriptedModelHardware::setLowPowerMode(bool on) {
+    recordSwitch(std::string("lowPower(") + (on ? "true" : "false") + ")");
+}
+
+bool ScriptedModelHardware::helperFilesInstalled() const {
+    std::lock_guard lock(mutex_);
+    return filesInstalled_;
+}
+
+MCLStatus ScriptedModelHardware::nativeLimitStatus() const {
+    std::lock_guard lock(mutex_);
+    return native_;
+}
+
+std::optional<ActiveLimit> FakeProcessLimits::limitFor(Pid pid) const {
+    for (const auto& limit : current) {
+        if (std::find(limit.roots.begin(), limit.roots.end(), pid) != limit.roots.end()) return limit;
+    }
+    return std::nullopt;
+}
+
+}  // namespace halvex::test

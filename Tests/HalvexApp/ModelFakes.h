@@ -1,0 +1,138 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Halvex/Model/ModelHardware.h"
+#include "Halvex/Model/ModelServices.h"
+#include "Support/ScriptedHardware.h"
+
+namespace halvex::test {
+
+/// A gate that work can be made to wait at until the test opens it.
+class Gate {
+public:
+    void close();
+    void open();
+    /// Waits while the gate is closed.
+    void pass();
+    /// How many are waiting at the gate now.
+    int waiting() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    int waiting_ = 0;
+};
+
+/// The model's hardware for tests: the engine's part is a ScriptedHardware; the
+/// daemon's switches, heartbeat and queries are scripted and recorded here.
+class ScriptedModelHardware final : public ModelHardware {
+public:
+    ScriptedHardware engineSide;
+    /// Refreshes wait here while it is closed.
+    Gate refreshGate;
+
+    void setProbe(HelperProbe probe);
+    void setFilesInstalled(bool installed);
+    void setNativeStatus(MCLStatus status);
+    /// The next sleep or Low Power Mode switches throw HelperError::remote(text) while set.
+    void failSwitches(std::optional<std::string> text);
+
+    int heartbeats() const;
+    int refreshes() const;
+    /// "sleep(true)", "lowPower(false)" … in order.
+    std::vector<std::string> switches() const;
+
+    void refresh(bool force) override;
+    ChargeBackendKind backend() const override { return engineSide.backend(); }
+    bool helperAvailable() const override { return engineSide.helperAvailable(); }
+    std::optional<HelperStatus> lastHelperStatus() const override { return engineSide.lastHelperStatus(); }
+    void applyLimit(int limit, int current) override { engineSide.applyLimit(limit, current); }
+    void clearLimit() override { engineSide.clearLimit(); }
+    void setChargingAllowed(bool allowed, int current) override {
+        engineSide.setChargingAllowed(allowed, current);
+    }
+    void pauseCharging(int current) override { engineSide.pauseCharging(current); }
+    std::optional<int> currentAppliedLimit() override { return engineSide.currentAppliedLimit(); }
+    void setAdapterCut(bool cut) override { engineSide.setAdapterCut(cut); }
+    BatterySnapshot readBattery() override { return engineSide.readBattery(); }
+
+    HelperProbe lastHelperProbe() const override;
+    void heartbeat() override;
+    void setSleepDisabled(bool disabled) override;
+    void setLowPowerMode(bool on) override;
+    bool helperFilesInstalled() const override;
+    MCLStatus nativeLimitStatus() const override;
+
+private:
+    void recordSwitch(const std::string& call);
+
+    mutable std::mutex mutex_;
+    HelperProbe probe_ = HelperProbe::missingSocket();
+    bool filesInstalled_ = false;
+    MCLStatus native_;
+    std::optional<std::string> switchFailure_;
+    int heartbeats_ = 0;
+    int refreshes_ = 0;
+    std::vector<std::string> switches_;
+};
+
+/// Records what the model asks of the throttler; `limits` is what it reports.
+class FakeProcessLimits final : public ProcessLimits {
+public:
+    std::vector<ActiveLimit> current;
+    struct Enforced {
+        std::vector<ProcessRule> rules;
+        bool onBattery;
+    };
+    std::vector<Enforced> enforced;
+    std::vector<std::vector<ActiveLimit>> committed;
+    std::vector<Pid> released;
+
+    std::vector<ActiveLimit> limits() const override { return current; }
+    void enforce(const std::vector<ProcessRule>& rules, bool onBattery) override {
+        enforced.push_back({rules, onBattery});
+    }
+    void commit(std::vector<ActiveLimit> limits) override {
+        committed.push_back(limits);
+        current = std::move(limits);
+    }
+    void release(Pid pid) override { released.push_back(pid); }
+    std::optional<ActiveLimit> limitFor(Pid pid) const override;
+};
+
+class RecordingHistory final : public BatteryHistory {
+public:
+    std::vector<BatterySnapshot> recorded;
+    int saves = 0;
+    void record(const BatterySnapshot& snapshot) override { recorded.push_back(snapshot); }
+    void save() override { ++saves; }
+};
+
+class RecordingAssertions final : public PowerAssertionControl {
+public:
+    bool preventSleep = false;
+    std::string preventSleepReason;
+    bool displayAwake = false;
+    std::string displayAwakeReason;
+    int releases = 0;
+    void setPreventSleep(bool on, std::string_view reason) override {
+        preventSleep = on;
+        preventSleepReason = reason;
+    }
+    void setDisplayAwake(bool on, std::string_view reason) override {
+        displayAwake = on;
+        displayAwakeReason = reason;
+    }
+    void releaseAll() override {
+        preventSleep = displayAwake = false;
+        ++releases;
+    }
+};
+
+}  // namespace halvex::test

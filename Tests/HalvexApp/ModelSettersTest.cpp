@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include "AppModelFixture.h"
+
+namespace halvex::test {
+namespace {
+
+using ModelSetters = AppModelFixture;
+
+TEST_F(ModelSetters, PolicyClampsTable) {
+    struct Case {
+        const char* name;
+        std::function<void(AppModel&)> set;
+        int upper;
+        int lower;
+    };
+    const std::vector<Case> cases = {
+        {"upper 150", [](AppModel& m) { m.setUpperLimit(150); }, 100, 75},
+        {"upper 5 drags the lower", [](AppModel& m) { m.setUpperLimit(5); }, 20, 19},
+        {"lower 90 under upper 80", [](AppModel& m) { m.setLowerLimit(90); }, 80, 79},
+        {"lower 5", [](AppModel& m) { m.setLowerLimit(5); }, 80, 20},
+        {"lower re-clamped on any change", [](AppModel& m) { m.setHeatProtection(true); }, 80, 75},
+    };
+    for (const auto& c : cases) {
+        model().updatePolicy([](ChargePolicy& p) { p = ChargePolicy::defaultPolicy(); }, false);
+        c.set(model());
+        EXPECT_EQ(model().settings.get().policy.upperLimit, c.upper) << c.name;
+        EXPECT_EQ(model().settings.get().policy.lowerLimit, c.lower) << c.name;
+    }
+}
+
+TEST_F(ModelSetters, NumericSettersClamp) {
+    struct Case {
+        const char* name;
+        std::function<void(AppModel&)> set;
+        std::function<double(const AppSettings&)> read;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"heat 25", [](AppModel& m) { m.setHeatThreshold(25.0); },
+         [](const AppSettings& s) { return s.policy.heatThresholdCelsius; }, 30.0},
+        {"heat 75", [](AppModel& m) { m.setHeatThreshold(75.0); },
+         [](const AppSettings& s) { return s.policy.heatThresholdCelsius; }, 60.0},
+        {"heat NaN keeps", [](AppModel& m) { m.setHeatThreshold(std::nan("")); },
+         [](const AppSettings& s) { return s.policy.heatThresholdCelsius; }, 60.0},
+        {"floor 2", [](AppModel& m) { m.setDischargeFloor(2); },
+         [](const AppSettings& s) { return s.policy.dischargeFloor; }, 5},
+        {"floor 99", [](AppModel& m) { m.setDischargeFloor(99); },
+         [](const AppSettings& s) { return s.policy.dischargeFloor; }, 95},
+        {"top-up 10", [](AppModel& m) { m.setTopUpMinutes(10); },
+         [](const AppSettings& s) { return s.topUpMinutes; }, 15},
+        {"top-up 600", [](AppModel& m) { m.setTopUpMinutes(600); },
+         [](const AppSettings& s) { return s.topUpMinutes; }, 480},
+        {"low power 1", [](AppModel& m) { m.setLowPowerThreshold(1); },
+         [](const AppSettings& s) { return s.lowPowerThreshold; }, 5},
+        {"low power 96", [](AppModel& m) { m.setLowPowerThreshold(96); },
+         [](const AppSettings& s) { return s.lowPowerThreshold; }, 95},
+        {"alert 4", [](AppModel& m) { m.setLowBatteryAlertLevel(4); },
+         [](const AppSettings& s) { return s.lowBatteryAlertLevel; }, 5},
+        {"alert 51", [](AppModel& m) { m.setLowBatteryAlertLevel(51); },
+         [](const AppSettings& s) { return s.lowBatteryAlertLevel; }, 50},
+    };
+    for (const auto& c : cases) {
+        c.set(model());
+        EXPECT_EQ(c.read(model().settings.get()), c.expected) << c.name;
+        EXPECT_EQ(c.read(*AppSettings::load(*defaults)), c.expected) << c.name << " (stored)";
+    }
+}
+
+TEST_F(ModelSetters, TheNativeLimitStartsAtEightyWithoutTheDaemon) {
+    tickOnce();
+    hardware->engineSide.setBackend(ChargeBackendKind::nativeMCL);
+    hardware->engineSide.setHelperAvailable(false);
+    tickOnce();
+    model().setUpperLimit(70);
+    EXPECT_EQ(model().settings.get().policy.upperLimit, 80);
+    EXPECT_EQ(model().errorMessage.get(),
+              std::optional<std::string>(
+                  "The native macOS limit starts at 80%. Install the helper to set lower limits."));
+
+    model().errorMessage.set(std::nullopt);
+    hardware->engineSide.setHelperAvailable(true);
+    tickOnce();
+    model().setUpperLimit(70);
+    EXPECT_EQ(model().settings.get().policy.upperLimit, 70);
+    EXPECT_FALSE(model().errorMessage.get().has_value());
+}
+
+TEST_F(ModelSetters, TheEngineGetsEveryPolicyChange) {
+    model().setSailing(true);
+    model().setAllowBelowFloor(true);
+    model().setAutoStopDischargeOnSleep(false);
+    model().setLimitEnabled(false);
+    model().engine().reassert();
+    settle();
+    const auto& policy = model().engineState.get().policy;
+    EXPECT_TRUE(policy.sailingEnabled);
+    EXPECT_TRUE(policy.allowBelowFloor);
+    EXPECT_FALSE(policy.autoStopDischargeOnSleep);
+    EXPECT_FALSE(policy.limitEnabled);
+}
+
+TEST_F(ModelSetters, LaunchAtLoginFollowsTheLoginItem) {
+    model().setLaunchAtLogin(true);
+    EXPECT_TRUE(model().settings.get().launchAtLogin);
+    EXPECT_EQ(loginItem->current, LoginItemStatus::enabled);
+    loginItem->failure = "folder not writable";
+    model().setLaunchAtLogin(false);
+    EXPECT_TRUE(model().settings.get().launchAtLogin);
+    EXPECT_EQ(model().errorMessage.get(),
+              std::optional<std::string>("Could not update the login item: folder not writable"));
+}
+
+TEST_F(ModelSetters, ScheduleEditing) {
+    model().addScheduleTask();
+    ASSERT_EQ(model().settings.get().scheduleTasks.size(), 1u);
+    ScheduleTask task = model().settings.get().scheduleTasks[0];
+    EXPECT_EQ(task, (ScheduleTask{task.id, true, 9, 0, {}, ScheduleActionType::setLimit, 80, std::nullopt}));
+    task.hour = 7;
+    model().updateScheduleTask(task);
+    EXPECT_EQ(model().settings.get().scheduleTasks[0].hour, 7);
+    model().updateScheduleTask(ScheduleTask{});  // unknown: nothing
+    EXPECT_EQ(model().settings.get().scheduleTasks.size(), 1u);
+    model().removeScheduleTask(task.id);
+    EXPECT_TRUE(model().settings.get().scheduleTasks.empty());
+    EXPECT_TRUE(AppSettings::load(*defaults)->scheduleTasks.empty());
+}
+
+ProcessUsage row(Pid pid, std::string name, std::optional<std::string> path) {
+    ProcessUsage r;
+    r.pid = pid;
+    r.name = std::move(name);
+    r.path = std::move(path);
+    r.processCount = 1;
+    return r;
+}
+
+TEST_F(ModelSetters, AddRuleUpdatesARuleOfTheSameNameInAnyLetterCase) {
+    ThrottleSpec cap{ThrottleKind::cap, 30, 1000, false};
+    model().addRule(row(10, "Worker", "/usr/bin/Worker"), cap, false);
+    ASSERT_EQ(model().settings.get().processRules.size(), 1u);
+    const auto rule = model().settings.get().processRules[0];
+    EXPECT_EQ(rule.name, "Worker");
+    EXPECT_EQ(model().statusMessage.get(), std::optional<std::string>("Worker will always be limited."));
+    EXPECT_EQ(throttler->released, std::vector<Pid>{10});
+    EXPECT_EQ(throttler->enforced.size(), 1u);
+
+    auto disabled = rule;
+    disabled.enabled = false;
+    model().updateRule(disabled);
+    ThrottleSpec pause{ThrottleKind::pause, 50, 1000, false};
+    model().addRule(row(11, "ignored", "/opt/WORKER"), pause, true);
+    ASSERT_EQ(model().settings.get().processRules.size(), 1u);
+    const auto updated = model().settings.get().processRules[0];
+    EXPECT_EQ(updated.id, rule.id);
+    EXPECT_EQ(updated.name, "Worker");
+    EXPECT_EQ(updated.spec, pause);
+    EXPECT_TRUE(updated.enabled);
+    EXPECT_TRUE(updated.onlyOnBattery);
+    EXPECT_EQ(model().statusMessage.get(),
+              std::optional<std::string>("WORKER will be limited whenever you're on battery."));
+}
+
+TEST_F(ModelSetters, RemovingTheLastRuleStillCallsTheThrottler) {
+    model().addRule(row(10, "worker", std::nullopt), ThrottleSpec{}, false);
+    const auto id = model().settings.get().processRules[0].id;
+    throttler->enforced.clear();
+    model().removeRule(id);
+    ASSERT_EQ(throttler->enforced.size(), 1u);
+    EXPECT_TRUE(throttler->enforced[0].rules.empty());
+    model().updateRule(ProcessRule{});  // no such rule: nothing
+    EXPECT_EQ(throttler->enforced.size(), 1u);
+}
+
+TEST_F(ModelSetters, DerivedValues) {
+    model().start();
+    auto charging = reading(60, true, true);
+    charging.batteryPowerWatts = 25;
+    publishReading(charging);
+    // (80 - 60) / 100 * 5 Ah * 12.5 V / 25 W * 60 = 30 minutes.
+    EXPECT_EQ(model().chargeTarget(), 80);
+    EXPECT_EQ(model().minutesToTarget(), std::optional<int>(30));
+    EXPECT_EQ(model().batteryPercentPerHour(6.25), std::optional<double>(10.0));
+
+    charging.percentage = 85;
+    publishReading(charging);
+    EXPECT_EQ(model().minutesToTarget(), std::optional<int>(0));
+
+    model().setLimitEnabled(false);
+    charging.percentage = 60;
+    charging.timeRemainingMinutes = 95;
+    publishReading(charging);
+    EXPECT_EQ(model().chargeTarget(), 100);
+    EXPECT_EQ(model().minutesToTarget(), std::optional<int>(95));  // the system's own estimate
+
+    charging.timeRemainingMinutes.reset();
+    charging.batteryPowerWatts = 0.6;
+    publishReading(charging);
+    EXPECT_EQ(model().minutesToTarget(), std::nullopt);  // 2500 minutes is too long
+
+    charging.isCharging = false;
+    publishReading(charging);
+    EXPECT_EQ(model().minutesToTarget(), std::nullopt);
+
+    auto broken = reading(50, false);
+    broken.voltageVolts = std::nan("");
+    publishReading(broken);
+    EXPECT_EQ(model().batteryPercentPerHour(5), std::nullopt);
+}
+
+TEST_F(ModelSetters, DisplayPercentageUsesTheGaugeOnlyWhenAskedAndUsable) {
+    model().start();
+    auto r = reading(50, false);
+    r.hardwarePercentage = 52.5;
+    publishReading(r);
+    EXPECT_EQ(model().displayPercentage(), 50);
+    changeSettings([](AppSettings& s) { s.useHardwarePercentage = true; });
+    EXPECT_EQ(model().displayPercentage(), 53);
+    r.hardwarePercentage = std::nan("");
+    publishReading(r);
+    EXPECT_EQ(model().displayPercentage(), 50);
+}
+
+TEST_F(ModelSetters, CopyProcessesWithNoRows) {
+    model().start();
+    auto r = reading(47, false);
+    r.systemPowerWatts = 12.34;
+    publishReading(r);
+    sort = ProcessSort::cpu;
+    model().copyProcesses({});
+    ASSERT_TRUE(pasteboard->text.has_value());
+    EXPECT_EQ(*pasteboard->text,
+              "Process snapshot from Halvex, " +
+                  abbreviatedDateTimeText(*FixedOffsetCalendar().components(clock->now())) +
+                  "\nMac: on battery at 47%, system load 12.3 W, sorted by cpu\n\n"
+                  "| Process | PID | Processes | CPU % | CPU energy (W) | Memory (MB) | Limit | Path |\n"
+                  "|---|---|---|---|---|---|---|---|\n");
+    EXPECT_EQ(model().statusMessage.get(), std::optional<std::string>("Copied 0 processes."));
+}
+
+TEST_F(ModelSetters, CopyProcessesListsRowsWithTheirLimits) {
+    ActiveLimit limit;
+    limit.spec = ThrottleSpec{ThrottleKind::power, 50, 1500, false};
+    limit.roots = {20};
+    throttler->current = {limit};
+    auto first = row(20, "Editor", "/usr/bin/editor");
+    first.cpuPercent = 12.34;
+    first.watts = 1.236;
+    first.memoryMB = 300.4;
+    first.processCount = 3;
+    model().copyProcesses({first, row(21, "tool", std::nullopt)});
+    const std::string text = *pasteboard->text;
+    EXPECT_NE(text.find("| Editor | 20 | 3 | 12.3 | 1.24 | 300 | Max 1.5 W power | /usr/bin/editor |\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("| tool | 21 | 1 | 0.0 | 0.00 | 0 | none | unknown |\n"), std::string::npos);
+    EXPECT_EQ(model().statusMessage.get(), std::optional<std::string>("Copied 2 processes."));
+}
+
+TEST_F(ModelSetters, CopyProcessDetails) {
+    details.ppid = 1;
+    details.user = "ada";
+    details.arguments = {"/usr/bin/editor", "--wait"};
+    details.threads = 4;
+    auto single = row(20, "Editor", "/usr/bin/editor");
+    single.cpuPercent = 2.5;
+    model().copyProcess(single);
+    EXPECT_EQ(*pasteboard->text,
+              "Process: Editor\nPID: 20\nParent PID: 1 (parent1)\nUser: ada\nPath: /usr/bin/editor\n"
+              "Command: /usr/bin/editor --wait\nThreads: 4\nCPU: 2.5%\nCPU energy: 0.00 W\n"
+              "Memory footprint: 0 MB\nLimit: none");
+    EXPECT_EQ(model().statusMessage.get(), std::optional<std::string>("Copied details for Editor."));
+
+    details = {};
+    auto app = row(30, "Browser", std::nullopt);
+    app.bundleID = "org.example.browser";
+    app.processCount = 2;
+    app.parts = {{31, "Renderer", 10.0, 120.0}};
+    model().copyProcess(app);
+    EXPECT_EQ(*pasteboard->text,
+              "Process: Browser\nPID: 30\nBundle ID: org.example.browser\nCPU: 0.0%\nCPU energy: 0.00 W\n"
+              "Memory footprint: 0 MB\nFigures cover the app and its helpers: 2 processes\n"
+              "  Renderer (pid 31): 10.0% CPU, 120 MB\nLimit: none");
+}
+
+}  // namespace
+}  // namespace halvex::test
