@@ -103,12 +103,19 @@ SubprocessResult Subprocess::run(const std::string& path, const std::vector<std:
     posix_spawnattr_setsigdefault(&setup.attributes, &all);
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_addopen(&setup.actions, 0, nullDevice, O_RDONLY, 0);
-    if (options.captureOutput) {
+    using Streams = Options::Streams;
+    const bool captureOut = options.captureOutput && options.captured != Streams::error;
+    const bool captureErr = options.captureOutput && options.captured != Streams::output;
+    if (captureOut) {
         posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1);
     } else {
         posix_spawn_file_actions_addopen(&setup.actions, 1, nullDevice, O_WRONLY, 0);
     }
-    posix_spawn_file_actions_addopen(&setup.actions, 2, nullDevice, O_WRONLY, 0);
+    if (captureErr) {
+        posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 2);
+    } else {
+        posix_spawn_file_actions_addopen(&setup.actions, 2, nullDevice, O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 
     std::vector<std::string> environment = childEnvironment();

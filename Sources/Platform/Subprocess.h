@@ -18,7 +18,7 @@ struct SubprocessResult {
     bool terminatedBySignal = false;
     /// The exit status, or the signal's number (as the platform's process object reports it).
     int exitStatus = 0;
-    /// Standard output, when it was captured.
+    /// The captured stream(s), standard output unless the options said otherwise.
     std::string output;
     /// Output past the capture limit was read and dropped.
     bool outputTruncated = false;
@@ -38,11 +38,15 @@ public:
     struct Options {
         /// Standard output into `SubprocessResult::output`; otherwise to the null device.
         bool captureOutput = false;
+        /// Which of the program's streams are captured when `captureOutput` is set; a
+        /// stream not captured goes to the null device.
+        enum class Streams { output, error, outputAndError };
+        Streams captured = Streams::output;
         std::size_t outputLimit = defaultOutputLimit;
     };
 
     /// Runs `path` (which must be absolute; it is also argument 0) with `arguments`.
-    /// Standard input and standard error are the null device; the program starts with
+    /// Standard input is the null device, and so is every stream not captured; the program starts with
     /// no blocked signals, default signal actions, no descriptor but the three standard
     /// ones, and this process's environment and root prefix. Blocks until it has exited.
     static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments,
