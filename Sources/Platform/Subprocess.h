@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -54,6 +56,10 @@ public:
     static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments) {
         return run(path, arguments, Options{});
     }
+
+    /// Starts `path` as run() does, with every standard stream on the null device, and
+    /// returns at once: 0 with `pid` set (the caller must wait for it), else the errno.
+    static int start(const std::string& path, const std::vector<std::string>& arguments, pid_t& pid);
 };
 
 }  // namespace halvex
