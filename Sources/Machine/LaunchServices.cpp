@@ -47,6 +47,8 @@ struct LaunchServices::Job {
     std::thread thread;
 };
 
+LaunchServices::LaunchServices() = default;
+
 LaunchServices::~LaunchServices() {
     std::map<std::string, std::unique_ptr<Job>> jobs;
     {

@@ -25,7 +25,7 @@ public:
     /// The pause before a job whose program exited is started again.
     static constexpr double restartDelay = 1.0;
 
-    LaunchServices() = default;
+    LaunchServices();
     /// Stops every job's program.
     ~LaunchServices();
     LaunchServices(const LaunchServices&) = delete;
