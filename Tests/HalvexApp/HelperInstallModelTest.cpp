@@ -49,7 +49,7 @@ TEST_F(HelperInstallModelTest, InstallRunsTheScriptThenConnects) {
     EXPECT_EQ(model().statusMessage.get(), "Waiting for your administrator password…");
     model().installHelper();  // a second request while the first runs does nothing
     settle();
-    const auto runs = scripts.runs();
+    const auto runs = scripts.promptRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].arguments[2], scripts.script("install-helper"));
     EXPECT_EQ(runs[0].arguments[3], "Halvex needs to install its helper so it can control charging.");
@@ -115,7 +115,7 @@ TEST_F(HelperInstallModelTest, InstallWithTheJobSwitchedOffAsksForApprovalInstea
     alerts->answers = {1};  // "Not Now"
     model().installHelper();
     settle();
-    EXPECT_TRUE(scripts.runs().empty());
+    EXPECT_TRUE(scripts.promptRuns().empty());
     EXPECT_TRUE(model().helperNeedsApproval.get());
     EXPECT_FALSE(model().installingHelper.get());
     ASSERT_EQ(alerts->shown.size(), 1u);
@@ -176,7 +176,7 @@ TEST_F(HelperInstallModelTest, GrantedApprovalReconnectsWithoutAPrompt) {
     settle();
     EXPECT_FALSE(model().awaitingApproval());
     EXPECT_EQ(model().statusMessage.get(), "Helper connected.");
-    EXPECT_TRUE(scripts.runs().empty());
+    EXPECT_TRUE(scripts.promptRuns().empty());
 }
 
 TEST_F(HelperInstallModelTest, GrantedApprovalWithASilentDaemonInstallsAgain) {
@@ -187,7 +187,7 @@ TEST_F(HelperInstallModelTest, GrantedApprovalWithASilentDaemonInstallsAgain) {
     model().updateApprovalState(false);
     settle();
     EXPECT_GE(clock->now() - granted, 12.0 - 1e-9);
-    EXPECT_EQ(scripts.runs().size(), 1u);
+    EXPECT_EQ(scripts.promptRuns().size(), 1u);
 }
 
 TEST_F(HelperInstallModelTest, ApprovalGrantedOutsideTheAppOnlyClearsTheFlag) {
@@ -196,7 +196,7 @@ TEST_F(HelperInstallModelTest, ApprovalGrantedOutsideTheAppOnlyClearsTheFlag) {
     settle();
     EXPECT_FALSE(model().helperNeedsApproval.get());
     EXPECT_EQ(model().statusMessage.get(), std::nullopt);
-    EXPECT_TRUE(scripts.runs().empty());
+    EXPECT_TRUE(scripts.promptRuns().empty());
 }
 
 TEST_F(HelperInstallModelTest, NeedsApprovalActionSendsTheUserToLoginItems) {
@@ -226,7 +226,7 @@ TEST_F(HelperInstallModelTest, UpgradeOfferComesOncePerRun) {
               "password once to install the fixed helper. Your charging settings stay as they are.");
     EXPECT_EQ(alerts->shown[0].buttons, (std::vector<std::string>{"Update Helper", "Later"}));
     settle();
-    EXPECT_TRUE(scripts.runs().empty());
+    EXPECT_TRUE(scripts.promptRuns().empty());
 }
 
 TEST_F(HelperInstallModelTest, UpgradeOfferForAnOldProtocolInstalls) {
@@ -237,7 +237,7 @@ TEST_F(HelperInstallModelTest, UpgradeOfferForAnOldProtocolInstalls) {
     EXPECT_EQ(alerts->shown[0].informativeText,
               "This version comes with an improved helper. Enter your administrator password once to install it. "
               "Your charging settings stay as they are.");
-    EXPECT_EQ(scripts.runs().size(), 1u);
+    EXPECT_EQ(scripts.promptRuns().size(), 1u);
 }
 
 TEST_F(HelperInstallModelTest, UninstallOutcomes) {
@@ -249,8 +249,8 @@ TEST_F(HelperInstallModelTest, UninstallOutcomes) {
     settle();
     EXPECT_FALSE(model().settings.get().disableSleepCompletely);
     EXPECT_EQ(model().statusMessage.get(), "Helper removal cancelled.");
-    ASSERT_EQ(scripts.runs().size(), 1u);
-    EXPECT_EQ(scripts.runs()[0].arguments[3], "Halvex needs to remove its helper.");
+    ASSERT_EQ(scripts.promptRuns().size(), 1u);
+    EXPECT_EQ(scripts.promptRuns()[0].arguments[3], "Halvex needs to remove its helper.");
     EXPECT_EQ(hardware->switches().back(), "sleep(false)");
 
     scripts.answer(1, "execution error: rm: busy (1)");
@@ -260,6 +260,7 @@ TEST_F(HelperInstallModelTest, UninstallOutcomes) {
 
     scripts.answer(0, "");
     hardware->engineSide.setHelperAvailable(false);
+    hardware->engineSide.setHelperStatus(std::nullopt);
     hardware->setFilesInstalled(false);
     hardware->setProbe(HelperProbe::missingSocket());
     model().uninstallHelper();

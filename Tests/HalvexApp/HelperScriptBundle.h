@@ -59,6 +59,14 @@ public:
         std::lock_guard lock(mutex_);
         return runs_;
     }
+    /// The runs of the administrator prompt only (the installation report runs tools too).
+    std::vector<Run> promptRuns() const {
+        std::vector<Run> prompts;
+        for (const auto& run : runs()) {
+            if (run.path.ends_with("/usr/bin/osascript")) prompts.push_back(run);
+        }
+        return prompts;
+    }
 
     TempDirectory folder;
     std::string bundle;

@@ -53,7 +53,9 @@ TEST(HelperStateTest, TextsAndNames) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.state.detail(), c.detail);
-        if (c.name) EXPECT_EQ(c.state.diagnosticName(), c.name);
+        if (c.name) {
+            EXPECT_EQ(c.state.diagnosticName(), c.name);
+        }
     }
     const HelperProbe probe = HelperProbe::timeout();
     EXPECT_EQ(HelperState::notResponding(probe).detail(),
