@@ -28,7 +28,8 @@ AdminPrompt::Outcome AdminPrompt::run(const std::string& scriptPath, const std::
     if (answer == Answer::cancel) return {1, cancelledText};
     if (answer == Answer::fail) return {1, failText};
     std::error_code error;
-    if (scriptPath.empty() || scriptPath.front() != '/' || !std::filesystem::is_regular_file(scriptPath, error)) {
+    if (scriptPath.empty() || scriptPath.front() != '/' ||
+        !std::filesystem::is_regular_file(scriptPath, error)) {
         return {1, "execution error: /bin/sh: " + scriptPath + ": No such file or directory (127)"};
     }
     Subprocess::Options options;

@@ -27,8 +27,10 @@ std::optional<nlohmann::json> launchCommandRequest(const std::vector<std::string
                               {"status", loginItemStatusName(*status)}};
     }
     if (args[0] == "admin-prompt") {
-        if (args.size() == 2 && args[1] == "accept-next") return nlohmann::json{{"op", op::adminPromptAnswer}, {"answer", "accept"}};
-        if (args.size() == 2 && args[1] == "cancel") return nlohmann::json{{"op", op::adminPromptAnswer}, {"answer", "cancel"}};
+        if (args.size() == 2 && args[1] == "accept-next")
+            return nlohmann::json{{"op", op::adminPromptAnswer}, {"answer", "accept"}};
+        if (args.size() == 2 && args[1] == "cancel")
+            return nlohmann::json{{"op", op::adminPromptAnswer}, {"answer", "cancel"}};
         if (args.size() == 3 && args[1] == "fail") {
             return nlohmann::json{{"op", op::adminPromptAnswer}, {"answer", "fail"}, {"text", args[2]}};
         }

@@ -130,7 +130,8 @@ void LaunchServices::supervise(Job& job) {
         }
         std::unique_lock lock(job.mutex);
         job.pid.reset();
-        job.changed.wait_for(lock, std::chrono::duration<double>(restartDelay), [&job] { return job.stopping; });
+        job.changed.wait_for(lock, std::chrono::duration<double>(restartDelay),
+                             [&job] { return job.stopping; });
     }
 }
 
@@ -175,7 +176,8 @@ void LaunchServices::loadInstalledJobs() {
     std::error_code error;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(daemonsFolder(), error)) {
-        if (entry.path().extension() == ".plist" && entry.is_regular_file()) files.push_back(entry.path().string());
+        if (entry.path().extension() == ".plist" && entry.is_regular_file())
+            files.push_back(entry.path().string());
     }
     for (const auto& file : files) {
         try {

@@ -72,7 +72,6 @@ void drain(int fd, std::size_t limit, SubprocessResult& result) {
     }
 }
 
-
 /// Spawns `path` with standard input on the null device and standard output and error
 /// on `outFd` and `errFd` (the null device when negative). Returns the errno of a failed
 /// spawn, else 0 with `pid` set.

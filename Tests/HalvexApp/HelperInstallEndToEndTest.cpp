@@ -1,8 +1,7 @@
 #ifdef HALVEX_BUNDLE_DIR
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,9 +13,9 @@
 #include "AppModelFixture.h"
 #include "Halvex/Model/ControllerModelHardware.h"
 #include "HalvexCore/Hardware/HardwareController.h"
+#include "HalvexCore/SMC/SMCConnection.h"
 #include "Machine/MachineCommandLine.h"
 #include "Platform/Bundle/MainBundle.h"
-#include "HalvexCore/SMC/SMCConnection.h"
 #include "Platform/LoginItems/SystemBackgroundApproval.h"
 #include "Platform/RootPrefix.h"
 #include "Support/SimulatedLaptop.h"
@@ -54,8 +53,12 @@ protected:
         std::filesystem::copy(HALVEX_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);
         MainBundle::overrideForProcess(bundle);
         sleeper = std::make_shared<WaitingSleeper>(clock);
-        controller = std::make_shared<HardwareController>(HardwareController::Collaborators{
-            .smc = SMCConnection::open(), .nativeLimit = nullptr, .reader = nullptr, .clock = clock, .sleeper = sleeper});
+        controller = std::make_shared<HardwareController>(
+            HardwareController::Collaborators{.smc = SMCConnection::open(),
+                                              .nativeLimit = nullptr,
+                                              .reader = nullptr,
+                                              .clock = clock,
+                                              .sleeper = sleeper});
         model();
         tickOnce();
     }
@@ -84,8 +87,12 @@ protected:
         return false;
     }
 
-    std::string installed() const { return RootPrefix::resolve("/Library/PrivilegedHelperTools/com.halvex.helper"); }
-    std::string plist() const { return RootPrefix::resolve("/Library/LaunchDaemons/com.halvex.helper.plist"); }
+    std::string installed() const {
+        return RootPrefix::resolve("/Library/PrivilegedHelperTools/com.halvex.helper");
+    }
+    std::string plist() const {
+        return RootPrefix::resolve("/Library/LaunchDaemons/com.halvex.helper.plist");
+    }
     std::optional<pid_t> daemonPid() { return laptop.machine().launch().runningPid(label); }
 
     void expectInstalledFiles() {
@@ -94,7 +101,8 @@ protected:
         EXPECT_EQ(info.st_uid, 0u);
         EXPECT_EQ(info.st_gid, 0u);
         EXPECT_EQ(info.st_mode & 07777, 0755u);
-        EXPECT_EQ(contents(installed()), contents(bundle + "/Contents/Library/PrivilegedHelperTools/com.halvex.helper"));
+        EXPECT_EQ(contents(installed()),
+                  contents(bundle + "/Contents/Library/PrivilegedHelperTools/com.halvex.helper"));
         ASSERT_EQ(::stat(plist().c_str(), &info), 0);
         EXPECT_EQ(info.st_uid, 0u);
         EXPECT_EQ(info.st_mode & 07777, 0644u);

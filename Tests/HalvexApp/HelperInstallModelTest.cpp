@@ -7,7 +7,8 @@ namespace halvex::test {
 namespace {
 
 HelperStatus daemonStatus(std::optional<std::int64_t> protocol) {
-    return HelperStatus("1.3.8", 42, false, false, false, std::nullopt, "smc", Date{1}, std::nullopt, protocol);
+    return HelperStatus("1.3.8", 42, false, false, false, std::nullopt, "smc", Date{1}, std::nullopt,
+                        protocol);
 }
 
 /// A model whose daemon is not installed yet, with scripted administrator scripts.
@@ -78,8 +79,8 @@ TEST_F(HelperInstallModelTest, ScriptFailures) {
          "cp: read-only file system", output},
         {"blank error output", [](HelperScriptBundle& s) { s.answer(1, "\n\n"); }, std::nullopt,
          "The helper installer failed.", "\n\n"},
-        {"missing script", [](HelperScriptBundle& s) { s.removeScript("install-helper"); }, std::nullopt, missing,
-         missing},
+        {"missing script", [](HelperScriptBundle& s) { s.removeScript("install-helper"); }, std::nullopt,
+         missing, missing},
         {"runner cannot start", [](HelperScriptBundle& s) { s.launchFails = true; }, std::nullopt,
          "Could not start the installer: No such file or directory", ""},
     };
@@ -143,10 +144,12 @@ TEST_F(HelperInstallModelTest, DaemonThatNeverAnswersProperly) {
         EXPECT_EQ(model().helperState().kind(), c.state) << c.name;
         const auto error = model().errorMessage.get();
         ASSERT_TRUE(error) << c.name;
-        EXPECT_EQ(*error, "The helper was installed but isn't answering (" + model().helperProbe.get().summary() +
+        EXPECT_EQ(*error, "The helper was installed but isn't answering (" +
+                              model().helperProbe.get().summary() +
                               "). Use Copy Diagnostics in Settings > Helper and send it to support.");
         ASSERT_TRUE(model().lastInstallFailure.get()) << c.name;
-        EXPECT_TRUE(model().lastInstallFailure.get()->starts_with("App path: " + scripts.bundle + "\n")) << c.name;
+        EXPECT_TRUE(model().lastInstallFailure.get()->starts_with("App path: " + scripts.bundle + "\n"))
+            << c.name;
     }
 }
 
@@ -157,10 +160,11 @@ TEST_F(HelperInstallModelTest, ApprovalAlertComesOncePerRunAndOnlyAfterOnboardin
     model().updateApprovalState(true);
     model().updateApprovalState(true);
     ASSERT_EQ(alerts->shown.size(), 1u);
-    EXPECT_EQ(alerts->shown[0].informativeText,
-              "Halvex's helper is turned off in System Settings, so macOS won't start it.\n\nIn the window that "
-              "opens, find \"com.halvex.helper\" under \"Allow in the Background\" and turn it on. Halvex will "
-              "reconnect by itself.");
+    EXPECT_EQ(
+        alerts->shown[0].informativeText,
+        "Halvex's helper is turned off in System Settings, so macOS won't start it.\n\nIn the window that "
+        "opens, find \"com.halvex.helper\" under \"Allow in the Background\" and turn it on. Halvex will "
+        "reconnect by itself.");
     EXPECT_TRUE(model().awaitingApproval());
     EXPECT_EQ(model().statusMessage.get(), "Waiting for Halvex to be allowed in the background…");
     EXPECT_EQ(approval->settingsOpened, 1);
@@ -204,7 +208,8 @@ TEST_F(HelperInstallModelTest, NeedsApprovalActionSendsTheUserToLoginItems) {
     model().performHelperAction();
     EXPECT_TRUE(model().awaitingApproval());
     EXPECT_TRUE(model().approvalPromptShown());
-    EXPECT_EQ(model().statusMessage.get(), "Turn on Halvex under Allow in the Background. Halvex reconnects by itself.");
+    EXPECT_EQ(model().statusMessage.get(),
+              "Turn on Halvex under Allow in the Background. Halvex reconnects by itself.");
     EXPECT_EQ(approval->settingsOpened, 1);
     EXPECT_TRUE(alerts->shown.empty());
 }
@@ -221,9 +226,10 @@ TEST_F(HelperInstallModelTest, UpgradeOfferComesOncePerRun) {
     model().evaluateHelperUpgrade();
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].message, "Finish updating Halvex");
-    EXPECT_EQ(alerts->shown[0].informativeText,
-              "Halvex can't reach its helper from the previous version after a restart. Enter your administrator "
-              "password once to install the fixed helper. Your charging settings stay as they are.");
+    EXPECT_EQ(
+        alerts->shown[0].informativeText,
+        "Halvex can't reach its helper from the previous version after a restart. Enter your administrator "
+        "password once to install the fixed helper. Your charging settings stay as they are.");
     EXPECT_EQ(alerts->shown[0].buttons, (std::vector<std::string>{"Update Helper", "Later"}));
     settle();
     EXPECT_TRUE(scripts.promptRuns().empty());
@@ -234,9 +240,10 @@ TEST_F(HelperInstallModelTest, UpgradeOfferForAnOldProtocolInstalls) {
     daemonAnswers(1);
     tickOnce();  // the tick runs the offer after its second step
     ASSERT_EQ(alerts->shown.size(), 1u);
-    EXPECT_EQ(alerts->shown[0].informativeText,
-              "This version comes with an improved helper. Enter your administrator password once to install it. "
-              "Your charging settings stay as they are.");
+    EXPECT_EQ(
+        alerts->shown[0].informativeText,
+        "This version comes with an improved helper. Enter your administrator password once to install it. "
+        "Your charging settings stay as they are.");
     EXPECT_EQ(scripts.promptRuns().size(), 1u);
 }
 

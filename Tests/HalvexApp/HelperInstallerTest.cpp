@@ -1,6 +1,5 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -32,7 +31,8 @@ TEST(HelperInstallerTest, SummarizeKeepsTheFirstMessageWithoutItsNumber) {
 
 TEST(HelperInstallerTest, ManualCommandQuotesThePathForTheShell) {
     HelperScriptBundle plain;
-    EXPECT_EQ(HelperInstaller::manualInstallCommand(), "sudo /bin/sh '" + plain.script("install-helper") + "'");
+    EXPECT_EQ(HelperInstaller::manualInstallCommand(),
+              "sudo /bin/sh '" + plain.script("install-helper") + "'");
 }
 
 TEST(HelperInstallerTest, ManualCommandEscapesSingleQuotes) {
@@ -54,7 +54,8 @@ TEST(HelperInstallerTest, RunScriptHandsThePathToTheAdministratorPromptAsAnArgum
     EXPECT_EQ(runs[0].arguments[0], "-e");
     EXPECT_EQ(runs[0].arguments[1],
               "on run argv\n"
-              "    do shell script \"/bin/sh \" & quoted form of (item 1 of argv) with prompt (item 2 of argv) with "
+              "    do shell script \"/bin/sh \" & quoted form of (item 1 of argv) with prompt (item 2 of "
+              "argv) with "
               "administrator privileges\n"
               "end run");
     EXPECT_EQ(runs[0].arguments[2], bundle.script("install-helper"));
@@ -73,7 +74,8 @@ TEST(HelperInstallerTest, RunScriptFailures) {
     };
     const std::string failure = "0:9: execution error: cp: No space left on device (1)\n";
     const Case cases[] = {
-        {1, "0:0: execution error: User canceled. (-128)", Kind::cancelled, "Installation was cancelled.", ""},
+        {1, "0:0: execution error: User canceled. (-128)", Kind::cancelled, "Installation was cancelled.",
+         ""},
         {1, "something USER CANCELED something", Kind::cancelled, "Installation was cancelled.", ""},
         {1, "only the number (-128)", Kind::cancelled, "Installation was cancelled.", ""},
         {1, failure, Kind::failed, "cp: No space left on device", failure},
@@ -102,8 +104,9 @@ TEST(HelperInstallerTest, MissingScriptAndUnstartableRunner) {
         ADD_FAILURE();
     } catch (const HelperInstallError& error) {
         EXPECT_EQ(error.kind(), HelperInstallError::Kind::missingResource);
-        EXPECT_STREQ(error.what(),
-                     "The app is missing uninstall-helper.sh. Download Halvex again and drag it to Applications.");
+        EXPECT_STREQ(
+            error.what(),
+            "The app is missing uninstall-helper.sh. Download Halvex again and drag it to Applications.");
     }
     EXPECT_TRUE(bundle.runs().empty());
 

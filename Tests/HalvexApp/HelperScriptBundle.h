@@ -47,7 +47,9 @@ public:
     HelperScriptBundle(const HelperScriptBundle&) = delete;
     HelperScriptBundle& operator=(const HelperScriptBundle&) = delete;
 
-    std::string script(const std::string& name) const { return bundle + "/Contents/Resources/" + name + ".sh"; }
+    std::string script(const std::string& name) const {
+        return bundle + "/Contents/Resources/" + name + ".sh";
+    }
     void removeScript(const std::string& name) const { std::filesystem::remove(script(name)); }
     /// The next runs end so (the exit status and the captured output).
     void answer(int status, std::string output) {

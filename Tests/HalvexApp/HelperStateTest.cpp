@@ -20,9 +20,15 @@ TEST(HelperStateTest, DerivationTestsItsFactsInOrder) {
         {"installing wins over everything", {true, true, true, true, true, false, silent}, Kind::installing},
         {"available wins over approval", {false, true, false, true, true, false, silent}, Kind::connected},
         {"available but old protocol", {false, true, true, false, true, false, silent}, Kind::outdated},
-        {"approval wins over installed files", {false, false, false, true, true, false, silent}, Kind::needsApproval},
-        {"installed within the grace period", {false, false, false, false, true, true, silent}, Kind::starting},
-        {"installed after the grace period", {false, false, false, false, true, false, silent}, Kind::notResponding},
+        {"approval wins over installed files",
+         {false, false, false, true, true, false, silent},
+         Kind::needsApproval},
+        {"installed within the grace period",
+         {false, false, false, false, true, true, silent},
+         Kind::starting},
+        {"installed after the grace period",
+         {false, false, false, false, true, false, silent},
+         Kind::notResponding},
         {"grace period without files", {false, false, false, false, false, true, silent}, Kind::notInstalled},
     };
     for (const auto& c : cases) {
@@ -39,16 +45,20 @@ TEST(HelperStateTest, TextsAndNames) {
         const char* name;
     };
     const Case cases[] = {
-        {HelperState::starting(), "macOS is starting the helper. This takes a few seconds after login.", "starting"},
-        {HelperState::installing(), "Enter your administrator password in the dialog that appears.", "installing"},
+        {HelperState::starting(), "macOS is starting the helper. This takes a few seconds after login.",
+         "starting"},
+        {HelperState::installing(), "Enter your administrator password in the dialog that appears.",
+         "installing"},
         {HelperState::notInstalled(),
-         "Needed for limits below 80%, discharge and sleep control. Asks for your password once.", "notInstalled"},
-        {HelperState::needsApproval(), "Turn on Halvex under Login Items & Extensions > Allow in the Background.",
-         "needsApproval"},
+         "Needed for limits below 80%, discharge and sleep control. Asks for your password once.",
+         "notInstalled"},
+        {HelperState::needsApproval(),
+         "Turn on Halvex under Login Items & Extensions > Allow in the Background.", "needsApproval"},
         {HelperState::outdated(), "This version of Halvex comes with a newer helper.", "outdated"},
         {HelperState::connected(), "Full charge control is available.", "connected"},
         {HelperState::notResponding(HelperProbe::permissionDenied()),
-         "The helper from an earlier version can't be reached after a restart. Repair once to fix this for good.",
+         "The helper from an earlier version can't be reached after a restart. Repair once to fix this for "
+         "good.",
          nullptr},
     };
     for (const auto& c : cases) {
@@ -64,7 +74,8 @@ TEST(HelperStateTest, TextsAndNames) {
 }
 
 TEST(HelperStateTest, NotRespondingValuesAreEqualOnlyWithEqualProbes) {
-    EXPECT_EQ(HelperState::notResponding(HelperProbe::timeout()), HelperState::notResponding(HelperProbe::timeout()));
+    EXPECT_EQ(HelperState::notResponding(HelperProbe::timeout()),
+              HelperState::notResponding(HelperProbe::timeout()));
     EXPECT_NE(HelperState::notResponding(HelperProbe::timeout()),
               HelperState::notResponding(HelperProbe::permissionDenied()));
     EXPECT_NE(HelperState::starting(), HelperState::installing());
@@ -80,13 +91,16 @@ TEST_F(HelperStateModelTest, ProtocolDecidesBetweenOutdatedAndConnected) {
         Kind expected;
     };
     const Case cases[] = {
-        {std::nullopt, true, Kind::outdated}, {1, true, Kind::outdated}, {2, true, Kind::connected},
+        {std::nullopt, true, Kind::outdated},
+        {1, true, Kind::outdated},
+        {2, true, Kind::connected},
         {std::nullopt, false, Kind::connected},  // no status stored: nothing says it is old
     };
     for (const auto& c : cases) {
         std::optional<HelperStatus> status;
-        if (c.haveStatus) status = HelperStatus("1.0", 9, false, false, false, std::nullopt, "smc", Date{1}, std::nullopt,
-                                                c.protocol);
+        if (c.haveStatus)
+            status = HelperStatus("1.0", 9, false, false, false, std::nullopt, "smc", Date{1}, std::nullopt,
+                                  c.protocol);
         hardware->engineSide.setHelperStatus(status);
         tickOnce();
         EXPECT_EQ(model().helperState().kind(), c.expected);

@@ -24,14 +24,14 @@ AppLocation AppLocation::of(const std::string& path, const std::optional<std::st
 
 std::string AppLocation::reportText() const {
     switch (kind_) {
-    case Kind::applications:
-        return "Applications folder";
-    case Kind::translocated:
-        return "App Translocation (opened straight from a download)";
-    case Kind::diskImage:
-        return "disk image";
-    case Kind::folder:
-        return folder_;
+        case Kind::applications:
+            return "Applications folder";
+        case Kind::translocated:
+            return "App Translocation (opened straight from a download)";
+        case Kind::diskImage:
+            return "disk image";
+        case Kind::folder:
+            return folder_;
     }
     return folder_;
 }

@@ -12,10 +12,9 @@ public:
 
     /// The application lacks the resource `fileName`.
     static HelperInstallError missingResource(const std::string& fileName) {
-        return HelperInstallError(Kind::missingResource,
-                                  "The app is missing " + fileName +
-                                      ". Download Halvex again and drag it to Applications.",
-                                  {});
+        return HelperInstallError(
+            Kind::missingResource,
+            "The app is missing " + fileName + ". Download Halvex again and drag it to Applications.", {});
     }
     /// The script or its runner failed: a short summary and the whole error output.
     static HelperInstallError failed(const std::string& summary, const std::string& detail) {

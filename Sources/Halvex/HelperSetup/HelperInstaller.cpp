@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +11,6 @@
 #include <mutex>
 #include <regex>
 #include <system_error>
-#include <algorithm>
-#include <cctype>
 
 #include "Halvex/HelperSetup/AppLocation.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
@@ -111,7 +111,8 @@ void HelperInstaller::runScript(const std::string& name, const std::string& prom
     Subprocess::Options options;
     options.captureOutput = true;
     options.captured = Subprocess::Options::Streams::error;
-    const auto result = runTool(RootPrefix::resolve("/usr/bin/osascript"), {"-e", adminScript, *script, prompt}, options);
+    const auto result =
+        runTool(RootPrefix::resolve("/usr/bin/osascript"), {"-e", adminScript, *script, prompt}, options);
     if (!result.launched) {
         throw HelperInstallError::failed(
             "Could not start the installer: " + std::generic_category().message(result.launchError), "");
@@ -127,7 +128,8 @@ void HelperInstaller::runScript(const std::string& name, const std::string& prom
 std::string HelperInstaller::summarize(const std::string& errorOutput) {
     std::string_view text = errorOutput;
     static constexpr std::string_view marker = "execution error: ";
-    if (const auto at = text.find(marker); at != std::string_view::npos) text.remove_prefix(at + marker.size());
+    if (const auto at = text.find(marker); at != std::string_view::npos)
+        text.remove_prefix(at + marker.size());
     std::string line;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -151,16 +153,16 @@ std::string HelperInstaller::describe(LoginItemStatus status) {
 
 std::string HelperInstaller::describe(int rawStatus) {
     switch (rawStatus) {
-    case 0:
-        return "notRegistered";
-    case 1:
-        return "enabled";
-    case 2:
-        return "requiresApproval (turned off in Login Items & Extensions)";
-    case 3:
-        return "notFound";
-    default:
-        return "unknown (" + std::to_string(rawStatus) + ")";
+        case 0:
+            return "notRegistered";
+        case 1:
+            return "enabled";
+        case 2:
+            return "requiresApproval (turned off in Login Items & Extensions)";
+        case 3:
+            return "notFound";
+        default:
+            return "unknown (" + std::to_string(rawStatus) + ")";
     }
 }
 

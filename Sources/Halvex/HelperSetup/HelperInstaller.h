@@ -18,8 +18,8 @@ public:
     HelperInstaller() = delete;
 
     /// Runs a program and waits for it (Subprocess::run unless replaced in tests).
-    using ToolRunner = std::function<SubprocessResult(const std::string& path, const std::vector<std::string>& args,
-                                                      const Subprocess::Options& options)>;
+    using ToolRunner = std::function<SubprocessResult(
+        const std::string& path, const std::vector<std::string>& args, const Subprocess::Options& options)>;
 
     /// The daemon's launchd job file (under the root prefix in force): the key of every
     /// background-approval query.

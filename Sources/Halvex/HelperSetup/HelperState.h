@@ -13,7 +13,9 @@ public:
     enum class Kind { notResponding, starting, installing, notInstalled, needsApproval, outdated, connected };
 
     /// Installed, past the grace period, and silent; carries the last probe.
-    static HelperState notResponding(HelperProbe probe) { return HelperState(Kind::notResponding, std::move(probe)); }
+    static HelperState notResponding(HelperProbe probe) {
+        return HelperState(Kind::notResponding, std::move(probe));
+    }
     static HelperState starting() { return HelperState(Kind::starting); }
     static HelperState installing() { return HelperState(Kind::installing); }
     static HelperState notInstalled() { return HelperState(Kind::notInstalled); }

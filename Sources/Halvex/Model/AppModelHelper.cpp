@@ -22,21 +22,22 @@ bool AppModel::helperNeedsUpdate() const {
 
 void AppModel::performHelperAction() {
     switch (helperState().kind()) {
-    case HelperState::Kind::notInstalled:
-    case HelperState::Kind::outdated:
-    case HelperState::Kind::notResponding:
-        installHelper();
-        return;
-    case HelperState::Kind::needsApproval:
-        approvalPromptShown_ = true;
-        awaitingApproval_ = true;
-        statusMessage.set(std::string("Turn on Halvex under Allow in the Background. Halvex reconnects by itself."));
-        services_.approval->openLoginItemsSettings();
-        return;
-    case HelperState::Kind::starting:
-    case HelperState::Kind::installing:
-    case HelperState::Kind::connected:
-        return;
+        case HelperState::Kind::notInstalled:
+        case HelperState::Kind::outdated:
+        case HelperState::Kind::notResponding:
+            installHelper();
+            return;
+        case HelperState::Kind::needsApproval:
+            approvalPromptShown_ = true;
+            awaitingApproval_ = true;
+            statusMessage.set(
+                std::string("Turn on Halvex under Allow in the Background. Halvex reconnects by itself."));
+            services_.approval->openLoginItemsSettings();
+            return;
+        case HelperState::Kind::starting:
+        case HelperState::Kind::installing:
+        case HelperState::Kind::connected:
+            return;
     }
 }
 
@@ -84,20 +85,22 @@ void AppModel::finishSetupAfterApproval() {
 }
 
 void AppModel::evaluateHelperUpgrade() {
-    const bool permissionDenied = helperState() == HelperState::notResponding(HelperProbe::permissionDenied());
+    const bool permissionDenied =
+        helperState() == HelperState::notResponding(HelperProbe::permissionDenied());
     if (!helperNeedsUpdate() && !permissionDenied) return;
     if (outdatedPromptShown_ || installingHelper.get() || !settings.get().hasCompletedOnboarding) return;
     // At most once per run, whatever the answer.
     outdatedPromptShown_ = true;
     services_.alerts->activateApplication();
-    const Alert alert{"Finish updating Halvex",
-                      permissionDenied
-                          ? "Halvex can't reach its helper from the previous version after a restart. Enter your "
-                            "administrator password once to install the fixed helper. Your charging settings stay "
-                            "as they are."
-                          : "This version comes with an improved helper. Enter your administrator password once to "
-                            "install it. Your charging settings stay as they are.",
-                      {"Update Helper", "Later"}};
+    const Alert alert{
+        "Finish updating Halvex",
+        permissionDenied
+            ? "Halvex can't reach its helper from the previous version after a restart. Enter your "
+              "administrator password once to install the fixed helper. Your charging settings stay "
+              "as they are."
+            : "This version comes with an improved helper. Enter your administrator password once to "
+              "install it. Your charging settings stay as they are.",
+        {"Update Helper", "Later"}};
     if (services_.alerts->runModal(alert) == 0) installHelper();
 }
 

@@ -160,7 +160,8 @@ void AppModel::uninstallHelper() {
                 self->helperStatus.set(std::nullopt);
                 self->helperProbe.set(probe);
                 self->helperFilesInstalled.set(self->services_.hardware->helperFilesInstalled());
-                self->statusMessage.set(std::string("Helper removed. macOS is now managing charging normally."));
+                self->statusMessage.set(
+                    std::string("Helper removed. macOS is now managing charging normally."));
                 self->engine_->reassert();
                 self->refreshNow();
             } else if (failure->kind() == HelperInstallError::Kind::cancelled) {

@@ -48,7 +48,8 @@ std::optional<std::string> MainBundle::resourcePath(const std::string& name, con
     if (name.empty() || name.find('/') != std::string::npos || extension.find('/') != std::string::npos) {
         return std::nullopt;
     }
-    const std::string file = path() + "/Contents/Resources/" + name + (extension.empty() ? "" : "." + extension);
+    const std::string file =
+        path() + "/Contents/Resources/" + name + (extension.empty() ? "" : "." + extension);
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
     return file;

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     }
     if (!reply->value("ok", false)) {
         const auto error = reply->find("error");
-        std::cerr << (error != reply->end() && error->is_string() ? error->get<std::string>() : "request refused")
+        std::cerr << (error != reply->end() && error->is_string() ? error->get<std::string>()
+                                                                  : "request refused")
                   << "\n";
         return failureStatus;
     }
