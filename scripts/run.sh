@@ -37,6 +37,9 @@ trap cleanup EXIT
 mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin" "$root/usr/bin" "$root/var/log"
 ln -s "$PWD/build/Sources/Machine/halvex-system-profiler" "$root/usr/sbin/system_profiler"
 ln -s "$PWD/build/Sources/Machine/halvex-pmset" "$root/usr/bin/pmset"
+mkdir -p "$root/bin"
+ln -s "$PWD/build/Sources/Machine/halvex-launchctl" "$root/bin/launchctl"
+ln -s "$PWD/build/Sources/Machine/halvex-osascript" "$root/usr/bin/osascript"
 
 wait_for_socket() {
   for _ in $(seq 100); do

@@ -70,5 +70,7 @@ void addHardwareOperations(Table& table);
 void addNativeLimitOperations(Table& table);
 /// The registry's properties, the power settings, the console session, preferences and notifications.
 void addSystemOperations(Table& table);
+/// launchd's jobs, Background approval, the Login Items page and the administrator prompt.
+void addLaunchOperations(Table& table);
 
 }  // namespace halvex::control

@@ -13,6 +13,7 @@ const control::Table& operations() {
         control::addHardwareOperations(all);
         control::addNativeLimitOperations(all);
         control::addSystemOperations(all);
+        control::addLaunchOperations(all);
         return all;
     }();
     return table;

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "Machine/AdminPrompt.h"
 #include "Machine/FirmwareCharger.h"
+#include "Machine/LaunchServices.h"
 #include "Machine/MachineStatus.h"
 #include "Machine/ModelCatalogue.h"
 #include "Machine/NativeChargeLimit.h"
@@ -88,6 +90,10 @@ public:
     const SystemServices& system() const { return system_; }
     /// System sleep and wake with their announcements.
     SystemSleep& systemSleep() { return sleep_; }
+    /// launchd's system jobs and their Background approval.
+    LaunchServices& launch() { return launch_; }
+    /// The administrator password dialog.
+    AdminPrompt& adminPrompt() { return adminPrompt_; }
 
     /// Posts a Darwin notification; the native limit's agent answers its own by reading
     /// the limit's preference domain (root's, where the system keeps it).
@@ -149,6 +155,9 @@ private:
     PowerAssertionTable assertions_;
     SystemSleep sleep_;
     std::deque<SMCTraceEntry> trace_;
+    AdminPrompt adminPrompt_;
+    // Last, so that the jobs' programs stop first when the laptop goes.
+    LaunchServices launch_;
 };
 
 }  // namespace halvex

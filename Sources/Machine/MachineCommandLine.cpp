@@ -12,6 +12,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "Machine/LaunchCommands.h"
 #include "Machine/Machine.h"
 #include "Machine/MachineError.h"
 #include "Machine/MachineServer.h"
@@ -120,6 +121,9 @@ int MachineCommandLine::run(const std::vector<std::string>& args) {
     if (command == "native" && count >= 3) return native({args.begin() + 1, args.end()});
     if (command == "console-user" && (count == 2 || count == 3))
         return consoleUser({args.begin() + 1, args.end()});
+    if (const auto request = launchCommandRequest(args)) {
+        return request->is_null() ? usage() : control(*request, "done");
+    }
     if (command == "pmset-fault" && count == 2) {
         return control({{"op", op::pmsetFault}, {"mode", args[1]}}, "pmset fault set");
     }
@@ -178,7 +182,7 @@ int MachineCommandLine::native(const std::vector<std::string>& args) {
 }
 
 int MachineCommandLine::usage() {
-    err_ << usageText;
+    err_ << usageText << launchCommandsUsage;
     return 2;
 }
 
@@ -219,6 +223,8 @@ int MachineCommandLine::serve(const std::vector<std::string>& options) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         MachineServer server(machine, path);
         server.start();
+        // As at boot: the installed launch daemons start with the laptop.
+        machine.launch().loadInstalledJobs();
         out_ << "halvex-machine: serving the " << model << " model on " << path << std::endl;
         int received = 0;
         sigwait(&stopSignals, &received);

@@ -72,21 +72,12 @@ void drain(int fd, std::size_t limit, SubprocessResult& result) {
     }
 }
 
-}  // namespace
-
-SubprocessResult Subprocess::run(const std::string& path, const std::vector<std::string>& arguments,
-                                 const Options& options) {
-    if (path.empty() || path.front() != '/') return notLaunched(path, EINVAL);
-
-    UniqueFd readEnd;
-    UniqueFd writeEnd;
-    if (options.captureOutput) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return notLaunched(path, errno);
-        readEnd.reset(fds[0]);
-        writeEnd.reset(fds[1]);
-    }
-
+/// Spawns `path` with standard input on the null device and standard output and error
+/// on `outFd` and `errFd` (the null device when negative). Returns the errno of a failed
+/// spawn, else 0 with `pid` set.
+int spawnProgram(const std::string& path, const std::vector<std::string>& arguments, int outFd, int errFd,
+                 pid_t& pid) {
+    if (path.empty() || path.front() != '/') return EINVAL;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -103,22 +94,49 @@ SubprocessResult Subprocess::run(const std::string& path, const std::vector<std:
     posix_spawnattr_setsigdefault(&setup.attributes, &all);
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_addopen(&setup.actions, 0, nullDevice, O_RDONLY, 0);
-    if (options.captureOutput) {
-        posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1);
+    if (outFd >= 0) {
+        posix_spawn_file_actions_adddup2(&setup.actions, outFd, 1);
     } else {
         posix_spawn_file_actions_addopen(&setup.actions, 1, nullDevice, O_WRONLY, 0);
     }
-    posix_spawn_file_actions_addopen(&setup.actions, 2, nullDevice, O_WRONLY, 0);
+    if (errFd >= 0) {
+        posix_spawn_file_actions_adddup2(&setup.actions, errFd, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&setup.actions, 2, nullDevice, O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 
     std::vector<std::string> environment = childEnvironment();
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
+    return posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+}
 
+}  // namespace
+
+int Subprocess::start(const std::string& path, const std::vector<std::string>& arguments, pid_t& pid) {
+    return spawnProgram(path, arguments, -1, -1, pid);
+}
+
+SubprocessResult Subprocess::run(const std::string& path, const std::vector<std::string>& arguments,
+                                 const Options& options) {
+    if (path.empty() || path.front() != '/') return notLaunched(path, EINVAL);
+
+    UniqueFd readEnd;
+    UniqueFd writeEnd;
+    if (options.captureOutput) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return notLaunched(path, errno);
+        readEnd.reset(fds[0]);
+        writeEnd.reset(fds[1]);
+    }
+    using Streams = Options::Streams;
+    const bool captureOut = options.captureOutput && options.captured != Streams::error;
+    const bool captureErr = options.captureOutput && options.captured != Streams::output;
     pid_t pid = 0;
-    const int error =
-        posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+    const int error = spawnProgram(path, arguments, captureOut ? writeEnd.get() : -1,
+                                   captureErr ? writeEnd.get() : -1, pid);
     if (error != 0) return notLaunched(path, error);
 
     SubprocessResult result;

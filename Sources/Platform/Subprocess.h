@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@ struct SubprocessResult {
     bool terminatedBySignal = false;
     /// The exit status, or the signal's number (as the platform's process object reports it).
     int exitStatus = 0;
-    /// Standard output, when it was captured.
+    /// The captured stream(s), standard output unless the options said otherwise.
     std::string output;
     /// Output past the capture limit was read and dropped.
     bool outputTruncated = false;
@@ -38,11 +40,15 @@ public:
     struct Options {
         /// Standard output into `SubprocessResult::output`; otherwise to the null device.
         bool captureOutput = false;
+        /// Which of the program's streams are captured when `captureOutput` is set; a
+        /// stream not captured goes to the null device.
+        enum class Streams { output, error, outputAndError };
+        Streams captured = Streams::output;
         std::size_t outputLimit = defaultOutputLimit;
     };
 
     /// Runs `path` (which must be absolute; it is also argument 0) with `arguments`.
-    /// Standard input and standard error are the null device; the program starts with
+    /// Standard input is the null device, and so is every stream not captured; the program starts with
     /// no blocked signals, default signal actions, no descriptor but the three standard
     /// ones, and this process's environment and root prefix. Blocks until it has exited.
     static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments,
@@ -50,6 +56,10 @@ public:
     static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments) {
         return run(path, arguments, Options{});
     }
+
+    /// Starts `path` as run() does, with every standard stream on the null device, and
+    /// returns at once: 0 with `pid` set (the caller must wait for it), else the errno.
+    static int start(const std::string& path, const std::vector<std::string>& arguments, pid_t& pid);
 };
 
 }  // namespace halvex

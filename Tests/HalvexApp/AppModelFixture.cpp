@@ -15,6 +15,7 @@ AppModelFixture::AppModelFixture()
       workQueue(std::make_shared<SerialQueue>(QueueLabels::model, clock)),
       powerQueue(std::make_shared<SerialQueue>(QueueLabels::power, clock)),
       engineQueue(ChargeEngine::makeQueue(clock)),
+      installQueue(std::make_shared<SerialQueue>("com.halvex.test.install", clock)),
       defaults(std::make_unique<UserDefaults>(folder.path())) {
     hardware->engineSide.setBackend(ChargeBackendKind::firmwareLimit);
     hardware->engineSide.setHelperAvailable(true);
@@ -41,6 +42,7 @@ AppModel& AppModelFixture::model() {
     s.workQueue = workQueue;
     s.powerQueue = powerQueue;
     s.engineQueue = engineQueue;
+    s.installQueue = installQueue;
     s.hardware = hardware;
     s.readBattery = [lock = readingLock_, reading = reading_, reads = reads_, gate = readGate] {
         gate->pass();
@@ -65,6 +67,7 @@ AppModel& AppModelFixture::model() {
     s.events = events;
     s.calendar = std::make_shared<FixedOffsetCalendar>(0);
     s.systemLog = [this](const std::string& line) { systemLog.push_back(line); };
+    adjustServices(s);
     model_ = AppModel::create(std::move(s));
     return *model_;
 }
@@ -75,11 +78,13 @@ void AppModelFixture::settle() {
         workQueue->sync([] {});
         powerQueue->sync([] {});
         engineQueue->sync([] {});
+        installQueue->sync([] {});
         workQueue->sync([] {});
         if (mainQueue->drain() == 0 && mainQueue->pendingCount() == 0) {
             workQueue->sync([] {});
             powerQueue->sync([] {});
             engineQueue->sync([] {});
+            installQueue->sync([] {});
             if (mainQueue->drain() == 0) return;
         }
     }

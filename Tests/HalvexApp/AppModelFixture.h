@@ -39,6 +39,8 @@ protected:
     /// Changes the model's settings and saves them, as the settings window does.
     void changeSettings(const std::function<void(AppSettings&)>& change);
     int batteryReads() const { return reads_->load(); }
+    /// Lets a fixture replace some of the model's services before it is made.
+    virtual void adjustServices(AppModel::Services&) {}
 
     TempDirectory folder;
     std::shared_ptr<ManualClock> clock;
@@ -46,6 +48,8 @@ protected:
     std::shared_ptr<SerialQueue> workQueue;
     std::shared_ptr<SerialQueue> powerQueue;
     std::shared_ptr<SerialQueue> engineQueue;
+    /// Where the administrator scripts run.
+    std::shared_ptr<SerialQueue> installQueue;
     std::unique_ptr<UserDefaults> defaults;
     std::shared_ptr<ScriptedModelHardware> hardware = std::make_shared<ScriptedModelHardware>();
     std::shared_ptr<RecordingHistory> history = std::make_shared<RecordingHistory>();

@@ -1,17 +1,63 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "Halvex/HelperSetup/HelperInstallError.h"
+#include "Platform/LoginItems/LoginItemStatus.h"
+#include "Platform/Subprocess.h"
 
 namespace halvex {
 
-/// The daemon's installation as the application sees it.
+/// The daemon's installation as the application sees it: the job file that keys the
+/// background approval, the administrator scripts and the installation report.
 class HelperInstaller {
 public:
     HelperInstaller() = delete;
 
-    /// The daemon's launchd job file (under the root prefix): the key of every
-    /// background-approval query. Worked out once.
-    static const std::string& daemonPlist();
+    /// Runs a program and waits for it (Subprocess::run unless replaced in tests).
+    using ToolRunner = std::function<SubprocessResult(
+        const std::string& path, const std::vector<std::string>& args, const Subprocess::Options& options)>;
+
+    /// The daemon's launchd job file (under the root prefix in force): the key of every
+    /// background-approval query.
+    static std::string daemonPlist();
+
+    /// "sudo /bin/sh '<install script>'" for the user to run by hand; absent when the
+    /// application has no install script.
+    static std::optional<std::string> manualInstallCommand();
+
+    /// Runs the bundle's script `name`.sh as root behind the administrator prompt, showing
+    /// `prompt`. Blocks; run it off the main thread. Throws HelperInstallError.
+    static void runScript(const std::string& name, const std::string& prompt);
+
+    /// A short message from the script runner's error output.
+    static std::string summarize(const std::string& errorOutput);
+
+    /// The installation report: paths, files, approval, probe, launchd's view and the
+    /// daemon's log. Blocks for a probe and two tools.
+    static std::string diagnosticsReport();
+    /// The text of a background-item status.
+    static std::string describe(LoginItemStatus status);
+    /// The text of a status by its raw value (0 to 3 are the known ones).
+    static std::string describe(int rawStatus);
+    /// "missing", or the item's owner and mode ("present, owner uid 0, mode 644").
+    static std::string describeFile(const std::string& path);
+    /// The first `maxLines` lines of a tool's output and error output.
+    static std::string capture(const std::string& tool, const std::vector<std::string>& arguments,
+                               std::size_t maxLines);
+
+    /// Replaces the program runner (tests); an empty one restores the real one.
+    static void setToolRunner(ToolRunner runner);
+    /// Replaces the approval query of the report (the application sets its own); the
+    /// default reports `notFound`.
+    static void setApprovalQuery(std::function<LoginItemStatus(const std::string& plistPath)> query);
+
+private:
+    static SubprocessResult runTool(const std::string& path, const std::vector<std::string>& args,
+                                    const Subprocess::Options& options);
 };
 
 }  // namespace halvex

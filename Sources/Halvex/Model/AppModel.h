@@ -9,6 +9,8 @@
 
 #include "Halvex/Energy/ProcessSort.h"
 #include "Halvex/Energy/ProcessUsage.h"
+#include "Halvex/HelperSetup/HelperInstallError.h"
+#include "Halvex/HelperSetup/HelperState.h"
 #include "Halvex/Model/AutomaticUpdates.h"
 #include "Halvex/Model/ModelHardware.h"
 #include "Halvex/Model/ModelServices.h"
@@ -82,6 +84,9 @@ public:
         std::shared_ptr<Calendar> calendar;
         /// The system log's plain call.
         std::function<void(const std::string&)> systemLog;
+        /// Where the administrator scripts run (they wait for a password); optional, the
+        /// process-wide concurrent queue when absent.
+        std::shared_ptr<DispatchQueue> installQueue;
     };
 
     /// The tick's cadence and the power timer's.
@@ -152,10 +157,32 @@ public:
     /// The manual Low Power Mode switch; returns at once.
     void setLowPowerMode(bool on);
 
-    // Daemon approval and upgrade, as far as the tick needs them.
+    // The daemon: health, installation, approval and upgrade.
+    /// The daemon's health, derived anew on every call.
+    HelperState helperState() const;
+    /// The reachable daemon speaks a protocol older than 2.
+    bool helperNeedsUpdate() const;
+    /// The one action offered for the current state.
+    void performHelperAction();
+    /// Installs (or repairs) the daemon behind the administrator prompt, then waits for it.
+    void installHelper();
+    /// Ends the daemon-dependent work and removes the daemon behind the administrator prompt.
+    void uninstallHelper();
+    /// Takes from the tick whether the daemon's job waits for background approval.
     void updateApprovalState(bool requiresApproval);
+    /// Offers, once per run, to install the newer daemon.
     void evaluateHelperUpgrade();
     void promptForBackgroundApproval();
+    /// Reconnects once background approval was granted.
+    void finishSetupAfterApproval();
+    /// Judges the outcome of an install.
+    void installHelperCompletion();
+    /// Polls the daemon on the work queue until it answers with protocol 2 or later
+    /// (true) or `timeout` seconds have passed (false); `completion` runs on the main queue.
+    void waitForHelper(double timeout, std::function<void(bool)> completion);
+    bool approvalPromptShown() const { return approvalPromptShown_; }
+    bool awaitingApproval() const { return awaitingApproval_; }
+    bool outdatedPromptShown() const { return outdatedPromptShown_; }
 
     // Policy setters.
     void updatePolicy(const std::function<void(ChargePolicy&)>& change, bool persist);
@@ -222,6 +249,8 @@ private:
     void followDaemonSleepState();
     void switchSleep(bool disable);
     void switchLowPowerAutomatically(bool on);
+    void installFailed(const HelperInstallError& error);
+    DispatchQueue& installQueue();
     void setSettings(const std::function<void(AppSettings&)>& change, bool persist);
     Date now() const { return services_.clock->now(); }
 

@@ -82,36 +82,4 @@ void AppModel::followDaemonSleepState() {
     sleepSettingApplied_ = false;
 }
 
-void AppModel::updateApprovalState(bool requiresApproval) {
-    const bool old = helperNeedsApproval.get();
-    helperNeedsApproval.set(requiresApproval);
-    if (requiresApproval) {
-        if (!approvalPromptShown_ && settings.get().hasCompletedOnboarding) promptForBackgroundApproval();
-    } else if (old && awaitingApproval_) {
-        awaitingApproval_ = false;
-        statusMessage.set(std::string("Halvex is allowed in the background. Connecting to the helper…"));
-        helperGraceDeadline_ = now() + helperGracePeriod;
-    }
-}
-
-void AppModel::promptForBackgroundApproval() {
-    approvalPromptShown_ = true;
-    services_.alerts->activateApplication();
-    const Alert alert{
-        "Allow Halvex in the background",
-        "Halvex's helper is turned off in System Settings, so macOS won't start it.\n\n"
-        "In the window that opens, find \"com.halvex.helper\" under \"Allow in the Background\" and turn it "
-        "on. Halvex will reconnect by itself.",
-        {"Open System Settings", "Not Now"}};
-    if (services_.alerts->runModal(alert) != 0) return;
-    awaitingApproval_ = true;
-    statusMessage.set(std::string("Waiting for Halvex to be allowed in the background…"));
-    services_.approval->openLoginItemsSettings();
-}
-
-void AppModel::evaluateHelperUpgrade() {
-    // The daemon installation brings the upgrade offer; until then a newer daemon is
-    // installed from the settings window.
-}
-
 }  // namespace halvex

@@ -18,6 +18,9 @@ public:
     /// or the reply was not a JSON object.
     std::optional<nlohmann::json> request(const nlohmann::json& message);
 
+    /// Lets the next replies take as long as they need (a request that waits for a person).
+    void waitWithoutTimeout() { client_->waitWithoutTimeout(); }
+
     explicit MachineControl(std::unique_ptr<MachineClient> client) : client_(std::move(client)) {}
 
 private:

@@ -79,6 +79,24 @@ inline constexpr std::string_view createAssertion = "assertion.create";
 /// "id" -> "code".
 inline constexpr std::string_view releaseAssertion = "assertion.release";
 
+// launchd, Background approval and the administrator prompt.
+/// Root only: "path" of a job file in the daemons folder.
+inline constexpr std::string_view launchdBootstrap = "launchd.bootstrap";
+/// Root only: "label".
+inline constexpr std::string_view launchdBootout = "launchd.bootout";
+/// "label" -> "description" (text); fails for a job launchd does not know.
+inline constexpr std::string_view launchdPrint = "launchd.print";
+/// "plist" (a job file's path) -> "status" (loginItemStatusName).
+inline constexpr std::string_view approvalStatus = "approval.status";
+/// Root only: "label" and "status" (loginItemStatusName).
+inline constexpr std::string_view approvalSet = "approval.set";
+/// Records that the Login Items settings page was opened -> "count" (so far).
+inline constexpr std::string_view openLoginItems = "loginitems.open";
+/// Root only: "answer" ("accept", "cancel", "fail") and, for "fail", "text".
+inline constexpr std::string_view adminPromptAnswer = "adminprompt.answer";
+/// "script" (absolute path), "prompt" -> "status" (exit status) and "errorOutput" (base64).
+inline constexpr std::string_view adminPromptRun = "adminprompt.run";
+
 // The smart-charge client's calls. Each answers "result" (a boolean, or the limit as
 // an integer for `nativeLimit`) and, for a failed call that came with an error object,
 // "error": {"code": n, "description": base64 of its bytes (absent when it has none)}.

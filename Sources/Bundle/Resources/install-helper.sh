@@ -1,0 +1,72 @@
+#!/bin/sh
+# Installs the daemon shipped inside this application as the system's launch daemon
+# com.halvex.helper and has launchd start it. Run as root by /bin/sh with no
+# arguments; running it again over an installation repairs or upgrades it.
+set -eu
+
+fail() {
+    printf '%s\n' "$*" >&2
+    exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || fail "The helper installer must run as root."
+
+label="com.halvex.helper"
+# HALVEX_ROOT moves every system path under a test root; unset, it is the real root.
+root="${HALVEX_ROOT:-}"
+root="${root%/}"
+launchctl="$root/bin/launchctl"
+tools="$root/Library/PrivilegedHelperTools"
+daemons="$root/Library/LaunchDaemons"
+helper="$tools/$label"
+plist="$daemons/$label.plist"
+
+# This script lives in <bundle>/Contents/Resources; the daemon ships beside it.
+resources="$(cd "$(dirname "$0")" && pwd -P)"
+contents="$(dirname "$resources")"
+shipped="$contents/Library/PrivilegedHelperTools/$label"
+[ -f "$shipped" ] || fail "The app's copy of the helper is missing. Download Halvex again."
+
+mkdir -p "$tools" "$daemons"
+helper_tmp=""
+plist_tmp=""
+cleanup() {
+    if [ -n "$helper_tmp" ]; then rm -f "$helper_tmp"; fi
+    if [ -n "$plist_tmp" ]; then rm -f "$plist_tmp"; fi
+}
+trap cleanup EXIT
+
+# Both files are made complete under temporary names in their own folders first, so
+# that a failure leaves the installed files as they were.
+helper_tmp="$(mktemp "$tools/.$label.XXXXXX")"
+cp "$shipped" "$helper_tmp" || fail "Could not copy the helper."
+chown 0:0 "$helper_tmp"
+chmod 0755 "$helper_tmp"
+
+plist_tmp="$(mktemp "$daemons/.$label.plist.XXXXXX")"
+cat >"$plist_tmp" <<PLIST || fail "Could not write the helper's launchd job."
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+	<key>Label</key>
+	<string>$label</string>
+	<key>Program</key>
+	<string>/Library/PrivilegedHelperTools/$label</string>
+	<key>RunAtLoad</key>
+	<true/>
+	<key>KeepAlive</key>
+	<true/>
+</dict>
+</plist>
+PLIST
+chown 0:0 "$plist_tmp"
+chmod 0644 "$plist_tmp"
+
+mv -f "$helper_tmp" "$helper"
+helper_tmp=""
+mv -f "$plist_tmp" "$plist"
+plist_tmp=""
+
+# A running older daemon keeps its old file open; stop it, then start the new one.
+"$launchctl" bootout "system/$label" >/dev/null 2>&1 || true
+"$launchctl" bootstrap system "$plist" >/dev/null || fail "launchd could not start the helper."

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include "AppModelFixture.h"
+#include "HelperScriptBundle.h"
+
+namespace halvex::test {
+namespace {
+
+HelperStatus daemonStatus(std::optional<std::int64_t> protocol) {
+    return HelperStatus("1.3.8", 42, false, false, false, std::nullopt, "smc", Date{1}, std::nullopt,
+                        protocol);
+}
+
+/// A model whose daemon is not installed yet, with scripted administrator scripts.
+class HelperInstallModelTest : public AppModelFixture {
+protected:
+    HelperInstallModelTest() {
+        hardware->engineSide.setHelperAvailable(false);
+        hardware->engineSide.setHelperStatus(std::nullopt);
+        model();
+        tickOnce();
+    }
+
+    void completeOnboarding() {
+        changeSettings([](AppSettings& s) { s.hasCompletedOnboarding = true; });
+    }
+    /// The daemon that the next probe finds.
+    void daemonAnswers(std::optional<std::int64_t> protocol) {
+        hardware->engineSide.setHelperAvailable(true);
+        hardware->engineSide.setHelperStatus(daemonStatus(protocol));
+        hardware->setFilesInstalled(true);
+        hardware->setProbe(HelperProbe::connected(daemonStatus(protocol)));
+    }
+    void daemonSilent() {
+        hardware->engineSide.setHelperAvailable(false);
+        hardware->engineSide.setHelperStatus(std::nullopt);
+        hardware->setFilesInstalled(true);
+        hardware->setProbe(HelperProbe::timeout());
+    }
+
+    HelperScriptBundle scripts;
+};
+
+TEST_F(HelperInstallModelTest, InstallRunsTheScriptThenConnects) {
+    EXPECT_EQ(model().helperState(), HelperState::notInstalled());
+    daemonAnswers(2);
+    model().performHelperAction();
+    EXPECT_TRUE(model().installingHelper.get());
+    EXPECT_EQ(model().helperState(), HelperState::installing());
+    EXPECT_EQ(model().statusMessage.get(), "Waiting for your administrator password…");
+    model().installHelper();  // a second request while the first runs does nothing
+    settle();
+    const auto runs = scripts.promptRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].arguments[2], scripts.script("install-helper"));
+    EXPECT_EQ(runs[0].arguments[3], "Halvex needs to install its helper so it can control charging.");
+    EXPECT_FALSE(model().installingHelper.get());
+    EXPECT_EQ(model().helperState(), HelperState::connected());
+    EXPECT_EQ(model().statusMessage.get(), "Helper connected.");
+    EXPECT_EQ(model().errorMessage.get(), std::nullopt);
+    EXPECT_EQ(model().lastInstallFailure.get(), std::nullopt);
+}
+
+TEST_F(HelperInstallModelTest, ScriptFailures) {
+    struct Case {
+        const char* name;
+        std::function<void(HelperScriptBundle&)> arrange;
+        std::optional<std::string> status;
+        std::optional<std::string> error;
+        std::optional<std::string> failure;
+    };
+    const std::string output = "0:3: execution error: cp: read-only file system (1)";
+    const std::string missing =
+        "The app is missing install-helper.sh. Download Halvex again and drag it to Applications.";
+    const Case cases[] = {
+        {"cancelled", [](HelperScriptBundle& s) { s.answer(1, "execution error: User canceled. (-128)"); },
+         "Helper installation cancelled.", std::nullopt, std::nullopt},
+        {"script failed", [&](HelperScriptBundle& s) { s.answer(1, output); }, std::nullopt,
+         "cp: read-only file system", output},
+        {"blank error output", [](HelperScriptBundle& s) { s.answer(1, "\n\n"); }, std::nullopt,
+         "The helper installer failed.", "\n\n"},
+        {"missing script", [](HelperScriptBundle& s) { s.removeScript("install-helper"); }, std::nullopt,
+         missing, missing},
+        {"runner cannot start", [](HelperScriptBundle& s) { s.launchFails = true; }, std::nullopt,
+         "Could not start the installer: No such file or directory", ""},
+    };
+    for (const auto& c : cases) {
+        HelperScriptBundle own;
+        c.arrange(own);
+        model().installHelper();
+        settle();
+        EXPECT_FALSE(model().installingHelper.get()) << c.name;
+        EXPECT_EQ(model().statusMessage.get(), c.status) << c.name;
+        EXPECT_EQ(model().errorMessage.get(), c.error) << c.name;
+        EXPECT_EQ(model().lastInstallFailure.get(), c.failure) << c.name;
+        EXPECT_EQ(model().helperState(), HelperState::notInstalled()) << c.name;
+        model().errorMessage.set(std::nullopt);
+        model().lastInstallFailure.set(std::nullopt);
+    }
+    EXPECT_TRUE(alerts->shown.empty());
+}
+
+TEST_F(HelperInstallModelTest, FailureWhileApprovalIsOffShowsTheApprovalAlert) {
+    scripts.answer(1, "execution error: launchctl: bootstrap failed (5)");
+    model().installHelper();
+    approval->setStatus(LoginItemStatus::requiresApproval);  // switched off while the script ran
+    settle();
+    EXPECT_EQ(model().errorMessage.get(), std::nullopt);
+    EXPECT_TRUE(model().helperNeedsApproval.get());
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].message, "Allow Halvex in the background");
+}
+
+TEST_F(HelperInstallModelTest, InstallWithTheJobSwitchedOffAsksForApprovalInstead) {
+    approval->setStatus(LoginItemStatus::requiresApproval);
+    alerts->answers = {1};  // "Not Now"
+    model().installHelper();
+    settle();
+    EXPECT_TRUE(scripts.promptRuns().empty());
+    EXPECT_TRUE(model().helperNeedsApproval.get());
+    EXPECT_FALSE(model().installingHelper.get());
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].buttons, (std::vector<std::string>{"Open System Settings", "Not Now"}));
+    EXPECT_FALSE(model().awaitingApproval());
+}
+
+TEST_F(HelperInstallModelTest, DaemonThatNeverAnswersProperly) {
+    struct Case {
+        const char* name;
+        std::function<void()> daemon;
+        HelperState::Kind state;
+    };
+    const Case cases[] = {
+        {"silent", [this] { daemonSilent(); }, HelperState::Kind::notResponding},
+        {"protocol 1", [this] { daemonAnswers(1); }, HelperState::Kind::outdated},
+        {"no protocol", [this] { daemonAnswers(std::nullopt); }, HelperState::Kind::outdated},
+    };
+    for (const auto& c : cases) {
+        c.daemon();
+        const Date started = clock->now();
+        model().installHelper();
+        settle();
+        EXPECT_GE(clock->now() - started, 10.0 - 1e-9) << c.name;  // the whole wait was spent
+        EXPECT_EQ(model().helperState().kind(), c.state) << c.name;
+        const auto error = model().errorMessage.get();
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(*error, "The helper was installed but isn't answering (" +
+                              model().helperProbe.get().summary() +
+                              "). Use Copy Diagnostics in Settings > Helper and send it to support.");
+        ASSERT_TRUE(model().lastInstallFailure.get()) << c.name;
+        EXPECT_TRUE(model().lastInstallFailure.get()->starts_with("App path: " + scripts.bundle + "\n"))
+            << c.name;
+    }
+}
+
+TEST_F(HelperInstallModelTest, ApprovalAlertComesOncePerRunAndOnlyAfterOnboarding) {
+    model().updateApprovalState(true);
+    EXPECT_TRUE(alerts->shown.empty());
+    completeOnboarding();
+    model().updateApprovalState(true);
+    model().updateApprovalState(true);
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(
+        alerts->shown[0].informativeText,
+        "Halvex's helper is turned off in System Settings, so macOS won't start it.\n\nIn the window that "
+        "opens, find \"com.halvex.helper\" under \"Allow in the Background\" and turn it on. Halvex will "
+        "reconnect by itself.");
+    EXPECT_TRUE(model().awaitingApproval());
+    EXPECT_EQ(model().statusMessage.get(), "Waiting for Halvex to be allowed in the background…");
+    EXPECT_EQ(approval->settingsOpened, 1);
+}
+
+TEST_F(HelperInstallModelTest, GrantedApprovalReconnectsWithoutAPrompt) {
+    completeOnboarding();
+    model().updateApprovalState(true);
+    ASSERT_TRUE(model().awaitingApproval());
+    daemonAnswers(2);
+    model().updateApprovalState(false);
+    EXPECT_EQ(model().statusMessage.get(), "Halvex is allowed in the background. Connecting to the helper…");
+    settle();
+    EXPECT_FALSE(model().awaitingApproval());
+    EXPECT_EQ(model().statusMessage.get(), "Helper connected.");
+    EXPECT_TRUE(scripts.promptRuns().empty());
+}
+
+TEST_F(HelperInstallModelTest, GrantedApprovalWithASilentDaemonInstallsAgain) {
+    completeOnboarding();
+    model().updateApprovalState(true);
+    daemonSilent();
+    const Date granted = clock->now();
+    model().updateApprovalState(false);
+    settle();
+    EXPECT_GE(clock->now() - granted, 12.0 - 1e-9);
+    EXPECT_EQ(scripts.promptRuns().size(), 1u);
+}
+
+TEST_F(HelperInstallModelTest, ApprovalGrantedOutsideTheAppOnlyClearsTheFlag) {
+    model().updateApprovalState(true);  // before onboarding: no alert, nothing awaited
+    model().updateApprovalState(false);
+    settle();
+    EXPECT_FALSE(model().helperNeedsApproval.get());
+    EXPECT_EQ(model().statusMessage.get(), std::nullopt);
+    EXPECT_TRUE(scripts.promptRuns().empty());
+}
+
+TEST_F(HelperInstallModelTest, NeedsApprovalActionSendsTheUserToLoginItems) {
+    model().helperNeedsApproval.set(true);
+    model().performHelperAction();
+    EXPECT_TRUE(model().awaitingApproval());
+    EXPECT_TRUE(model().approvalPromptShown());
+    EXPECT_EQ(model().statusMessage.get(),
+              "Turn on Halvex under Allow in the Background. Halvex reconnects by itself.");
+    EXPECT_EQ(approval->settingsOpened, 1);
+    EXPECT_TRUE(alerts->shown.empty());
+}
+
+TEST_F(HelperInstallModelTest, UpgradeOfferComesOncePerRun) {
+    completeOnboarding();
+    alerts->answers = {1};  // "Later"
+    daemonSilent();
+    hardware->setProbe(HelperProbe::permissionDenied());
+    advance(16);
+    tickOnce();  // the tick runs the offer after its second step
+    ASSERT_EQ(model().helperState(), HelperState::notResponding(HelperProbe::permissionDenied()));
+    model().evaluateHelperUpgrade();
+    model().evaluateHelperUpgrade();
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].message, "Finish updating Halvex");
+    EXPECT_EQ(
+        alerts->shown[0].informativeText,
+        "Halvex can't reach its helper from the previous version after a restart. Enter your administrator "
+        "password once to install the fixed helper. Your charging settings stay as they are.");
+    EXPECT_EQ(alerts->shown[0].buttons, (std::vector<std::string>{"Update Helper", "Later"}));
+    settle();
+    EXPECT_TRUE(scripts.promptRuns().empty());
+}
+
+TEST_F(HelperInstallModelTest, UpgradeOfferForAnOldProtocolInstalls) {
+    completeOnboarding();
+    daemonAnswers(1);
+    tickOnce();  // the tick runs the offer after its second step
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(
+        alerts->shown[0].informativeText,
+        "This version comes with an improved helper. Enter your administrator password once to install it. "
+        "Your charging settings stay as they are.");
+    EXPECT_EQ(scripts.promptRuns().size(), 1u);
+}
+
+TEST_F(HelperInstallModelTest, UninstallOutcomes) {
+    daemonAnswers(2);
+    tickOnce();
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
+    scripts.answer(1, "execution error: User canceled. (-128)");
+    model().uninstallHelper();
+    settle();
+    EXPECT_FALSE(model().settings.get().disableSleepCompletely);
+    EXPECT_EQ(model().statusMessage.get(), "Helper removal cancelled.");
+    ASSERT_EQ(scripts.promptRuns().size(), 1u);
+    EXPECT_EQ(scripts.promptRuns()[0].arguments[3], "Halvex needs to remove its helper.");
+    EXPECT_EQ(hardware->switches().back(), "sleep(false)");
+
+    scripts.answer(1, "execution error: rm: busy (1)");
+    model().uninstallHelper();
+    settle();
+    EXPECT_EQ(model().errorMessage.get(), "rm: busy");
+
+    scripts.answer(0, "");
+    hardware->engineSide.setHelperAvailable(false);
+    hardware->engineSide.setHelperStatus(std::nullopt);
+    hardware->setFilesInstalled(false);
+    hardware->setProbe(HelperProbe::missingSocket());
+    model().uninstallHelper();
+    settle();
+    EXPECT_EQ(model().statusMessage.get(), "Helper removed. macOS is now managing charging normally.");
+    EXPECT_FALSE(model().helperAvailable.get());
+    EXPECT_EQ(model().helperStatus.get(), std::nullopt);
+    EXPECT_EQ(model().helperState(), HelperState::notInstalled());
+}
+
+}  // namespace
+}  // namespace halvex::test

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "Halvex/HelperSetup/AppLocation.h"
+#include "Halvex/HelperSetup/HelperInstaller.h"
+#include "HelperScriptBundle.h"
+
+namespace halvex::test {
+namespace {
+
+TEST(HelperInstallerTest, SummarizeKeepsTheFirstMessageWithoutItsNumber) {
+    struct Case {
+        const char* output;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"0:151: execution error: The helper's copy is missing. (1)\n", "The helper's copy is missing."},
+        {"\n\n0:1: execution error: first line (-2700)\nsecond line\n", "first line"},
+        {"execution error: Disk full (28)   \n", "Disk full"},
+        {"plain failure text\nmore", "plain failure text"},
+        {"message (12) in the middle", "message (12) in the middle"},
+        {"\n\n\n", "The helper installer failed."},
+        {"", "The helper installer failed."},
+        {"0:1: execution error:  (5)", "The helper installer failed."},
+        {"Execution Error: keeps its prefix (3)", "Execution Error: keeps its prefix"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HelperInstaller::summarize(c.output), c.summary) << c.output;
+}
+
+TEST(HelperInstallerTest, ManualCommandQuotesThePathForTheShell) {
+    HelperScriptBundle plain;
+    EXPECT_EQ(HelperInstaller::manualInstallCommand(),
+              "sudo /bin/sh '" + plain.script("install-helper") + "'");
+}
+
+TEST(HelperInstallerTest, ManualCommandEscapesSingleQuotes) {
+    HelperScriptBundle quoted("Bob's Apps");
+    const std::string folder = quoted.folder.path();
+    EXPECT_EQ(HelperInstaller::manualInstallCommand(),
+              "sudo /bin/sh '" + folder + "/Bob'\\''s Apps/Halvex.app/Contents/Resources/install-helper.sh'");
+    quoted.removeScript("install-helper");
+    EXPECT_EQ(HelperInstaller::manualInstallCommand(), std::nullopt);
+}
+
+TEST(HelperInstallerTest, RunScriptHandsThePathToTheAdministratorPromptAsAnArgument) {
+    HelperScriptBundle bundle("With spaces and 'quotes'");
+    HelperInstaller::runScript("install-helper", "Why we ask.");
+    const auto runs = bundle.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs[0].path.ends_with("/usr/bin/osascript"));
+    ASSERT_EQ(runs[0].arguments.size(), 4u);
+    EXPECT_EQ(runs[0].arguments[0], "-e");
+    EXPECT_EQ(runs[0].arguments[1],
+              "on run argv\n"
+              "    do shell script \"/bin/sh \" & quoted form of (item 1 of argv) with prompt (item 2 of "
+              "argv) with "
+              "administrator privileges\n"
+              "end run");
+    EXPECT_EQ(runs[0].arguments[2], bundle.script("install-helper"));
+    EXPECT_EQ(runs[0].arguments[3], "Why we ask.");
+    EXPECT_EQ(runs[0].captured, Subprocess::Options::Streams::error);
+}
+
+TEST(HelperInstallerTest, RunScriptFailures) {
+    using Kind = HelperInstallError::Kind;
+    struct Case {
+        int status;
+        std::string output;
+        Kind kind;
+        std::string description;
+        std::string detail;
+    };
+    const std::string failure = "0:9: execution error: cp: No space left on device (1)\n";
+    const Case cases[] = {
+        {1, "0:0: execution error: User canceled. (-128)", Kind::cancelled, "Installation was cancelled.",
+         ""},
+        {1, "something USER CANCELED something", Kind::cancelled, "Installation was cancelled.", ""},
+        {1, "only the number (-128)", Kind::cancelled, "Installation was cancelled.", ""},
+        {1, failure, Kind::failed, "cp: No space left on device", failure},
+        {2, "\n  \n", Kind::failed, "The helper installer failed.", "\n  \n"},
+        {1, std::string("bad \xff\xfe bytes (-128)"), Kind::failed, "The helper installer failed.", ""},
+    };
+    for (const auto& c : cases) {
+        HelperScriptBundle bundle;
+        bundle.answer(c.status, c.output);
+        try {
+            HelperInstaller::runScript("install-helper", "p");
+            ADD_FAILURE() << "no error for " << c.output;
+        } catch (const HelperInstallError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << c.output;
+            EXPECT_EQ(error.what(), c.description) << c.output;
+            EXPECT_EQ(error.detail(), c.detail) << c.output;
+        }
+    }
+}
+
+TEST(HelperInstallerTest, MissingScriptAndUnstartableRunner) {
+    HelperScriptBundle bundle;
+    bundle.removeScript("uninstall-helper");
+    try {
+        HelperInstaller::runScript("uninstall-helper", "p");
+        ADD_FAILURE();
+    } catch (const HelperInstallError& error) {
+        EXPECT_EQ(error.kind(), HelperInstallError::Kind::missingResource);
+        EXPECT_STREQ(
+            error.what(),
+            "The app is missing uninstall-helper.sh. Download Halvex again and drag it to Applications.");
+    }
+    EXPECT_TRUE(bundle.runs().empty());
+
+    bundle.launchFails = true;
+    try {
+        HelperInstaller::runScript("install-helper", "p");
+        ADD_FAILURE();
+    } catch (const HelperInstallError& error) {
+        EXPECT_EQ(error.kind(), HelperInstallError::Kind::failed);
+        EXPECT_STREQ(error.what(), "Could not start the installer: No such file or directory");
+        EXPECT_EQ(error.detail(), "");
+    }
+}
+
+TEST(HelperInstallerTest, DescribeStatusesAndFiles) {
+    EXPECT_EQ(HelperInstaller::describe(0), "notRegistered");
+    EXPECT_EQ(HelperInstaller::describe(LoginItemStatus::enabled), "enabled");
+    EXPECT_EQ(HelperInstaller::describe(LoginItemStatus::requiresApproval),
+              "requiresApproval (turned off in Login Items & Extensions)");
+    EXPECT_EQ(HelperInstaller::describe(3), "notFound");
+    EXPECT_EQ(HelperInstaller::describe(7), "unknown (7)");
+
+    TempDirectory folder;
+    EXPECT_EQ(HelperInstaller::describeFile(folder.file("none")), "missing");
+    const std::string file = folder.file("job.plist");
+    std::ofstream(file) << "x";
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(HelperInstaller::describeFile(file),
+              "present, owner uid " + std::to_string(::geteuid()) + ", mode 644");
+}
+
+TEST(HelperInstallerTest, CaptureKeepsTheFirstLines) {
+    EXPECT_EQ(HelperInstaller::capture("/bin/sh", {"-c", "printf 'a\\nb\\nc\\n'; echo err >&2"}, 2), "a\nb");
+    EXPECT_EQ(HelperInstaller::capture("/bin/sh", {"-c", "echo one"}, 5), "one\n");
+    EXPECT_EQ(HelperInstaller::capture("/bin/sh", {"-c", "echo oops >&2; exit 3"}, 5), "oops\n");
+    EXPECT_EQ(HelperInstaller::capture("/nonexistent/tool", {}, 5),
+              "(could not run /nonexistent/tool: No such file or directory)");
+}
+
+TEST(HelperInstallerTest, AppLocationFromTheBundlePath) {
+    const std::optional<std::string> home = "/Users/ann";
+    struct Case {
+        const char* path;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"/Applications/Halvex.app", "Applications folder"},
+        {"/Users/ann/Applications/Halvex.app", "Applications folder"},
+        {"/private/var/folders/x/AppTranslocation/ABC/d/Halvex.app",
+         "App Translocation (opened straight from a download)"},
+        {"/Volumes/Halvex/Halvex.app", "disk image"},
+        {"/Users/ann/Downloads/Halvex.app", "/Users/ann/Downloads"},
+        {"/Users/ann/ApplicationsOld/Halvex.app", "/Users/ann/ApplicationsOld"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AppLocation::of(c.path, home).reportText(), c.text) << c.path;
+}
+
+}  // namespace
+}  // namespace halvex::test
