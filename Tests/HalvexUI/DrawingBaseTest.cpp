@@ -123,8 +123,20 @@ TEST(MenuBarDrawingSymbols, KnownNamesDrawAndUnknownOnesAreUnavailable) {
         EXPECT_NEAR(bounds.height(), symbol->size.height(), 1e-6);
         const auto larger = SymbolCatalogue::symbol(name, 20, FontWeight::bold);
         EXPECT_NEAR(larger->size.height(), 2 * symbol->size.height(), 1e-6);
+        // Outline symbols (a pause sign, a laptop) are hollow in the middle: ink anywhere counts.
+        const QImage image = symbol->image(Qt::black, 2);
+        bool inked = false;
+        for (int y = 0; y < image.height() && !inked; ++y) {
+            for (int x = 0; x < image.width() && !inked; ++x) inked = qAlpha(image.pixel(x, y)) > 0;
+        }
+        EXPECT_TRUE(inked);
+    }
+    // The filled symbols the status item draws are solid at their middle.
+    for (const char* name : {"bolt.fill", "thermometer.medium"}) {
+        const auto symbol = SymbolCatalogue::symbol(name, 10, FontWeight::bold);
         EXPECT_GT(
-            qAlpha(symbol->image(Qt::black, 2).pixel(symbol->size.width(), symbol->size.height() * 1.2)), 0);
+            qAlpha(symbol->image(Qt::black, 2).pixel(symbol->size.width(), symbol->size.height() * 1.2)), 0)
+            << name;
     }
     EXPECT_TRUE(SymbolCatalogue::contains("bolt.fill"));
     EXPECT_TRUE(SymbolCatalogue::contains("thermometer.medium"));

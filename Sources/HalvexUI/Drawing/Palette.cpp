@@ -37,4 +37,20 @@ const QColor& Palette::yellow() {
     return color;
 }
 
+const QColor& Palette::health(double percent) {
+    // Comparisons with NaN are false, so a missing figure falls through to red.
+    if (percent >= 85) return green();
+    if (percent >= 78) return yellow();
+    if (percent >= 70) return orange();
+    return red();
+}
+
+const QColor& Palette::level(int percent, bool charging, bool warm) {
+    if (warm) return Palette::warm();
+    if (charging) return charge();
+    if (percent <= 15) return low();
+    if (percent <= 30) return Palette::warm();
+    return charge();
+}
+
 }  // namespace halvex

@@ -23,6 +23,14 @@ struct Palette {
     static const QColor& warm() { return orange(); }
     /// A low level.
     static const QColor& low() { return red(); }
+
+    /// The colour of a battery health percentage: green from 85, yellow from
+    /// 78, orange from 70, red below (and for a value that is not a number).
+    static const QColor& health(double percent);
+    /// The colour of a charge level: warm when the battery is warm, else the
+    /// charge colour while charging, else low up to 15 %, warm up to 30 %,
+    /// the charge colour above.
+    static const QColor& level(int percent, bool charging, bool warm);
 };
 
 }  // namespace halvex

@@ -3,6 +3,7 @@
 #include <QPainterPathStroker>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 
 #include "HalvexUI/Drawing/BoltPath.h"
 
@@ -47,6 +48,115 @@ QPainterPath thermometerMedium(FontWeight weight) {
     return outline.united(mercury.simplified());
 }
 
+/// An open outline through `points`, stroked `width` wide with round ends.
+QPainterPath strokedLine(std::initializer_list<QPointF> points, double width) {
+    QPainterPath line;
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first)
+            line.moveTo(point);
+        else
+            line.lineTo(point);
+        first = false;
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(line).simplified();
+}
+
+QPainterPath chevronRight(FontWeight weight) {
+    return strokedLine({QPointF(0, 0), QPointF(34, 50), QPointF(0, 100)},
+                       10 + 2.5 * static_cast<int>(weight));
+}
+
+QPainterPath arrowDownRight(FontWeight weight) {
+    const double line = 10 + 2.5 * static_cast<int>(weight);
+    return strokedLine({QPointF(0, 0), QPointF(100, 100)}, line)
+        .united(strokedLine({QPointF(100, 38), QPointF(100, 100), QPointF(38, 100)}, line));
+}
+
+QPainterPath pauseFill(FontWeight) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, 30, 100), 8, 8);
+    path.addRoundedRect(QRectF(52, 0, 30, 100), 8, 8);
+    return path;
+}
+
+/// A gear centred on `centre`: a ring of `teeth` teeth around a round hole.
+QPainterPath gear(QPointF centre, double radius, int teeth) {
+    QPainterPath body;
+    body.addEllipse(centre, radius * 0.78, radius * 0.78);
+    for (int i = 0; i < teeth; ++i) {
+        QPainterPath tooth;
+        tooth.addRoundedRect(QRectF(-radius * 0.16, -radius, radius * 0.32, radius * 0.4), 3, 3);
+        QTransform turn;
+        turn.translate(centre.x(), centre.y());
+        turn.rotate(360.0 * i / teeth);
+        body = body.united(turn.map(tooth));
+    }
+    QPainterPath hole;
+    hole.addEllipse(centre, radius * 0.3, radius * 0.3);
+    return body.subtracted(hole);
+}
+
+QPainterPath gearshapeTwoFill(FontWeight) {
+    return gear(QPointF(40, 62), 38, 8).united(gear(QPointF(90, 24), 24, 6));
+}
+
+QPainterPath powerplugFill(FontWeight) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(QRectF(0, 28, 70, 44), 14, 14);
+    path.addRoundedRect(QRectF(12, 0, 12, 34), 5, 5);
+    path.addRoundedRect(QRectF(46, 0, 12, 34), 5, 5);
+    path.addRect(QRectF(27, 66, 16, 34));
+    return path.simplified();
+}
+
+QPainterPath laptopComputer(FontWeight weight) {
+    const double line = strokeWidth(weight) + 2;
+    QPainterPath screen;
+    screen.addRoundedRect(QRectF(20 + line / 2, line / 2, 120 - line, 76 - line), 8, 8);
+    QPainterPathStroker stroker;
+    stroker.setWidth(line);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath base;
+    base.addRoundedRect(QRectF(0, 84, 160, 16), 6, 6);
+    return stroker.createStroke(screen).simplified().united(base);
+}
+
+/// A battery outline with its nub, filled to `level` (0…1) inside.
+QPainterPath batteryWith(double level, FontWeight weight) {
+    const double line = strokeWidth(weight) + 1;
+    QPainterPath body;
+    body.addRoundedRect(QRectF(line / 2, line / 2, 170 - line, 100 - line), 26, 26);
+    QPainterPathStroker stroker;
+    stroker.setWidth(line);
+    QPainterPath path = stroker.createStroke(body).simplified();
+    QPainterPath nub;
+    nub.addRoundedRect(QRectF(176, 32, 12, 36), 5, 5);
+    path = path.united(nub);
+    const double inset = line + 7;
+    QPainterPath fill;
+    fill.addRoundedRect(QRectF(inset, inset, (170 - 2 * inset) * level, 100 - 2 * inset), 12, 12);
+    return path.united(fill);
+}
+
+QPainterPath battery75(FontWeight weight) {
+    return batteryWith(0.75, weight);
+}
+
+QPainterPath battery100Bolt(FontWeight weight) {
+    // The bolt is cut out of the full fill, with a gap around it.
+    const QPainterPath bolt = boltPath(QRectF(60, 6, 50, 88));
+    QPainterPathStroker stroker;
+    stroker.setWidth(12);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return batteryWith(1.0, weight).subtracted(stroker.createStroke(bolt).united(bolt)).united(bolt);
+}
+
 struct Entry {
     std::string_view name;
     /// The symbol's height as a share of its point size.
@@ -54,9 +164,17 @@ struct Entry {
     QPainterPath (*outline)(FontWeight);
 };
 
-constexpr std::array<Entry, 2> entries = {{
+constexpr std::array<Entry, 10> entries = {{
     {"bolt.fill", 1.2, boltFill},
     {"thermometer.medium", 1.25, thermometerMedium},
+    {"chevron.right", 0.85, chevronRight},
+    {"arrow.down.right", 0.8, arrowDownRight},
+    {"pause.fill", 0.8, pauseFill},
+    {"gearshape.2.fill", 1.0, gearshapeTwoFill},
+    {"powerplug.fill", 1.0, powerplugFill},
+    {"laptopcomputer", 0.75, laptopComputer},
+    {"battery.75", 0.6, battery75},
+    {"battery.100.bolt", 0.6, battery100Bolt},
 }};
 
 const Entry* find(std::string_view name) {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace halvex {
+
+class IconTile;
+class RowText;
+
+/// A row of the actions pane: icon tile, a title over a one-line detail, and a
+/// trailing control the caller supplies, which handles its own input. The row
+/// has no action or hover of its own.
+class ActionRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Takes ownership of `trailing` (may be null).
+    ActionRow(const QString& icon, const QColor& tint, const QString& title, const QString& detail,
+              QWidget* trailing, QWidget* parent = nullptr);
+
+    void setTexts(const QString& title, const QString& detail);
+    void setTile(const QString& icon, const QColor& tint);
+    QWidget* trailing() const { return trailing_; }
+    /// The detail as drawn in the row's current width (cut with an ellipsis when too long).
+    QString shownDetail() const;
+
+private:
+    IconTile* tile_;
+    RowText* text_;
+    QWidget* trailing_;
+};
+
+/// A title over a detail line cut to the width offered, both plain text.
+class RowText final : public QWidget {
+    Q_OBJECT
+
+public:
+    RowText(QString title, QString detail, QWidget* parent = nullptr);
+
+    void set(const QString& title, const QString& detail);
+    QString shownDetail() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString title_;
+    QString detail_;
+};
+
+}  // namespace halvex

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+namespace halvex {
+
+/// A status chip: an optional symbol and a short text, in `color`, on a
+/// capsule of the same colour at 14 %.
+class Chip final : public QWidget {
+    Q_OBJECT
+
+public:
+    Chip(QString text, std::optional<QString> systemImage, QColor color, QWidget* parent = nullptr);
+
+    void set(const QString& text, const std::optional<QString>& systemImage, const QColor& color);
+    QSize sizeHint() const override;
+    /// The chip's size for its fields, in points.
+    QSizeF contentSize() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    std::optional<QString> systemImage_;
+    QColor color_;
+};
+
+/// The thin divider: a line 0.5 high in the primary colour at 7 %, as wide as offered.
+class DividerLine final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DividerLine(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace halvex

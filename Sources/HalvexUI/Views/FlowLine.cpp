@@ -1,0 +1,82 @@
+#include "HalvexUI/Views/FlowLine.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+
+#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/Srgb.h"
+
+namespace halvex {
+namespace {
+
+constexpr double lineWidth = 2, dash = 3, gap = 5, speed = 14, strip = 6;
+
+double wallClock() {
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+}  // namespace
+
+FlowLine::FlowLine(QWidget* parent, std::function<double()> now)
+    : QWidget(parent), now_(now ? std::move(now) : wallClock), timer_(new QTimer(this)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(static_cast<int>(strip + 28));
+    timer_->setInterval(frameIntervalMs);
+    timer_->setTimerType(Qt::CoarseTimer);
+    connect(timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void FlowLine::setLine(bool active, bool reversed, const QColor& color) {
+    if (active == active_ && reversed == reversed_ && color == color_) return;
+    active_ = active;
+    reversed_ = reversed;
+    color_ = color;
+    updateTimer();
+    update();
+}
+
+bool FlowLine::animating() const {
+    return timer_->isActive();
+}
+
+double FlowLine::dashPhase(double t, bool reversed) {
+    const double period = dash + gap;
+    const double phase = std::fmod((reversed ? speed : -speed) * t, period);
+    return phase < 0 ? phase + period : phase;
+}
+
+void FlowLine::updateTimer() {
+    const bool run = active_ && isVisible();
+    if (run && !timer_->isActive()) timer_->start();
+    if (!run) timer_->stop();
+}
+
+void FlowLine::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateTimer();
+}
+
+void FlowLine::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateTimer();
+}
+
+void FlowLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(active_ ? color_ : scaledAlpha(primaryColor(appearanceOf(*this)), 0.12), lineWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (active_) {
+        // Qt measures dashes and their offset in line widths.
+        pen.setDashPattern({dash / lineWidth, gap / lineWidth});
+        pen.setDashOffset(dashPhase(now_(), reversed_) / lineWidth);
+    }
+    painter.setPen(pen);
+    painter.drawLine(QPointF(0, strip / 2), QPointF(width(), strip / 2));
+}
+
+}  // namespace halvex

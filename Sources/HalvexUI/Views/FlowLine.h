@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <functional>
+
+class QTimer;
+
+namespace halvex {
+
+/// A connecting line of the power-flow diagram. While power flows it is a
+/// dashed line whose dashes travel 14 points a second (right to left when
+/// reversed), redrawn at most 30 times a second and only while on screen;
+/// otherwise a faint still line that costs no redraws.
+class FlowLine final : public QWidget {
+    Q_OBJECT
+
+public:
+    /// `now` gives the time in seconds (any fixed origin); the wall clock by default.
+    explicit FlowLine(QWidget* parent = nullptr, std::function<double()> now = {});
+
+    void setLine(bool active, bool reversed, const QColor& color);
+    bool active() const { return active_; }
+    bool reversed() const { return reversed_; }
+    QColor color() const { return color_; }
+    /// Whether the line is being redrawn on a timer now.
+    bool animating() const;
+
+    /// The dash phase in points at time `t`, kept within one dash period.
+    static double dashPhase(double t, bool reversed);
+
+    static constexpr int frameIntervalMs = 34;  // just under 30 frames a second
+
+    QSize sizeHint() const override { return QSize(40, 34); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void updateTimer();
+
+    std::function<double()> now_;
+    bool active_ = false;
+    bool reversed_ = false;
+    QColor color_;
+    QTimer* timer_;
+};
+
+}  // namespace halvex

@@ -1,0 +1,128 @@
+#include "HalvexUI/Views/LimitSlider.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <algorithm>
+
+#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/DragBubble.h"
+#include "HalvexUI/Views/TrackMath.h"
+#include "HalvexUI/Views/ViewPaint.h"
+
+namespace halvex {
+
+LimitSlider::LimitSlider(std::function<void(int)> onCommit, QWidget* parent)
+    : QWidget(parent), onCommit_(std::move(onCommit)), animation_(new QVariantAnimation(this)) {
+    registerAdjustableAccessibility();
+    setAccessibleName(QStringLiteral("Charge limit"));
+    setFixedHeight(20);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    animation_->setDuration(150);
+    animation_->setEasingCurve(QEasingCurve::OutQuad);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        drawnValue_ = value.toDouble();
+        update();
+    });
+}
+
+void LimitSlider::setState(const State& state) {
+    if (state == state_) return;
+    const bool valueChanged = state.value != state_.value;
+    state_ = state;
+    if (valueChanged && isVisible()) {
+        animation_->stop();
+        animation_->setStartValue(drawnValue_);
+        animation_->setEndValue(static_cast<double>(state.value));
+        animation_->start();
+    } else if (valueChanged) {
+        drawnValue_ = state.value;
+    }
+    update();
+}
+
+QString LimitSlider::bubbleText() const {
+    return dragValue_ ? QString::number(*dragValue_) + QLatin1Char('%') : QString();
+}
+
+void LimitSlider::pointerMoved(double x) {
+    if (!state_.enabled) return;
+    const long p = TrackMath{static_cast<double>(width()), thumb / 2}.percentAt(x);
+    // Raised to the lower bound first, then lowered to the upper one.
+    dragValue_ = static_cast<int>(std::min<long>(std::max<long>(p, state_.lowest), state_.highest));
+    showBubble();
+    update();
+}
+
+void LimitSlider::pointerReleased() {
+    if (!state_.enabled) {
+        // A drag that outlived the control's enabled state commits nothing.
+        dragValue_.reset();
+        if (bubble_) bubble_->hide();
+        update();
+        return;
+    }
+    const std::optional<int> taken = std::exchange(dragValue_, std::nullopt);
+    if (bubble_) bubble_->hide();
+    update();
+    if (taken && *taken != state_.value && onCommit_) onCommit_(*taken);
+}
+
+void LimitSlider::showBubble() {
+    QWidget* host = window() == this ? this : window();
+    if (!bubble_) bubble_ = new DragBubble(host);
+    const QRectF anchor(mapTo(host, QPoint(0, 0)), QSizeF(size()));
+    bubble_->showAt(bubbleText(), anchor, 22);
+}
+
+QString LimitSlider::accessibleValue() const {
+    return QString::number(state_.value) + QStringLiteral(" percent");
+}
+
+void LimitSlider::accessibilityIncrement() {
+    if (onCommit_) onCommit_(std::min(state_.value + 5, state_.highest));
+}
+
+void LimitSlider::accessibilityDecrement() {
+    if (onCommit_) onCommit_(std::max(state_.value - 5, state_.lowest));
+}
+
+void LimitSlider::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(state_.enabled ? 1.0 : opacityDisabled);
+    const QColor primary = primaryColor(appearanceOf(*this));
+    const TrackMath track{static_cast<double>(width()), thumb / 2};
+    const double w = width() - thumb;
+    const double middle = height() / 2.0;
+    const double shown = dragValue_ ? *dragValue_ : drawnValue_;
+    fillCapsule(painter, QRectF(10, middle - 4, std::max(width() - 20.0, 0.0), 8),
+                scaledAlpha(primary, 0.08));
+    const QColor accent = state_.enabled ? Palette::limit() : withAlpha(Qt::gray, 0.5);
+    fillCapsule(painter, QRectF(10, middle - 4, std::max(shown / 100 * w, 8.0), 8), accent);
+    fillCapsule(painter, QRectF(track.x(state_.current) - 1, middle - 7, 2, 14), scaledAlpha(primary, 0.6));
+    const QRectF thumbRect(track.x(shown) - 10, middle - 10, 20, 20);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(thumbRect);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(state_.enabled ? Palette::limit() : QColor(Qt::gray), 2.5));
+    painter.drawEllipse(thumbRect.adjusted(1.25, 1.25, -1.25, -1.25));
+}
+
+void LimitSlider::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pointerMoved(event->position().x());
+}
+
+void LimitSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) pointerMoved(event->position().x());
+}
+
+void LimitSlider::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pointerReleased();
+}
+
+}  // namespace halvex

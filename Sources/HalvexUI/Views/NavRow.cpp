@@ -1,0 +1,97 @@
+#include "HalvexUI/Views/NavRow.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/IconTile.h"
+#include "HalvexUI/Views/ViewPaint.h"
+
+namespace halvex {
+namespace {
+
+constexpr double tile = 22, spacing = 10, insetX = 10, insetY = 7;
+
+QFont titleFont() {
+    return SystemFont::font(12, FontWeight::medium);
+}
+
+QFont valueFont() {
+    return SystemFont::font(11.5, FontWeight::medium);
+}
+
+}  // namespace
+
+NavRow::NavRow(Content content, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), content_(std::move(content)) {
+    setText(content_.title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+    setAttribute(Qt::WA_Hover);
+    if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+}
+
+void NavRow::setContent(const Content& content) {
+    if (content == content_) return;
+    content_ = content;
+    setText(content_.title);
+    update();
+}
+
+QSize NavRow::sizeHint() const {
+    return QSize(260, static_cast<int>(std::ceil(std::max(tile, lineHeight(titleFont())) + 2 * insetY)));
+}
+
+std::optional<QRectF> NavRow::badgeRect() const {
+    if (!content_.badge) return std::nullopt;
+    const double x = insetX + tile + spacing + textWidth(titleFont(), content_.title) + spacing;
+    return QRectF(x, height() / 2.0 - 3, 6, 6);
+}
+
+void NavRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const Appearance appearance = appearanceOf(*this);
+    const QColor primary = primaryColor(appearance);
+    const QColor secondary = secondaryColor(appearance);
+    painter.fillRect(rect(), scaledAlpha(primary, hovering_ ? 0.05 : 0.0));
+    const double middle = height() / 2.0;
+    IconTile::paint(painter, QRectF(insetX, middle - tile / 2, tile, tile), content_.icon, content_.tint);
+    double x = insetX + tile + spacing;
+    const double titleWidth = textWidth(titleFont(), content_.title);
+
+    const double right = width() - insetX;
+    const QSizeF chevron = symbolSize("chevron.right", 9.5, FontWeight::bold);
+    drawSymbol(painter, "chevron.right", 9.5, FontWeight::bold,
+               QRectF(right - chevron.width(), 0, chevron.width(), height()), scaledAlpha(primary, 0.3));
+    double end = right - chevron.width() - spacing;
+    if (content_.value) {
+        const double valueWidth = textWidth(valueFont(), *content_.value);
+        drawText(painter, QRectF(end - valueWidth, 0, valueWidth, height()), valueFont(), secondary,
+                 *content_.value, Qt::AlignRight | Qt::AlignVCenter);
+        end -= valueWidth + spacing;
+    }
+    drawText(painter, QRectF(x, 0, std::max(std::min(titleWidth, end - x), 0.0), height()), titleFont(),
+             primary, content_.title, Qt::AlignLeft | Qt::AlignVCenter);
+    if (const auto dot = badgeRect()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::blue());
+        painter.drawEllipse(*dot);
+    }
+}
+
+void NavRow::enterEvent(QEnterEvent* event) {
+    hovering_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void NavRow::leaveEvent(QEvent* event) {
+    hovering_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+}  // namespace halvex

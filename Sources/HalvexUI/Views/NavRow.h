@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <functional>
+#include <optional>
+
+namespace halvex {
+
+/// A row of the home screen's navigation list: icon tile, title, an optional
+/// blue dot, an optional value and a chevron. The whole row is the hit area,
+/// and it is tinted at once while the pointer is over it.
+class NavRow final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    struct Content {
+        QString icon;
+        QColor tint;
+        QString title;
+        std::optional<QString> value;
+        bool badge = false;
+        bool operator==(const Content&) const = default;
+    };
+
+    NavRow(Content content, std::function<void()> action, QWidget* parent = nullptr);
+
+    void setContent(const Content& content);
+    const Content& content() const { return content_; }
+    bool hovering() const { return hovering_; }
+    /// Where the badge dot sits, when shown (for checks of the layout).
+    std::optional<QRectF> badgeRect() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Content content_;
+    bool hovering_ = false;
+};
+
+}  // namespace halvex

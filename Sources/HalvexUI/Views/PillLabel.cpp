@@ -1,0 +1,42 @@
+#include "HalvexUI/Views/PillLabel.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/ViewPaint.h"
+
+namespace halvex {
+namespace {
+
+QFont pillFont() {
+    return SystemFont::font(11, FontWeight::semibold);
+}
+
+}  // namespace
+
+PillLabel::PillLabel(QString text, QColor tint, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), tint_(std::move(tint)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void PillLabel::set(const QString& text, const QColor& tint) {
+    if (text == text_ && tint == tint_) return;
+    text_ = text;
+    tint_ = tint;
+    updateGeometry();
+    update();
+}
+
+QSize PillLabel::sizeHint() const {
+    return QSize(static_cast<int>(std::ceil(textWidth(pillFont(), text_) + 22)),
+                 static_cast<int>(std::ceil(lineHeight(pillFont()) + 8)));
+}
+
+void PillLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    fillCapsule(painter, QRectF(rect()), scaledAlpha(tint_, 0.15));
+    drawText(painter, QRectF(rect()), pillFont(), tint_, text_);
+}
+
+}  // namespace halvex

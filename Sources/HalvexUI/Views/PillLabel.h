@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace halvex {
+
+/// A short text in `tint` on a capsule of the tint at 15 %: the visible label
+/// of the actions pane's pop-up menus.
+class PillLabel final : public QWidget {
+    Q_OBJECT
+
+public:
+    PillLabel(QString text, QColor tint, QWidget* parent = nullptr);
+
+    void set(const QString& text, const QColor& tint);
+    QString text() const { return text_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    QColor tint_;
+};
+
+}  // namespace halvex

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <vector>
+
+#include "HalvexUI/Views/LimitSlider.h"
+#include "HalvexUI/Views/PresetBar.h"
+#include "HalvexUI/Views/SailingRangeBar.h"
+#include "HalvexUI/Views/TrackMath.h"
+#include "PointerEvents.h"
+
+namespace halvex {
+namespace {
+
+/// A slider 220 wide: the usable track is 200, so x = 10 + 2·p.
+struct LimitControlsSlider : testing::Test {
+    std::vector<int> commits;
+    LimitSlider slider{[this](int v) { commits.push_back(v); }};
+
+    void SetUp() override {
+        slider.resize(220, 20);
+        slider.setState({80, 55, 50, 100, true});
+    }
+    double x(double percent) const { return 10 + 2 * percent; }
+};
+
+TEST_F(LimitControlsSlider, CommitsOnceOnReleaseAndNeverDuringADrag) {
+    sendMouse(slider, QEvent::MouseButtonPress, QPointF(x(80), 10));
+    sendMouse(slider, QEvent::MouseMove, QPointF(x(70), 10));
+    sendMouse(slider, QEvent::MouseMove, QPointF(x(65), 10));
+    EXPECT_TRUE(commits.empty());
+    EXPECT_EQ(slider.dragValue(), 65);
+    EXPECT_EQ(slider.shownValue(), 65);
+    EXPECT_EQ(slider.bubbleText().toStdString(), "65%");
+    sendMouse(slider, QEvent::MouseButtonRelease, QPointF(x(65), 10));
+    EXPECT_EQ(commits, std::vector<int>{65});
+    EXPECT_FALSE(slider.dragValue());
+    // Until the caller passes the applied value back, the old one shows again.
+    EXPECT_EQ(slider.shownValue(), 80);
+    EXPECT_TRUE(slider.bubbleText().isEmpty());
+}
+
+TEST_F(LimitControlsSlider, ClampsToTheRangeRaisingFirst) {
+    const struct {
+        double x;
+        int expected;
+    } cases[] = {{-40, 50}, {0, 50}, {x(20), 50}, {x(64.5), 65}, {x(64.4), 64}, {x(100), 100}, {400, 100}};
+    for (const auto& c : cases) {
+        commits.clear();
+        click(slider, QPointF(c.x, 10));
+        EXPECT_EQ(commits, std::vector<int>{c.expected}) << c.x;
+    }
+    // A range whose bounds cross yields the upper bound: it is applied last.
+    slider.setState({80, 55, 90, 60, true});
+    commits.clear();
+    click(slider, QPointF(x(30), 10));
+    EXPECT_EQ(commits, std::vector<int>{60});
+}
+
+TEST_F(LimitControlsSlider, ReleaseAtTheCommittedValueCommitsNothing) {
+    click(slider, QPointF(x(80), 10));
+    sendMouse(slider, QEvent::MouseButtonPress, QPointF(x(60), 10));
+    sendMouse(slider, QEvent::MouseMove, QPointF(x(80), 10));
+    sendMouse(slider, QEvent::MouseButtonRelease, QPointF(x(80), 10));
+    EXPECT_TRUE(commits.empty());
+    EXPECT_TRUE(slider.bubbleText().isEmpty());
+}
+
+TEST_F(LimitControlsSlider, DisabledIgnoresThePointerButAnswersAccessibility) {
+    slider.setState({80, 55, 50, 100, false});
+    click(slider, QPointF(x(60), 10));
+    EXPECT_TRUE(commits.empty());
+    EXPECT_FALSE(slider.dragValue());
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&slider);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), "Charge limit");
+    EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(), "80 percent");
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(commits, (std::vector<int>{85, 75}));
+}
+
+TEST_F(LimitControlsSlider, AccessibilityStepsStopAtTheBoundsAndStillCommit) {
+    slider.setState({100, 55, 50, 100, true});
+    slider.accessibilityIncrement();
+    slider.setState({52, 55, 50, 100, true});
+    slider.accessibilityDecrement();
+    EXPECT_EQ(commits, (std::vector<int>{100, 50}));
+}
+
+TEST(LimitControlsTrack, NarrowControlsMapAsIfOnePointWide) {
+    const TrackMath narrow{20.5, 10};
+    EXPECT_DOUBLE_EQ(narrow.usable(), 1);
+    EXPECT_EQ(narrow.percentAt(10.5), 50);
+    EXPECT_EQ(narrow.percentAt(11), 100);
+    const TrackMath normal{220, 10};
+    EXPECT_EQ(normal.percentAt(10 + 2 * 37.5), 38);  // halves away from zero
+    EXPECT_EQ(normal.percentAt(10 - 2 * 0.5), -1);
+}
+
+TEST(LimitControlsRange, LowerBoundStaysBetweenMinimumAndBelowTheUpperLimit) {
+    // 216 wide: usable 200, x = 8 + 2·p.
+    const struct {
+        SailingRangeBar::State state;
+        double x;
+        int expected;
+    } cases[] = {
+        {{70, 80, 60, 50}, 8 + 2 * 65.0, 65}, {{70, 80, 60, 50}, 8 + 2 * 20.0, 50},
+        {{70, 80, 60, 50}, 8 + 2 * 95.0, 79}, {{70, 80, 60, 50}, 500, 79},
+        {{79, 80, 60, 80}, 8 + 2 * 10.0, 79}, {{79, 80, 60, 80}, 8 + 2 * 90.0, 79},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SailingRangeBar::lowerAt(c.x, 216, c.state), c.expected) << c.x;
+}
+
+TEST(LimitControlsRange, DragCommitsOnReleaseOnlyWhenChanged) {
+    std::vector<int> commits;
+    SailingRangeBar bar([&commits](int v) { commits.push_back(v); });
+    bar.resize(216, bar.height());
+    bar.setState({70, 80, 60, 50});
+    sendMouse(bar, QEvent::MouseButtonPress, QPointF(8 + 2 * 60.0, 8));
+    sendMouse(bar, QEvent::MouseMove, QPointF(8 + 2 * 62.0, 8));
+    EXPECT_TRUE(commits.empty());
+    EXPECT_EQ(bar.lowerLabel().toStdString(), "Recharge at 62%");
+    EXPECT_EQ(bar.upperLabel().toStdString(), "Stop at 80%");
+    sendMouse(bar, QEvent::MouseButtonRelease, QPointF(8 + 2 * 62.0, 8));
+    EXPECT_EQ(commits, std::vector<int>{62});
+    EXPECT_EQ(bar.lowerLabel().toStdString(), "Recharge at 70%");
+
+    click(bar, QPointF(8 + 2 * 70.0, 8));
+    // The labels row below the bar takes no drags.
+    click(bar, QPointF(8 + 2 * 55.0, bar.height() - 2));
+    EXPECT_EQ(commits, std::vector<int>{62});
+
+    EXPECT_EQ(bar.accessibleValue().toStdString(), "70 to 80 percent");
+    bar.setState({79, 80, 60, 50});
+    bar.accessibilityIncrement();
+    bar.setState({50, 80, 60, 50});
+    bar.accessibilityDecrement();
+    EXPECT_EQ(commits, (std::vector<int>{62, 79, 50}));
+}
+
+TEST(LimitControlsPresets, TooltipsAndEnabledStatesFollowTheHelper) {
+    std::vector<int> chosen;
+    PresetBar bar([&chosen](int v) { chosen.push_back(v); });
+    bar.resize(240, 30);
+    const struct {
+        int minimum;
+        bool enabled;
+        std::vector<bool> choosable;
+        std::vector<const char*> tips;
+    } cases[] = {
+        {50,
+         true,
+         {false, true, true, true},
+         {"Needs the helper", "Limit to 60%", "Limit to 80%", "Limit to 100%"}},
+        {0,
+         true,
+         {true, true, true, true},
+         {"Limit to 40%", "Limit to 60%", "Limit to 80%", "Limit to 100%"}},
+        {50,
+         false,
+         {false, false, false, false},
+         {"Needs the helper", "Limit to 60%", "Limit to 80%", "Limit to 100%"}},
+    };
+    for (const auto& c : cases) {
+        bar.setState({{40, 60, 80, 100}, 80, c.minimum, c.enabled});
+        ASSERT_EQ(bar.buttons().size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(bar.buttons()[i]->isEnabled(), c.choosable[i]) << c.minimum << " " << i;
+            EXPECT_EQ(bar.buttons()[i]->toolTip().toStdString(), c.tips[i]);
+        }
+    }
+}
+
+TEST(LimitControlsPresets, SelectionHighlightAndClicks) {
+    std::vector<int> chosen;
+    PresetBar bar([&chosen](int v) { chosen.push_back(v); });
+    bar.resize(240, 30);
+    bar.setState({{60, 80, 100}, 80, 50, true});
+    const auto* selected = bar.buttons()[1];
+    EXPECT_TRUE(selected->selected());
+    EXPECT_EQ(selected->textColor(), QColor(Qt::white));
+    ASSERT_TRUE(bar.highlight());
+    EXPECT_EQ(*bar.highlight(), QRectF(selected->geometry()));
+
+    click(*bar.buttons()[1], QPointF(5, 5));
+    click(*bar.buttons()[2], QPointF(5, 5));
+    EXPECT_EQ(chosen, (std::vector<int>{80, 100}));
+
+    for (const std::optional<int> none : {std::optional<int>{}, std::optional<int>{70}}) {
+        bar.setState({{60, 80, 100}, none, 50, true});
+        EXPECT_FALSE(bar.highlight());
+        for (const auto* button : bar.buttons()) EXPECT_FALSE(button->selected());
+    }
+}
+
+}  // namespace
+}  // namespace halvex

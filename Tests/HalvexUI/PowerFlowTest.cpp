@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Views/FlowLine.h"
+#include "HalvexUI/Views/PowerFlowView.h"
+
+namespace halvex {
+namespace {
+
+BatterySnapshot reading(bool plugged, std::optional<double> input, double battery,
+                        std::optional<double> system = std::nullopt) {
+    BatterySnapshot s;
+    s.isPluggedIn = plugged;
+    s.systemInputWatts = input;
+    s.batteryPowerWatts = battery;
+    s.systemPowerWatts = system;
+    return s;
+}
+
+TEST(PowerFlow, NodesAndLinesForReadings) {
+    const QString minus = QString(QChar(0x2212));
+    const struct {
+        const char* what;
+        BatterySnapshot snapshot;
+        const char* adapter;
+        FlowTint adapterTint;
+        QString system;
+        QString battery;
+        const char* batterySymbol;
+        FlowTint batteryTint;
+        bool firstMoves, secondMoves, secondReversed;
+    } cases[] = {
+        {"on battery", reading(false, 20, -7.5), "—", FlowTint::secondary, "7.5 W", minus + "7.5 W",
+         "battery.75", FlowTint::orange, false, true, true},
+        {"plugged, no input", reading(true, std::nullopt, 0), "Idle", FlowTint::blue, "0.0 W", "Idle",
+         "battery.75", FlowTint::secondary, false, false, false},
+        {"plugged, tiny input", reading(true, 0.05, 0), "Idle", FlowTint::blue, "0.0 W", "Idle", "battery.75",
+         FlowTint::secondary, false, false, false},
+        {"input shown but still", reading(true, 0.08, 0), "0.1 W", FlowTint::blue, "0.1 W", "Idle",
+         "battery.75", FlowTint::secondary, false, false, false},
+        {"charging", reading(true, 25, 30), "25 W", FlowTint::blue, "0.0 W", "+30 W", "battery.100.bolt",
+         FlowTint::green, true, true, false},
+        {"just under ten", reading(true, 9.99, 0.05), "10.0 W", FlowTint::blue, "9.9 W", "Idle", "battery.75",
+         FlowTint::secondary, true, false, false},
+        {"battery at 0.1 W", reading(true, 12.4, 0.1, 11.0), "12 W", FlowTint::blue, "11 W", "Idle",
+         "battery.100.bolt", FlowTint::secondary, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto f = PowerFlowFigures::from(c.snapshot);
+        EXPECT_EQ(f.adapter.value.toStdString(), c.adapter);
+        EXPECT_EQ(f.adapter.tint, c.adapterTint);
+        EXPECT_EQ(f.system.value.toStdString(), c.system.toStdString());
+        EXPECT_EQ(f.battery.value.toStdString(), c.battery.toStdString());
+        EXPECT_STREQ(f.battery.symbol, c.batterySymbol);
+        EXPECT_EQ(f.battery.tint, c.batteryTint);
+        EXPECT_EQ(f.adapterToSystem.active, c.firstMoves);
+        EXPECT_FALSE(f.adapterToSystem.reversed);
+        EXPECT_EQ(f.systemToBattery.active, c.secondMoves);
+        EXPECT_EQ(f.systemToBattery.reversed, c.secondReversed);
+    }
+}
+
+TEST(PowerFlow, AdapterCutDrawsTheSameDiagram) {
+    PowerFlowView a, b;
+    a.setSnapshot(reading(true, 25, 5), true);
+    b.setSnapshot(reading(true, 25, 5), false);
+    EXPECT_EQ(a.figures(), b.figures());
+}
+
+TEST(PowerFlow, DashesTravelFourteenPointsASecond) {
+    EXPECT_DOUBLE_EQ(FlowLine::dashPhase(0, false), 0);
+    // Forwards the phase falls by 14 per second, within one 8-point period.
+    EXPECT_NEAR(FlowLine::dashPhase(0.5, false), 1, 1e-9);  // -7 ≡ 1
+    EXPECT_NEAR(FlowLine::dashPhase(0.5, true), 7, 1e-9);
+    EXPECT_NEAR(FlowLine::dashPhase(1e9 + 0.5, true), 7, 1e-3);
+}
+
+TEST(PowerFlow, LinesAnimateOnlyWhileActiveAndShown) {
+    PowerFlowView view;
+    view.resize(300, 70);
+    view.setSnapshot(reading(true, 25, -3), false);
+    EXPECT_FALSE(view.adapterLine().animating());
+    view.show();
+    EXPECT_TRUE(view.adapterLine().animating());
+    EXPECT_TRUE(view.batteryLine().animating());
+    EXPECT_EQ(view.batteryLine().color(), Palette::orange());
+    view.setSnapshot(reading(false, std::nullopt, -3), false);
+    EXPECT_FALSE(view.adapterLine().animating());
+    EXPECT_TRUE(view.batteryLine().animating());
+    view.hide();
+    EXPECT_FALSE(view.batteryLine().animating());
+}
+
+}  // namespace
+}  // namespace halvex
