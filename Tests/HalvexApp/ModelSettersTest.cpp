@@ -282,5 +282,16 @@ TEST_F(ModelSetters, CopyProcessDetails) {
               "  Renderer (pid 31): 10.0% CPU, 120 MB\nLimit: none");
 }
 
+TEST_F(ModelSetters, MenuBarReadingFollowsThePublishedState) {
+    model().start();
+    auto charging = reading(64, true, true);
+    publishReading(charging);
+    const auto shown = model().menuBarReading(MenuBarConfig{});
+    EXPECT_EQ(shown.percent, 64);
+    EXPECT_TRUE(shown.pluggedIn);
+    EXPECT_EQ(shown, MenuBarReading::derive(MenuBarConfig{}, model().engineState.get(), model().snapshot.get(),
+                                            model().displayPercentage()));
+}
+
 }  // namespace
 }  // namespace halvex::test

@@ -11,6 +11,7 @@
 #include "Halvex/Energy/ProcessUsage.h"
 #include "Halvex/HelperSetup/HelperInstallError.h"
 #include "Halvex/HelperSetup/HelperState.h"
+#include "Halvex/MenuBar/MenuBarReading.h"
 #include "Halvex/Model/AutomaticUpdates.h"
 #include "Halvex/Model/ModelHardware.h"
 #include "Halvex/Model/ModelServices.h"
@@ -218,6 +219,8 @@ public:
     int chargeTarget() const;
     std::optional<int> minutesToTarget() const;
     std::optional<double> batteryPercentPerHour(double watts) const;
+    /// What the status item shows in the style `config`.
+    MenuBarReading menuBarReading(const MenuBarConfig& config) const;
 
     // Reports to the clipboard.
     void copyProcesses(const std::vector<ProcessUsage>& rows);

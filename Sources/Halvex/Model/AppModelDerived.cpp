@@ -72,4 +72,8 @@ void AppModel::copyProcess(const ProcessUsage& row) {
     statusMessage.set("Copied details for " + row.name + ".");
 }
 
+MenuBarReading AppModel::menuBarReading(const MenuBarConfig& config) const {
+    return MenuBarReading::derive(config, engineState.get(), snapshot.get(), displayPercentage());
+}
+
 }  // namespace halvex
