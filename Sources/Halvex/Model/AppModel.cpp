@@ -41,12 +41,7 @@ AppModel::AppModel(Services services)
       notifications_(services_.notificationCenter),
       helperGraceDeadline_(services_.clock->now() + helperGracePeriod) {
     helperFilesInstalled.set(services_.hardware->helperFilesInstalled());
-    auto loaded = AppSettings::load(*services_.defaults);
-    if (!loaded) {
-        loaded.emplace();
-        loaded->policy = services_.initialPolicy();
-    }
-    settings.set(*loaded);
+    settings.set(AppSettings::loadOrInitial(*services_.defaults, services_.initialPolicy));
     engine_ = std::make_shared<ChargeEngine>(
         services_.hardware, settings.get().policy,
         ChargeEngine::Environment{services_.engineQueue, services_.mainQueue, services_.clock,

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "Halvex/Model/ModelServices.h"
+#include "Halvex/Processes/ProcessThrottler.h"
+
+namespace halvex {
+
+/// The model's process limits on the application's throttler.
+class ThrottlerProcessLimits final : public ProcessLimits {
+public:
+    explicit ThrottlerProcessLimits(std::shared_ptr<ProcessThrottler> throttler)
+        : throttler_(std::move(throttler)) {}
+
+    std::vector<ActiveLimit> limits() const override { return throttler_->limits(); }
+    void enforce(const std::vector<ProcessRule>& rules, bool onBattery) override {
+        throttler_->enforce(rules, onBattery);
+    }
+    void commit(std::vector<ActiveLimit> limits) override { throttler_->commit(std::move(limits)); }
+    void release(Pid pid) override { throttler_->release(pid); }
+    std::optional<ActiveLimit> limitFor(Pid pid) const override { return throttler_->limit(pid); }
+
+    const std::shared_ptr<ProcessThrottler>& throttler() const { return throttler_; }
+
+private:
+    std::shared_ptr<ProcessThrottler> throttler_;
+};
+
+}  // namespace halvex

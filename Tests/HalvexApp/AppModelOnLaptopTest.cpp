@@ -1,0 +1,123 @@
+// The real application model against the simulated laptop and the real daemon program.
+#ifdef HALVEX_HELPER_PROGRAM
+
+#include <gtest/gtest.h>
+
+#include "AppModelOnLaptop.h"
+#include "Platform/Calendar.h"
+
+namespace halvex {
+namespace {
+
+using test::AppModelOnLaptop;
+
+bool hasTitle(const std::vector<UserNotification>& delivered, const std::string& title, int count) {
+    int found = 0;
+    for (const auto& notification : delivered) found += notification.title == title ? 1 : 0;
+    return found == count;
+}
+
+TEST(AppModelOnLaptopTest, ThePolicyLimitHoldsWhileCharging) {
+    AppModelOnLaptop rig([](AppSettings& s) { s.policy.upperLimit = 70; });
+    rig.laptop.machine().setCharge(64);
+    rig.laptop.machine().plug();
+    ASSERT_TRUE(rig.waitUntilServing());
+    rig.start();
+
+    ASSERT_TRUE(rig.runUntil([&] { return rig.status().levelPercent >= 70; }, 1800))
+        << "level " << rig.status().levelPercent;
+    // Long after reaching it, the battery is held at the limit on the adapter.
+    rig.run(600);
+    const auto status = rig.status();
+    EXPECT_GE(status.levelPercent, 69.0);
+    EXPECT_LE(status.levelPercent, 71.0);
+    EXPECT_FALSE(status.charging);
+    EXPECT_TRUE(status.externalConnected);
+}
+
+TEST(AppModelOnLaptopTest, AScheduledLimitFiresOnceAtItsMinute) {
+    AppModelOnLaptop rig([](AppSettings&) {});
+    // The task is set for the minute after the next one, so its minute lies ahead
+    // however long the start takes.
+    const FixedOffsetCalendar utc(0);
+    const auto when = utc.components(rig.laptop.clock().now() + 120);
+    ASSERT_TRUE(when);
+    ScheduleTask task;
+    task.hour = when->hour;
+    task.minute = when->minute;
+    task.action = ScheduleActionType::setLimit;
+    task.value = 60;
+    {
+        AppSettings s =
+            AppSettings::loadOrInitial(*rig.defaults, [] { return ChargePolicy::defaultPolicy(); });
+        s.scheduleTasks = {task};
+        ASSERT_TRUE(s.save(*rig.defaults));
+    }
+    rig.laptop.machine().setCharge(52);
+    rig.laptop.machine().plug();
+    ASSERT_TRUE(rig.waitUntilServing());
+    AppModel& model = rig.start();
+    int limitsSetTo60 = 0;
+    int lastLimit = model.settings.get().policy.upperLimit;
+    auto watch = model.settings.subscribe([&](const AppSettings& s) {
+        if (s.policy.upperLimit == 60 && lastLimit != 60) ++limitsSetTo60;
+        lastLimit = s.policy.upperLimit;
+    });
+
+    ASSERT_TRUE(rig.runUntil([&] { return model.settings.get().policy.upperLimit == 60; }, 240));
+    EXPECT_TRUE(model.settings.get().scheduleTasks.at(0).lastFiredDay.has_value());
+    // The rest of its minute and the next one: it does not fire again.
+    rig.run(120);
+    EXPECT_EQ(limitsSetTo60, 1);
+    EXPECT_EQ(model.settings.get().policy.upperLimit, 60);
+}
+
+TEST(AppModelOnLaptopTest, OnBatteryAtTheWarningLevelOneLowBatteryNotificationIsSent) {
+    AppModelOnLaptop rig([](AppSettings& s) {
+        s.lowBatteryAlert = true;
+        s.lowBatteryAlertLevel = 20;
+    });
+    rig.laptop.machine().setCharge(19.5);
+    rig.laptop.machine().unplug();
+    ASSERT_TRUE(rig.waitUntilServing());
+    rig.start();
+
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.notificationCenter->delivered().empty(); }, 30));
+    rig.run(60);
+    EXPECT_TRUE(hasTitle(rig.notificationCenter->delivered(), "Battery low", 1));
+}
+
+TEST(AppModelOnLaptopTest, LowPowerModeGoesOnAfterUnplugging) {
+    AppModelOnLaptop rig([](AppSettings& s) { s.lowPowerAuto = LowPowerAutomation::onBattery; });
+    rig.laptop.machine().setCharge(60);
+    rig.laptop.machine().plug();
+    ASSERT_TRUE(rig.waitUntilServing());
+    rig.start();
+    rig.run(10);
+    EXPECT_FALSE(rig.status().lowPowerMode);
+
+    rig.laptop.machine().unplug();
+    rig.events->powerSourceChanged();
+    // At most one retry gap passes before the automation acts again.
+    EXPECT_TRUE(rig.runUntil([&] { return rig.status().lowPowerMode; }, AppModel::lowPowerRetryGap + 10));
+}
+
+TEST(AppModelOnLaptopTest, SleepIsDisabledWhileRunningAndRestoredByShutdown) {
+    AppModelOnLaptop rig([](AppSettings& s) { s.disableSleepCompletely = true; });
+    rig.laptop.machine().setCharge(60);
+    rig.laptop.machine().plug();
+    ASSERT_TRUE(rig.waitUntilServing());
+    AppModel& model = rig.start();
+
+    ASSERT_TRUE(rig.runUntil([&] { return rig.status().sleepDisabled; }, 20));
+    model.shutdown();
+    rig.settle();
+    const auto status = rig.status();
+    EXPECT_FALSE(status.sleepDisabled);
+    EXPECT_FALSE(status.adapterCut);
+}
+
+}  // namespace
+}  // namespace halvex
+
+#endif
