@@ -54,6 +54,8 @@ TEST(AppModelOnLaptopTest, AScheduledLimitFiresOnceAtItsMinute) {
         ASSERT_TRUE(s.save(*rig.defaults));
     }
     rig.laptop.machine().setCharge(52);
+    // Real speed until the task fires, so the battery is still below 60 when it does.
+    rig.laptop.machine().setSpeed(1);
     rig.laptop.machine().plug();
     ASSERT_TRUE(rig.waitUntilServing());
     AppModel& model = rig.start();
@@ -70,6 +72,16 @@ TEST(AppModelOnLaptopTest, AScheduledLimitFiresOnceAtItsMinute) {
     rig.run(120);
     EXPECT_EQ(limitsSetTo60, 1);
     EXPECT_EQ(model.settings.get().policy.upperLimit, 60);
+
+    // The battery charges up to the new limit and is held there.
+    ASSERT_LT(rig.status().levelPercent, 60.0);
+    rig.laptop.machine().setSpeed(20);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.status().levelPercent >= 60; }, 1800))
+        << "level " << rig.status().levelPercent;
+    rig.run(600);
+    EXPECT_GE(rig.status().levelPercent, 59.0);
+    EXPECT_LE(rig.status().levelPercent, 61.0);
+    EXPECT_FALSE(rig.status().charging);
 }
 
 TEST(AppModelOnLaptopTest, OnBatteryAtTheWarningLevelOneLowBatteryNotificationIsSent) {

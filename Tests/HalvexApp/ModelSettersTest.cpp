@@ -289,8 +289,8 @@ TEST_F(ModelSetters, MenuBarReadingFollowsThePublishedState) {
     const auto shown = model().menuBarReading(MenuBarConfig{});
     EXPECT_EQ(shown.percent, 64);
     EXPECT_TRUE(shown.pluggedIn);
-    EXPECT_EQ(shown, MenuBarReading::derive(MenuBarConfig{}, model().engineState.get(), model().snapshot.get(),
-                                            model().displayPercentage()));
+    EXPECT_EQ(shown, MenuBarReading::derive(MenuBarConfig{}, model().engineState.get(),
+                                            model().snapshot.get(), model().displayPercentage()));
 }
 
 }  // namespace
