@@ -33,6 +33,15 @@ BatterySnapshot tickUntil(EngineOnLaptop& rig, int ticks,
     return snapshot;
 }
 
+/// Starts a discharge to 60% from a charge of 90% and returns the first reading after it.
+BatterySnapshot dischargeFrom90To60(EngineOnLaptop& rig) {
+    rig.helper.laptop.machine().setCharge(90);
+    rig.tickAfter(2);
+    rig.engine->startDischarge(60, false);
+    rig.settle();
+    return rig.tickAfter(2);
+}
+
 /// The engine's events, as descriptions, from the time of the call.
 std::shared_ptr<std::vector<std::string>> recordEvents(EngineOnLaptop& rig) {
     auto events = std::make_shared<std::vector<std::string>>();
@@ -65,11 +74,7 @@ TEST(EngineOnLaptopTest, AForcedDischargeCutsTheAdapterUntilTheTarget) {
     for (const std::string_view model : {"firmware", "legacy"}) {
         SCOPED_TRACE(model);
         EngineOnLaptop rig(model, limitOf(95));
-        rig.helper.laptop.machine().setCharge(90);
-        rig.tickAfter(2);
-        rig.engine->startDischarge(60, false);
-        rig.settle();
-        BatterySnapshot snapshot = rig.tickAfter(2);
+        BatterySnapshot snapshot = dischargeFrom90To60(rig);
         EXPECT_FALSE(snapshot.isPluggedIn);
         // The daemon knows of the cut, so its watchdog and its shutdown would end it.
         EXPECT_TRUE(HelperClient().status(2).adapterCut);
@@ -121,11 +126,7 @@ TEST(EngineOnLaptopTest, ADischargeCutsAgainWhenItsCutIsLost) {
         EngineOnLaptop rig("firmware", limitOf(95));
         const auto events = recordEvents(rig);
         rig.helper.laptop.machine().setSpeed(10);
-        rig.helper.laptop.machine().setCharge(90);
-        rig.tickAfter(2);
-        rig.engine->startDischarge(60, false);
-        rig.settle();
-        ASSERT_FALSE(rig.tickAfter(2).isPluggedIn);
+        ASSERT_FALSE(dischargeFrom90To60(rig).isPluggedIn);
 
         c.lose(rig);
         ASSERT_THAT(rig.cutKeys(), Each(Eq(0)));
@@ -148,11 +149,7 @@ TEST(EngineOnLaptopTest, ADischargeCutsAgainWhenItsCutIsLost) {
 TEST(EngineOnLaptopTest, ALostCutThatCannotBeMadeAgainEndsTheDischarge) {
     EngineOnLaptop rig("firmware", limitOf(95));
     const auto events = recordEvents(rig);
-    rig.helper.laptop.machine().setCharge(90);
-    rig.tickAfter(2);
-    rig.engine->startDischarge(60, false);
-    rig.settle();
-    ASSERT_FALSE(rig.tickAfter(2).isPluggedIn);
+    ASSERT_FALSE(dischargeFrom90To60(rig).isPluggedIn);
 
     // The daemon restarts and, from now on, this laptop refuses cuts: the key reads as cut
     // nowhere and a write no longer takes.
@@ -172,11 +169,7 @@ TEST(EngineOnLaptopTest, ALostCutThatCannotBeMadeAgainEndsTheDischarge) {
 TEST(EngineOnLaptopTest, ACutLeftAfterFailedReleasesIsReleasedAtTheNextTicks) {
     EngineOnLaptop rig("firmware", limitOf(95));
     const auto events = recordEvents(rig);
-    rig.helper.laptop.machine().setCharge(90);
-    rig.tickAfter(2);
-    rig.engine->startDischarge(60, false);
-    rig.settle();
-    ASSERT_FALSE(rig.tickAfter(2).isPluggedIn);
+    ASSERT_FALSE(dischargeFrom90To60(rig).isPluggedIn);
 
     // The daemon cannot be reached while the discharge ends, so all three releases fail.
     const std::string socket = HelperServer::socketPath();

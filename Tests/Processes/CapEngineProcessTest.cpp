@@ -58,16 +58,13 @@ TEST(CapEngineProcessTest, HoldsBusyProcessesToTheirCaps) {
     // machine it can differ a lot from what it leaves during the measurement below.
     const double roomWhileWaiting = (unlimitedBefore - unlimitedAtSet) / waited;
 
-    std::vector<double> before;
-    for (const auto& child : children) before.push_back(accountedCpu(child.pid()));
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::vector<double> shares;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        shares.push_back((accountedCpu(children[i].pid()) - before[i]) / wall);
-    }
-    const double room = (accountedCpu(unlimited.pid()) - unlimitedBefore) / wall;
+    // The unlimited child is measured last, over the same window as the capped ones.
+    std::vector<Pid> measured;
+    for (const auto& child : children) measured.push_back(child.pid());
+    measured.push_back(unlimited.pid());
+    std::vector<double> shares = test::sharesOver(measured, 1.5);
+    const double room = shares.back();
+    shares.pop_back();
 
     engine.set({});
     for (const auto& child : children) {

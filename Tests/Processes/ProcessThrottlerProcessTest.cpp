@@ -25,11 +25,7 @@ using test::SpawnedProcess;
 
 /// CPU share of `pid` over `seconds` of wall time, in cores.
 double shareOver(Pid pid, double seconds) {
-    const double before = accountedCpu(pid);
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return (accountedCpu(pid) - before) / wall;
+    return test::sharesOver({pid}, seconds)[0];
 }
 
 // A rule is matched by executable name, so the busy child runs a copy of the

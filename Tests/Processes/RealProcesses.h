@@ -38,6 +38,19 @@ inline bool eventually(const std::function<bool()>& condition, double timeout = 
     return true;
 }
 
+/// The CPU share of each of `pids` over the same `seconds` of wall time, in cores.
+inline std::vector<double> sharesOver(const std::vector<Pid>& pids, double seconds) {
+    std::vector<double> before;
+    for (const Pid pid : pids) before.push_back(accountedCpu(pid));
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<double> shares;
+    for (std::size_t i = 0; i < pids.size(); ++i)
+        shares.push_back((accountedCpu(pids[i]) - before[i]) / wall);
+    return shares;
+}
+
 /// A busy child: hashes an endless stream of zeros on one core.
 inline SpawnedProcess busyChild() {
     return SpawnedProcess("sha256sum", {"sha256sum", "/dev/zero"});
