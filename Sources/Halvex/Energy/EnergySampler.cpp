@@ -21,10 +21,13 @@ std::optional<std::vector<EnergyRaw>> EnergySampler::collect() {
     const std::uint64_t now = uptimeNanos(*clock_);
     const std::vector<Pid> pids = ProcessTree::allPIDs(table_);
 
+    // One pass shares each process's records between its counters and its node,
+    // and skips re-reading what has not changed since the last read.
+    const std::shared_ptr<const ProcessTable> pass = table_.beginPass(passMemory_);
     fresh_.clear();
     fresh_.reserve(pids.size());
     for (const Pid pid : pids) {
-        const auto counters = table_.counters(pid);
+        const auto counters = pass->counters(pid);
         if (!counters) continue;
         fresh_.emplace_back(
             pid, Counter{counters->cpuTime, counters->energyNanojoules, counters->footprintBytes, 0});
@@ -35,7 +38,7 @@ std::optional<std::vector<EnergyRaw>> EnergySampler::collect() {
     readable_.clear();
     readable_.reserve(fresh_.size());
     for (const auto& entry : fresh_) readable_.push_back(entry.first);
-    tree_.refresh(readable_);
+    tree_.refresh(readable_, *pass);
     for (auto& [pid, counter] : fresh_) {
         const auto node = tree_.nodes.find(pid);
         if (node != tree_.nodes.end()) counter.started = node->second.started;

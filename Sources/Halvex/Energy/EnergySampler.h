@@ -52,6 +52,8 @@ private:
     std::unordered_map<Pid, Counter> previous_;
     std::uint64_t previousTime_ = 0;  // uptime of the last read in nanoseconds; 0 before the first
     ProcessTree tree_;
+    // What the process table may keep from one read to the next.
+    std::shared_ptr<ProcessTable::PassMemory> passMemory_;
     // Reused between reads to spare allocations.
     std::vector<std::pair<Pid, Counter>> fresh_;
     std::vector<Pid> readable_;
