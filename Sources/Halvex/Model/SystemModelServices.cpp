@@ -16,6 +16,7 @@
 #include "Platform/Dispatch/QueueLabels.h"
 #include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/LoginItems/AutostartLoginItem.h"
+#include "Platform/LoginItems/SystemBackgroundApproval.h"
 #include "Platform/Process/ProcessTable.h"
 #include "Platform/Process/RunningApplications.h"
 #include "Platform/SystemLog.h"
@@ -81,7 +82,7 @@ SystemModelServices SystemModelServices::make(Inputs inputs) {
     s.notificationCenter = inputs.notificationCenter;
     s.loginItem = std::make_shared<AutostartLoginItem>(inputs.executablePath.empty() ? ownExecutable()
                                                                                      : inputs.executablePath);
-    s.approval = std::make_shared<AllowingBackgroundApproval>();
+    s.approval = std::make_shared<SystemBackgroundApproval>();
     s.alerts = inputs.alerts;
     s.pasteboard = inputs.pasteboard;
     s.events = SystemEvents::system();

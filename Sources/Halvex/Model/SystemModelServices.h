@@ -37,7 +37,7 @@ struct SystemModelServices {
     std::shared_ptr<EnergyMonitor> energy;
 };
 
-/// Stands in for the system's switch of background jobs where the laptop has none:
+/// Stands in for the system's switch of background jobs where there is none to ask:
 /// every job counts as allowed, and there is no settings page to open.
 class AllowingBackgroundApproval final : public BackgroundApproval {
 public:
