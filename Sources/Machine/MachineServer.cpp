@@ -178,8 +178,8 @@ void MachineServer::serveEvents(Connection& connection, PowerSourceState last, s
         // Anything readable is the end: the subscriber closed, or the server shut the connection.
         if (ready > 0) return;
         for (const SleepWakeEvent event : machine_.systemSleep().eventsSince(sleepCursor)) {
-            const auto line = event == SleepWakeEvent::willSleep ? machinewire::willSleepEvent
-                                                                 : machinewire::didWakeEvent;
+            const auto line =
+                event == SleepWakeEvent::willSleep ? machinewire::willSleepEvent : machinewire::didWakeEvent;
             if (!sendLine(connection.socket, std::string(line))) return;
         }
         const PowerSourceState now = machine_.powerSourceState();

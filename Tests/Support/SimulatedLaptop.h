@@ -14,8 +14,8 @@ namespace halvex::test {
 
 /// A simulated laptop for one test: a temporary root with the laptop served on its
 /// socket from this process, on a manual clock, with the system's files (the charge-limit
-/// framework) and tools (system_profiler, pmset, launchctl, osascript) in the root. Everything the platform layer
-/// reaches goes to it.
+/// framework) and tools (system_profiler, pmset, launchctl, osascript) in the root. Everything the platform
+/// layer reaches goes to it.
 ///
 /// The charge-limit client looks its class up once per process: a test that calls it
 /// without a laptop makes it unavailable for the rest of that process. Stopped and removed when the

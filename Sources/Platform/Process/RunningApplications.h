@@ -44,7 +44,10 @@ public:
     virtual void forceTerminate(Pid pid) = 0;
 
     /// The running application whose first process is `pid`, if any.
-    virtual std::optional<RunningApplication> application(Pid pid) const { (void)pid; return std::nullopt; }
+    virtual std::optional<RunningApplication> application(Pid pid) const {
+        (void)pid;
+        return std::nullopt;
+    }
     /// The application in front, when the desktop can tell.
     virtual std::optional<RunningApplication> frontmostApplication() const { return std::nullopt; }
     /// Calls `onActivate` (on a thread of the workspace's choosing) whenever another
