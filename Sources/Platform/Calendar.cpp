@@ -41,6 +41,20 @@ std::optional<CalendarComponents> FixedOffsetCalendar::components(Date date) con
     return fromTm(fields);
 }
 
+Date startOfLocalDay(Date date) {
+    const auto seconds = wholeSeconds(date.unixTime());
+    if (!seconds) return date;
+    std::tm local{};
+    if (localtime_r(&*seconds, &local) == nullptr) return date;
+    local.tm_hour = 0;
+    local.tm_min = 0;
+    local.tm_sec = 0;
+    local.tm_isdst = -1;  // let the zone rules say whether midnight is summer time
+    const std::time_t midnight = std::mktime(&local);
+    if (midnight == static_cast<std::time_t>(-1)) return date;
+    return Date::fromUnix(static_cast<double>(midnight));
+}
+
 std::string abbreviatedDateTimeText(const CalendarComponents& c) {
     static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

@@ -48,4 +48,9 @@ private:
 /// time, for example "Mar 7, 2026 at 9:05:03 PM".
 std::string abbreviatedDateTimeText(const CalendarComponents& components);
 
+/// The start of the calendar day that holds `date`, in the local time zone.
+/// A date that the system cannot place in a day (not finite, or beyond the
+/// range of the C library's time) is returned unchanged.
+Date startOfLocalDay(Date date);
+
 }  // namespace halvex

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "HistoryStoreFixture.h"
-#include "Platform/LocalDay.h"
+#include "Platform/Calendar.h"
 #include "Support/ScopedEnvironment.h"
 
 namespace halvex {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Platform/ApplicationSupport.h"
-#include "Platform/LocalDay.h"
+#include "Platform/Calendar.h"
 
 namespace halvex {
 namespace {
