@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "Halvex/MenuBar/PopoverRoute.h"
+#include "HalvexCore/Battery/MacOSHealthInfo.h"
+
+namespace halvex {
+
+class AppModel;
+class NotificationCenter;
+
+/// What a sub-pane reads of the dashboard around it.
+struct SubPaneContext {
+    AppModel& model;
+    NotificationCenter& notifications;
+    /// The back control: returns the dashboard to its home screen.
+    std::function<void()> goHome;
+    /// Opens the settings window.
+    std::function<void()> openSettings;
+    /// The health figures the system reported, as the dashboard last read them.
+    std::function<std::optional<MacOSHealthInfo>()> macOSHealth;
+};
+
+/// Every dashboard screen but home: a header with a back control and the route's
+/// title, and below it the route's screen, made afresh each time a route is shown.
+class SubPane : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SubPane(SubPaneContext context, QWidget* parent = nullptr);
+    ~SubPane() override;
+
+    /// Shows `route`'s screen (never `home`).
+    void showRoute(PopoverRoute route);
+    PopoverRoute route() const { return route_; }
+
+private:
+    SubPaneContext context_;
+    PopoverRoute route_ = PopoverRoute::limit;
+};
+
+/// The lowest upper limit the dashboard offers: 80 on the native limit without
+/// the daemon, 20 otherwise.
+int minimumLimit(const AppModel& model);
+
+}  // namespace halvex
