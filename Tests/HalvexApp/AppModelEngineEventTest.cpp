@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AppModelFixture.h"
+#include "Support/App/AppModelFixture.h"
 #include "Halvex/Model/EngineEventText.h"
 
 namespace halvex::test {

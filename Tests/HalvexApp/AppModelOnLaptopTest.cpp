@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AppModelOnLaptop.h"
+#include "Support/App/AppModelOnLaptop.h"
 #include "Platform/Calendar.h"
 
 namespace halvex {

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "AppModelFixture.h"
+#include "Support/App/AppModelFixture.h"
 
 namespace halvex::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "EnergyFixture.h"
+#include "Support/App/EnergyFixture.h"
 #include "Halvex/Energy/EnergySampler.h"
 
 namespace halvex::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "EnergyFixture.h"
+#include "Support/App/EnergyFixture.h"
 #include "Halvex/Energy/EnergyRows.h"
 
 namespace halvex::test {

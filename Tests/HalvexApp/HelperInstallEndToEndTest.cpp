@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "AppModelFixture.h"
+#include "Support/App/AppModelFixture.h"
 #include "Halvex/Model/ControllerModelHardware.h"
 #include "HalvexCore/Hardware/HardwareController.h"
 #include "HalvexCore/SMC/SMCConnection.h"

@@ -1,4 +1,4 @@
-#include "AppModelOnLaptop.h"
+#include "Support/App/AppModelOnLaptop.h"
 
 #include <chrono>
 #include <thread>
@@ -7,7 +7,7 @@
 #include "Halvex/Model/SystemModelServices.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexCore/SMC/SMCConnection.h"
-#include "ModelFakes.h"
+#include "Support/App/ModelFakes.h"
 #include "Platform/Dispatch/QueueLabels.h"
 
 #ifdef HALVEX_HELPER_PROGRAM

@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "Support/App/AppModelFixture.h"
 
 #include "Platform/Dispatch/QueueLabels.h"
 

@@ -1,4 +1,4 @@
-#include "ModelFakes.h"
+#include "Support/App/ModelFakes.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "Halvex/Model/AppModel.h"
-#include "ModelFakes.h"
+#include "Support/App/ModelFakes.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
 #include "Platform/Dispatch/SerialQueue.h"
 #include "Support/PlatformRecorders.h"
