@@ -113,8 +113,10 @@ QPainterPath arrowTriangleTwoCirclepath(FontWeight weight) {
     const QPointF rightEnd = upper.currentPosition();
     const QPointF leftEnd = lower.currentPosition();
     QPainterPath heads;
-    heads.addPolygon(QPolygonF({rightEnd + QPointF(-15, -4), rightEnd + QPointF(15, -4), rightEnd + QPointF(0, 16)}));
-    heads.addPolygon(QPolygonF({leftEnd + QPointF(-15, 4), leftEnd + QPointF(15, 4), leftEnd + QPointF(0, -16)}));
+    heads.addPolygon(
+        QPolygonF({rightEnd + QPointF(-15, -4), rightEnd + QPointF(15, -4), rightEnd + QPointF(0, 16)}));
+    heads.addPolygon(
+        QPolygonF({leftEnd + QPointF(-15, 4), leftEnd + QPointF(15, 4), leftEnd + QPointF(0, -16)}));
     return path.united(heads).simplified();
 }
 

@@ -38,18 +38,19 @@ ActionsPane::ActionsPane(Actions actions, QWidget* parent) : QWidget(parent), ac
     layout->setSpacing(0);
 
     durationMenu_ = makeDurationMenu();
-    fullChargeRow_ = new ActionRow(QStringLiteral("arrow.up.to.line"), Palette::green(), QStringLiteral("Full charge"),
-                                   QStringLiteral("Charge to 100% once"), durationMenu_);
+    fullChargeRow_ =
+        new ActionRow(QStringLiteral("arrow.up.to.line"), Palette::green(), QStringLiteral("Full charge"),
+                      QStringLiteral("Charge to 100% once"), durationMenu_);
     targetMenu_ = makeTargetMenu();
-    dischargeRow_ = new ActionRow(QStringLiteral("arrow.down.to.line"), Palette::orange(), QStringLiteral("Discharge"),
-                                  QString(), targetMenu_);
+    dischargeRow_ = new ActionRow(QStringLiteral("arrow.down.to.line"), Palette::orange(),
+                                  QStringLiteral("Discharge"), QString(), targetMenu_);
     calibrateButton_ = new PillMenuButton(QStringLiteral("Start"), Palette::violet(), nullptr);
     connect(calibrateButton_, &QAbstractButton::clicked, this, [this] {
         if (actions_.startCalibration) actions_.startCalibration();
     });
     calibrateRow_ = new ActionRow(QStringLiteral("arrow.triangle.2.circlepath"), Palette::violet(),
-                                  QStringLiteral("Calibrate"), QStringLiteral("Full cycle to re-train the gauge"),
-                                  calibrateButton_);
+                                  QStringLiteral("Calibrate"),
+                                  QStringLiteral("Full cycle to re-train the gauge"), calibrateButton_);
     layout->addWidget(fullChargeRow_);
     layout->addWidget(rowDivider());
     layout->addWidget(dischargeRow_);
@@ -116,9 +117,9 @@ void ActionsPane::setState(const State& state) {
     state_ = state;
     const bool idle = !state.sessionRunning;
     durationMenu_->setEnabled(idle);
-    dischargeRow_->setTexts(QStringLiteral("Discharge"), state.helperAvailable
-                                                             ? QStringLiteral("Run on battery while plugged in")
-                                                             : QStringLiteral("Needs the helper"));
+    dischargeRow_->setTexts(QStringLiteral("Discharge"),
+                            state.helperAvailable ? QStringLiteral("Run on battery while plugged in")
+                                                  : QStringLiteral("Needs the helper"));
     targetMenu_->setEnabled(idle && state.helperAvailable);
     for (std::size_t i = 0; i < dischargeTargets.size(); ++i)
         targetItems_[i]->setEnabled(targetAllowed(dischargeTargets[i], state));

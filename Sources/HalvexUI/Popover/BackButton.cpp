@@ -39,8 +39,8 @@ void BackButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (isDown()) painter.setOpacity(0.6);
     const QSizeF chevron = chevronSize();
-    drawSymbol(painter, "chevron.left", chevronPoints, FontWeight::bold, QRectF(0, 0, chevron.width(), height()),
-               Palette::blue());
+    drawSymbol(painter, "chevron.left", chevronPoints, FontWeight::bold,
+               QRectF(0, 0, chevron.width(), height()), Palette::blue());
     const double left = chevron.width() + spacing;
     drawText(painter, QRectF(left, 0, width() - left, height()), labelFont(), Palette::blue(), text(),
              Qt::AlignLeft | Qt::AlignVCenter);

@@ -81,8 +81,8 @@ void CompactToggle::paintEvent(QPaintEvent*) {
     const double detailHeight = detail_ ? lineHeight(detailFont()) : 0;
     const double top = (height() - titleHeight - detailHeight) / 2;
     const QString title = QFontMetricsF(titleFont()).elidedText(title_, Qt::ElideRight, box.width());
-    drawText(painter, QRectF(box.left(), top, box.width(), titleHeight), titleFont(), primaryColor(appearance),
-             title, Qt::AlignLeft | Qt::AlignVCenter);
+    drawText(painter, QRectF(box.left(), top, box.width(), titleHeight), titleFont(),
+             primaryColor(appearance), title, Qt::AlignLeft | Qt::AlignVCenter);
     if (detail_)
         drawText(painter, QRectF(box.left(), top + titleHeight, box.width(), detailHeight), detailFont(),
                  secondaryColor(appearance), shownDetail(), Qt::AlignLeft | Qt::AlignVCenter);

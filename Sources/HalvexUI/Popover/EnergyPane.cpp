@@ -15,7 +15,8 @@ namespace halvex {
 EnergyPane::EnergyPane(Inputs inputs, QWidget* parent)
     : QWidget(parent),
       inputs_(std::move(inputs)),
-      rules_(new PillButton(rulesText(inputs_.model.settings.get().processRules.size()), Palette::blue(), false)) {
+      rules_(new PillButton(rulesText(inputs_.model.settings.get().processRules.size()), Palette::blue(),
+                            false)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);

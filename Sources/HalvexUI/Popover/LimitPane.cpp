@@ -128,7 +128,8 @@ void LimitPane::setState(const State& state) {
     value_->setText(valueText(state));
     value_->setForegroundRole(state.limitEnabled ? QPalette::Link : QPalette::PlaceholderText);
 
-    slider_->setState({state.upperLimit, state.displayPercentage, state.minimumLimit, 100, state.limitEnabled});
+    slider_->setState(
+        {state.upperLimit, state.displayPercentage, state.minimumLimit, 100, state.limitEnabled});
     presets_->setState({state.presetLimits,
                         state.limitEnabled ? std::optional<int>(state.upperLimit) : std::nullopt,
                         state.minimumLimit, true});

@@ -8,7 +8,8 @@ namespace halvex {
 
 QString sailingDetail(const EngineState& engine, const ChargePolicy& policy) {
     if (engine.sailingHolding) return QStringLiteral("Drifting down to %1%").arg(policy.lowerLimit);
-    if (engine.note && engine.note->find("Drift") != std::string::npos) return QString::fromStdString(*engine.note);
+    if (engine.note && engine.note->find("Drift") != std::string::npos)
+        return QString::fromStdString(*engine.note);
     return QStringLiteral("Charging resumes below the range");
 }
 
@@ -34,10 +35,8 @@ LimitPane::Actions limitPaneActions(AppModel& model) {
     // The model lives for the whole run, longer than any screen.
     AppModel* m = &model;
     return {
-        [m](bool on) { m->setLimitEnabled(on); },
-        [m](int value) { m->setUpperLimit(value); },
-        [m](bool on) { m->setSailing(on); },
-        [m](int value) { m->setLowerLimit(value); },
+        [m](bool on) { m->setLimitEnabled(on); },   [m](int value) { m->setUpperLimit(value); },
+        [m](bool on) { m->setSailing(on); },        [m](int value) { m->setLowerLimit(value); },
         [m](bool on) { m->setHeatProtection(on); },
     };
 }
@@ -45,10 +44,11 @@ LimitPane::Actions limitPaneActions(AppModel& model) {
 LimitPane* boundLimitPane(AppModel& model, QWidget* parent) {
     auto* pane = new LimitPane(limitPaneActions(model), parent);
     const AppModel* m = &model;
-    ModelBinding::bind(pane,
-                       {subscribeTo(model.settings), subscribeTo(model.snapshot), subscribeTo(model.engineState),
-                        subscribeTo(model.helperAvailable), subscribeTo(model.backend)},
-                       [pane, m] { pane->setState(limitPaneState(*m)); });
+    ModelBinding::bind(
+        pane,
+        {subscribeTo(model.settings), subscribeTo(model.snapshot), subscribeTo(model.engineState),
+         subscribeTo(model.helperAvailable), subscribeTo(model.backend)},
+        [pane, m] { pane->setState(limitPaneState(*m)); });
     return pane;
 }
 

@@ -9,7 +9,8 @@ namespace halvex {
 
 /// A label that shows its text as plain text (never rich text), in `font` and
 /// the palette colour `role` (PlaceholderText is the secondary style).
-inline QLabel* plainLabel(const QString& text, const QFont& font, QPalette::ColorRole role = QPalette::WindowText) {
+inline QLabel* plainLabel(const QString& text, const QFont& font,
+                          QPalette::ColorRole role = QPalette::WindowText) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);

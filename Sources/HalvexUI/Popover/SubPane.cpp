@@ -61,7 +61,8 @@ QWidget* SubPane::makeScreen(PopoverRoute route) {
                                       context_.macOSHealth ? context_.macOSHealth() : std::nullopt,
                                       ChartMetric::charge, ChartRange::h12});
         case PopoverRoute::energy:
-            return new EnergyPane({context_.model, context_.model.throttler(), [this] { openEnergyRules(); }});
+            return new EnergyPane(
+                {context_.model, context_.model.throttler(), [this] { openEnergyRules(); }});
     }
     return nullptr;
 }

@@ -27,7 +27,8 @@ SubPaneHeader::SubPaneHeader(std::function<void()> back, QWidget* parent)
     // An invisible "Back" with 14 before it weighs against the back control.
     auto* counterweight = new QWidget;
     counterweight->setFixedSize(
-        static_cast<int>(std::ceil(14 + textWidth(SystemFont::font(12, FontWeight::medium), QStringLiteral("Back")))),
+        static_cast<int>(
+            std::ceil(14 + textWidth(SystemFont::font(12, FontWeight::medium), QStringLiteral("Back")))),
         1);
     layout->addWidget(counterweight, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
