@@ -92,7 +92,7 @@ TEST_F(ActionsPaneTest, TargetsBelowTheBatteryAndAboveTheFloorUnlessAllowed) {
     for (const auto& c : cases) {
         model().setDischargeFloor(c.floor);
         model().setAllowBelowFloor(c.belowFloor);
-        publishReading(reading(c.battery, true));
+        setBattery(c.battery);
         sync();
         EXPECT_EQ(enabledTargets(), c.enabled)
             << c.battery << "% floor " << c.floor << " below " << c.belowFloor;

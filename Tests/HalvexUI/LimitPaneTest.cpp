@@ -47,7 +47,7 @@ protected:
         const double width = bar.width();
         double x = 0;
         while (x < width && SailingRangeBar::lowerAt(x, width, bar.state()) < lower) x += 0.5;
-        const double y = bar.height() / 2.0;
+        const double y = SailingRangeBar::barHeight / 2;
         sendMouse(bar, QEvent::MouseButtonPress, QPointF(x, y));
         sendMouse(bar, QEvent::MouseButtonRelease, QPointF(x, y));
     }

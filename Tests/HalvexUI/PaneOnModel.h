@@ -20,8 +20,9 @@ protected:
         window.setFixedWidth(296);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        tickOnce();
-        publishReading(reading(65, true, true));
+        model().start();
+        settle();
+        setBattery(65);
     }
 
     /// Puts `screen` in the window, shows it and lets it take the model's state.
@@ -38,6 +39,13 @@ protected:
     void sync() {
         settle();
         processPostedEvents();
+    }
+
+    /// The battery's level from now on, as the model and the engine read it, published at once.
+    void setBattery(int percentage) {
+        hardware->engineSide.setReadingPercentage(percentage);
+        publishReading(reading(percentage, true, true));
+        tickOnce();
     }
 
     /// Changes what the scripted hardware reports and lets one tick publish it.

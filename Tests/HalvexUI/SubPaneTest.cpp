@@ -75,7 +75,7 @@ TEST_F(SubPaneTest, AnalyticsStartsAfreshOnChargeOverTwelveHoursOnEveryEntry) {
     subPane->showRoute(PopoverRoute::analytics);
     QPointer<QWidget> first = subPane->screen();
     subPane->showRoute(PopoverRoute::limit);
-    processPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull()) << "leaving the route discards its screen";
     subPane->showRoute(PopoverRoute::analytics);
     auto* analytics = qobject_cast<AnalyticsPane*>(subPane->screen());

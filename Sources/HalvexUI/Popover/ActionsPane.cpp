@@ -70,7 +70,7 @@ PillMenuButton* ActionsPane::makeDurationMenu() {
     auto* menu = new QMenu;
     for (std::size_t i = 0; i < fullChargeMinutes.size(); ++i) {
         const int minutes = fullChargeMinutes[i];
-        durationItems_[i] = menu->addAction(durationItem(minutes), this, [this, minutes] {
+        durationItems_[i] = menu->addAction(durationText(minutes), this, [this, minutes] {
             if (actions_.startFullCharge) actions_.startFullCharge(minutes);
         });
     }
@@ -108,7 +108,7 @@ bool ActionsPane::targetAllowed(int target, const State& state) {
     return target < state.batteryPercentage && (target >= state.dischargeFloor || state.allowBelowFloor);
 }
 
-QString ActionsPane::durationItem(int minutes) {
+QString ActionsPane::durationText(int minutes) {
     return QStringLiteral("Hold for ") + formatMinutes(minutes);
 }
 

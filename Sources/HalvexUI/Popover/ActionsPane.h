@@ -57,7 +57,7 @@ public:
     /// battery's level, and not below the floor unless that is allowed.
     static bool targetAllowed(int target, const State& state);
     /// "Hold for 2h" for 120 minutes.
-    static QString durationItem(int minutes);
+    static QString durationText(int minutes);
 
     // The controls, for tests and pictures.
     ActionRow& fullChargeRow() const { return *fullChargeRow_; }

@@ -15,7 +15,9 @@ PillMenuButton::PillMenuButton(const QString& text, const QColor& tint, QMenu* m
     setCursor(Qt::PointingHandCursor);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->resize(label_->sizeHint());
-    setGraphicsEffect(new QGraphicsOpacityEffect(this));
+    auto* dimming = new QGraphicsOpacityEffect(this);
+    dimming->setOpacity(1.0);
+    setGraphicsEffect(dimming);
     if (menu_) {
         menu_->setParent(this, menu_->windowFlags());
         connect(this, &QAbstractButton::clicked, this,
