@@ -1,6 +1,7 @@
 #include "HalvexUI/Drawing/SymbolCatalogue.h"
 
 #include <QPainterPathStroker>
+#include <QPolygonF>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -69,6 +70,54 @@ QPainterPath strokedLine(std::initializer_list<QPointF> points, double width) {
 QPainterPath chevronRight(FontWeight weight) {
     return strokedLine({QPointF(0, 0), QPointF(34, 50), QPointF(0, 100)},
                        10 + 2.5 * static_cast<int>(weight));
+}
+
+QPainterPath chevronLeft(FontWeight weight) {
+    return strokedLine({QPointF(34, 0), QPointF(0, 50), QPointF(34, 100)},
+                       10 + 2.5 * static_cast<int>(weight));
+}
+
+/// An arrow along x = 40 from `from` to just short of `to`, with a bar across at `to`.
+QPainterPath arrowToLine(double from, double to, FontWeight weight) {
+    const double line = 10 + 2.5 * static_cast<int>(weight);
+    const double direction = to < from ? -1 : 1;
+    const double tip = to - direction * 18;
+    const double wings = tip - direction * 28;
+    return strokedLine({QPointF(0, to), QPointF(80, to)}, line)
+        .united(strokedLine({QPointF(40, from), QPointF(40, tip)}, line))
+        .united(strokedLine({QPointF(12, wings), QPointF(40, tip), QPointF(68, wings)}, line));
+}
+
+QPainterPath arrowUpToLine(FontWeight weight) {
+    return arrowToLine(100, 0, weight);
+}
+
+QPainterPath arrowDownToLine(FontWeight weight) {
+    return arrowToLine(0, 100, weight);
+}
+
+/// Two arcs chasing each other round a circle, each ending in a solid triangle.
+QPainterPath arrowTriangleTwoCirclepath(FontWeight weight) {
+    const double line = strokeWidth(weight) + 2;
+    const QRectF circle(8, 8, 84, 84);
+    QPainterPath upper;
+    upper.arcMoveTo(circle, 180);
+    upper.arcTo(circle, 180, -150);
+    QPainterPath lower;
+    lower.arcMoveTo(circle, 0);
+    lower.arcTo(circle, 0, -150);
+    QPainterPathStroker stroker;
+    stroker.setWidth(line);
+    stroker.setCapStyle(Qt::RoundCap);
+    QPainterPath path = stroker.createStroke(upper).united(stroker.createStroke(lower));
+    const QPointF rightEnd = upper.currentPosition();
+    const QPointF leftEnd = lower.currentPosition();
+    QPainterPath heads;
+    heads.addPolygon(
+        QPolygonF({rightEnd + QPointF(-15, -4), rightEnd + QPointF(15, -4), rightEnd + QPointF(0, 16)}));
+    heads.addPolygon(
+        QPolygonF({leftEnd + QPointF(-15, 4), leftEnd + QPointF(15, 4), leftEnd + QPointF(0, -16)}));
+    return path.united(heads).simplified();
 }
 
 QPainterPath arrowDownRight(FontWeight weight) {
@@ -164,11 +213,15 @@ struct Entry {
     QPainterPath (*outline)(FontWeight);
 };
 
-constexpr std::array<Entry, 10> entries = {{
+constexpr std::array<Entry, 14> entries = {{
     {"bolt.fill", 1.2, boltFill},
     {"thermometer.medium", 1.25, thermometerMedium},
     {"chevron.right", 0.85, chevronRight},
     {"arrow.down.right", 0.8, arrowDownRight},
+    {"chevron.left", 0.85, chevronLeft},
+    {"arrow.up.to.line", 0.95, arrowUpToLine},
+    {"arrow.down.to.line", 0.95, arrowDownToLine},
+    {"arrow.triangle.2.circlepath", 0.9, arrowTriangleTwoCirclepath},
     {"pause.fill", 0.8, pauseFill},
     {"gearshape.2.fill", 1.0, gearshapeTwoFill},
     {"powerplug.fill", 1.0, powerplugFill},

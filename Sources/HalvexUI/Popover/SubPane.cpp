@@ -1,18 +1,101 @@
 #include "HalvexUI/Popover/SubPane.h"
 
+#include <QKeyEvent>
+#include <QVBoxLayout>
 #include <utility>
 
 #include "Halvex/Model/AppModel.h"
+#include "Halvex/Model/AppNotifications.h"
+#include "Halvex/Settings/SettingsPane.h"
+#include "HalvexUI/Popover/ActionsPaneBinding.h"
+#include "HalvexUI/Popover/AnalyticsPane.h"
+#include "HalvexUI/Popover/EnergyPane.h"
+#include "HalvexUI/Popover/LimitPaneBinding.h"
+#include "HalvexUI/Popover/SubPaneHeader.h"
+#include "Platform/Notifications/NotificationCenter.h"
 
 namespace halvex {
 
-// Placeholder until the sub-panes exist.
-SubPane::SubPane(SubPaneContext context, QWidget* parent) : QWidget(parent), context_(std::move(context)) {}
+SubPane::SubPane(SubPaneContext context, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), header_(new SubPaneHeader([this] {
+          if (context_.goHome) context_.goHome();
+      })) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(header_);
+    layout->addStretch(1);
+    // Takes the keyboard when nothing inside has it, so that Escape arrives here.
+    setFocusPolicy(Qt::StrongFocus);
+}
 
 SubPane::~SubPane() = default;
 
 void SubPane::showRoute(PopoverRoute route) {
     route_ = route;
+    header_->setTitle(subPaneTitle(route));
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    if (screen_) {
+        // Leaving a route discards its screen and whatever view state it held. The
+        // screen may be the sender of what led here, so it goes once control returns.
+        layout->removeWidget(screen_);
+        screen_->hide();
+        screen_->deleteLater();
+        screen_ = nullptr;
+    }
+    screen_ = makeScreen(route);
+    if (screen_) layout->insertWidget(1, screen_);
+    if (!focusWidget() || !isAncestorOf(focusWidget())) setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* SubPane::makeScreen(PopoverRoute route) {
+    switch (route) {
+        case PopoverRoute::home:
+            return nullptr;
+        case PopoverRoute::limit:
+            return boundLimitPane(context_.model);
+        case PopoverRoute::actions:
+            return boundActionsPane(context_.model);
+        case PopoverRoute::analytics:
+            return new AnalyticsPane({context_.model, context_.model.services().history,
+                                      context_.macOSHealth ? context_.macOSHealth() : std::nullopt,
+                                      ChartMetric::charge, ChartRange::h12});
+        case PopoverRoute::energy:
+            return new EnergyPane(
+                {context_.model, context_.model.throttler(), [this] { openEnergyRules(); }});
+    }
+    return nullptr;
+}
+
+void SubPane::openEnergyRules() {
+    // The window opens first, so that it is there to hear which pane to select.
+    if (context_.openSettings) context_.openSettings();
+    context_.notifications.post(kSelectSettingsPaneNotification, SettingsPane::energy);
+}
+
+void SubPane::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (context_.goHome) context_.goHome();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString subPaneTitle(PopoverRoute route) {
+    switch (route) {
+        case PopoverRoute::home:
+            return QString();
+        case PopoverRoute::limit:
+            return QStringLiteral("Charge limit");
+        case PopoverRoute::actions:
+            return QStringLiteral("Actions");
+        case PopoverRoute::analytics:
+            return QStringLiteral("Analytics");
+        case PopoverRoute::energy:
+            return QStringLiteral("Energy use");
+    }
+    return QString();
 }
 
 int minimumLimit(const AppModel& model) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@ namespace halvex {
 
 class AppModel;
 class NotificationCenter;
+class SubPaneHeader;
 
 /// What a sub-pane reads of the dashboard around it.
 struct SubPaneContext {
@@ -26,6 +28,7 @@ struct SubPaneContext {
 
 /// Every dashboard screen but home: a header with a back control and the route's
 /// title, and below it the route's screen, made afresh each time a route is shown.
+/// Escape anywhere in it goes back, like the back control.
 class SubPane : public QWidget {
     Q_OBJECT
 
@@ -37,10 +40,28 @@ public:
     void showRoute(PopoverRoute route);
     PopoverRoute route() const { return route_; }
 
+    SubPaneHeader& header() const { return *header_; }
+    /// The current route's screen; null before the first route.
+    QWidget* screen() const { return screen_; }
+
+    /// Opens the settings window and then selects its energy rules.
+    void openEnergyRules();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    QWidget* makeScreen(PopoverRoute route);
+
     SubPaneContext context_;
     PopoverRoute route_ = PopoverRoute::limit;
+    SubPaneHeader* header_;
+    QWidget* screen_ = nullptr;
 };
+
+/// The header's title for `route`: "Charge limit", "Actions", "Analytics",
+/// "Energy use"; empty for home.
+QString subPaneTitle(PopoverRoute route);
 
 /// The lowest upper limit the dashboard offers: 80 on the native limit without
 /// the daemon, 20 otherwise.

@@ -1,0 +1,49 @@
+#include "HalvexUI/Popover/BackButton.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Views/ViewPaint.h"
+
+namespace halvex {
+namespace {
+
+constexpr double chevronPoints = 11;
+constexpr double spacing = 3;
+
+QFont labelFont() {
+    return SystemFont::font(12, FontWeight::medium);
+}
+
+QSizeF chevronSize() {
+    return symbolSize("chevron.left", chevronPoints, FontWeight::bold);
+}
+
+}  // namespace
+
+BackButton::BackButton(QWidget* parent) : QAbstractButton(parent) {
+    setText(QStringLiteral("Back"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize BackButton::sizeHint() const {
+    const double width = chevronSize().width() + spacing + textWidth(labelFont(), text());
+    const double height = std::max(chevronSize().height(), lineHeight(labelFont()));
+    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+void BackButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown()) painter.setOpacity(0.6);
+    const QSizeF chevron = chevronSize();
+    drawSymbol(painter, "chevron.left", chevronPoints, FontWeight::bold,
+               QRectF(0, 0, chevron.width(), height()), Palette::blue());
+    const double left = chevron.width() + spacing;
+    drawText(painter, QRectF(left, 0, width() - left, height()), labelFont(), Palette::blue(), text(),
+             Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+}  // namespace halvex

@@ -1,0 +1,42 @@
+#include "HalvexUI/Popover/PillMenuButton.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QMenu>
+
+#include "HalvexUI/Views/PillLabel.h"
+
+namespace halvex {
+
+PillMenuButton::PillMenuButton(const QString& text, const QColor& tint, QMenu* menu, QWidget* parent)
+    : QAbstractButton(parent), label_(new PillLabel(text, tint, this)), menu_(menu) {
+    setText(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->resize(label_->sizeHint());
+    auto* dimming = new QGraphicsOpacityEffect(this);
+    dimming->setOpacity(1.0);
+    setGraphicsEffect(dimming);
+    if (menu_) {
+        menu_->setParent(this, menu_->windowFlags());
+        connect(this, &QAbstractButton::clicked, this,
+                [this] { menu_->popup(mapToGlobal(QPoint(0, height() + 2))); });
+    }
+}
+
+QSize PillMenuButton::sizeHint() const {
+    return label_->sizeHint();
+}
+
+void PillMenuButton::paintEvent(QPaintEvent*) {
+    // The label child draws the whole face.
+}
+
+void PillMenuButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange)
+        static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(isEnabled() ? 1.0 : 0.45);
+    QAbstractButton::changeEvent(event);
+}
+
+}  // namespace halvex

@@ -1,0 +1,51 @@
+#include "HalvexUI/Views/ToggleSwitch.h"
+
+#include <QPainter>
+
+#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/ViewPaint.h"
+
+namespace halvex {
+
+ToggleSwitch::ToggleSwitch(Size size, std::function<void(bool)> onToggle, QWidget* parent)
+    : QAbstractButton(parent), size_(size), onToggle_(std::move(onToggle)) {
+    setFixedSize(trackSize(size_));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onToggle_) onToggle_(!on_);
+    });
+}
+
+void ToggleSwitch::setOn(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    setAccessibleDescription(on_ ? QStringLiteral("on") : QStringLiteral("off"));
+    update();
+}
+
+QSize ToggleSwitch::trackSize(Size size) {
+    return size == Size::small ? QSize(32, 18) : QSize(26, 15);
+}
+
+void ToggleSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.5);
+    const QColor primary = primaryColor(appearanceOf(*this));
+    const QRectF track(0.5, 0.5, width() - 1.0, height() - 1.0);
+    QColor fill = on_ ? Palette::blue() : scaledAlpha(primary, 0.12);
+    if (isDown()) fill = fill.darker(112);
+    fillCapsule(painter, track, fill);
+
+    const double knob = track.height() - 2;
+    const double x = on_ ? track.right() - 1 - knob : track.left() + 1;
+    const QRectF knobRect(x, track.top() + 1, knob, knob);
+    painter.setPen(QPen(scaledAlpha(primary, on_ ? 0.0 : 0.18), 0.5));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(knobRect);
+}
+
+}  // namespace halvex

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <functional>
+
+namespace halvex {
+
+/// An on/off switch: a capsule track, blue while on, with a white knob at the
+/// end of its state. It shows the state it is given and never changes it by
+/// itself: a click reports the opposite state, and the caller applies it and
+/// passes the applied state back.
+class ToggleSwitch final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    /// The two control sizes the interface uses.
+    enum class Size { small, mini };
+
+    ToggleSwitch(Size size, std::function<void(bool)> onToggle, QWidget* parent = nullptr);
+
+    void setOn(bool on);
+    bool isOn() const { return on_; }
+
+    /// The track's size in points for a control size.
+    static QSize trackSize(Size size);
+
+    QSize sizeHint() const override { return trackSize(size_); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Size size_;
+    std::function<void(bool)> onToggle_;
+    bool on_ = false;
+};
+
+}  // namespace halvex
