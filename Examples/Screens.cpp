@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -556,7 +557,8 @@ QImage homePicture(const HomeState& state, Appearance appearance) {
         stage.drain();
         QCoreApplication::processEvents();
     }
-    view.resize(view.preferredSize());
+    // The whole column: the offscreen screen is shorter than a laptop's.
+    view.resize(PopoverView::popoverWidth, static_cast<int>(std::ceil(view.contentHeight())));
     QCoreApplication::processEvents();
     QImage picture = view.grab().toImage();
     view.hide();

@@ -162,7 +162,7 @@ UpdateBanner::UpdateBanner(std::function<void()> install, QWidget* parent)
     : BannerCard(Palette::blue(), 0.09, parent) {
     row()->setSpacing(9);
     row()->addWidget(new SymbolView("arrow.down.circle.fill", 16, Palette::blue()), 0, Qt::AlignVCenter);
-    title_ = new TextLine(titleFont());
+    title_ = new TextLine(titleFont(), TextLine::Tone::primary, 0);
     detail_ = new TextLine(detailFont(), TextLine::Tone::secondary);
     row()->addLayout(titleColumn(title_, detail_), 1);
     install_ = new PillButton(QStringLiteral("Install"), Palette::blue(), true);
@@ -193,7 +193,7 @@ StaleUpdatesBanner::StaleUpdatesBanner(std::function<void()> retry, std::functio
     row()->setSpacing(9);
     row()->addWidget(new SymbolView("exclamationmark.arrow.triangle.2.circlepath", 15, Palette::orange()), 0,
                      Qt::AlignVCenter);
-    auto* title = new TextLine(titleFont());
+    auto* title = new TextLine(titleFont(), TextLine::Tone::primary, 0);
     title->setPlain(QStringLiteral("Can't check for updates"));
     detail_ = new TextLine(detailFont(), TextLine::Tone::secondary, 2);
     detail_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);

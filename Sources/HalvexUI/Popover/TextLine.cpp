@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
@@ -69,8 +70,12 @@ int TextLine::heightForWidth(int width) const {
 }
 
 void TextLine::paintEvent(QPaintEvent* event) {
-    if (maxLines_ != 1) {
+    if (maxLines_ == 0) {
         QLabel::paintEvent(event);
+        return;
+    }
+    if (maxLines_ > 1) {
+        paintLines();
         return;
     }
     QPainter painter(this);
@@ -79,6 +84,35 @@ void TextLine::paintEvent(QPaintEvent* event) {
     const QFontMetricsF metrics(font());
     const QString shown = metrics.elidedText(text(), Qt::ElideRight, width());
     painter.drawText(QRectF(rect()), (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, shown);
+}
+
+void TextLine::paintLines() {
+    // Wraps like the label, and cuts the last allowed line with an ellipsis.
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetricsF metrics(font());
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (int line = 0; line < maxLines_; ++line) {
+        QTextLine row = layout.createLine();
+        if (!row.isValid()) break;
+        row.setLineWidth(width());
+        const bool last = line == maxLines_ - 1;
+        const QString rest = text().mid(row.textStart());
+        if (last && row.textStart() + row.textLength() < text().size()) {
+            painter.drawText(QPointF(0, y + metrics.ascent()),
+                             metrics.elidedText(rest.simplified(), Qt::ElideRight, width()));
+        } else {
+            painter.drawText(QPointF(0, y + metrics.ascent()), rest.left(row.textLength()).trimmed());
+        }
+        y += metrics.lineSpacing();
+    }
+    layout.endLayout();
 }
 
 }  // namespace halvex

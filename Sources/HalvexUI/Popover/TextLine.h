@@ -35,6 +35,7 @@ protected:
 
 private:
     void applyColor();
+    void paintLines();
 
     Tone tone_;
     int maxLines_;
