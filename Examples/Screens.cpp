@@ -528,6 +528,11 @@ std::vector<HomeState> homeStates() {
              s.appModel().snapshot.set(homeReading(80, true, false, 0.0));
              s.updater->available.set(UpdateInfo{"1.4.0"});
          }},
+        {"status-toast",
+         [](DashboardStage& s) {
+             s.appModel().snapshot.set(homeReading(80, true, false, 0.0));
+             s.appModel().statusMessage.set("Halvex is up to date.");
+         }},
         {"stale-updates",
          [](DashboardStage& s) {
              s.appModel().snapshot.set(homeReading(46, false, false, -11.2));
