@@ -260,7 +260,7 @@ TEST_F(HomeScreen, UpdateCheckReportsEachOutcome) {
 }
 
 TEST_F(HomeScreen, StatsCellsTakeTheirColours) {
-    health = MacOSHealthInfo{84, std::nullopt, std::nullopt};
+    *health = MacOSHealthInfo{84, std::nullopt, std::nullopt};
     view().show();
     ASSERT_TRUE(processEventsUntil([&] { return view().macOSHealth().has_value(); }));
     BatterySnapshot s = battery(50, false, false);

@@ -27,7 +27,7 @@ protected:
             model();
             view_ = std::make_unique<PopoverView>(
                 model(), notifications, [this] { ++settingsOpened; }, [this] { ++quits; },
-                PopoverView::Options{.readHealth = [this] { return health; }, .animated = false});
+                PopoverView::Options{.readHealth = [shared = health] { return *shared; }, .animated = false});
             update();
         }
         return *view_;
@@ -44,7 +44,9 @@ protected:
 
     std::shared_ptr<ScriptedUpdater> updater = std::make_shared<ScriptedUpdater>();
     NotificationCenter notifications{mainQueue};
-    std::optional<MacOSHealthInfo> health;
+    /// What the health reader answers. Shared with the reads, which may outlive the test.
+    std::shared_ptr<std::optional<MacOSHealthInfo>> health =
+        std::make_shared<std::optional<MacOSHealthInfo>>();
     int settingsOpened = 0;
     int quits = 0;
 

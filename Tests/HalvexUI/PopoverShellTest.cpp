@@ -127,12 +127,12 @@ TEST_F(PopoverShell, MeasuresItsColumnWithInsets) {
 }
 
 TEST_F(PopoverShell, HealthIsReadEachTimeTheViewComesOnScreen) {
-    health = MacOSHealthInfo{84, std::nullopt, std::nullopt};
+    *health = MacOSHealthInfo{84, std::nullopt, std::nullopt};
     view().show();
     ASSERT_TRUE(processEventsUntil([&] { return view().macOSHealth().has_value(); }));
     EXPECT_EQ(home().stats().value(0), QStringLiteral("84%"));
     view().hide();
-    health.reset();
+    health->reset();
     view().show();
     ASSERT_TRUE(processEventsUntil([&] { return !view().macOSHealth().has_value(); }));
 }
