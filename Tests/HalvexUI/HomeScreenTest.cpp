@@ -276,3 +276,17 @@ TEST_F(HomeScreen, StatsCellsTakeTheirColours) {
 
 }  // namespace
 }  // namespace halvex::test
+
+namespace halvex::test {
+namespace {
+
+TEST(HomeScreenUpdateKey, PlaceholderUpdaterIsUnavailableWithoutAKeyAndFailsWithOne) {
+    std::optional<UpdateCheckResult> outcome;
+    PlaceholderUpdater(([] { return false; })).check(true, [&](const UpdateCheckResult& r) { outcome = r; });
+    EXPECT_EQ(outcome, UpdateCheckResult::unavailable());
+    PlaceholderUpdater(([] { return true; })).check(true, [&](const UpdateCheckResult& r) { outcome = r; });
+    EXPECT_EQ(outcome, UpdateCheckResult::failed(PlaceholderUpdater::noServiceText));
+}
+
+}  // namespace
+}  // namespace halvex::test
