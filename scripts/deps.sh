@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config clang libclang-rt-14-dev ccache
           nlohmann-json3-dev uuid-dev libgtest-dev libgmock-dev libbenchmark-dev
           util-linux cpulimit procps
-          qt6-base-dev qt6-svg-dev qt6-charts-dev fonts-dejavu-core
+          qt6-base-dev qt6-svg-dev qt6-charts-dev fonts-dejavu-core libsodium-dev
           libxcb1-dev xvfb)
 missing=()
 for p in "${packages[@]}"; do

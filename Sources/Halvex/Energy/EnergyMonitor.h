@@ -10,6 +10,7 @@
 #include "Halvex/Energy/EnergyRaw.h"
 #include "Halvex/Energy/EnergyRows.h"
 #include "Halvex/Energy/EnergySampler.h"
+#include "Halvex/Energy/EnergySampling.h"
 #include "Halvex/Energy/EnergyTopApp.h"
 #include "Halvex/Energy/ProcessGrouping.h"
 #include "Halvex/Energy/ProcessSort.h"
@@ -32,7 +33,7 @@ namespace halvex {
 /// Counters are read on a serial queue of its own; everything else, the
 /// published values included, belongs to the main thread, where the monitor
 /// must also be destroyed.
-class EnergyMonitor {
+class EnergyMonitor final : public EnergySampling {
 public:
     using Raw = EnergyRaw;
     using TopApp = EnergyTopApp;
@@ -49,17 +50,18 @@ public:
 
     EnergyMonitor(const ProcessTable& table, const RunningApplications& applications, UserDefaults& defaults,
                   std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> main);
-    ~EnergyMonitor();
+    ~EnergyMonitor() override;
     EnergyMonitor(const EnergyMonitor&) = delete;
     EnergyMonitor& operator=(const EnergyMonitor&) = delete;
 
     /// Starts timed sampling; does nothing while running.
-    void start();
+    void start() override;
     /// Stops sampling and forgets the histories; the rows on show stay.
-    void stop();
+    void stop() override;
     /// Any thread: queues one read that only becomes the baseline of the next one.
-    void prime();
-    bool isRunning() const { return timer_ != nullptr; }
+    void prime() override;
+    bool isRunning() const override { return timer_ != nullptr; }
+    EnergyMonitor& monitor() override { return *this; }
 
     const Published<std::vector<ProcessUsage>>& processes() const { return processes_; }
     const Published<std::optional<Date>>& lastUpdate() const { return lastUpdate_; }

@@ -18,7 +18,7 @@ void checkServices(const AppModel::Services& s) {
     require(s.mainQueue && s.workQueue && s.powerQueue && s.engineQueue, "its queues");
     require(s.hardware && s.readBattery && s.initialPolicy && s.defaults,
             "hardware, a battery reader and defaults");
-    require(s.history && s.throttler && s.energySort && s.processDetails && s.processShortName,
+    require(s.history && s.throttler && s.energy && s.energySort && s.processDetails && s.processShortName,
             "history and process services");
     require(s.updater && s.assertions && s.notificationCenter && s.loginItem && s.approval && s.alerts &&
                 s.pasteboard && s.events && s.calendar && s.systemLog,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Halvex/Energy/EnergySampling.h"
 #include "Halvex/Energy/ProcessSort.h"
 #include "Halvex/Energy/ProcessUsage.h"
 #include "Halvex/HelperSetup/HelperInstallError.h"
@@ -69,6 +70,8 @@ public:
         UserDefaults* defaults = nullptr;
         std::shared_ptr<BatteryHistory> history;
         std::shared_ptr<ProcessLimits> throttler;
+        /// The per-process energy sampler the dashboard starts and stops.
+        std::shared_ptr<EnergySampling> energy;
         /// The energy screen's sort, for the process report.
         std::function<ProcessSort()> energySort;
         /// Details and short names of processes, for the process report.
@@ -132,6 +135,7 @@ public:
     ModelHardware& hardware() { return *services_.hardware; }
     ProcessLimits& throttler() { return *services_.throttler; }
     AutomaticUpdates& updater() { return *services_.updater; }
+    EnergySampling& energy() { return *services_.energy; }
     NotificationManager& notifications() { return notifications_; }
     const Services& services() const { return services_; }
 
@@ -149,6 +153,7 @@ public:
     void stopActiveSession();
     /// Battery reads every 0.5 s instead of every 1 s (while the popover is open).
     void setFastPowerSampling(bool on) { fastPowerSampling_ = on; }
+    bool fastPowerSampling() const { return fastPowerSampling_; }
 
     // Automations, run by the tick.
     void updateAssertions();

@@ -69,6 +69,7 @@ SystemModelServices SystemModelServices::make(Inputs inputs) {
     s.throttler = std::make_shared<ThrottlerProcessLimits>(made.throttler);
     made.energy = std::make_shared<EnergyMonitor>(ProcessTable::system(), RunningApplications::system(),
                                                   *s.defaults, s.clock, mainQueue);
+    s.energy = made.energy;
     std::weak_ptr<EnergyMonitor> energy = made.energy;
     s.energySort = [energy] {
         const auto monitor = energy.lock();

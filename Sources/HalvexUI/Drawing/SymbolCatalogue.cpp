@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "HalvexUI/Drawing/BoltPath.h"
+#include "HalvexUI/Drawing/DashboardSymbols.h"
 
 namespace halvex {
 namespace {
@@ -206,12 +207,7 @@ QPainterPath battery100Bolt(FontWeight weight) {
     return batteryWith(1.0, weight).subtracted(stroker.createStroke(bolt).united(bolt)).united(bolt);
 }
 
-struct Entry {
-    std::string_view name;
-    /// The symbol's height as a share of its point size.
-    double heightShare;
-    QPainterPath (*outline)(FontWeight);
-};
+using Entry = SymbolOutline;
 
 constexpr std::array<Entry, 14> entries = {{
     {"bolt.fill", 1.2, boltFill},
@@ -232,6 +228,9 @@ constexpr std::array<Entry, 14> entries = {{
 
 const Entry* find(std::string_view name) {
     for (const auto& entry : entries) {
+        if (entry.name == name) return &entry;
+    }
+    for (const auto& entry : dashboardSymbols()) {
         if (entry.name == name) return &entry;
     }
     return nullptr;
@@ -260,6 +259,7 @@ bool SymbolCatalogue::contains(std::string_view name) {
 std::vector<std::string_view> SymbolCatalogue::names() {
     std::vector<std::string_view> result;
     for (const auto& entry : entries) result.push_back(entry.name);
+    for (const auto& entry : dashboardSymbols()) result.push_back(entry.name);
     return result;
 }
 

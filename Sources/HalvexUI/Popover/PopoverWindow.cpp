@@ -1,23 +1,103 @@
 #include "HalvexUI/Popover/PopoverWindow.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <utility>
+
+#include "HalvexUI/Drawing/Appearance.h"
 
 namespace halvex {
 
-// Placeholder until the dashboard exists: an empty popup of the dashboard's width.
-PopoverWindow::PopoverWindow(AppModel&, NotificationCenter&, std::function<void()>, std::function<void()>,
-                             QWidget* parent)
+namespace {
+
+/// Gap between the status item and the window.
+constexpr int anchorGap = 4;
+
+}  // namespace
+
+PopoverWindow::PopoverWindow(AppModel& model, NotificationCenter& notifications,
+                             std::function<void()> openSettings, std::function<void()> quit, QWidget* parent)
+    : PopoverWindow(model, notifications, std::move(openSettings), std::move(quit), PopoverView::Options{},
+                    parent) {}
+
+PopoverWindow::PopoverWindow(AppModel& model, NotificationCenter& notifications,
+                             std::function<void()> openSettings, std::function<void()> quit,
+                             PopoverView::Options options, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
-    resize(320, 420);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Settings and Quit first close the popover, as a menu item of a popover does.
+    view_ = new PopoverView(
+        model, notifications,
+        [this, open = std::move(openSettings)] {
+            dismiss();
+            if (open) open();
+        },
+        [this, quit = std::move(quit)] {
+            dismiss();
+            if (quit) quit();
+        },
+        std::move(options));
+    layout->addWidget(view_);
+    setFixedSize(view_->preferredSize());
+    connect(view_, &PopoverView::preferredSizeChanged, this, [this](QSize size) {
+        setFixedSize(size);
+        if (isVisible()) place();
+    });
+}
+
+QPoint PopoverWindow::placement(const QSize& size, std::optional<QRect> anchor, const QRect& screen) {
+    int x = screen.right() + 1 - size.width();
+    int y = screen.top();
+    if (anchor) {
+        x = anchor->left() + anchor->width() / 2 - size.width() / 2;
+        y = anchor->bottom() + 1 + anchorGap;
+    }
+    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
+    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    return QPoint(x, y);
+}
+
+void PopoverWindow::place() {
+    const QScreen* screen = anchor_ ? QGuiApplication::screenAt(anchor_->center()) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
+    move(placement(size(), anchor_, area));
 }
 
 void PopoverWindow::showAnchored(std::optional<QRect> anchor) {
-    if (anchor) move(anchor->center().x() - width() / 2, anchor->bottom());
+    anchor_ = anchor;
+    setFixedSize(view_->preferredSize());
+    place();
     show();
+    raise();
+    activateWindow();
 }
 
 void PopoverWindow::dismiss() {
     if (isVisible()) hide();
+}
+
+void PopoverWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (view_->route() != PopoverRoute::home) {
+        view_->go(PopoverRoute::home);
+    } else {
+        dismiss();
+    }
+}
+
+void PopoverWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A click elsewhere hides a popup window by itself; every way of closing ends here.
+    view_->popoverDidClose();
     Q_EMIT closed();
 }
 

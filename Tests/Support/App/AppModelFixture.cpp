@@ -54,6 +54,8 @@ AppModel& AppModelFixture::model() {
     s.defaults = defaults.get();
     s.history = history;
     s.throttler = throttler;
+    if (!energy) energy = std::make_shared<RecordingEnergyMonitor>(*defaults, clock, mainQueue);
+    s.energy = energy;
     s.energySort = [this] { return sort; };
     s.processDetails = [this](Pid) { return details; };
     s.processShortName = [](Pid pid) { return "parent" + std::to_string(pid); };

@@ -6,9 +6,10 @@
 #include <memory>
 
 #include "Halvex/Model/AppModel.h"
-#include "Support/App/ModelFakes.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
 #include "Platform/Dispatch/SerialQueue.h"
+#include "Support/App/ModelFakes.h"
+#include "Support/App/RecordingEnergyMonitor.h"
 #include "Support/PlatformRecorders.h"
 #include "Support/TempDirectory.h"
 
@@ -55,6 +56,8 @@ protected:
     std::shared_ptr<RecordingHistory> history = std::make_shared<RecordingHistory>();
     std::shared_ptr<FakeProcessLimits> throttler = std::make_shared<FakeProcessLimits>();
     std::shared_ptr<PlaceholderUpdater> updater = std::make_shared<PlaceholderUpdater>();
+    /// Made with the model.
+    std::shared_ptr<RecordingEnergyMonitor> energy;
     std::shared_ptr<RecordingAssertions> assertions = std::make_shared<RecordingAssertions>();
     std::shared_ptr<RecordingNotificationCenter> notificationCenter =
         std::make_shared<RecordingNotificationCenter>();

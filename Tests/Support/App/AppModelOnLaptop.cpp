@@ -7,8 +7,9 @@
 #include "Halvex/Model/SystemModelServices.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexCore/SMC/SMCConnection.h"
-#include "Support/App/ModelFakes.h"
 #include "Platform/Dispatch/QueueLabels.h"
+#include "Support/App/ModelFakes.h"
+#include "Support/App/RecordingEnergyMonitor.h"
 
 #ifdef HALVEX_HELPER_PROGRAM
 
@@ -83,6 +84,7 @@ AppModel& AppModelOnLaptop::start() {
     s.defaults = defaults.get();
     s.history = std::make_shared<RecordingHistory>();
     s.throttler = std::make_shared<FakeProcessLimits>();
+    s.energy = std::make_shared<RecordingEnergyMonitor>(*defaults, clock, mainQueue);
     s.energySort = [] { return ProcessSort::energy; };
     s.processDetails = [](Pid) { return ProcessInfoReader::Details{}; };
     s.processShortName = [](Pid) { return std::string(); };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <optional>
+
+#include "HalvexUI/Drawing/SystemFont.h"
+
+namespace halvex {
+
+/// A plain-text label in the system font: one line cut with an ellipsis, or
+/// wrapped onto as many lines as allowed. Drawn in the primary or secondary
+/// colour of its appearance, or in a colour of its own.
+class TextLine final : public QLabel {
+    Q_OBJECT
+
+public:
+    enum class Tone { primary, secondary };
+
+    /// `maxLines` 1 cuts the text to one line; 0 wraps it onto as many as it needs.
+    TextLine(const QFont& font, Tone tone = Tone::primary, int maxLines = 1, QWidget* parent = nullptr);
+
+    /// Sets the text (never rich text); does nothing when it is unchanged.
+    void setPlain(const QString& text);
+    /// A colour of its own; none goes back to the tone's.
+    void setColor(std::optional<QColor> color);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColor();
+    void paintLines();
+
+    Tone tone_;
+    int maxLines_;
+    std::optional<QColor> color_;
+};
+
+}  // namespace halvex
