@@ -48,8 +48,7 @@ void makeBundle(const std::string& bundle) {
 }
 
 TEST(AppLocationTest, LocationOfATableOfPaths) {
-    TempDirectory rootFolder;
-    ScopedEnvironment root("HALVEX_ROOT", rootFolder.path().c_str());
+    TempRoot rootFolder;
     const std::optional<std::string> home = "/home/ann";
     using Kind = AppLocation::Kind;
     struct Case {
@@ -117,7 +116,8 @@ protected:
                 started.push_back(path);
                 startedArgs = args;
                 return 0;
-            });
+            },
+            [this](const std::string& folder) { return folder != applications || applicationsWritable; });
     }
 
     TempDirectory home;
@@ -131,6 +131,7 @@ protected:
     SubprocessResult toolResult = launchedResult();
     std::vector<std::string> started;
     std::vector<std::string> startedArgs;
+    bool applicationsWritable = true;
 };
 
 TEST_F(RelocationTest, CopiesKeepingModesAndLinksTrashesTheOldCopyAndTheSourceThenRelaunches) {
@@ -170,9 +171,8 @@ TEST_F(RelocationTest, AFailedCopyLeavesTheOldCopyAndNoPartialBundle) {
 }
 
 TEST_F(RelocationTest, WithoutWriteAccessTheCopyRunsBehindTheAdministratorPrompt) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
     makeBundle(source);
-    ::chmod(applications.c_str(), 0555);
+    applicationsWritable = false;
     const auto location = AppLocation::of(source, home.path());
     relocation().moveAndRelaunch({source, destination, location, 99});
     ASSERT_EQ(tools.size(), 1u);
@@ -189,7 +189,6 @@ TEST_F(RelocationTest, WithoutWriteAccessTheCopyRunsBehindTheAdministratorPrompt
         EXPECT_STREQ(error.what(), Relocation::failureSummary);
         EXPECT_EQ(error.detail(), "execution error: User canceled. (-128)");
     }
-    ::chmod(applications.c_str(), 0755);
 }
 
 TEST(RelocationCommandTest, QuotesSurviveTheAdministratorCommand) {

@@ -37,15 +37,16 @@ protected:
         fs::create_directories(runtimeFolder);
         laptop.machine().plug();
         laptop.machine().setCharge(64);
-        const auto installed =
-            Subprocess::run("/bin/sh", {std::string(HALVEX_BUNDLE_DIR) + "/Contents/Resources/install-helper.sh"});
+        const auto installed = Subprocess::run(
+            "/bin/sh", {std::string(HALVEX_BUNDLE_DIR) + "/Contents/Resources/install-helper.sh"});
         EXPECT_TRUE(installed.succeeded()) << installed.exitStatus;
         const std::string daemonSocket = laptop.rootPath() + "/var/run/com.halvex.helper.sock";
         EXPECT_TRUE(processEventsUntil([&] { return fs::exists(daemonSocket); }, 20000));
     }
 
     ~ApplicationEndToEndTest() override {
-        Subprocess::run("/bin/sh", {std::string(HALVEX_BUNDLE_DIR) + "/Contents/Resources/uninstall-helper.sh"});
+        Subprocess::run("/bin/sh",
+                        {std::string(HALVEX_BUNDLE_DIR) + "/Contents/Resources/uninstall-helper.sh"});
     }
 
     /// Runs the application program with `arguments` to its end; its exit status.

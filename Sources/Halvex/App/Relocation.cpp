@@ -16,7 +16,7 @@
 namespace halvex {
 namespace {
 
-bool writable(const std::string& folder) {
+bool isWritable(const std::string& folder) {
     return ::access(folder.c_str(), W_OK) == 0;
 }
 
@@ -27,7 +27,7 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-Relocation::Relocation(ToolRunner runner, Starter starter)
+Relocation::Relocation(ToolRunner runner, Starter starter, WritableCheck writable)
     : runner_(runner ? std::move(runner)
                      : ToolRunner([](const std::string& path, const std::vector<std::string>& args,
                                      const Subprocess::Options& options) {
@@ -38,7 +38,8 @@ Relocation::Relocation(ToolRunner runner, Starter starter)
                              // The shell outlives this process, which exits right after.
                              pid_t pid = 0;
                              return Subprocess::start(path, args, pid);
-                         })) {}
+                         })),
+      writable_(writable ? std::move(writable) : WritableCheck(isWritable)) {}
 
 std::string Relocation::shellQuoted(const std::string& path) {
     std::string quoted = "'";
@@ -92,7 +93,7 @@ void Relocation::run(const std::string& tool, const std::vector<std::string>& ar
 
 void Relocation::moveAndRelaunch(const Request& request) const {
     const std::string folder = std::filesystem::path(request.destination).parent_path().string();
-    if (writable(folder)) {
+    if (writable_(folder)) {
         const std::string partial = partialPath(request.destination, request.pid);
         if (exists(partial)) std::filesystem::remove_all(partial);
         BundleCopy::copyTree(request.source, partial);
@@ -112,7 +113,7 @@ void Relocation::moveAndRelaunch(const Request& request) const {
     BundleCopy::removeAttribute(request.destination, quarantineAttribute);
     if (request.location.kind() == AppLocation::Kind::folder) {
         const std::string sourceFolder = std::filesystem::path(request.source).parent_path().string();
-        if (writable(sourceFolder)) {
+        if (writable_(sourceFolder)) {
             try {
                 Trash::moveToTrash(request.source);
             } catch (const std::system_error&) {

@@ -37,7 +37,10 @@ public:
         pid_t pid = 0;
     };
 
-    explicit Relocation(ToolRunner runner = {}, Starter starter = {});
+    /// Whether this user may write into a folder.
+    using WritableCheck = std::function<bool(const std::string& folder)>;
+
+    explicit Relocation(ToolRunner runner = {}, Starter starter = {}, WritableCheck writable = {});
 
     /// Copies the bundle to the destination (behind the administrator prompt when the
     /// Applications folder is not writable), clears the download mark, moves an older
@@ -64,6 +67,7 @@ private:
 
     ToolRunner runner_;
     Starter starter_;
+    WritableCheck writable_;
 };
 
 }  // namespace halvex
