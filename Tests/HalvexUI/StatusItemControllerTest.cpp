@@ -54,13 +54,14 @@ protected:
 };
 
 TEST_F(StatusItemControllerTest, RedrawsOnlyWhenTheRenderKeyChangesButTheTooltipFollowsEveryChange) {
+    model().start();
     publishReading(reading(72, true, true));
     controller();
     deliver();
     const int drawn = controller().redrawCount();
     ASSERT_GE(drawn, 1);
     EXPECT_FALSE(controller().image().isNull());
-    EXPECT_EQ(controller().accessibleText(), QStringLiteral("Battery, 72 percent, Connected, charging"));
+    EXPECT_EQ(controller().accessibleText().toStdString(), "Battery, 72 percent, Connected, charging");
     EXPECT_EQ(controller().trayIcon()->toolTip(),
               QStringLiteral("Halvex · 72% · Connected, charging · limit 80%"));
 
