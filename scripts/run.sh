@@ -176,18 +176,38 @@ if [ -z "$display" ] || ! build/Examples/example-ScreenGrab /dev/null >/dev/null
   echo "virtual display $display with a tray"
 fi
 
+# Runs a program as the user; with "exec" first, in place of the calling (sub)shell,
+# so that a background job's pid is the program's own.
 as_user() {
+  local run=()
+  if [ "$1" = exec ]; then
+    run=(exec)
+    shift
+  fi
   local env=(HALVEX_ROOT="$root" DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config"
              XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" HX_SKIP_MOVE=1
              QT_QPA_PLATFORM=xcb PATH="/usr/bin:/bin")
   if [ "$user" = root ]; then
-    env "${env[@]}" "$@"
+    "${run[@]}" env "${env[@]}" "$@"
   else
-    runuser -u "$user" -- env "${env[@]}" "$@"
+    # setpriv runs the program in its own process (no parent in between), so signals reach it.
+    "${run[@]}" setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups -- env "${env[@]}" "$@"
   fi
 }
+mkdir -p "$root/grab"
+chmod 700 "$root/grab"
 grab() {
-  DISPLAY="$display" build/Examples/example-ScreenGrab "$shots/$1.png" >/dev/null && echo "  $shots/$1.png"
+  local name=$1
+  shift
+  DISPLAY="$display" XDG_RUNTIME_DIR="$root/grab" build/Examples/example-ScreenGrab "$shots/$name.png" "$@" \
+    >/dev/null && echo "  $shots/$name.png"
+}
+# The tray's corner of the screen, enlarged: the status item.
+grab_tray() {
+  local width
+  width=$(DISPLAY="$display" xdpyinfo 2>/dev/null | awk '/dimensions:/ && !w { split($2, d, "x"); w = d[1] } END { print w }' || true)
+  width=${width:-1280}
+  grab "$1" $((width - 160)) 0 160 28 4
 }
 
 # A battery a little under the limit the application will be asked for, on a laptop
@@ -196,12 +216,13 @@ grab() {
 "$machine" charge 64
 "$machine" speed 60
 
-as_user "$app" &
+as_user exec "$app" &
 app_pid=$!
 echo "Halvex runs as $user (pid $app_pid)"
 sleep 3
 echo "pictures:"
-grab 1-status-item
+grab 1-screen
+grab_tray 1-status-item
 echo "second launch: Halvex halvex://limit/70"
 if as_user "$app" halvex://limit/70; then echo "  it handed the link over and exited 0"; else echo "  exited with status $?"; fi
 echo "second launch: Halvex halvex://open"
@@ -212,7 +233,7 @@ echo "second launch: Halvex halvex://settings/heat"
 as_user "$app" halvex://settings/heat || echo "  exited with status $?"
 sleep 1.5
 grab 3-settings-heat
-build/Examples/example-StatusMenu "$shots" | sed 's/^/  /'
+XDG_RUNTIME_DIR="$root/grab" build/Examples/example-StatusMenu "$shots" | sed 's/^/  /'
 
 if [ -n "$run_for" ]; then
   echo "running for $run_for s"
@@ -221,6 +242,7 @@ if [ -n "$run_for" ]; then
     sleep 1
   done
   grab 4-after-run
+  grab_tray 4-status-item-after-run
   echo "ending the application with SIGTERM"
   kill -TERM "$app_pid" 2>/dev/null || true
 fi
