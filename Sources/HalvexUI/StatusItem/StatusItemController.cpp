@@ -23,6 +23,8 @@ namespace halvex {
 namespace {
 
 constexpr const char* hasSeenTourKey = "HXHasSeenTour";
+/// How soon after the popup closed a click on the icon counts as the click that closed it.
+constexpr qint64 clickCloseWindowMs = 250;
 
 }  // namespace
 
@@ -43,6 +45,7 @@ StatusItemController::StatusItemController(AppModel& model, NotificationCenter& 
             if (self && self->quit_) self->quit_();
         });
     connect(popover_, &PopoverWindow::closed, this, [this] {
+        sinceClosed_.restart();
         model_.setFastPowerSampling(false);
         if (energy_) energy_->stop();
     });
@@ -52,6 +55,10 @@ StatusItemController::StatusItemController(AppModel& model, NotificationCenter& 
             if (reason == QSystemTrayIcon::Context) {
                 showMenu();
             } else if (reason == QSystemTrayIcon::Trigger) {
+                // The click that closed the popup on its way to the icon only closes it.
+                if (!popover_->isShown() && sinceClosed_.isValid() &&
+                    sinceClosed_.elapsed() < clickCloseWindowMs)
+                    return;
                 showPopover();
             }
         });

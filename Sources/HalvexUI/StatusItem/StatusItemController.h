@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -99,6 +100,9 @@ private:
     QString accessibleText_;
     QImage image_;
     int redraws_ = 0;
+    /// When the dashboard last closed: a click on the icon closes the popup before the
+    /// icon hears of it, and that click must not open it again.
+    QElapsedTimer sinceClosed_;
     bool updateScheduled_ = false;
     NotificationCenter::Observation tourObservation_;
 };
