@@ -1,9 +1,31 @@
 #!/usr/bin/env bash
 # Builds the system, starts the simulated laptop on a temporary root with the system's
 # tools installed and the root daemon on the same root, reads the laptop through the
-# product's layers, talks to the daemon through its client, and stops both at the end.
+# product's layers and talks to the daemon through its client. Then it installs the
+# daemon from the application bundle with the bundle's install script and runs the
+# application Halvex as the invoking user (SUDO_USER) on the current display, or on a
+# virtual one (Xvfb) with a tray (trayer) when there is none, writes pictures of the
+# status item, the dashboard and the settings window, and stops everything at the end.
+#
+#   sudo bash scripts/run.sh [--for SECONDS]
+#
+# Without --for the application runs until it is quit (its menu's "Quit Halvex").
 set -euo pipefail
 cd "$(dirname "$0")/.."
+run_for=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --for)
+      [ $# -ge 2 ] && [[ "$2" =~ ^[0-9]+$ ]] || { echo "--for needs a number of seconds" >&2; exit 2; }
+      run_for=$2
+      shift 2
+      ;;
+    *)
+      echo "usage: sudo bash scripts/run.sh [--for SECONDS]" >&2
+      exit 2
+      ;;
+  esac
+done
 if [ "$(id -u)" -ne 0 ]; then
   echo "run.sh starts the daemon as root: run it with sudo" >&2
   exit 1
@@ -20,6 +42,9 @@ chmod 755 "$root"
 export HALVEX_ROOT="$root"
 machine_pid=""
 helper_pid=""
+app_pid=""
+xvfb_pid=""
+trayer_pid=""
 stop() {
   local pid=$1
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
@@ -28,7 +53,13 @@ stop() {
   fi
 }
 cleanup() {
+  stop "$app_pid"
+  stop "$trayer_pid"
+  stop "$xvfb_pid"
   stop "$helper_pid"
+  if [ -f "$root/Library/LaunchDaemons/com.halvex.helper.plist" ]; then
+    HALVEX_ROOT="$root" /bin/sh build/Halvex.app/Contents/Resources/uninstall-helper.sh >/dev/null 2>&1 || true
+  fi
   stop "$machine_pid"
   rm -rf "$root"
 }
@@ -103,3 +134,125 @@ echo "daemon exited with status $status"
 echo
 echo "daemon log:"
 cat "$root/var/log/halvex-helper.log"
+
+echo
+echo "=== the application ==="
+bundle="$PWD/build/Halvex.app"
+app="$bundle/Contents/MacOS/Halvex"
+shots="$PWD/build/run-screens"
+rm -rf "$shots"
+mkdir -p "$shots"
+
+# The daemon as a user installs it: the bundle's install script, run as root (the
+# command the settings window shows for a manual install), hands it to launchd.
+echo "sudo /bin/sh '$bundle/Contents/Resources/install-helper.sh'"
+/bin/sh "$bundle/Contents/Resources/install-helper.sh"
+wait_for_socket "$root/var/run/com.halvex.helper.sock"
+echo "the daemon runs under launchd: $("$root/bin/launchctl" print system/com.halvex.helper | grep -m1 pid || true)"
+
+# The application runs as the user who called sudo, with its settings, data and
+# single-instance socket in folders of this run.
+user="${SUDO_USER:-root}"
+[ -n "$user" ] && id -u "$user" >/dev/null 2>&1 || user=root
+home="$root/home"
+mkdir -p "$home/config" "$home/data" "$home/runtime"
+chmod 700 "$home/runtime"
+chown -R "$user" "$home"
+
+display="${DISPLAY:-}"
+if [ -z "$display" ] || ! build/Examples/example-ScreenGrab /dev/null >/dev/null 2>&1; then
+  # No display to use: a virtual one with a tray for the status item.
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+  done
+  # Access control off: a throwaway display that the user's application must reach.
+  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp -ac >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+  DISPLAY="$display" trayer --edge top --align right --widthtype request --height 24 \
+    --SetDockType true --expand true --transparent false --tint 0x303030 >/dev/null 2>&1 &
+  trayer_pid=$!
+  sleep 1
+  echo "virtual display $display with a tray"
+fi
+
+# Runs a program as the user; with "exec" first, in place of the calling (sub)shell,
+# so that a background job's pid is the program's own.
+as_user() {
+  local run=()
+  if [ "$1" = exec ]; then
+    run=(exec)
+    shift
+  fi
+  local env=(HALVEX_ROOT="$root" DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config"
+             XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" HX_SKIP_MOVE=1
+             QT_QPA_PLATFORM=xcb PATH="/usr/bin:/bin")
+  if [ "$user" = root ]; then
+    "${run[@]}" env "${env[@]}" "$@"
+  else
+    # setpriv runs the program in its own process (no parent in between), so signals reach it.
+    "${run[@]}" setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups -- env "${env[@]}" "$@"
+  fi
+}
+mkdir -p "$root/grab"
+chmod 700 "$root/grab"
+grab() {
+  local name=$1
+  shift
+  DISPLAY="$display" XDG_RUNTIME_DIR="$root/grab" build/Examples/example-ScreenGrab "$shots/$name.png" "$@" \
+    >/dev/null && echo "  $shots/$name.png"
+}
+# The tray's corner of the screen, enlarged: the status item.
+grab_tray() {
+  local width
+  width=$(DISPLAY="$display" xdpyinfo 2>/dev/null | awk '/dimensions:/ && !w { split($2, d, "x"); w = d[1] } END { print w }' || true)
+  width=${width:-1280}
+  grab "$1" $((width - 160)) 0 160 28 4
+}
+
+# A battery a little under the limit the application will be asked for, on a laptop
+# whose hour passes in a minute.
+"$machine" plug
+"$machine" charge 64
+"$machine" speed 60
+
+as_user exec "$app" &
+app_pid=$!
+echo "Halvex runs as $user (pid $app_pid)"
+sleep 3
+echo "pictures:"
+grab 1-screen
+grab_tray 1-status-item
+echo "second launch: Halvex halvex://limit/70"
+if as_user "$app" halvex://limit/70; then echo "  it handed the link over and exited 0"; else echo "  exited with status $?"; fi
+echo "second launch: Halvex halvex://open"
+as_user "$app" halvex://open || echo "  exited with status $?"
+sleep 1.5
+grab 2-dashboard
+echo "second launch: Halvex halvex://settings/heat"
+as_user "$app" halvex://settings/heat || echo "  exited with status $?"
+sleep 1.5
+grab 3-settings-heat
+XDG_RUNTIME_DIR="$root/grab" build/Examples/example-StatusMenu "$shots" | sed 's/^/  /'
+
+if [ -n "$run_for" ]; then
+  echo "running for $run_for s"
+  for _ in $(seq "$run_for"); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 1
+  done
+  grab 4-after-run
+  grab_tray 4-status-item-after-run
+  echo "ending the application with SIGTERM"
+  kill -TERM "$app_pid" 2>/dev/null || true
+fi
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+echo "Halvex exited with status $status"
+"$machine" status
+echo "bfD0 (charge limit): $("$machine" smc read bfD0)"
+echo "CHIE (adapter cut): $("$machine" smc read CHIE)"
+"$root/usr/bin/pmset" -g | grep SleepDisabled || true
+echo "history: $(ls "$home/data/halvex/" 2>/dev/null | tr '\n' ' ')"
+echo "pictures are in $shots"

@@ -1,9 +1,11 @@
 #include "Halvex/HelperSetup/AppLocation.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Platform/Bundle/MainBundle.h"
 #include "Platform/HomeFolder.h"
+#include "Platform/RootPrefix.h"
 
 namespace halvex {
 
@@ -11,10 +13,34 @@ AppLocation AppLocation::current() {
     return of(MainBundle::path(), homeFolder());
 }
 
+std::string AppLocation::applicationsFolder() {
+    return RootPrefix::resolve("/Applications");
+}
+
+std::string AppLocation::destination() {
+    return applicationsFolder() + "/Halvex.app";
+}
+
+bool AppLocation::isDevelopmentBuild() {
+    const char* skip = std::getenv("HX_SKIP_MOVE");
+    return isDevelopmentBuild(MainBundle::path(), skip ? std::optional<std::string>(skip) : std::nullopt);
+}
+
+bool AppLocation::isDevelopmentBuild(const std::string& bundlePath,
+                                     const std::optional<std::string>& skipMove) {
+    if (bundlePath.find("/dist/") != std::string::npos || bundlePath.find("/.build/") != std::string::npos)
+        return true;
+    return skipMove == "1";
+}
+
 AppLocation AppLocation::of(const std::string& path, const std::optional<std::string>& home) {
     if (path.find("/AppTranslocation/") != std::string::npos) return AppLocation(Kind::translocated, {});
-    if (path.starts_with("/Volumes/")) return AppLocation(Kind::diskImage, {});
-    if (path.starts_with("/Applications/")) return AppLocation(Kind::applications, {});
+    // Removable media mount under these on Linux, as disk images do under /Volumes.
+    for (const char* mounts : {"/Volumes/", "/media/", "/run/media/"}) {
+        if (path.starts_with(mounts)) return AppLocation(Kind::diskImage, {});
+    }
+    if (path.starts_with("/Applications/") || path.starts_with(applicationsFolder() + "/"))
+        return AppLocation(Kind::applications, {});
     if (home && !home->empty()) {
         const std::string own = (std::filesystem::path(*home) / "Applications").string() + "/";
         if (path.starts_with(own)) return AppLocation(Kind::applications, {});

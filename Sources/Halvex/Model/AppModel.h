@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Halvex/Diagnostics/DiagnosticsSource.h"
 #include "Halvex/Energy/EnergySampling.h"
 #include "Halvex/Energy/ProcessSort.h"
 #include "Halvex/Energy/ProcessUsage.h"
@@ -91,6 +92,9 @@ public:
         /// Where the administrator scripts run (they wait for a password); optional, the
         /// process-wide concurrent queue when absent.
         std::shared_ptr<DispatchQueue> installQueue;
+        /// What the diagnostics report reads of the machine; optional, without it a
+        /// refresh publishes only what the model knows.
+        std::shared_ptr<DiagnosticsSource> diagnosticsSource;
     };
 
     /// The tick's cadence and the power timer's.
@@ -226,6 +230,16 @@ public:
     std::optional<double> batteryPercentPerHour(double watts) const;
     /// What the status item shows in the style `config`.
     MenuBarReading menuBarReading(const MenuBarConfig& config) const;
+
+    // The diagnostics report.
+    /// Gathers the report on the work queue, publishes it on the main queue, then
+    /// calls `completion` there.
+    void refreshDiagnostics(std::function<void()> completion = {});
+    /// Refreshes, then puts the report on the clipboard.
+    void copyDiagnostics();
+    /// The model's block of the report.
+    std::string buildDiagnostics(const BatterySnapshot& snapshot, const std::vector<SMCKeyReport>& reports,
+                                 const MCLStatus& mcl) const;
 
     // Reports to the clipboard.
     void copyProcesses(const std::vector<ProcessUsage>& rows);

@@ -90,6 +90,7 @@ SystemModelServices SystemModelServices::make(Inputs inputs) {
     s.calendar = std::make_shared<LocalCalendar>();
     auto logger = std::make_shared<SystemLogger>("com.halvex.app", "model");
     s.systemLog = [logger](const std::string& message) { logger->log(message); };
+    s.diagnosticsSource = std::make_shared<ControllerDiagnosticsSource>(made.controller);
     return made;
 }
 

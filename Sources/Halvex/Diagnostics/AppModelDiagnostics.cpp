@@ -1,0 +1,136 @@
+// The application model's diagnostics report: gathering, text and the copy action.
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "Halvex/HelperSetup/HelperInstaller.h"
+#include "Halvex/Model/AppModel.h"
+#include "HalvexCore/HelperProtocol/HelperProtocolInfo.h"
+#include "HalvexCore/Version/HalvexVersion.h"
+#include "Platform/ProcessInfo.h"
+
+namespace halvex {
+namespace {
+
+/// The internet date-time in UTC with whole seconds, as "2025-03-01T09:30:00Z".
+std::string internetDateTime(Date date) {
+    const auto seconds = static_cast<std::time_t>(std::floor(date.unixTime()));
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string yesNo(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string formatted(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+struct Gathered {
+    std::vector<SMCKeyReport> reports;
+    std::optional<HelperStatus> status;
+    BatterySnapshot snapshot;
+    MCLStatus mcl;
+    std::string installation;
+};
+
+}  // namespace
+
+void AppModel::refreshDiagnostics(std::function<void()> completion) {
+    auto self = shared_from_this();
+    services_.workQueue->async([self, completion = std::move(completion)]() mutable {
+        Gathered gathered;
+        if (const auto& source = self->services_.diagnosticsSource) {
+            gathered.reports = source->keyReport();
+            gathered.status = source->helperStatus(2.0);
+            gathered.snapshot = source->readBattery();
+            gathered.mcl = source->nativeLimitStatus();
+            gathered.installation = source->installationReport();
+        } else {
+            gathered.status = self->services_.hardware->lastHelperStatus();
+            gathered.snapshot = self->services_.hardware->readBattery();
+            gathered.mcl = self->services_.hardware->nativeLimitStatus();
+            gathered.installation = HelperInstaller::diagnosticsReport();
+        }
+        self->services_.mainQueue->async(
+            [self, gathered = std::move(gathered), completion = std::move(completion)] {
+                self->keyReports.set(gathered.reports);
+                self->helperStatus.set(gathered.status);
+                std::string text = self->buildDiagnostics(gathered.snapshot, gathered.reports, gathered.mcl) +
+                                   "\n\nHelper installation:\n" + gathered.installation;
+                if (const auto& failure = self->lastInstallFailure.get())
+                    text += "\n\nLast install failure:\n" + *failure;
+                self->diagnostics.set(std::move(text));
+                if (completion) completion();
+            });
+    });
+}
+
+void AppModel::copyDiagnostics() {
+    statusMessage.set(std::string("Collecting diagnostics…"));
+    std::weak_ptr<AppModel> weak = shared_from_this();
+    refreshDiagnostics([weak] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->services_.pasteboard->clearContents();
+        self->services_.pasteboard->setString(self->diagnostics.get());
+        self->statusMessage.set(std::string("Diagnostics copied. Paste them into your support email."));
+    });
+}
+
+std::string AppModel::buildDiagnostics(const BatterySnapshot& snapshot,
+                                       const std::vector<SMCKeyReport>& reports, const MCLStatus& mcl) const {
+    const bool installed = services_.diagnosticsSource ? services_.diagnosticsSource->helperInstalled()
+                                                       : services_.hardware->helperFilesInstalled();
+    std::vector<std::string> lines;
+    lines.push_back("Halvex diagnostics");
+    lines.push_back("Date: " + internetDateTime(now()));
+    lines.push_back("Halvex: " + std::string(HalvexVersion::string) + " (" +
+                    std::string(HalvexVersion::build) + "), helper protocol " +
+                    std::to_string(HelperProtocolInfo::version));
+    lines.push_back("macOS: " + ProcessInfo::operatingSystemVersionString());
+    lines.push_back("Helper state: " + helperState().diagnosticName());
+    lines.push_back("Backend: " + std::string(rawValue(backend.get())) + " (" +
+                    std::string(displayName(backend.get())) + ")");
+    lines.push_back("Helper installed: " + yesNo(installed) + ", reachable: " + yesNo(helperAvailable.get()) +
+                    ", needs background approval: " + yesNo(helperNeedsApproval.get()));
+    if (const auto& status = helperStatus.get()) {
+        lines.push_back("Helper: v" + status->version + " protocol " +
+                        std::to_string(status->effectiveProtocolVersion()) + " pid " +
+                        std::to_string(status->pid) + ", adapterCut=" + yesNo(status->adapterCut) +
+                        ", sleepDisabled=" + yesNo(status->sleepDisabledByHelper));
+    }
+    lines.push_back("MCL: supported=" + yesNo(mcl.supported) + " enabled=" + yesNo(mcl.enabled) +
+                    " limit=" + (mcl.appliedLimit ? std::to_string(*mcl.appliedLimit) : std::string("none")));
+    lines.push_back(
+        "Battery: " + std::to_string(snapshot.percentage) + "% charging=" + yesNo(snapshot.isCharging) +
+        " plugged=" + yesNo(snapshot.isPluggedIn) + " temp=" +
+        (snapshot.temperatureCelsius ? formatted("%.1f", *snapshot.temperatureCelsius) : std::string("n/a")));
+    lines.push_back(
+        "Health: " +
+        (snapshot.healthPercent ? formatted("%.1f%%", *snapshot.healthPercent) : std::string("n/a")) +
+        ", cycles=" + (snapshot.cycleCount ? std::to_string(*snapshot.cycleCount) : std::string("n/a")));
+    lines.push_back("SMC keys:");
+    for (const auto& row : reports) {
+        if (row.exists) {
+            lines.push_back("  " + row.key + " type=" + row.type + " size=" + std::to_string(row.size) +
+                            " value=" + row.value);
+        } else {
+            lines.push_back("  " + row.key + " unavailable (" + row.error.value_or("not found") + ")");
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+}  // namespace halvex

@@ -1,0 +1,37 @@
+#include "Halvex/Diagnostics/DiagnosticsSource.h"
+
+#include "Halvex/HelperSetup/HelperInstaller.h"
+#include "HalvexCore/Hardware/HardwareController.h"
+#include "HalvexCore/MCL/MCLClient.h"
+
+namespace halvex {
+
+std::vector<SMCKeyReport> ControllerDiagnosticsSource::keyReport() {
+    return controller_->keyReport();
+}
+
+std::optional<HelperStatus> ControllerDiagnosticsSource::helperStatus(double timeout) {
+    try {
+        return controller_->helper().status(timeout);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+BatterySnapshot ControllerDiagnosticsSource::readBattery() {
+    return controller_->readBattery();
+}
+
+MCLStatus ControllerDiagnosticsSource::nativeLimitStatus() {
+    return MCLClient::status();
+}
+
+bool ControllerDiagnosticsSource::helperInstalled() {
+    return controller_->helper().isInstalled();
+}
+
+std::string ControllerDiagnosticsSource::installationReport() {
+    return HelperInstaller::diagnosticsReport();
+}
+
+}  // namespace halvex

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Halvex/App/ChargeActions.h"
+#include "Halvex/App/UrlHandler.h"
+#include "Halvex/Model/SystemModelServices.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Dispatch/SignalSource.h"
+#include "Platform/Notifications/NotificationCenter.h"
+
+namespace halvex {
+
+class StatusItemController;
+
+/// The application's launch, links, reopen and termination. It owns the model and
+/// the status item for the whole run.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        /// Whether a tray shows the status item.
+        bool trayAvailable = true;
+        /// Offer the move into the Applications folder at launch.
+        bool offerMove = true;
+    };
+
+    AppDelegate(std::shared_ptr<MainQueue> mainQueue, Options options, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    /// Watches SIGTERM (blocked by main()), offers the move, makes the model and the
+    /// status item and starts the model. False when the launch stops: the application
+    /// is being moved, or the model could not be made (`failure` says why).
+    bool didFinishLaunching();
+    /// Shuts the model down.
+    void willTerminate();
+    /// The user started the application again without links.
+    void reopen();
+    /// Performs links in the order given.
+    void open(const std::vector<std::string>& urls);
+
+    AppModel* model() const { return model_.get(); }
+    StatusItemController* statusController() const { return statusController_.get(); }
+    NotificationCenter& notifications() { return notifications_; }
+    const std::optional<std::string>& failure() const { return failure_; }
+
+private:
+    std::shared_ptr<MainQueue> mainQueue_;
+    Options options_;
+    NotificationCenter notifications_;
+    UrlHandler urls_;
+    std::unique_ptr<SignalSource> terminationSource_;
+    std::optional<SystemModelServices> services_;
+    std::shared_ptr<AppModel> model_;
+    std::unique_ptr<AppModelChargeActions> chargeActions_;
+    std::unique_ptr<StatusItemController> statusController_;
+    std::optional<std::string> failure_;
+};
+
+}  // namespace halvex

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Halvex/App/WindowActions.h"
+#include "Halvex/MenuBar/MenuBarConfig.h"
+#include "Halvex/MenuBar/MenuBarReading.h"
+#include "Halvex/MenuBar/StatusMenuModel.h"
+#include "HalvexUI/Drawing/Appearance.h"
+#include "Platform/Notifications/NotificationCenter.h"
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace halvex {
+
+class AppModel;
+class EnergyMonitor;
+class PopoverWindow;
+class SettingsWindow;
+class SetupWindow;
+
+/// Everything the user reaches from the tray: the status item with its drawn image,
+/// tooltip and accessible text, the dashboard popup, the right-click menu, and the
+/// settings and first-run windows. Made once, with the model, before the model starts.
+class StatusItemController final : public QObject, public WindowActions {
+    Q_OBJECT
+
+public:
+    /// The key of the image last drawn: the image changes only when this does.
+    struct RenderKey {
+        MenuBarConfig config;
+        MenuBarReading reading;
+        Appearance appearance = Appearance::light;
+        bool operator==(const RenderKey&) const = default;
+    };
+
+    /// `energy` may be null (no energy screen); `quit` ends the application. Without
+    /// `trayAvailable` there is no status-item button: clicks, the menu and the image
+    /// do nothing, and windows open only through links and the application.
+    StatusItemController(AppModel& model, NotificationCenter& notifications, EnergyMonitor* energy,
+                         std::function<void()> quit, bool trayAvailable = systemTrayAvailable(),
+                         QObject* parent = nullptr);
+    /// The desktop shows tray icons.
+    static bool systemTrayAvailable();
+    ~StatusItemController() override;
+
+    /// Toggles the dashboard.
+    void showPopover();
+    /// Builds the right-click menu anew and shows it under the icon.
+    void showMenu();
+    /// The menu for the model's state now (not shown).
+    QMenu* buildMenu();
+    /// Runs a menu row's command.
+    void perform(StatusMenuCommand command, int tag = 0);
+
+    void show(PopoverRoute route) override;
+    void openSettings() override;
+    void openSetup(std::optional<bool> startWithTour) override;
+    void restartTour() override;
+
+    /// Refreshes the image (when its key changed), tooltip and accessible text.
+    void updateButton();
+
+    /// Whether there is a status-item button at all (a tray to show it in).
+    bool hasButton() const;
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    PopoverWindow* popover() const { return popover_; }
+    SettingsWindow* settingsWindow() const;
+    SetupWindow* setupWindow() const;
+    /// How many times the image was drawn.
+    int redrawCount() const { return redraws_; }
+    const std::optional<RenderKey>& lastRender() const { return lastRender_; }
+    const QString& accessibleText() const { return accessibleText_; }
+    /// The image last drawn.
+    const QImage& image() const { return image_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void closeSetupWindow();
+    void scheduleUpdate();
+
+    AppModel& model_;
+    NotificationCenter& notifications_;
+    EnergyMonitor* energy_;
+    std::function<void()> quit_;
+    QSystemTrayIcon* tray_ = nullptr;
+    PopoverWindow* popover_ = nullptr;
+    QPointer<SettingsWindow> settingsWindow_;
+    QPointer<SetupWindow> setupWindow_;
+    std::optional<RenderKey> lastRender_;
+    QString accessibleText_;
+    QImage image_;
+    int redraws_ = 0;
+    /// When the dashboard last closed: a click on the icon closes the popup before the
+    /// icon hears of it, and that click must not open it again.
+    QElapsedTimer sinceClosed_;
+    bool updateScheduled_ = false;
+    NotificationCenter::Observation tourObservation_;
+};
+
+}  // namespace halvex

@@ -1,0 +1,136 @@
+#if defined(HALVEX_APP_PROGRAM) && defined(HALVEX_BUNDLE_DIR)
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EventLoopWait.h"
+#include "Halvex/App/SingleInstance.h"
+#include "Halvex/App/SingleInstanceMessage.h"
+#include "HalvexUI/App/AppDelegate.h"
+#include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Windows/SettingsWindow.h"
+#include "Platform/Dispatch/SignalMask.h"
+#include "Platform/Qt/QtMainQueue.h"
+#include "Platform/Subprocess.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/SimulatedLaptop.h"
+#include "Support/TempDirectory.h"
+
+namespace halvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The simulated laptop with the daemon installed by the bundle's own script (as root,
+/// the way a user installs it by hand), and the application's folders of this test.
+class ApplicationEndToEndTest : public ::testing::Test {
+protected:
+    ApplicationEndToEndTest() {
+        fs::create_directories(runtimeFolder);
+        laptop.machine().plug();
+        laptop.machine().setCharge(64);
+        const auto installed = Subprocess::run(
+            "/bin/sh", {std::string(HALVEX_BUNDLE_DIR) + "/Contents/Resources/install-helper.sh"});
+        EXPECT_TRUE(installed.succeeded()) << installed.exitStatus;
+        const std::string daemonSocket = laptop.rootPath() + "/var/run/com.halvex.helper.sock";
+        EXPECT_TRUE(processEventsUntil([&] { return fs::exists(daemonSocket); }, 20000));
+    }
+
+    ~ApplicationEndToEndTest() override {
+        Subprocess::run("/bin/sh",
+                        {std::string(HALVEX_BUNDLE_DIR) + "/Contents/Resources/uninstall-helper.sh"});
+    }
+
+    /// Runs the application program with `arguments` to its end; its exit status.
+    int launch(const std::vector<std::string>& arguments) {
+        const auto result = Subprocess::run(HALVEX_APP_PROGRAM, arguments);
+        return result.succeeded() ? 0 : (result.launched ? result.exitStatus : -1);
+    }
+
+    /// Moves the laptop's time along in minutes while the application runs.
+    void runLaptopFor(int minutes) {
+        for (int i = 0; i < minutes; ++i) {
+            laptop.advance(60);
+            processPostedEvents();
+        }
+    }
+
+    int percentage() { return laptop.machine().status().percentage; }
+
+    SimulatedLaptop laptop{"firmware"};
+    TempDirectory home;
+    std::string runtimeFolder = home.file("runtime");
+    ScopedEnvironment config{"XDG_CONFIG_HOME", home.file("config").c_str()};
+    ScopedEnvironment data{"XDG_DATA_HOME", home.file("data").c_str()};
+    ScopedEnvironment runtime{"XDG_RUNTIME_DIR", runtimeFolder.c_str()};
+    ScopedEnvironment skipMove{"HX_SKIP_MOVE", "1"};
+    ScopedEnvironment platform{"QT_QPA_PLATFORM", "offscreen"};
+};
+
+TEST_F(ApplicationEndToEndTest, LaterLaunchesHandTheirLinksToTheRunningApplication) {
+    // The running copy is this process; SIGTERM stays blocked as main() blocks it.
+    sigset_t previous;
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &previous);
+    {
+        auto mainQueue = std::make_shared<QtMainQueue>();
+        AppDelegate delegate(mainQueue, AppDelegate::Options{.trayAvailable = false, .offerMove = false});
+        auto [outcome, instance] =
+            SingleInstance::claim(singleInstanceSocketPath(), {}, mainQueue,
+                                  [&delegate](std::vector<std::string> urls) { delegate.open(urls); });
+        ASSERT_EQ(outcome, SingleInstance::Outcome::primary);
+        ASSERT_TRUE(delegate.didFinishLaunching()) << delegate.failure().value_or("");
+        ASSERT_TRUE(processEventsUntil([&] { return delegate.model()->helperAvailable.get(); }));
+
+        EXPECT_EQ(launch({"halvex://limit/70"}), 0);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return delegate.model()->settings.get().policy.upperLimit == 70 &&
+                   laptop.machine().status().limitPercent == 70;
+        }));
+        runLaptopFor(90);
+        EXPECT_EQ(percentage(), 70);
+        runLaptopFor(30);
+        EXPECT_EQ(percentage(), 70);
+
+        EXPECT_EQ(launch({"halvex://settings/heat"}), 0);
+        ASSERT_TRUE(processEventsUntil([&] {
+            const auto* window = delegate.statusController()->settingsWindow();
+            return window && window->isVisible() && window->selectedPane() == SettingsPane::heat;
+        }));
+        delegate.willTerminate();
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+TEST_F(ApplicationEndToEndTest, SigtermEndsTheApplicationCleanly) {
+    pid_t pid = 0;
+    ASSERT_EQ(Subprocess::start(HALVEX_APP_PROGRAM, {}, pid), 0);
+    // Up once it answers a later launch (which, without links, only brings it forward).
+    ASSERT_TRUE(processEventsUntil([] { return SingleInstance::handOver(singleInstanceSocketPath(), {}); }));
+    // A few ticks: the daemon hears from the application.
+    processEventsUntil([] { return false; }, 3000);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(processEventsUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(laptop.machine().status().adapterCut);
+    EXPECT_FALSE(laptop.machine().system().powerSettings().sleepDisabled);
+    EXPECT_TRUE(fs::exists(home.file("data/halvex/history.json")));
+    EXPECT_FALSE(fs::exists(singleInstanceSocketPath()));
+}
+
+}  // namespace
+}  // namespace halvex::test
+
+#endif
