@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,10 +38,13 @@ struct Result {
     double limiter = 0;
 };
 
+/// CPU-seconds `pid` has used, from its CPU clock: nanoseconds, where the
+/// `stat` record's ticks would blur a limiter's half a percent over a few seconds.
 double accountedCpu(Pid pid) {
-    const auto& table = ProcFsProcessTable::system();
-    const auto stat = table.readStat(pid);
-    return stat ? double(stat->userTicks + stat->systemTicks) / double(table.ticksPerSecond()) : 0.0;
+    clockid_t clock{};
+    timespec time{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &time) != 0) return 0.0;
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
 double seconds() {

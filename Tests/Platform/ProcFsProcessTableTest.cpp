@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +240,10 @@ TEST(ProcFsProcessTableTest, APassWithMemoryReadsAgainOnlyWhatMayHaveChanged) {
     const auto basics = table.beginPass(memory)->basics(40);
     ASSERT_TRUE(basics);
     EXPECT_EQ(basics->startedMicros, table.basics(40)->startedMicros);
+    // The pass lists the processes it checked its memory against: those in the mount now.
+    std::vector<Pid> listed = table.beginPass(memory)->allPids();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<Pid>{30, 40, 50}));
 }
 
 }  // namespace

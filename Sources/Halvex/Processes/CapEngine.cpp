@@ -1,7 +1,5 @@
 #include "Halvex/Processes/CapEngine.h"
 
-#include <chrono>
-
 #include "Halvex/Processes/CrashGuard.h"
 #include "Platform/Dispatch/QueueLabels.h"
 #include "Platform/Dispatch/ThreadName.h"
@@ -20,7 +18,7 @@ CapEngine::~CapEngine() {
     {
         std::lock_guard lock(mutex_);
         core_.set({});
-        condition_.notify_all();
+        wakeup_.notify();
     }
     if (thread_.joinable()) thread_.join();
 }
@@ -34,13 +32,13 @@ void CapEngine::set(const std::vector<Group>& groups) {
         running_ = true;
         thread_ = std::thread([this] { run(); });
     }
-    condition_.notify_all();
+    wakeup_.notify();
 }
 
 void CapEngine::setFrontmost(std::optional<Pid> pid) {
     std::lock_guard lock(mutex_);
     core_.setFrontmost(pid);
-    condition_.notify_all();
+    wakeup_.notify();
 }
 
 bool CapEngine::threadRunning() const {
@@ -62,7 +60,14 @@ void CapEngine::run() {
         if (pass.report && onStats) onStats(*pass.report);
         const std::uint64_t now = core_.now();
         // The wait runs on the monotonic clock; `set` and `setFrontmost` end it early.
-        if (now < pass.wake) condition_.wait_for(lock, std::chrono::nanoseconds(pass.wake - now));
+        // This wait runs some sixty times a second while a group is hot: it costs
+        // only the sleep itself, no further system call for the lock.
+        if (now < pass.wake) {
+            const std::uint32_t seen = wakeup_.generation();
+            lock.unlock();
+            wakeup_.waitFor(seen, pass.wake - now);
+            lock.lock();
+        }
     }
     running_ = false;
     if (onStats) onStats({});

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "Halvex/Processes/CapEngineCore.h"
+#include "Platform/Dispatch/WakeupSignal.h"
 
 namespace halvex {
 
@@ -18,7 +18,8 @@ namespace halvex {
 ///
 /// The thread ("com.halvex.cap-engine") exists only while groups exist. Its
 /// only lock is held while it works and released while it waits for the next
-/// due step on the monotonic clock; `set` and `setFrontmost` take it briefly.
+/// due step on the monotonic clock; `set` and `setFrontmost` take it briefly
+/// and wake the thread.
 class CapEngine {
 public:
     using Group = CapEngineGroup;
@@ -56,7 +57,7 @@ private:
 
     ProcessControl& control_;
     mutable std::mutex mutex_;
-    std::condition_variable condition_;
+    WakeupSignal wakeup_;  ///< notified under `mutex_`
     CapEngineCore core_;
     bool running_ = false;
     std::thread thread_;

@@ -12,8 +12,7 @@ CapEngineMembership::CapEngineMembership(const ProcessTable& table, ProcessSigna
     : table_(table), tree_(table), gate_(table, signals), control_(control), guard_(guard) {}
 
 void CapEngineMembership::refresh(CapEngineStates& states, const std::optional<Pid>& frontmost) {
-    const std::vector<Pid> pids = ProcessTree::allPIDs(table_);
-    tree_.refresh(pids);
+    const std::vector<Pid> pids = tree_.refreshAll();
 
     const Owners owners = rootOwners(states);
     std::unordered_map<const std::string*, std::vector<Pid>> joins;

@@ -18,6 +18,13 @@ void ProcessTree::refresh(const std::vector<Pid>& pids) {
     refresh(pids, *table_->beginPass(memory_));
 }
 
+std::vector<Pid> ProcessTree::refreshAll() {
+    const auto pass = table_->beginPass(memory_);
+    std::vector<Pid> pids = allPIDs(*pass);
+    refresh(pids, *pass);
+    return pids;
+}
+
 void ProcessTree::refresh(const std::vector<Pid>& pids, const ProcessTable& pass) {
     std::unordered_map<Pid, Node> fresh;
     fresh.reserve(pids.size());

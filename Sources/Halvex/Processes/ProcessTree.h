@@ -38,6 +38,9 @@ public:
     static std::vector<Pid> allPIDs(const ProcessTable& table = ProcessTable::system());
     /// Replaces `nodes` with the readable processes among `pids`.
     void refresh(const std::vector<Pid>& pids);
+    /// Replaces `nodes` with every readable process on the machine, from the
+    /// one listing the pass makes anyway, and returns every listed pid above 0.
+    std::vector<Pid> refreshAll();
     /// The same, read through `pass` (a pass of this tree's table), whose
     /// records the caller goes on to share for its own queries.
     void refresh(const std::vector<Pid>& pids, const ProcessTable& pass);

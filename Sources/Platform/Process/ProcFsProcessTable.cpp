@@ -140,9 +140,10 @@ public:
         : table_(table), memory_(std::move(memory)), fresh_(table), now_(clockMicros(CLOCK_MONOTONIC)) {
         for (const auto& [pid, inode] : procfs::numberedEntriesWithInodes(table.options_.procRoot)) {
             listed_[pid] = inode;
+            listedOrder_.push_back(pid);
         }
         const std::uint64_t maxAge = std::uint64_t(rememberedSeconds * 1e6);
-        const std::uint64_t youngSince = clockMicros(CLOCK_REALTIME) - maxAge;
+        const std::uint64_t youngSince = clockMicros(CLOCK_REALTIME) - std::uint64_t(settledSeconds * 1e6);
         for (const auto& [pid, entry] : memory_->entries) {
             const auto& stat = entry.records.stat;
             if (!stat || !*stat || listedInode(pid) != entry.inode || now_ - entry.readAt > maxAge ||
@@ -171,7 +172,9 @@ public:
     std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid, &records_); }
     Pid responsibleFor(Pid pid) const override { return table_.responsibleFor(pid, &records_); }
 
-    std::vector<Pid> allPids() const override { return fresh_.allPids(); }
+    /// The listing this pass made to check its memory: a second walk over the
+    /// mount would cost as much again and could disagree with it.
+    std::vector<Pid> allPids() const override { return listedOrder_; }
     ProcessAccess access(Pid pid) const override { return fresh_.access(pid); }
     std::optional<ProcessCounters> counters(Pid pid) const override { return fresh_.counters(pid); }
     std::optional<int> threadCount(Pid pid) const override { return fresh_.threadCount(pid); }
@@ -198,6 +201,7 @@ private:
     Pass fresh_;
     std::uint64_t now_;
     std::unordered_map<Pid, std::uint64_t> listed_;
+    std::vector<Pid> listedOrder_;                   // as the mount listed them
     std::unordered_map<Pid, std::uint64_t> readAt_;  // of the records taken from memory
     mutable PassRecords records_;
 };

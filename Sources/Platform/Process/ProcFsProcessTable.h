@@ -39,10 +39,13 @@ public:
     /// its parent, users, terminal and responsible process from `memory` while
     /// its entry and its parent's entry in the mount are the ones seen when
     /// they were read, for `rememberedSeconds` at most, and never for a
-    /// process younger than that (launchers move new processes into their
-    /// app's group just after starting them).
+    /// process younger than `settledSeconds` (launchers move new processes
+    /// into their app's group just after starting them).
     std::shared_ptr<const ProcessTable> beginPass(std::shared_ptr<PassMemory>& memory) const override;
-    static constexpr double rememberedSeconds = 5.0;
+    /// Long enough that the periodic re-read of every process, which costs a
+    /// whole cold pass, is rare beside passes run every second or two.
+    static constexpr double rememberedSeconds = 30.0;
+    static constexpr double settledSeconds = 5.0;
 
     std::vector<Pid> allPids() const override;
     ProcessAccess access(Pid pid) const override;

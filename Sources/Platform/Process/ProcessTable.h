@@ -107,7 +107,7 @@ public:
     /// A pass as `beginPass()`, whose parents, users, terminals and responsible
     /// processes may come from what an earlier pass of the same owner kept in
     /// `memory`, for a process the table can tell has not changed since (same
-    /// process, same parent) and for a few seconds at most. Every other query
+    /// process, same parent) and for a bounded time. Every other query
     /// reads afresh. A table without such records answers for itself.
     virtual std::shared_ptr<const ProcessTable> beginPass(std::shared_ptr<PassMemory>& memory) const {
         (void)memory;
