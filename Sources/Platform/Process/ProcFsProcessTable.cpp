@@ -76,6 +76,18 @@ struct ProcFsProcessTable::PassRecords {
         std::optional<std::optional<std::string>> link;
     };
     std::unordered_map<Pid, Entry> entries;
+    /// Records the same pass read afresh, taken over for a process first met
+    /// here rather than read a second time.
+    const PassRecords* fresh = nullptr;
+
+    Entry& entry(Pid pid) {
+        const auto [slot, inserted] = entries.try_emplace(pid);
+        if (inserted && fresh != nullptr) {
+            if (const auto found = fresh->entries.find(pid); found != fresh->entries.end())
+                slot->second = found->second;
+        }
+        return slot->second;
+    }
 };
 
 class ProcFsProcessTable::Pass final : public ProcessTable {
@@ -105,6 +117,8 @@ public:
     Pid selfPid() const override { return table_.selfPid(); }
     std::uint32_t selfUid() const override { return table_.selfUid(); }
 
+    const PassRecords& records() const { return records_; }
+
 private:
     const ProcFsProcessTable& table_;
     mutable PassRecords records_;
@@ -126,6 +140,14 @@ struct ProcFsProcessTable::Remembered final : ProcessTable::PassMemory {
 
 namespace {
 
+/// The CPU clock of the whole process `pid`, as the kernel encodes it. Asking
+/// the C library for it costs a system call per process, only to check that the
+/// process exists, which reading the clock checks as well.
+clockid_t processCpuClock(Pid pid) {
+    constexpr clockid_t scheduledTime = 2;
+    return clockid_t((~unsigned(pid)) << 3) | scheduledTime;
+}
+
 std::uint64_t clockMicros(clockid_t clock) {
     timespec time{};
     ::clock_gettime(clock, &time);
@@ -140,6 +162,7 @@ public:
         : table_(table), memory_(std::move(memory)), fresh_(table), now_(clockMicros(CLOCK_MONOTONIC)) {
         for (const auto& [pid, inode] : procfs::numberedEntriesWithInodes(table.options_.procRoot)) {
             listed_[pid] = inode;
+            pids_.push_back(pid);
         }
         const std::uint64_t maxAge = std::uint64_t(rememberedSeconds * 1e6);
         const std::uint64_t youngSince = clockMicros(CLOCK_REALTIME) - maxAge;
@@ -152,6 +175,8 @@ public:
             records_.entries[pid] = entry.records;
             readAt_[pid] = entry.readAt;
         }
+        // What is not remembered is read afresh anyway, often just before by the same pass's counters.
+        records_.fresh = &fresh_.records();
     }
 
     ~MemoryPass() override {
@@ -171,7 +196,8 @@ public:
     std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid, &records_); }
     Pid responsibleFor(Pid pid) const override { return table_.responsibleFor(pid, &records_); }
 
-    std::vector<Pid> allPids() const override { return fresh_.allPids(); }
+    // As listed when the pass began, like every answer of a pass.
+    std::vector<Pid> allPids() const override { return pids_; }
     ProcessAccess access(Pid pid) const override { return fresh_.access(pid); }
     std::optional<ProcessCounters> counters(Pid pid) const override { return fresh_.counters(pid); }
     std::optional<int> threadCount(Pid pid) const override { return fresh_.threadCount(pid); }
@@ -198,6 +224,7 @@ private:
     Pass fresh_;
     std::uint64_t now_;
     std::unordered_map<Pid, std::uint64_t> listed_;
+    std::vector<Pid> pids_;                          // in the order listed
     std::unordered_map<Pid, std::uint64_t> readAt_;  // of the records taken from memory
     mutable PassRecords records_;
 };
@@ -233,37 +260,37 @@ std::string ProcFsProcessTable::relativeFile(Pid pid, const char* leaf) {
     return path;
 }
 
-bool ProcFsProcessTable::readProcessFile(Pid pid, const char* leaf, std::string& out,
-                                         std::size_t limit) const {
+bool ProcFsProcessTable::readProcessFile(Pid pid, const char* leaf, std::string& out, std::size_t limit,
+                                         bool oneRecord) const {
     // Relative to the mount opened once: the kernel walks only "<pid>/<leaf>".
     if (procFolder_.get() >= 0)
-        return procfs::readFileAt(procFolder_.get(), relativeFile(pid, leaf).c_str(), out, limit);
-    return procfs::readFile(file(pid, leaf), out, limit);
+        return procfs::readFileAt(procFolder_.get(), relativeFile(pid, leaf).c_str(), out, limit, oneRecord);
+    return procfs::readFileAt(AT_FDCWD, file(pid, leaf).c_str(), out, limit, oneRecord);
 }
 
 std::optional<procfs::Stat> ProcFsProcessTable::stat(Pid pid, PassRecords* pass) const {
     if (pid <= 0) return std::nullopt;
-    return once(pass ? &pass->entries[pid].stat : nullptr, [&]() -> std::optional<procfs::Stat> {
+    return once(pass ? &pass->entry(pid).stat : nullptr, [&]() -> std::optional<procfs::Stat> {
         std::string text;
-        if (!readProcessFile(pid, "stat", text, 4096)) return std::nullopt;
+        if (!readProcessFile(pid, "stat", text, 4096, true)) return std::nullopt;
         return procfs::parseStat(text);
     });
 }
 
 std::optional<procfs::Status> ProcFsProcessTable::status(Pid pid, PassRecords* pass) const {
     if (pid <= 0) return std::nullopt;
-    return once(pass ? &pass->entries[pid].status : nullptr, [&]() -> std::optional<procfs::Status> {
+    return once(pass ? &pass->entry(pid).status : nullptr, [&]() -> std::optional<procfs::Status> {
         std::string text;
-        if (!readProcessFile(pid, "status", text, 1 << 16)) return std::nullopt;
+        if (!readProcessFile(pid, "status", text, 1 << 16, true)) return std::nullopt;
         return procfs::parseStatus(text);
     });
 }
 
 std::string ProcFsProcessTable::cgroup(Pid pid, PassRecords* pass) const {
     if (pid <= 0) return {};
-    return once(pass ? &pass->entries[pid].cgroup : nullptr, [&] {
+    return once(pass ? &pass->entry(pid).cgroup : nullptr, [&] {
         std::string text;
-        if (!readProcessFile(pid, "cgroup", text, 1 << 16)) return std::string();
+        if (!readProcessFile(pid, "cgroup", text, 1 << 16, true)) return std::string();
         return procfs::unifiedCgroupPath(text);
     });
 }
@@ -299,7 +326,7 @@ std::optional<std::uint64_t> ProcFsProcessTable::startedMicros(Pid pid) const {
 }
 
 std::optional<std::string> ProcFsProcessTable::linkTarget(Pid pid, PassRecords* pass) const {
-    return once(pass ? &pass->entries[pid].link : nullptr, [&]() -> std::optional<std::string> {
+    return once(pass ? &pass->entry(pid).link : nullptr, [&]() -> std::optional<std::string> {
         const bool relative = procFolder_.get() >= 0;
         const std::string link = relative ? relativeFile(pid, "exe") : file(pid, "exe");
         for (std::size_t size = 4096; size <= (std::size_t(1) << 16); size *= 4) {
@@ -369,9 +396,8 @@ std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid, PassRecords
     const auto status = readableStatus(pid, pass);
     if (!status) return std::nullopt;
     // The process's CPU clock counts in nanoseconds; the tick counters of `stat` only in 10 ms steps.
-    clockid_t clock{};
     timespec time{};
-    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &time) != 0) return std::nullopt;
+    if (::clock_gettime(processCpuClock(pid), &time) != 0) return std::nullopt;
     ProcessCounters counters;
     counters.cpuTime = std::uint64_t(time.tv_sec) * 1'000'000'000 + std::uint64_t(time.tv_nsec);
     counters.energyNanojoules = std::uint64_t(double(counters.cpuTime) * options_.wattsPerCore);

@@ -84,7 +84,8 @@ private:
 
     std::string file(Pid pid, const char* leaf) const;
     static std::string relativeFile(Pid pid, const char* leaf);
-    bool readProcessFile(Pid pid, const char* leaf, std::string& out, std::size_t limit) const;
+    bool readProcessFile(Pid pid, const char* leaf, std::string& out, std::size_t limit,
+                         bool oneRecord = false) const;
     std::optional<procfs::Stat> stat(Pid pid, PassRecords* pass = nullptr) const;
     std::optional<procfs::Status> status(Pid pid, PassRecords* pass) const;
     std::string cgroup(Pid pid, PassRecords* pass = nullptr) const;
