@@ -57,6 +57,10 @@ ProcFsProcessTable::ProcFsProcessTable(Options options) : options_(std::move(opt
     const long hz = ::sysconf(_SC_CLK_TCK);
     if (hz > 0) ticksPerSecond_ = std::uint64_t(hz);
     uid_ = ::getuid();
+    if (procfs::readFile(options_.procRoot + "/self/status", text, 1 << 16)) {
+        const auto self = procfs::parseStatus(text);
+        statusNamesKernelThreads_ = self && self->kernelThread.has_value();
+    }
 }
 
 std::string ProcFsProcessTable::file(Pid pid, const char* leaf) const {
@@ -302,8 +306,9 @@ bool ProcFsProcessTable::isKernelThread(Pid pid, const procfs::Status& status, P
 }
 
 std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid, PassRecords* pass) const {
-    if (pass != nullptr) {
+    if (pass != nullptr && !statusNamesKernelThreads_) {
         // A pass reads `stat` anyway, and its flags name a kernel thread: no `status` to read for one.
+        // Where `status` names kernel threads itself, a process of this user needs no `stat` for it.
         const auto fields = stat(pid, pass);
         if (fields && (fields->flags & procfs::kernelThreadFlag) != 0) return std::nullopt;
     }

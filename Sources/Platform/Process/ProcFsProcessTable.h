@@ -111,6 +111,7 @@ private:
     std::uint64_t bootMicros_ = 0;  // read once: start times must compare equal across reads
     std::uint64_t ticksPerSecond_ = 100;
     std::uint32_t uid_ = 0;
+    bool statusNamesKernelThreads_ = false;  // this kernel's `status` records say "Kthread:"
     Pid self_ = 0;
     mutable std::mutex criticalMutex_;
     mutable std::vector<std::pair<Pid, std::uint64_t>> critical_;  // pid and start time
