@@ -248,3 +248,31 @@ TEST(ProcFsProcessTableTest, APassWithMemoryReadsAgainOnlyWhatMayHaveChanged) {
 
 }  // namespace
 }  // namespace halvex
+
+namespace halvex {
+namespace {
+
+// Where the kernel's `status` records name kernel threads, a pass tells them
+// from `status` alone and reads no `stat` just for that.
+TEST(ProcFsProcessTableTest, WhereStatusNamesKernelThreadsAPassTellsThemFromStatus) {
+    FakeProcRoot proc;
+    std::filesystem::create_directories(proc.path() + "/self");
+    proc.write("self/status", "Name:\tx\nUid:\t0\t0\t0\t0\nKthread:\t0\n");
+    proc.add({.pid = 40});
+    proc.add({.pid = 400, .ppid = 2, .kthread = "1"});
+    proc.add({.pid = 500, .uid = 65534, .realUid = 65534});
+    const ProcFsProcessTable table({proc.path(), 2.0});
+    const auto pass = table.beginPass();
+
+    for (const Pid pid : {40, 400, 500}) {
+        EXPECT_EQ(pass->access(pid), table.access(pid)) << pid;
+        EXPECT_EQ(pass->counters(pid).has_value(), table.counters(pid).has_value()) << pid;
+        EXPECT_EQ(pass->basics(pid), table.basics(pid)) << pid;
+    }
+    EXPECT_EQ(pass->access(400), ProcessAccess::foreign);
+    EXPECT_FALSE(pass->counters(400));
+    EXPECT_TRUE(pass->basics(40));
+}
+
+}  // namespace
+}  // namespace halvex

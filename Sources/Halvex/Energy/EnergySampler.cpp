@@ -19,11 +19,11 @@ EnergySampler::EnergySampler(const ProcessTable& table, std::shared_ptr<Clock> c
 
 std::optional<std::vector<EnergyRaw>> EnergySampler::collect() {
     const std::uint64_t now = uptimeNanos(*clock_);
-    const std::vector<Pid> pids = ProcessTree::allPIDs(table_);
-
     // One pass shares each process's records between its counters and its node,
-    // and skips re-reading what has not changed since the last read.
+    // and skips re-reading what has not changed since the last read. The pass
+    // lists the processes as it begins, so the listing is taken from it.
     const std::shared_ptr<const ProcessTable> pass = table_.beginPass(passMemory_);
+    const std::vector<Pid> pids = ProcessTree::allPIDs(*pass);
     fresh_.clear();
     fresh_.reserve(pids.size());
     for (const Pid pid : pids) {

@@ -92,7 +92,7 @@ bool readFile(const std::string& path, std::string& out, std::size_t limit) {
     return readFileAt(AT_FDCWD, path.c_str(), out, limit);
 }
 
-bool readFileAt(int folder, const char* path, std::string& out, std::size_t limit) {
+bool readFileAt(int folder, const char* path, std::string& out, std::size_t limit, bool oneRecord) {
     out.clear();
     const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
@@ -101,11 +101,13 @@ bool readFileAt(int folder, const char* path, std::string& out, std::size_t limi
     while (used < limit) {
         if (out.size() - used < 1024)
             out.resize(std::min(limit, std::max<std::size_t>(out.size() * 2, 4096)));
-        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        const std::size_t room = out.size() - used;
+        const ssize_t n = ::read(fd, out.data() + used, room);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
         used += std::size_t(n);
+        if (oneRecord && std::size_t(n) < room) break;
     }
     ::close(fd);
     out.resize(used);

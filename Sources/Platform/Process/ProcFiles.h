@@ -43,7 +43,11 @@ inline constexpr std::uint64_t kernelThreadFlag = 0x00200000;
 /// Reads a whole file into `out`, at most `limit` bytes; false when it cannot be opened or read.
 bool readFile(const std::string& path, std::string& out, std::size_t limit = std::size_t(1) << 20);
 /// The same for `path` relative to the open folder `folder` (AT_FDCWD: the working folder).
-bool readFileAt(int folder, const char* path, std::string& out, std::size_t limit = std::size_t(1) << 20);
+/// `oneRecord` is for a file that hands out all it holds in one read whenever the
+/// buffer has room (a process's `stat`, `status` or `cgroup`): a read that leaves
+/// room was the last, and the read that would only find the end is spared.
+bool readFileAt(int folder, const char* path, std::string& out, std::size_t limit = std::size_t(1) << 20,
+                bool oneRecord = false);
 
 /// The positive numbers that name entries of `folder` (the processes of /proc, the
 /// threads of a process's task folder), in directory order; empty when it cannot be read.

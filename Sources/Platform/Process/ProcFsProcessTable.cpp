@@ -57,6 +57,10 @@ ProcFsProcessTable::ProcFsProcessTable(Options options) : options_(std::move(opt
     const long hz = ::sysconf(_SC_CLK_TCK);
     if (hz > 0) ticksPerSecond_ = std::uint64_t(hz);
     uid_ = ::getuid();
+    if (procfs::readFile(options_.procRoot + "/self/status", text, 1 << 16)) {
+        const auto self = procfs::parseStatus(text);
+        statusNamesKernelThreads_ = self && self->kernelThread.has_value();
+    }
 }
 
 std::string ProcFsProcessTable::file(Pid pid, const char* leaf) const {
@@ -76,6 +80,18 @@ struct ProcFsProcessTable::PassRecords {
         std::optional<std::optional<std::string>> link;
     };
     std::unordered_map<Pid, Entry> entries;
+    /// Records the same pass read afresh, taken over for a process first met
+    /// here rather than read a second time.
+    const PassRecords* fresh = nullptr;
+
+    Entry& entry(Pid pid) {
+        const auto [slot, inserted] = entries.try_emplace(pid);
+        if (inserted && fresh != nullptr) {
+            if (const auto found = fresh->entries.find(pid); found != fresh->entries.end())
+                slot->second = found->second;
+        }
+        return slot->second;
+    }
 };
 
 class ProcFsProcessTable::Pass final : public ProcessTable {
@@ -105,6 +121,8 @@ public:
     Pid selfPid() const override { return table_.selfPid(); }
     std::uint32_t selfUid() const override { return table_.selfUid(); }
 
+    const PassRecords& records() const { return records_; }
+
 private:
     const ProcFsProcessTable& table_;
     mutable PassRecords records_;
@@ -125,6 +143,14 @@ struct ProcFsProcessTable::Remembered final : ProcessTable::PassMemory {
 };
 
 namespace {
+
+/// The CPU clock of the whole process `pid`, as the kernel encodes it. Asking
+/// the C library for it costs a system call per process, only to check that the
+/// process exists, which reading the clock checks as well.
+clockid_t processCpuClock(Pid pid) {
+    constexpr clockid_t scheduledTime = 2;
+    return clockid_t((~unsigned(pid)) << 3) | scheduledTime;
+}
 
 std::uint64_t clockMicros(clockid_t clock) {
     timespec time{};
@@ -153,6 +179,8 @@ public:
             records_.entries[pid] = entry.records;
             readAt_[pid] = entry.readAt;
         }
+        // What is not remembered is read afresh anyway, often just before by the same pass's counters.
+        records_.fresh = &fresh_.records();
     }
 
     ~MemoryPass() override {
@@ -237,37 +265,37 @@ std::string ProcFsProcessTable::relativeFile(Pid pid, const char* leaf) {
     return path;
 }
 
-bool ProcFsProcessTable::readProcessFile(Pid pid, const char* leaf, std::string& out,
-                                         std::size_t limit) const {
+bool ProcFsProcessTable::readProcessFile(Pid pid, const char* leaf, std::string& out, std::size_t limit,
+                                         bool oneRecord) const {
     // Relative to the mount opened once: the kernel walks only "<pid>/<leaf>".
     if (procFolder_.get() >= 0)
-        return procfs::readFileAt(procFolder_.get(), relativeFile(pid, leaf).c_str(), out, limit);
-    return procfs::readFile(file(pid, leaf), out, limit);
+        return procfs::readFileAt(procFolder_.get(), relativeFile(pid, leaf).c_str(), out, limit, oneRecord);
+    return procfs::readFileAt(AT_FDCWD, file(pid, leaf).c_str(), out, limit, oneRecord);
 }
 
 std::optional<procfs::Stat> ProcFsProcessTable::stat(Pid pid, PassRecords* pass) const {
     if (pid <= 0) return std::nullopt;
-    return once(pass ? &pass->entries[pid].stat : nullptr, [&]() -> std::optional<procfs::Stat> {
+    return once(pass ? &pass->entry(pid).stat : nullptr, [&]() -> std::optional<procfs::Stat> {
         std::string text;
-        if (!readProcessFile(pid, "stat", text, 4096)) return std::nullopt;
+        if (!readProcessFile(pid, "stat", text, 4096, true)) return std::nullopt;
         return procfs::parseStat(text);
     });
 }
 
 std::optional<procfs::Status> ProcFsProcessTable::status(Pid pid, PassRecords* pass) const {
     if (pid <= 0) return std::nullopt;
-    return once(pass ? &pass->entries[pid].status : nullptr, [&]() -> std::optional<procfs::Status> {
+    return once(pass ? &pass->entry(pid).status : nullptr, [&]() -> std::optional<procfs::Status> {
         std::string text;
-        if (!readProcessFile(pid, "status", text, 1 << 16)) return std::nullopt;
+        if (!readProcessFile(pid, "status", text, 1 << 16, true)) return std::nullopt;
         return procfs::parseStatus(text);
     });
 }
 
 std::string ProcFsProcessTable::cgroup(Pid pid, PassRecords* pass) const {
     if (pid <= 0) return {};
-    return once(pass ? &pass->entries[pid].cgroup : nullptr, [&] {
+    return once(pass ? &pass->entry(pid).cgroup : nullptr, [&] {
         std::string text;
-        if (!readProcessFile(pid, "cgroup", text, 1 << 16)) return std::string();
+        if (!readProcessFile(pid, "cgroup", text, 1 << 16, true)) return std::string();
         return procfs::unifiedCgroupPath(text);
     });
 }
@@ -279,8 +307,9 @@ bool ProcFsProcessTable::isKernelThread(Pid pid, const procfs::Status& status, P
 }
 
 std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid, PassRecords* pass) const {
-    if (pass != nullptr) {
+    if (pass != nullptr && !statusNamesKernelThreads_) {
         // A pass reads `stat` anyway, and its flags name a kernel thread: no `status` to read for one.
+        // Where `status` names kernel threads itself, a process of this user needs no `stat` for it.
         const auto fields = stat(pid, pass);
         if (fields && (fields->flags & procfs::kernelThreadFlag) != 0) return std::nullopt;
     }
@@ -303,7 +332,7 @@ std::optional<std::uint64_t> ProcFsProcessTable::startedMicros(Pid pid) const {
 }
 
 std::optional<std::string> ProcFsProcessTable::linkTarget(Pid pid, PassRecords* pass) const {
-    return once(pass ? &pass->entries[pid].link : nullptr, [&]() -> std::optional<std::string> {
+    return once(pass ? &pass->entry(pid).link : nullptr, [&]() -> std::optional<std::string> {
         const bool relative = procFolder_.get() >= 0;
         const std::string link = relative ? relativeFile(pid, "exe") : file(pid, "exe");
         for (std::size_t size = 4096; size <= (std::size_t(1) << 16); size *= 4) {
@@ -373,9 +402,8 @@ std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid, PassRecords
     const auto status = readableStatus(pid, pass);
     if (!status) return std::nullopt;
     // The process's CPU clock counts in nanoseconds; the tick counters of `stat` only in 10 ms steps.
-    clockid_t clock{};
     timespec time{};
-    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &time) != 0) return std::nullopt;
+    if (::clock_gettime(processCpuClock(pid), &time) != 0) return std::nullopt;
     ProcessCounters counters;
     counters.cpuTime = std::uint64_t(time.tv_sec) * 1'000'000'000 + std::uint64_t(time.tv_nsec);
     counters.energyNanojoules = std::uint64_t(double(counters.cpuTime) * options_.wattsPerCore);

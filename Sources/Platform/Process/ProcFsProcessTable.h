@@ -87,7 +87,8 @@ private:
 
     std::string file(Pid pid, const char* leaf) const;
     static std::string relativeFile(Pid pid, const char* leaf);
-    bool readProcessFile(Pid pid, const char* leaf, std::string& out, std::size_t limit) const;
+    bool readProcessFile(Pid pid, const char* leaf, std::string& out, std::size_t limit,
+                         bool oneRecord = false) const;
     std::optional<procfs::Stat> stat(Pid pid, PassRecords* pass = nullptr) const;
     std::optional<procfs::Status> status(Pid pid, PassRecords* pass) const;
     std::string cgroup(Pid pid, PassRecords* pass = nullptr) const;
@@ -113,6 +114,7 @@ private:
     std::uint64_t bootMicros_ = 0;  // read once: start times must compare equal across reads
     std::uint64_t ticksPerSecond_ = 100;
     std::uint32_t uid_ = 0;
+    bool statusNamesKernelThreads_ = false;  // this kernel's `status` records say "Kthread:"
     Pid self_ = 0;
     mutable std::mutex criticalMutex_;
     mutable std::vector<std::pair<Pid, std::uint64_t>> critical_;  // pid and start time
