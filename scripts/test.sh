@@ -8,9 +8,12 @@
 #   3. libFuzzer (clang, ASan/UBSan): the daemon's request decoder.
 # The builds are unoptimised (optimising costs about 1.6 times the compile time, which the
 # tests, mostly waiting on sockets, processes and queues, never win back) with line tables
-# only, for the reports' stack traces. ccache is used when it is installed. Precompiled
-# headers (HALVEX_PCH) are left off: the compile time here goes into code generation, not
-# into parsing the common headers, and they saved nothing measurable.
+# only, for the reports' stack traces. ccache is used when it is installed. Each target is
+# compiled in batches of files (HALVEX_UNITY): the time goes into generating the same
+# templates of the JSON library, the test framework and Qt again in every file, and a batch
+# generates them once. Programs are linked with lld, which links the large sanitizer
+# programs in a fraction of the default linker's time. Precompiled headers (HALVEX_PCH) are
+# left off: they save parsing, not code generation, and saved nothing measurable.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -37,7 +40,8 @@ stage() {
   stage_cpu=$cpu
 }
 
-common=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1")
+common=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
+        -DHALVEX_UNITY=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 if command -v ccache >/dev/null; then
   common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

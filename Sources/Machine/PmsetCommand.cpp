@@ -11,7 +11,7 @@ namespace {
 
 namespace op = machinewire::op;
 
-constexpr const char* usageText = "usage: pmset -g | pmset -a SETTING VALUE [SETTING VALUE ...]\n";
+constexpr const char* pmsetUsage = "usage: pmset -g | pmset -a SETTING VALUE [SETTING VALUE ...]\n";
 /// What a faulty pmset prints instead of its report: no setting in it can be read.
 constexpr std::string_view garbage = "\xFF\xFE\x01 pm\x80set\t\t\x02 Slee\xC3p?Disabled \xFF\n\x7F\x1B[0m\n";
 
@@ -49,7 +49,7 @@ int PmsetCommand::run(const std::vector<std::string>& args) {
     const bool query = args.size() == 1 && args[0] == "-g";
     const bool set = args.size() >= 3 && args.size() % 2 == 1 && args[0] == "-a";
     if (!query && !set) {
-        err_ << usageText;
+        err_ << pmsetUsage;
         return 1;
     }
     const auto settings = currentSettings();

@@ -6,7 +6,7 @@
 namespace halvex {
 namespace {
 
-std::mutex gMutex;
+std::mutex gPrefixMutex;
 
 std::string normalised(std::string value) {
     while (!value.empty() && value.back() == '/') value.pop_back();
@@ -24,17 +24,17 @@ std::string& storage() {
 }  // namespace
 
 std::string RootPrefix::prefix() {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gPrefixMutex);
     return storage();
 }
 
 std::string RootPrefix::resolve(std::string_view absolutePath) {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gPrefixMutex);
     return storage() + std::string(absolutePath);
 }
 
 void RootPrefix::overrideForProcess(std::string prefix) {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gPrefixMutex);
     storage() = normalised(std::move(prefix));
 }
 

@@ -93,7 +93,7 @@ BatterySnapshot stamped() {
     return snapshot;
 }
 
-struct Case {
+struct ReadingCase {
     std::string name;
     std::optional<json> registry;
     bool withSMC;
@@ -102,11 +102,11 @@ struct Case {
     std::vector<std::string> reads;
 };
 
-std::vector<Case> cases() {
-    std::vector<Case> all;
+std::vector<ReadingCase> cases() {
+    std::vector<ReadingCase> all;
 
     {
-        Case c{"charging", json{}, true, {}, stamped(), {"TB0T", "PSTR", "PDTR", "B0AC", "B0AV"}};
+        ReadingCase c{"charging", json{}, true, {}, stamped(), {"TB0T", "PSTR", "PDTR", "B0AC", "B0AV"}};
         c.registry = {
             {"CurrentCapacity", 62},
             {"MaxCapacity", 100},
@@ -168,7 +168,7 @@ std::vector<Case> cases() {
         all.push_back(c);
     }
     {
-        Case c{"on battery", json{}, true, {}, stamped(), {"TB0T", "PDTR", "PSTR", "B0AC", "B0AV"}};
+        ReadingCase c{"on battery", json{}, true, {}, stamped(), {"TB0T", "PDTR", "PSTR", "B0AC", "B0AV"}};
         c.registry = {
             {"CurrentCapacity", 0},
             {"ExternalConnected", false},
@@ -214,12 +214,12 @@ std::vector<Case> cases() {
         all.push_back(c);
     }
     {
-        Case c{"missing and mistyped dictionaries",
-               json{},
-               true,
-               {},
-               stamped(),
-               {"TB0T", "PDTR", "PSTR", "PDTR", "B0AC", "B0AV"}};
+        ReadingCase c{"missing and mistyped dictionaries",
+                      json{},
+                      true,
+                      {},
+                      stamped(),
+                      {"TB0T", "PDTR", "PSTR", "PDTR", "B0AC", "B0AV"}};
         c.registry = {{"CurrentCapacity", 80},
                       {"AppleRawExternalConnected", true},
                       {"IsCharging", false},
@@ -253,7 +253,7 @@ std::vector<Case> cases() {
         all.push_back(c);
     }
     {
-        Case c{"out-of-range values", json{}, true, {}, stamped(), {"TB0T", "PDTR", "PSTR", "B0AC"}};
+        ReadingCase c{"out-of-range values", json{}, true, {}, stamped(), {"TB0T", "PDTR", "PSTR", "B0AC"}};
         c.registry = {{"CurrentCapacity", 1e300},
                       {"ExternalConnected", "yes"},
                       {"IsCharging", std::nan("")},
@@ -290,8 +290,8 @@ std::vector<Case> cases() {
         all.push_back(c);
     }
     {
-        Case c{"sensors the SMC does not have", json{}, true, {}, stamped(),
-               {"TB0T", "PSTR", "PDTR", "B0AC"}};
+        ReadingCase c{"sensors the SMC does not have", json{}, true, {}, stamped(),
+                      {"TB0T", "PSTR", "PDTR", "B0AC"}};
         c.registry = {
             {"CurrentCapacity", 50}, {"ExternalConnected", true}, {"AdapterDetails", {{"Watts", 67}}}};
         c.sensors = {missing("TB0T"), missing("PSTR"), missing("PDTR"), missing("B0AC")};
@@ -301,7 +301,7 @@ std::vector<Case> cases() {
         all.push_back(c);
     }
     {
-        Case c{"registry only", json{}, false, {}, stamped(), {}};
+        ReadingCase c{"registry only", json{}, false, {}, stamped(), {}};
         c.registry = {{"CurrentCapacity", 90}, {"Voltage", 12000}, {"Amperage", 500}};
         c.expected.percentage = 90;
         c.expected.voltageVolts = 12.0;

@@ -18,8 +18,8 @@
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "Platform/RootPrefix.h"
-#include "Platform/UniqueFd.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Platform/UniqueFd.h"
 #include "Support/FakeDaemon.h"
 #include "Support/TempDirectory.h"
 
@@ -50,7 +50,7 @@ std::unique_ptr<FakeDaemon> serve(test::FakeScript script) {
 }
 
 /// The text of the HelperError that `operation` throws, or "no error".
-std::string errorText(const std::function<void()>& operation) {
+std::string helperErrorText(const std::function<void()>& operation) {
     try {
         operation();
         return "no error";
@@ -94,7 +94,8 @@ std::vector<Operation> throwingOperations() {
 TEST_F(HelperClientTest, WithoutASocketFileNothingIsSentAndEveryOperationSaysNotInstalled) {
     EXPECT_FALSE(client.isSocketPresent());
     for (const Operation& operation : throwingOperations()) {
-        EXPECT_EQ(errorText([&] { operation.run(client); }), "Helper is not installed") << operation.name;
+        EXPECT_EQ(helperErrorText([&] { operation.run(client); }), "Helper is not installed")
+            << operation.name;
     }
     EXPECT_FALSE(client.ping());
     client.heartbeat();
@@ -160,22 +161,23 @@ TEST_F(HelperClientTest, ReturnsWhatTheReplyCarries) {
 TEST_F(HelperClientTest, ARejectionCarriesTheDaemonsTextOrNamesTheCommand) {
     for (const Operation& operation : throwingOperations()) {
         const auto bare = serve(FakeDaemon::replying(R"({"id":"X","ok":false})"));
-        EXPECT_EQ(errorText([&] { operation.run(client); }), "helper rejected " + operation.name);
+        EXPECT_EQ(helperErrorText([&] { operation.run(client); }), "helper rejected " + operation.name);
     }
     const auto daemon =
         serve(FakeDaemon::replying(R"({"id":"X","ok":false,"error":"key bfD0 is not writable"})"));
-    EXPECT_EQ(errorText([&] { client.smcWrite("bfD0", {1}, 1); }), "key bfD0 is not writable");
+    EXPECT_EQ(helperErrorText([&] { client.smcWrite("bfD0", {1}, 1); }), "key bfD0 is not writable");
     EXPECT_FALSE(client.ping());
     client.heartbeat();
 }
 
 TEST_F(HelperClientTest, MissingResultsAreInvalidResponses) {
     const auto daemon = serve(FakeDaemon::replying(R"({"id":"X","ok":true})"));
-    EXPECT_EQ(errorText([&] { client.smcRead("BUIC", 1); }), "Invalid helper response: missing SMC bytes");
-    EXPECT_EQ(errorText([&] { client.status(1); }), "Invalid helper response: missing status");
+    EXPECT_EQ(helperErrorText([&] { client.smcRead("BUIC", 1); }),
+              "Invalid helper response: missing SMC bytes");
+    EXPECT_EQ(helperErrorText([&] { client.status(1); }), "Invalid helper response: missing status");
     EXPECT_EQ(client.probe(1), HelperProbe::failed("missing status"));
     EXPECT_EQ(client.probe(1).summary(), "failed: missing status");
-    EXPECT_EQ(errorText([&] { client.smcWrite("bfD0", {1}, 1); }), "no error");
+    EXPECT_EQ(helperErrorText([&] { client.smcWrite("bfD0", {1}, 1); }), "no error");
     EXPECT_TRUE(client.ping());
 }
 
@@ -250,7 +252,7 @@ protected:
 
 TEST_P(HelperClientFailureTest, StatusThrowsItsTextAndProbeSummarisesIt) {
     const auto fixture = GetParam().setUp();
-    EXPECT_EQ(errorText([&] { client.status(shortTimeout); }), GetParam().errorText);
+    EXPECT_EQ(helperErrorText([&] { client.status(shortTimeout); }), GetParam().errorText);
     const HelperProbe probe = client.probe(shortTimeout);
     EXPECT_EQ(probe.summary(), GetParam().probeSummary);
     EXPECT_FALSE(probe.isConnected());
@@ -312,7 +314,7 @@ TEST_F(HelperClientTest, ASendThatCannotFinishFailsTheExchange) {
     // Nobody accepts, so the socket buffer fills and the send times out.
     const FakeDaemon daemon(socketFile(), FakeDaemon::Mode::listeningOnly);
     const HelperBytes huge(512 * 1024, 7);
-    EXPECT_EQ(errorText([&] { client.smcWrite("bfD0", huge, 0.1); }),
+    EXPECT_EQ(helperErrorText([&] { client.smcWrite("bfD0", huge, 0.1); }),
               "Helper connection failed: send failed");
 }
 
@@ -329,7 +331,8 @@ TEST_F(HelperClientTest, TheSocketPathMayHave103BytesButNotMore) {
             EXPECT_TRUE(client.ping());
         } else {
             std::ofstream(socketFile()) << "";
-            EXPECT_EQ(errorText([&] { client.status(1); }), "Helper connection failed: socket path too long");
+            EXPECT_EQ(helperErrorText([&] { client.status(1); }),
+                      "Helper connection failed: socket path too long");
             EXPECT_EQ(client.probe(1).summary(), "failed: Helper connection failed: socket path too long");
         }
     }
@@ -363,7 +366,7 @@ TEST_F(HelperClientTest, ASocketThatCannotBeCreatedIsAConnectionFailure) {
     HelperProbe probe = HelperProbe::timeout();
     {
         const DescriptorExhaustion exhausted;
-        error = errorText([&] { client.status(1); });
+        error = helperErrorText([&] { client.status(1); });
         probe = client.probe(1);
     }
     EXPECT_EQ(error, "Helper connection failed: socket() failed");
@@ -392,7 +395,7 @@ TEST_F(HelperClientTest, ASocketThatRefusesThisUserIsPermissionDenied) {
             ::setresuid(65534, 65534, 65534) != 0) {
             report = "could not drop to uid 65534";
         } else {
-            report = client.probe(1).summary() + "|" + errorText([&] { client.status(1); });
+            report = client.probe(1).summary() + "|" + helperErrorText([&] { client.status(1); });
         }
         [[maybe_unused]] const auto written = ::write(writeEnd.get(), report.data(), report.size());
         ::_exit(0);

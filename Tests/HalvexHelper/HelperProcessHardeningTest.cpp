@@ -34,7 +34,7 @@ using test::SpawnedProcess;
 using test::startDaemon;
 using test::waitUntilServing;
 
-const std::string pingLine = R"({"id":"A","command":"ping"})";
+const std::string pingRequest = R"({"id":"A","command":"ping"})";
 
 /// Waits up to 20 s for `path` to appear.
 bool waitForFile(const std::string& path) {
@@ -72,7 +72,7 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
     for (const Case& item : {Case{"still at the console", true, 0}, Case{"logged out meanwhile", false, 2}}) {
         laptop.machine().system().setConsoleUser(ConsoleSession{65534, 65534});
         const std::string go = folder + "/" + (item.stillConsoleUser ? "stays" : "leaves");
-        SpawnedProcess peer = test::slowPeerAsNobody(pingLine, go);
+        SpawnedProcess peer = test::slowPeerAsNobody(pingRequest, go);
         ASSERT_TRUE(waitForFile(go + ".sent")) << item.name;
         // The accept loop is serial: once root's ping is answered, the slow peer has been
         // accepted and admitted.
@@ -111,7 +111,7 @@ TEST(HelperProcessHardeningTest, ARefusedPeerSeesAnEarlyCloseNotAReset) {
     ASSERT_TRUE(waitUntilServing());
     // A long line makes sure that unread bytes are waiting when the daemon refuses.
     for (const std::string& line :
-         {pingLine, R"({"id":")" + std::string(100000, 'x') + R"(","command":"ping"})"}) {
+         {pingRequest, R"({"id":")" + std::string(100000, 'x') + R"(","command":"ping"})"}) {
         EXPECT_EQ(test::exchangeAsNobody(line), 2) << line.size();
     }
     EXPECT_EQ(stopWithSigterm(daemon), 0);

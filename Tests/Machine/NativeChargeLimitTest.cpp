@@ -12,8 +12,8 @@ namespace halvex {
 namespace {
 
 using nlohmann::json;
-constexpr uid_t root = 0;
-constexpr uid_t user = 501;
+constexpr uid_t rootUid = 0;
+constexpr uid_t userUid = 501;
 constexpr double delay = NativeChargeLimit::applyDelaySeconds;
 
 NativeLimitError errorOf(std::int64_t code, std::string_view text) {
@@ -22,7 +22,8 @@ NativeLimitError errorOf(std::int64_t code, std::string_view text) {
 
 TEST(NativeChargeLimitTest, AnUnsupportedLaptopRefusesChangesAndReportsNoLimit) {
     NativeChargeLimit limit(false);
-    for (const auto& reply : {limit.setLimit(85, root, 0), limit.enable(root, 0), limit.disable(root, 0)}) {
+    for (const auto& reply :
+         {limit.setLimit(85, rootUid, 0), limit.enable(rootUid, 0), limit.disable(rootUid, 0)}) {
         EXPECT_FALSE(reply.succeeded);
         EXPECT_EQ(reply.error, errorOf(45, NativeChargeLimit::notSupportedText));
     }
@@ -43,10 +44,10 @@ TEST(NativeChargeLimitTest, BelowEightyOnlyRootMaySetALimit) {
     const auto notPermitted = errorOf(1, NativeChargeLimit::notPermittedText);
     const auto invalid = errorOf(22, NativeChargeLimit::invalidArgumentText);
     const Case cases[] = {
-        {85, user, std::nullopt},   {80, user, std::nullopt}, {100, user, std::nullopt},
-        {79, user, notPermitted},   {20, user, notPermitted}, {79, root, std::nullopt},
-        {0, root, std::nullopt},    {101, root, invalid},     {-1, root, invalid},
-        {1LL << 40, user, invalid},
+        {85, userUid, std::nullopt},   {80, userUid, std::nullopt}, {100, userUid, std::nullopt},
+        {79, userUid, notPermitted},   {20, userUid, notPermitted}, {79, rootUid, std::nullopt},
+        {0, rootUid, std::nullopt},    {101, rootUid, invalid},     {-1, rootUid, invalid},
+        {1LL << 40, userUid, invalid},
     };
     for (const auto& c : cases) {
         NativeChargeLimit limit(true);
@@ -61,7 +62,7 @@ TEST(NativeChargeLimitTest, BelowEightyOnlyRootMaySetALimit) {
 
 TEST(NativeChargeLimitTest, ChangesTakeEffectAfterTheDelayInOrder) {
     NativeChargeLimit limit(true);
-    EXPECT_TRUE(limit.setLimit(85, user, 100).succeeded);
+    EXPECT_TRUE(limit.setLimit(85, userUid, 100).succeeded);
     limit.advance(100 + delay - 0.01);
     EXPECT_FALSE(limit.enabled());
     EXPECT_EQ(limit.readLimit().value, -1);
@@ -70,8 +71,8 @@ TEST(NativeChargeLimitTest, ChangesTakeEffectAfterTheDelayInOrder) {
     EXPECT_TRUE(limit.enabled());
     EXPECT_EQ(limit.readLimit().value, 85);
 
-    limit.disable(user, 200);
-    limit.setLimit(90, user, 200.1);
+    limit.disable(userUid, 200);
+    limit.setLimit(90, userUid, 200.1);
     limit.advance(200 + delay);
     EXPECT_FALSE(limit.enabled());  // the disable landed, the set not yet
     EXPECT_EQ(limit.limit(), 85);
@@ -79,12 +80,12 @@ TEST(NativeChargeLimitTest, ChangesTakeEffectAfterTheDelayInOrder) {
     EXPECT_TRUE(limit.enabled());
     EXPECT_EQ(limit.limit(), 90);
 
-    limit.disable(user, 300);
+    limit.disable(userUid, 300);
     limit.advance(400);
     EXPECT_EQ(limit.limit(), 90);  // switching off keeps the value for the next time
 
     NativeChargeLimit fresh(true);
-    fresh.enable(user, 0);
+    fresh.enable(userUid, 0);
     fresh.advance(delay);
     EXPECT_TRUE(fresh.enabled());
     EXPECT_EQ(fresh.limit(), NativeChargeLimit::defaultLimit);
@@ -93,8 +94,8 @@ TEST(NativeChargeLimitTest, ChangesTakeEffectAfterTheDelayInOrder) {
 TEST(NativeChargeLimitTest, KnobsStopChangesOrFailThem) {
     NativeChargeLimit never(true);
     never.setNeverApplies(true);
-    EXPECT_TRUE(never.setLimit(85, user, 0).succeeded);
-    EXPECT_TRUE(never.enable(user, 0).succeeded);
+    EXPECT_TRUE(never.setLimit(85, userUid, 0).succeeded);
+    EXPECT_TRUE(never.enable(userUid, 0).succeeded);
     never.preferencesChanged({{"MCLFeatureState", 1}}, 0);
     never.advance(1000);
     EXPECT_FALSE(never.enabled());
@@ -104,22 +105,22 @@ TEST(NativeChargeLimitTest, KnobsStopChangesOrFailThem) {
     const NativeLimitError error{7, std::string("\xFF not text")};
     failing.setFault(NativeLimitFault{error, false});
     for (const auto& reply :
-         {failing.setLimit(85, root, 0), failing.enable(root, 0), failing.disable(root, 0)}) {
+         {failing.setLimit(85, rootUid, 0), failing.enable(rootUid, 0), failing.disable(rootUid, 0)}) {
         EXPECT_FALSE(reply.succeeded);
         EXPECT_EQ(reply.error, error);
     }
     EXPECT_TRUE(failing.readLimit().succeeded);
 
     failing.setFault(NativeLimitFault{std::nullopt, true});
-    EXPECT_FALSE(failing.enable(root, 0).succeeded);
-    EXPECT_EQ(failing.enable(root, 0).error, std::nullopt);  // failed without an error object
+    EXPECT_FALSE(failing.enable(rootUid, 0).succeeded);
+    EXPECT_EQ(failing.enable(rootUid, 0).error, std::nullopt);  // failed without an error object
     const auto read = failing.readLimit();
     EXPECT_FALSE(read.succeeded);
     EXPECT_EQ(read.value, -1);
     EXPECT_TRUE(read.error.has_value());
 
     failing.setFault(std::nullopt);
-    EXPECT_TRUE(failing.enable(root, 0).succeeded);
+    EXPECT_TRUE(failing.enable(rootUid, 0).succeeded);
 }
 
 TEST(NativeChargeLimitTest, TheAgentAppliesItsPreferencesWhenTold) {
@@ -146,7 +147,7 @@ TEST(NativeChargeLimitTest, TheAgentAppliesItsPreferencesWhenTold) {
     };
     for (const auto& c : cases) {
         NativeChargeLimit limit(true);
-        limit.setLimit(85, root, 0);
+        limit.setLimit(85, rootUid, 0);
         limit.advance(delay);
         limit.preferencesChanged(c.domain, 10);
         limit.advance(10 + delay - 0.01);
@@ -159,7 +160,7 @@ TEST(NativeChargeLimitTest, TheAgentAppliesItsPreferencesWhenTold) {
 
 TEST(NativeChargeLimitTest, AFloodOfChangesKeepsOnlyTheNewest) {
     NativeChargeLimit limit(true);
-    for (int i = 0; i < 1000; ++i) limit.setLimit(80 + i % 21, user, i * 0.0001);
+    for (int i = 0; i < 1000; ++i) limit.setLimit(80 + i % 21, userUid, i * 0.0001);
     EXPECT_EQ(limit.pendingChanges(), NativeChargeLimit::maxPending);
     limit.advance(10);
     EXPECT_EQ(limit.limit(), 80 + 999 % 21);
@@ -170,8 +171,8 @@ TEST(NativeChargeLimitTest, TheLaptopStopsChargingAtTheNativeLimit) {
     Machine machine(clock, "native");
     machine.setCharge(60);
     EXPECT_EQ(machine.status().describe().find("Native limit off, limit none\n") != std::string::npos, true);
-    const auto reply =
-        machine.withNativeLimit([](NativeChargeLimit& n, double now) { return n.setLimit(70, root, now); });
+    const auto reply = machine.withNativeLimit(
+        [](NativeChargeLimit& n, double now) { return n.setLimit(70, rootUid, now); });
     EXPECT_TRUE(reply.succeeded);
     EXPECT_TRUE(machine.status().charging);  // not yet applied
     clock->advance(delay);

@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 /// Counts the notifications that arrive and lets the test wait for the next one.
-class Counter {
+class NotificationCounter {
 public:
     void count() {
         std::lock_guard lock(mutex_);
@@ -41,7 +41,7 @@ TEST(PowerSourceNotificationTest, WithoutALaptopThereIsNoSubscription) {
 TEST(PowerSourceNotificationTest, TheAdapterChargingAndTheLevelEachNotify) {
     test::SimulatedLaptop laptop;
     laptop.machine().setCharge(40);
-    Counter counter;
+    NotificationCounter counter;
     auto subscription = iokit::PowerSourceNotification::create([&] { counter.count(); });
     ASSERT_NE(subscription, nullptr);
 
@@ -58,7 +58,7 @@ TEST(PowerSourceNotificationTest, TheAdapterChargingAndTheLevelEachNotify) {
 
 TEST(PowerSourceNotificationTest, TheSubscriptionEndsWhenDestroyedOrWhenTheLaptopStops) {
     test::SimulatedLaptop laptop;
-    Counter counter;
+    NotificationCounter counter;
     auto subscription = iokit::PowerSourceNotification::create([&] { counter.count(); });
     ASSERT_NE(subscription, nullptr);
     laptop.stop();         // the laptop ends the subscription's stream

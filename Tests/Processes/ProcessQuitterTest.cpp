@@ -83,12 +83,12 @@ protected:
     ProcessQuitter quitter{table, signals, applications, sleeper};
 };
 
-const std::string refusal = "Worker belongs to another user or to macOS, so Halvex can't stop it.";
+const std::string othersRefusal = "Worker belongs to another user or to macOS, so Halvex can't stop it.";
 
 TEST_F(ProcessQuitterTest, NeverSignalsLowOwnForeignOrProtectedPids) {
     for (const bool force : {false, true}) {
         for (const Pid target : {Pid(0), Pid(1), Pid(-1), self, Pid(700), Pid(800), Pid(900)}) {
-            EXPECT_EQ(quit(target, {target, 42, 43}, force), refusal) << target;
+            EXPECT_EQ(quit(target, {target, 42, 43}, force), othersRefusal) << target;
         }
     }
     EXPECT_TRUE(signals.sent().empty());

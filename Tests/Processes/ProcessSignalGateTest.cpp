@@ -13,14 +13,14 @@ namespace {
 using test::RecordingProcessSignals;
 using test::ScriptedProcessTable;
 
-constexpr Pid self = 500;
+constexpr Pid selfPid = 500;
 
 /// The processes of a machine on which the application runs as `uid`.
 void addMachine(ScriptedProcessTable& table, std::uint32_t uid) {
     table.add({.pid = 1, .ppid = 0, .uid = 0});
-    table.add({.pid = self, .ppid = 1, .uid = uid});
+    table.add({.pid = selfPid, .ppid = 1, .uid = uid});
     table.add({.pid = 600, .ppid = 1, .uid = 0});                     // a system daemon
-    table.add({.pid = 601, .ppid = self, .uid = 0});                  // started by the application
+    table.add({.pid = 601, .ppid = selfPid, .uid = 0});               // started by the application
     table.add({.pid = 602, .ppid = 601, .uid = 0});                   // and by what it started
     table.add({.pid = 603, .ppid = 1, .uid = 1000});                  // a user's own process
     table.add({.pid = 604, .ppid = 1, .uid = 1000, .realUid = 0});    // root's, run as the user
@@ -35,11 +35,11 @@ TEST(ProcessSignalGateTest, RunAsRootOnlyWhatTheApplicationStartedIsItsOwn) {
         int asUser;  // the application runs as user 1000
     };
     const Case cases[] = {
-        {600, EPERM, EPERM}, {601, 0, EPERM}, {602, 0, EPERM},   {603, EPERM, 0},      {604, EPERM, 0},
-        {605, EPERM, 0},     {606, 0, 0},     {1, EPERM, EPERM}, {self, EPERM, EPERM}, {999, ESRCH, ESRCH},
+        {600, EPERM, EPERM}, {601, 0, EPERM}, {602, 0, EPERM},   {603, EPERM, 0},         {604, EPERM, 0},
+        {605, EPERM, 0},     {606, 0, 0},     {1, EPERM, EPERM}, {selfPid, EPERM, EPERM}, {999, ESRCH, ESRCH},
     };
     for (const std::uint32_t uid : {0u, 1000u}) {
-        ScriptedProcessTable table(self, uid);
+        ScriptedProcessTable table(selfPid, uid);
         addMachine(table, uid);
         RecordingProcessSignals signals(table);
         const ProcessSignalGate gate(table, signals);
@@ -61,7 +61,7 @@ TEST(ProcessSignalGateTest, RunAsRootOnlyWhatTheApplicationStartedIsItsOwn) {
 }
 
 TEST(ProcessSignalGateTest, APinnedProcessIsNeverConfusedWithALaterOneOnItsPid) {
-    ScriptedProcessTable table(self, 501);
+    ScriptedProcessTable table(selfPid, 501);
     table.add({.pid = 42, .started = 1000});
     RecordingProcessSignals signals(table);
     const ProcessSignalGate gate(table, signals);

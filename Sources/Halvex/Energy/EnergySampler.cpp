@@ -5,7 +5,7 @@
 namespace halvex {
 namespace {
 
-constexpr double bytesPerMiB = 1024.0 * 1024.0;
+constexpr double bytesPerMebibyte = 1024.0 * 1024.0;
 
 std::uint64_t uptimeNanos(const Clock& clock) {
     const double seconds = clock.uptime();
@@ -68,7 +68,7 @@ std::optional<std::vector<EnergyRaw>> EnergySampler::collect() {
             raw.root = root(pid, tree_);
             raw.cpu = nanosPerTick_ * double(counter.cpu - old.cpu) / dt * 100.0;
             raw.watts = counter.energy >= old.energy ? double(counter.energy - old.energy) / dt : 0.0;
-            raw.memoryMB = double(counter.memory) / bytesPerMiB;
+            raw.memoryMB = double(counter.memory) / bytesPerMebibyte;
             result->push_back(raw);
         }
     }

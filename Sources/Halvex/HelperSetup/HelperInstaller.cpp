@@ -60,7 +60,7 @@ bool sameContents(const std::string& a, const std::string& b) {
                       std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
 }
 
-bool exists(const std::string& path) {
+bool pathExists(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
 }
@@ -208,7 +208,7 @@ std::string HelperInstaller::diagnosticsReport() {
     lines.push_back("Helper binary: " + describeFile(installed));
     lines.push_back("Helper plist: " + describeFile(RootPrefix::resolve(HelperClient::plistPath)));
     lines.push_back("Helper socket: " + describeFile(RootPrefix::resolve(HelperClient::socketPath)));
-    if (exists(shipped) && exists(installed)) {
+    if (pathExists(shipped) && pathExists(installed)) {
         lines.push_back(std::string("Installed helper matches this app's copy: ") +
                         (sameContents(shipped, installed) ? "true" : "false"));
     }

@@ -13,7 +13,7 @@ struct PhaseFacts {
 };
 
 // One row per case, in order.
-constexpr std::array<PhaseFacts, 4> facts = {{
+constexpr std::array<PhaseFacts, 4> phaseFacts = {{
     {CalibrationPhase::charging, "charging", "Charging to 100%"},
     {CalibrationPhase::holding, "holding", "Holding at 100%"},
     {CalibrationPhase::discharging, "discharging", "Discharging to 10%"},
@@ -21,10 +21,10 @@ constexpr std::array<PhaseFacts, 4> facts = {{
 }};
 
 const PhaseFacts& factsOf(CalibrationPhase phase) {
-    for (const auto& row : facts) {
+    for (const auto& row : phaseFacts) {
         if (row.phase == phase) return row;
     }
-    return facts.front();  // unreachable for a valid enumerator
+    return phaseFacts.front();  // unreachable for a valid enumerator
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ std::string_view rawValue(CalibrationPhase phase) {
 }
 
 std::optional<CalibrationPhase> calibrationPhaseFromRawValue(std::string_view raw) {
-    for (const auto& row : facts) {
+    for (const auto& row : phaseFacts) {
         if (row.raw == raw) return row.phase;
     }
     return std::nullopt;

@@ -12,7 +12,7 @@ constexpr double holdingPhaseSeconds = 3600;
 constexpr double dischargingPhaseSeconds = 10800;
 /// Only shown: the restoring phase lasts one tick.
 constexpr double restoringPhaseSeconds = 300;
-constexpr int fullPercentage = 100;
+constexpr int fullCharge = 100;
 constexpr int dischargeTarget = 10;
 
 }  // namespace
@@ -33,7 +33,7 @@ void ChargeEngine::beginCalibration() {
     forgetApplied();
     state_.sessionStartedAt = now;
     state_.lastError.reset();
-    enterCalibrationPhase(CalibrationPhase::charging, chargingPhaseSeconds, fullPercentage);
+    enterCalibrationPhase(CalibrationPhase::charging, chargingPhaseSeconds, fullCharge);
 
     const auto failure = failureOf([this] {
         hardware_->clearLimit();
@@ -71,7 +71,7 @@ void ChargeEngine::stepCalibration() {
     switch (phase) {
         case CalibrationPhase::charging:
             if (percentage > 99 || snapshot_.fullyCharged) {
-                enterCalibrationPhase(CalibrationPhase::holding, holdingPhaseSeconds, fullPercentage);
+                enterCalibrationPhase(CalibrationPhase::holding, holdingPhaseSeconds, fullCharge);
                 emit(EngineEvent::calibrationPhase(CalibrationPhase::holding));
             } else if (deadlinePassed) {
                 cancelCalibrationInternal("Calibration timed out while charging");

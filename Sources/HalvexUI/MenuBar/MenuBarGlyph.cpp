@@ -16,7 +16,7 @@
 namespace halvex {
 namespace {
 
-constexpr double imageHeight = MenuBarLayout::height;
+constexpr double glyphImageHeight = MenuBarLayout::height;
 
 QPainterPath roundedRect(const QRectF& rect, double radius) {
     QPainterPath path;
@@ -31,7 +31,7 @@ std::optional<SystemSymbol> bolt(double pointSize) {
 }  // namespace
 
 QRectF MenuBarGlyph::body(double x, const BatteryMetrics& metrics) {
-    return QRectF(x + metrics.stroke / 2, (imageHeight - metrics.body.height()) / 2,
+    return QRectF(x + metrics.stroke / 2, (glyphImageHeight - metrics.body.height()) / 2,
                   metrics.body.width() - metrics.stroke, metrics.body.height());
 }
 
@@ -52,7 +52,7 @@ void MenuBarGlyph::draw(QPainter& painter, double x, const BatteryMetrics& metri
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(outline, metrics.stroke));
     painter.drawPath(roundedRect(bodyRect, metrics.corner));
-    const QRectF cap(bodyRect.right() + metrics.stroke / 2 + 1, (imageHeight - metrics.nub.height()) / 2,
+    const QRectF cap(bodyRect.right() + metrics.stroke / 2 + 1, (glyphImageHeight - metrics.nub.height()) / 2,
                      metrics.nub.width(), metrics.nub.height());
     painter.fillPath(roundedRect(cap, metrics.nub.width() / 2), outline);
     painter.restore();

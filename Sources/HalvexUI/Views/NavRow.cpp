@@ -14,11 +14,11 @@ namespace {
 
 constexpr double tile = 22, spacing = 10, insetX = 10, insetY = 7;
 
-QFont titleFont() {
+QFont navTitleFont() {
     return SystemFont::font(12, FontWeight::medium);
 }
 
-QFont valueFont() {
+QFont navValueFont() {
     return SystemFont::font(11.5, FontWeight::medium);
 }
 
@@ -41,12 +41,12 @@ void NavRow::setContent(const Content& content) {
 }
 
 QSize NavRow::sizeHint() const {
-    return QSize(260, static_cast<int>(std::ceil(std::max(tile, lineHeight(titleFont())) + 2 * insetY)));
+    return QSize(260, static_cast<int>(std::ceil(std::max(tile, lineHeight(navTitleFont())) + 2 * insetY)));
 }
 
 std::optional<QRectF> NavRow::badgeRect() const {
     if (!content_.badge) return std::nullopt;
-    const double x = insetX + tile + spacing + textWidth(titleFont(), content_.title) + spacing;
+    const double x = insetX + tile + spacing + textWidth(navTitleFont(), content_.title) + spacing;
     return QRectF(x, height() / 2.0 - 3, 6, 6);
 }
 
@@ -59,7 +59,7 @@ void NavRow::paintEvent(QPaintEvent*) {
     const double middle = height() / 2.0;
     IconTile::paint(painter, QRectF(insetX, middle - tile / 2, tile, tile), content_.icon, content_.tint);
     double x = insetX + tile + spacing;
-    const double titleWidth = textWidth(titleFont(), content_.title);
+    const double titleWidth = textWidth(navTitleFont(), content_.title);
 
     const double right = width() - insetX;
     const QSizeF chevron = symbolSize("chevron.right", 9.5, FontWeight::bold);
@@ -67,12 +67,12 @@ void NavRow::paintEvent(QPaintEvent*) {
                QRectF(right - chevron.width(), 0, chevron.width(), height()), scaledAlpha(primary, 0.3));
     double end = right - chevron.width() - spacing;
     if (content_.value) {
-        const double valueWidth = textWidth(valueFont(), *content_.value);
-        drawText(painter, QRectF(end - valueWidth, 0, valueWidth, height()), valueFont(), secondary,
+        const double valueWidth = textWidth(navValueFont(), *content_.value);
+        drawText(painter, QRectF(end - valueWidth, 0, valueWidth, height()), navValueFont(), secondary,
                  *content_.value, Qt::AlignRight | Qt::AlignVCenter);
         end -= valueWidth + spacing;
     }
-    drawText(painter, QRectF(x, 0, std::max(std::min(titleWidth, end - x), 0.0), height()), titleFont(),
+    drawText(painter, QRectF(x, 0, std::max(std::min(titleWidth, end - x), 0.0), height()), navTitleFont(),
              primary, content_.title, Qt::AlignLeft | Qt::AlignVCenter);
     if (const auto dot = badgeRect()) {
         painter.setRenderHint(QPainter::Antialiasing);

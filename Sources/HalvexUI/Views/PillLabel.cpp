@@ -9,7 +9,7 @@
 namespace halvex {
 namespace {
 
-QFont pillFont() {
+QFont pillLabelFont() {
     return SystemFont::font(11, FontWeight::semibold);
 }
 
@@ -29,14 +29,14 @@ void PillLabel::set(const QString& text, const QColor& tint) {
 }
 
 QSize PillLabel::sizeHint() const {
-    return QSize(static_cast<int>(std::ceil(textWidth(pillFont(), text_) + 22)),
-                 static_cast<int>(std::ceil(lineHeight(pillFont()) + 8)));
+    return QSize(static_cast<int>(std::ceil(textWidth(pillLabelFont(), text_) + 22)),
+                 static_cast<int>(std::ceil(lineHeight(pillLabelFont()) + 8)));
 }
 
 void PillLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     fillCapsule(painter, QRectF(rect()), scaledAlpha(tint_, 0.15));
-    drawText(painter, QRectF(rect()), pillFont(), tint_, text_);
+    drawText(painter, QRectF(rect()), pillLabelFont(), tint_, text_);
 }
 
 }  // namespace halvex

@@ -14,13 +14,13 @@
 namespace halvex {
 namespace {
 
-constexpr double nodeWidth = 60, badge = 26, spacing = 3;
+constexpr double nodeWidth = 60, badge = 26, nodeSpacing = 3;
 
-QFont valueFont() {
+QFont flowValueFont() {
     return SystemFont::font(11, FontWeight::semibold);
 }
 
-QFont titleFont() {
+QFont flowTitleFont() {
     return SystemFont::font(9);
 }
 
@@ -84,8 +84,8 @@ void PowerFlowView::changeEvent(QEvent* event) {
 
 PowerFlowNode::PowerFlowNode(QWidget* parent) : QWidget(parent) {
     setFixedSize(static_cast<int>(nodeWidth),
-                 static_cast<int>(std::ceil(badge + spacing + lineHeight(valueFont()) + spacing +
-                                            lineHeight(titleFont()))));
+                 static_cast<int>(std::ceil(badge + nodeSpacing + lineHeight(flowValueFont()) + nodeSpacing +
+                                            lineHeight(flowTitleFont()))));
 }
 
 void PowerFlowNode::setNode(const FlowNode& node) {
@@ -104,11 +104,11 @@ void PowerFlowNode::paintEvent(QPaintEvent*) {
     painter.setBrush(scaledAlpha(tint, 0.13));
     painter.drawEllipse(circle);
     drawSymbol(painter, node_.symbol, 11, FontWeight::semibold, circle, tint);
-    const double valueTop = badge + spacing;
-    drawText(painter, QRectF(0, valueTop, width(), lineHeight(valueFont())), valueFont(), tint, node_.value,
-             Qt::AlignHCenter | Qt::AlignVCenter);
-    const double titleTop = valueTop + lineHeight(valueFont()) + spacing;
-    drawText(painter, QRectF(0, titleTop, width(), lineHeight(titleFont())), titleFont(),
+    const double valueTop = badge + nodeSpacing;
+    drawText(painter, QRectF(0, valueTop, width(), lineHeight(flowValueFont())), flowValueFont(), tint,
+             node_.value, Qt::AlignHCenter | Qt::AlignVCenter);
+    const double titleTop = valueTop + lineHeight(flowValueFont()) + nodeSpacing;
+    drawText(painter, QRectF(0, titleTop, width(), lineHeight(flowTitleFont())), flowTitleFont(),
              secondaryColor(appearanceOf(*this)), node_.title, Qt::AlignHCenter | Qt::AlignVCenter);
 }
 

@@ -21,7 +21,7 @@ QFont wattsFont() {
     return SystemFont::font(11.5, FontWeight::semibold);
 }
 
-QFont pillFont() {
+QFont appPillFont() {
     return SystemFont::font(11, FontWeight::medium);
 }
 
@@ -205,8 +205,8 @@ OverflowPill::OverflowPill(QWidget* parent) : QAbstractButton(parent) {
 
 QSize OverflowPill::sizeHint() const {
     const QSizeF chevron = symbolSize("chevron.right", 8.5, FontWeight::bold);
-    return QSize(static_cast<int>(std::ceil(textWidth(pillFont(), text()) + 3 + chevron.width() + 16)),
-                 static_cast<int>(std::ceil(lineHeight(pillFont()) + 8)));
+    return QSize(static_cast<int>(std::ceil(textWidth(appPillFont(), text()) + 3 + chevron.width() + 16)),
+                 static_cast<int>(std::ceil(lineHeight(appPillFont()) + 8)));
 }
 
 void OverflowPill::paintEvent(QPaintEvent*) {
@@ -214,8 +214,8 @@ void OverflowPill::paintEvent(QPaintEvent*) {
     const Appearance appearance = appearanceOf(*this);
     const QColor secondary = secondaryColor(appearance);
     fillCapsule(painter, QRectF(rect()), scaledAlpha(primaryColor(appearance), 0.06));
-    const double textW = textWidth(pillFont(), text());
-    drawText(painter, QRectF(8, 0, textW + 1, height()), pillFont(), secondary, text(),
+    const double textW = textWidth(appPillFont(), text());
+    drawText(painter, QRectF(8, 0, textW + 1, height()), appPillFont(), secondary, text(),
              Qt::AlignLeft | Qt::AlignVCenter);
     const QSizeF chevron = symbolSize("chevron.right", 8.5, FontWeight::bold);
     drawSymbol(painter, "chevron.right", 8.5, FontWeight::bold,

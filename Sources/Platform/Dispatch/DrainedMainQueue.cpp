@@ -23,9 +23,9 @@ private:
 };
 
 // See WorkerPool: a manual clock can jump without telling anyone.
-constexpr double maximumWaitSeconds = 60.0;
+constexpr double longestWaitSeconds = 60.0;
 
-void runTask(DispatchQueue::Task& task) noexcept {
+void runQueuedTask(DispatchQueue::Task& task) noexcept {
     task();
 }
 
@@ -58,7 +58,7 @@ bool DrainedMainQueue::runOne(std::unique_lock<std::mutex>& lock) {
     if (!pending_.hasReady()) return false;
     Task task = pending_.popReady();
     lock.unlock();
-    runTask(task);
+    runQueuedTask(task);
     task = nullptr;
     lock.lock();
     return true;
@@ -84,7 +84,7 @@ void DrainedMainQueue::run() {
         }
         if (runOne(lock)) continue;
         if (const auto deadline = pending_.earliestDeadline()) {
-            const double seconds = std::clamp(*deadline - clock()->uptime(), 0.0, maximumWaitSeconds);
+            const double seconds = std::clamp(*deadline - clock()->uptime(), 0.0, longestWaitSeconds);
             wake_.wait_for(lock, std::chrono::duration<double>(seconds));
         } else {
             wake_.wait(lock);

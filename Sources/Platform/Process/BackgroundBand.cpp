@@ -17,7 +17,7 @@ namespace {
 // The kernel's I/O priority encoding (linux/ioprio.h is not in every C library's headers).
 constexpr int ioprioClassShift = 13;
 constexpr int ioprioClassIdle = 3;
-constexpr int ioprioWhoProcess = 1;
+constexpr int ioprioWhoPid = 1;
 
 /// The lowest niceness RLIMIT_NICE lets a process return to: 20 minus the limit.
 constexpr int lowestNiceUnder(std::uint64_t niceLimit) {
@@ -40,7 +40,7 @@ std::optional<BackgroundBand::ThreadPriority> readPriority(Pid tid) {
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, id_t(tid));
     if (nice == -1 && errno != 0) return std::nullopt;
-    const long io = ::syscall(SYS_ioprio_get, ioprioWhoProcess, tid);
+    const long io = ::syscall(SYS_ioprio_get, ioprioWhoPid, tid);
     if (io < 0) return std::nullopt;
     return BackgroundBand::ThreadPriority{tid, nice, int(io)};
 }
@@ -48,7 +48,7 @@ std::optional<BackgroundBand::ThreadPriority> readPriority(Pid tid) {
 /// Sets both priorities of one thread; 0 or the errno.
 int writePriority(Pid tid, int nice, int ioPriority) {
     if (::setpriority(PRIO_PROCESS, id_t(tid), nice) != 0) return permissionAware(errno);
-    if (::syscall(SYS_ioprio_set, ioprioWhoProcess, tid, ioPriority) != 0) return permissionAware(errno);
+    if (::syscall(SYS_ioprio_set, ioprioWhoPid, tid, ioPriority) != 0) return permissionAware(errno);
     return 0;
 }
 

@@ -16,7 +16,7 @@ private:
     std::unique_ptr<X11ActiveWindow::Watch> watch_;
 };
 
-std::string lastComponent(const std::string& path) {
+std::string lastPathComponent(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
@@ -65,7 +65,7 @@ std::string DesktopApplications::scopeOf(Pid pid) const {
 
 std::string DesktopApplications::executableName(Pid pid) const {
     if (const auto path = table_.executablePath(pid); path && !path->empty()) {
-        return decodeUtf8Lossy(lastComponent(path->substr(0, path->find('\0'))));
+        return decodeUtf8Lossy(lastPathComponent(path->substr(0, path->find('\0'))));
     }
     const std::string name = table_.shortName(pid);
     return decodeUtf8Lossy(name.substr(0, name.find('\0')));

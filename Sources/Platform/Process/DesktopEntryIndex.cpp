@@ -6,15 +6,12 @@
 #include <set>
 #include <system_error>
 
+#include "Platform/EnvironmentVariable.h"
+
 namespace halvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
 
 /// A name that is safe as one component of a path.
 bool isPlainName(std::string_view name) {
@@ -57,13 +54,13 @@ std::vector<std::string> DesktopEntryIndex::environmentDataFolders() {
     const auto add = [&](const std::string& folder) {
         if (!folder.empty() && folder.front() == '/') folders.push_back(folder);
     };
-    const std::string home = environment("XDG_DATA_HOME");
+    const std::string home = environmentVariable("XDG_DATA_HOME");
     if (!home.empty()) {
         add(home);
-    } else if (const std::string user = environment("HOME"); !user.empty()) {
+    } else if (const std::string user = environmentVariable("HOME"); !user.empty()) {
         add(user + "/.local/share");
     }
-    std::string dirs = environment("XDG_DATA_DIRS");
+    std::string dirs = environmentVariable("XDG_DATA_DIRS");
     if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
     std::size_t start = 0;
     while (start <= dirs.size()) {
@@ -76,7 +73,7 @@ std::vector<std::string> DesktopEntryIndex::environmentDataFolders() {
 
 std::string DesktopEntryIndex::environmentLanguage() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        std::string value = environment(name);
+        std::string value = environmentVariable(name);
         if (!value.empty()) return value;
     }
     return {};

@@ -8,16 +8,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "Platform/EnvironmentVariable.h"
 #include "Platform/Process/ProcFiles.h"
 #include "Platform/RootPrefix.h"
 
 namespace halvex {
 namespace {
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
 
 /// The pid of the process serving a Unix socket, or 0. Only connects: nothing is sent.
 Pid socketServer(const std::string& path) {
@@ -45,7 +41,7 @@ bool isPlainIdentifier(std::string_view text) {
 }
 
 Pid loginSessionLeader(const std::string& procRoot) {
-    std::string id = environment("XDG_SESSION_ID");
+    std::string id = environmentVariable("XDG_SESSION_ID");
     if (id.empty()) {
         std::string audit;
         if (procfs::readFile(procRoot + "/self/sessionid", audit, 64) && audit != "4294967295") id = audit;
@@ -61,10 +57,10 @@ Pid loginSessionLeader(const std::string& procRoot) {
 /// The socket paths of the display, the session bus and the audio server.
 std::vector<std::string> sessionSockets() {
     std::vector<std::string> paths;
-    const std::string runtime = environment("XDG_RUNTIME_DIR");
+    const std::string runtime = environmentVariable("XDG_RUNTIME_DIR");
     const bool haveRuntime = !runtime.empty() && runtime.front() == '/';
 
-    const std::string wayland = environment("WAYLAND_DISPLAY");
+    const std::string wayland = environmentVariable("WAYLAND_DISPLAY");
     if (!wayland.empty() && wayland.front() == '/') {
         paths.push_back(wayland);
     } else if (!wayland.empty() && haveRuntime && wayland.find('/') == std::string::npos) {
@@ -72,14 +68,14 @@ std::vector<std::string> sessionSockets() {
     }
 
     // ":0", ":0.0" or "unix:0"; a display on another host has no local server.
-    const std::string display = environment("DISPLAY");
+    const std::string display = environmentVariable("DISPLAY");
     const std::size_t colon = display.find(':');
     if (colon != std::string::npos && (colon == 0 || display.substr(0, colon) == "unix")) {
         const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
         if (isPlainIdentifier(number)) paths.push_back(RootPrefix::resolve("/tmp/.X11-unix/X") + number);
     }
 
-    std::string bus = environment("DBUS_SESSION_BUS_ADDRESS");
+    std::string bus = environmentVariable("DBUS_SESSION_BUS_ADDRESS");
     bus = bus.substr(0, bus.find(';'));
     if (bus.starts_with("unix:")) {
         const std::size_t key = bus.find("path=");

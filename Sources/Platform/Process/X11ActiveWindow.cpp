@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Platform/Dispatch/ThreadName.h"
+#include "Platform/EnvironmentVariable.h"
 #include "Platform/UniqueFd.h"
 
 namespace halvex {
@@ -21,11 +22,6 @@ struct ConnectionDeleter {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
 using ConnectionPtr = std::unique_ptr<xcb_connection_t, ConnectionDeleter>;
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
 
 xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
     const auto cookie = xcb_intern_atom(connection, 1, std::uint16_t(std::strlen(name)), name);
@@ -151,8 +147,10 @@ std::unique_ptr<X11ActiveWindow> X11ActiveWindow::connect(const std::string& dis
 }
 
 std::string X11ActiveWindow::sessionDisplay() {
-    if (environment("XDG_SESSION_TYPE") == "wayland" || !environment("WAYLAND_DISPLAY").empty()) return {};
-    return environment("DISPLAY");
+    if (environmentVariable("XDG_SESSION_TYPE") == "wayland" ||
+        !environmentVariable("WAYLAND_DISPLAY").empty())
+        return {};
+    return environmentVariable("DISPLAY");
 }
 
 std::optional<Pid> X11ActiveWindow::activePid() const {
