@@ -24,7 +24,7 @@ protected:
     StatusItemController& controller() {
         if (!controller_) {
             controller_ = std::make_unique<StatusItemController>(
-                model(), notifications, nullptr, [this] { ++quits; }, true);
+                model(), notifications, [this] { ++quits; }, true);
             processPostedEvents();
         }
         return *controller_;
@@ -150,9 +150,27 @@ TEST_F(StatusItemControllerTest, TheTourAlwaysOpensANewFirstRunWindow) {
     EXPECT_FALSE(controller().setupWindow()->isVisible());
 }
 
+TEST_F(StatusItemControllerTest, OpeningSamplesFastAndPrimesOrStartsTheEnergySamplerClosingEndsBoth) {
+    for (const bool topApps : {false, true}) {
+        changeSettings([&](AppSettings& s) { s.showTopApps = topApps; });
+        energy->resetCounts();
+        controller().showPopover();
+        ASSERT_TRUE(controller().popover()->isShown());
+        EXPECT_TRUE(model().fastPowerSampling());
+        EXPECT_EQ(energy->starts, topApps ? 1 : 0) << "top apps " << topApps;
+        EXPECT_EQ(energy->primes, topApps ? 0 : 1) << "top apps " << topApps;
+
+        controller().popover()->dismiss();
+        processPostedEvents();
+        EXPECT_FALSE(model().fastPowerSampling());
+        EXPECT_GE(energy->stops, 1);
+        EXPECT_FALSE(energy->isRunning());
+    }
+}
+
 TEST_F(StatusItemControllerTest, WithoutATrayThereIsNoButtonToClickOrDraw) {
     StatusItemController trayless(
-        model(), notifications, nullptr, [] {}, false);
+        model(), notifications, [] {}, false);
     processPostedEvents();
     EXPECT_FALSE(trayless.hasButton());
     EXPECT_EQ(trayless.redrawCount(), 0);

@@ -76,8 +76,7 @@ bool AppDelegate::didFinishLaunching() {
     }
     chargeActions_ = std::make_unique<AppModelChargeActions>(*model_);
     statusController_ = std::make_unique<StatusItemController>(
-        *model_, notifications_, services_->energy.get(), [] { QApplication::quit(); },
-        options_.trayAvailable);
+        *model_, notifications_, [] { QApplication::quit(); }, options_.trayAvailable);
     urls_.setTargets(chargeActions_.get(), statusController_.get());
     model_->start();
 

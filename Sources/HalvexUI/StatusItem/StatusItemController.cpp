@@ -33,9 +33,8 @@ bool StatusItemController::systemTrayAvailable() {
 }
 
 StatusItemController::StatusItemController(AppModel& model, NotificationCenter& notifications,
-                                           EnergyMonitor* energy, std::function<void()> quit,
-                                           bool trayAvailable, QObject* parent)
-    : QObject(parent), model_(model), notifications_(notifications), energy_(energy), quit_(std::move(quit)) {
+                                           std::function<void()> quit, bool trayAvailable, QObject* parent)
+    : QObject(parent), model_(model), notifications_(notifications), quit_(std::move(quit)) {
     popover_ = new PopoverWindow(
         model_, notifications_,
         [self = QPointer<StatusItemController>(this)] {
@@ -47,7 +46,7 @@ StatusItemController::StatusItemController(AppModel& model, NotificationCenter& 
     connect(popover_, &PopoverWindow::closed, this, [this] {
         sinceClosed_.restart();
         model_.setFastPowerSampling(false);
-        if (energy_) energy_->stop();
+        model_.energy().stop();
     });
     if (trayAvailable) {
         tray_ = new QSystemTrayIcon(this);
@@ -132,12 +131,10 @@ void StatusItemController::showPopover() {
     if (!hasButton()) return;
     model_.setFastPowerSampling(true);
     model_.refreshPowerSnapshot(true);
-    if (energy_) {
-        if (model_.settings.get().showTopApps) {
-            energy_->start();
-        } else {
-            energy_->prime();
-        }
+    if (model_.settings.get().showTopApps) {
+        model_.energy().start();
+    } else {
+        model_.energy().prime();
     }
     const QRect icon = tray_->geometry();
     popover_->showAnchored(icon.isValid() && !icon.isEmpty() ? std::optional<QRect>(icon) : std::nullopt);

@@ -21,7 +21,6 @@ class QSystemTrayIcon;
 namespace halvex {
 
 class AppModel;
-class EnergyMonitor;
 class PopoverWindow;
 class SettingsWindow;
 class SetupWindow;
@@ -41,12 +40,11 @@ public:
         bool operator==(const RenderKey&) const = default;
     };
 
-    /// `energy` may be null (no energy screen); `quit` ends the application. Without
+    /// `quit` ends the application. Without
     /// `trayAvailable` there is no status-item button: clicks, the menu and the image
     /// do nothing, and windows open only through links and the application.
-    StatusItemController(AppModel& model, NotificationCenter& notifications, EnergyMonitor* energy,
-                         std::function<void()> quit, bool trayAvailable = systemTrayAvailable(),
-                         QObject* parent = nullptr);
+    StatusItemController(AppModel& model, NotificationCenter& notifications, std::function<void()> quit,
+                         bool trayAvailable = systemTrayAvailable(), QObject* parent = nullptr);
     /// The desktop shows tray icons.
     static bool systemTrayAvailable();
     ~StatusItemController() override;
@@ -90,7 +88,6 @@ private:
 
     AppModel& model_;
     NotificationCenter& notifications_;
-    EnergyMonitor* energy_;
     std::function<void()> quit_;
     QSystemTrayIcon* tray_ = nullptr;
     PopoverWindow* popover_ = nullptr;
