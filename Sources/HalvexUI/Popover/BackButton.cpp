@@ -10,7 +10,7 @@ namespace halvex {
 namespace {
 
 constexpr double chevronPoints = 11;
-constexpr double spacing = 3;
+constexpr double chevronGap = 3;
 
 QFont labelFont() {
     return SystemFont::font(12, FontWeight::medium);
@@ -29,7 +29,7 @@ BackButton::BackButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 QSize BackButton::sizeHint() const {
-    const double width = chevronSize().width() + spacing + textWidth(labelFont(), text());
+    const double width = chevronSize().width() + chevronGap + textWidth(labelFont(), text());
     const double height = std::max(chevronSize().height(), lineHeight(labelFont()));
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
@@ -41,7 +41,7 @@ void BackButton::paintEvent(QPaintEvent*) {
     const QSizeF chevron = chevronSize();
     drawSymbol(painter, "chevron.left", chevronPoints, FontWeight::bold,
                QRectF(0, 0, chevron.width(), height()), Palette::blue());
-    const double left = chevron.width() + spacing;
+    const double left = chevron.width() + chevronGap;
     drawText(painter, QRectF(left, 0, width() - left, height()), labelFont(), Palette::blue(), text(),
              Qt::AlignLeft | Qt::AlignVCenter);
 }

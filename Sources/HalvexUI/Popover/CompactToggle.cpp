@@ -14,7 +14,7 @@ namespace halvex {
 namespace {
 
 constexpr double tileSide = 22;
-constexpr double spacing = 9;
+constexpr double toggleSpacing = 9;
 
 QFont titleFont() {
     return SystemFont::font(11.5, FontWeight::medium);
@@ -49,18 +49,19 @@ void CompactToggle::setOn(bool on) {
 
 QSize CompactToggle::sizeHint() const {
     const double text = lineHeight(titleFont()) + (detail_ ? lineHeight(detailFont()) : 0);
-    const double width = tileSide + spacing + textWidth(titleFont(), title_) + spacing + switch_->width();
+    const double width =
+        tileSide + toggleSpacing + textWidth(titleFont(), title_) + toggleSpacing + switch_->width();
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(std::max(tileSide, text))));
 }
 
 QSize CompactToggle::minimumSizeHint() const {
     // The texts give way to the switch: they are cut, never wrapped.
-    return QSize(static_cast<int>(tileSide + 2 * spacing) + switch_->width(), sizeHint().height());
+    return QSize(static_cast<int>(tileSide + 2 * toggleSpacing) + switch_->width(), sizeHint().height());
 }
 
 QRectF CompactToggle::textBox() const {
-    const double left = tileSide + spacing;
-    return QRectF(left, 0, std::max(0.0, width() - left - spacing - switch_->width()), height());
+    const double left = tileSide + toggleSpacing;
+    return QRectF(left, 0, std::max(0.0, width() - left - toggleSpacing - switch_->width()), height());
 }
 
 QString CompactToggle::shownDetail() const {

@@ -10,7 +10,7 @@
 namespace halvex {
 namespace {
 
-constexpr double symbolPoints = 8.5, textPoints = 10, spacing = 3, padX = 7, padY = 3;
+constexpr double symbolPoints = 8.5, textPoints = 10, chipSpacing = 3, padX = 7, padY = 3;
 
 QFont chipFont() {
     return SystemFont::font(textPoints, FontWeight::semibold);
@@ -43,7 +43,7 @@ QSizeF Chip::contentSize() const {
     if (systemImage_) {
         const QSizeF symbol = symbolSize(systemImage_->toStdString(), symbolPoints, FontWeight::bold);
         if (!symbol.isEmpty()) {
-            width += symbol.width() + spacing;
+            width += symbol.width() + chipSpacing;
             height = std::max(height, symbol.height());
         }
     }
@@ -67,7 +67,7 @@ void Chip::paintEvent(QPaintEvent*) {
         if (!symbol.isEmpty()) {
             drawSymbol(painter, systemImage_->toStdString(), symbolPoints, FontWeight::bold,
                        QRectF(x, capsule.top(), symbol.width(), capsule.height()), color_);
-            x += symbol.width() + spacing;
+            x += symbol.width() + chipSpacing;
         }
     }
     drawText(painter, QRectF(x, capsule.top(), capsule.right() - padX - x, capsule.height()), chipFont(),

@@ -12,7 +12,7 @@
 namespace halvex {
 namespace {
 
-constexpr double tile = 22, spacing = 10, insetX = 10, insetY = 7;
+constexpr double tile = 22, navSpacing = 10, insetX = 10, insetY = 7;
 
 QFont navTitleFont() {
     return SystemFont::font(12, FontWeight::medium);
@@ -46,7 +46,7 @@ QSize NavRow::sizeHint() const {
 
 std::optional<QRectF> NavRow::badgeRect() const {
     if (!content_.badge) return std::nullopt;
-    const double x = insetX + tile + spacing + textWidth(navTitleFont(), content_.title) + spacing;
+    const double x = insetX + tile + navSpacing + textWidth(navTitleFont(), content_.title) + navSpacing;
     return QRectF(x, height() / 2.0 - 3, 6, 6);
 }
 
@@ -58,19 +58,19 @@ void NavRow::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), scaledAlpha(primary, hovering_ ? 0.05 : 0.0));
     const double middle = height() / 2.0;
     IconTile::paint(painter, QRectF(insetX, middle - tile / 2, tile, tile), content_.icon, content_.tint);
-    double x = insetX + tile + spacing;
+    double x = insetX + tile + navSpacing;
     const double titleWidth = textWidth(navTitleFont(), content_.title);
 
     const double right = width() - insetX;
     const QSizeF chevron = symbolSize("chevron.right", 9.5, FontWeight::bold);
     drawSymbol(painter, "chevron.right", 9.5, FontWeight::bold,
                QRectF(right - chevron.width(), 0, chevron.width(), height()), scaledAlpha(primary, 0.3));
-    double end = right - chevron.width() - spacing;
+    double end = right - chevron.width() - navSpacing;
     if (content_.value) {
         const double valueWidth = textWidth(navValueFont(), *content_.value);
         drawText(painter, QRectF(end - valueWidth, 0, valueWidth, height()), navValueFont(), secondary,
                  *content_.value, Qt::AlignRight | Qt::AlignVCenter);
-        end -= valueWidth + spacing;
+        end -= valueWidth + navSpacing;
     }
     drawText(painter, QRectF(x, 0, std::max(std::min(titleWidth, end - x), 0.0), height()), navTitleFont(),
              primary, content_.title, Qt::AlignLeft | Qt::AlignVCenter);

@@ -15,6 +15,7 @@
 #include "Platform/ParseNumber.h"
 #include "Platform/Process/ArgumentRecord.h"
 #include "Platform/Process/DesktopSession.h"
+#include "Platform/Process/ProcessCpuClock.h"
 
 namespace halvex {
 namespace {
@@ -143,14 +144,6 @@ struct ProcFsProcessTable::Remembered final : ProcessTable::PassMemory {
 };
 
 namespace {
-
-/// The CPU clock of the whole process `pid`, as the kernel encodes it. Asking
-/// the C library for it costs a system call per process, only to check that the
-/// process exists, which reading the clock checks as well.
-clockid_t processCpuClock(Pid pid) {
-    constexpr clockid_t scheduledTime = 2;
-    return clockid_t((~unsigned(pid)) << 3) | scheduledTime;
-}
 
 std::uint64_t clockMicros(clockid_t clock) {
     timespec time{};

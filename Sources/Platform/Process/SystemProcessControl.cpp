@@ -7,20 +7,9 @@
 #include <ctime>
 
 #include "Platform/Process/PidFd.h"
+#include "Platform/Process/ProcessCpuClock.h"
 
 namespace halvex {
-namespace {
-
-/// The process's CPU clock, as clock_getcpuclockid names it (the kernel's
-/// stable encoding), without the extra system call it makes to check the pid:
-/// reading the clock fails just the same for a process that is gone.
-clockid_t processCpuClock(Pid pid) {
-    constexpr clockid_t scheduledTime = 2;
-    return clockid_t((~unsigned(pid)) << 3) | scheduledTime;
-}
-
-}  // namespace
-
 class SystemProcessControl::Handle final : public ProcessHandle {
 public:
     Handle(SystemProcessControl& control, Pid pid, std::uint64_t started, PidFd descriptor)
