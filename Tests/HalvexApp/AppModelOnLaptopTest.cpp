@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Support/App/AppModelOnLaptop.h"
 #include "Platform/Calendar.h"
+#include "Support/App/AppModelOnLaptop.h"
 
 namespace halvex {
 namespace {

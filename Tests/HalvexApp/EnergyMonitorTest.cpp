@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "Support/App/EnergyFixture.h"
 #include "Halvex/Energy/EnergySampler.h"
+#include "Support/App/EnergyFixture.h"
 
 namespace halvex::test {
 namespace {

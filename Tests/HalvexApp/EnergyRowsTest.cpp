@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Support/App/EnergyFixture.h"
 #include "Halvex/Energy/EnergyRows.h"
+#include "Support/App/EnergyFixture.h"
 
 namespace halvex::test {
 namespace {

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <thread>
 
-#include "Support/App/AppModelFixture.h"
 #include "Halvex/Model/ControllerModelHardware.h"
 #include "HalvexCore/Hardware/HardwareController.h"
 #include "HalvexCore/SMC/SMCConnection.h"
@@ -18,6 +17,7 @@
 #include "Platform/Bundle/MainBundle.h"
 #include "Platform/LoginItems/SystemBackgroundApproval.h"
 #include "Platform/RootPrefix.h"
+#include "Support/App/AppModelFixture.h"
 #include "Support/SimulatedLaptop.h"
 
 namespace halvex::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Support/App/AppModelFixture.h"
 #include "Halvex/HelperSetup/HelperState.h"
+#include "Support/App/AppModelFixture.h"
 
 namespace halvex::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Support/App/AppModelFixture.h"
 #include "Halvex/Model/ScheduleMoment.h"
+#include "Support/App/AppModelFixture.h"
 
 namespace halvex::test {
 namespace {
