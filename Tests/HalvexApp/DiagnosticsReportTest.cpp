@@ -17,9 +17,6 @@ class ScriptedDiagnosticsSource final : public DiagnosticsSource {
 public:
     std::vector<SMCKeyReport> reports;
     std::optional<HelperStatus> status;
-    BatterySnapshot battery;
-    MCLStatus mcl;
-    bool installed = false;
     std::string installation = "App path: /somewhere/Halvex.app";
     int gathers = 0;
 
@@ -28,9 +25,6 @@ public:
         return reports;
     }
     std::optional<HelperStatus> helperStatus(double) override { return status; }
-    BatterySnapshot readBattery() override { return battery; }
-    MCLStatus nativeLimitStatus() override { return mcl; }
-    bool helperInstalled() override { return installed; }
     std::string installationReport() override { return installation; }
 };
 
@@ -100,9 +94,9 @@ TEST_F(DiagnosticsReportTest, RefreshPublishesTheStatusAndJoinsTheInstallationBl
     // A daemon that reports no protocol version counts as protocol 1.
     source->status =
         HelperStatus("1.0.0", 812, true, false, false, std::nullopt, "firmwareLimit", Date{}, Date{});
-    source->battery.percentage = 64;
+    hardware->engineSide.setReadingPercentage(64);
     source->reports = {SMCKeyReport::unreadable("CHIE", "busy")};
-    source->installed = true;
+    hardware->setFilesInstalled(true);
     bool completed = false;
     model().refreshDiagnostics([&completed] { completed = true; });
     settle();

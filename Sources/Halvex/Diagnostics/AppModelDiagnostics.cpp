@@ -46,18 +46,17 @@ void AppModel::refreshDiagnostics(std::function<void()> completion) {
     auto self = shared_from_this();
     services_.workQueue->async([self, completion = std::move(completion)]() mutable {
         Gathered gathered;
+        auto& hardware = *self->services_.hardware;
         if (const auto& source = self->services_.diagnosticsSource) {
             gathered.reports = source->keyReport();
             gathered.status = source->helperStatus(2.0);
-            gathered.snapshot = source->readBattery();
-            gathered.mcl = source->nativeLimitStatus();
             gathered.installation = source->installationReport();
         } else {
-            gathered.status = self->services_.hardware->lastHelperStatus();
-            gathered.snapshot = self->services_.hardware->readBattery();
-            gathered.mcl = self->services_.hardware->nativeLimitStatus();
+            gathered.status = hardware.lastHelperStatus();
             gathered.installation = HelperInstaller::diagnosticsReport();
         }
+        gathered.snapshot = hardware.readBattery();
+        gathered.mcl = hardware.nativeLimitStatus();
         self->services_.mainQueue->async(
             [self, gathered = std::move(gathered), completion = std::move(completion)] {
                 self->keyReports.set(gathered.reports);
@@ -86,8 +85,7 @@ void AppModel::copyDiagnostics() {
 
 std::string AppModel::buildDiagnostics(const BatterySnapshot& snapshot,
                                        const std::vector<SMCKeyReport>& reports, const MCLStatus& mcl) const {
-    const bool installed = services_.diagnosticsSource ? services_.diagnosticsSource->helperInstalled()
-                                                       : services_.hardware->helperFilesInstalled();
+    const bool installed = services_.hardware->helperFilesInstalled();
     std::vector<std::string> lines;
     lines.push_back("Halvex diagnostics");
     lines.push_back("Date: " + internetDateTime(now()));

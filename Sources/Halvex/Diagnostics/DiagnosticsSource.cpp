@@ -2,7 +2,6 @@
 
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HalvexCore/Hardware/HardwareController.h"
-#include "HalvexCore/MCL/MCLClient.h"
 
 namespace halvex {
 
@@ -16,18 +15,6 @@ std::optional<HelperStatus> ControllerDiagnosticsSource::helperStatus(double tim
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-BatterySnapshot ControllerDiagnosticsSource::readBattery() {
-    return controller_->readBattery();
-}
-
-MCLStatus ControllerDiagnosticsSource::nativeLimitStatus() {
-    return MCLClient::status();
-}
-
-bool ControllerDiagnosticsSource::helperInstalled() {
-    return controller_->helper().isInstalled();
 }
 
 std::string ControllerDiagnosticsSource::installationReport() {

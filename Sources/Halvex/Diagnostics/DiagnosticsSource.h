@@ -5,17 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "HalvexCore/Battery/BatterySnapshot.h"
 #include "HalvexCore/Hardware/SMCKeyReport.h"
 #include "HalvexCore/HelperProtocol/HelperStatus.h"
-#include "HalvexCore/MCL/MCLStatus.h"
 
 namespace halvex {
 
 class HardwareController;
 
-/// What the diagnostics report gathers from the machine. Every call blocks; the model
-/// makes them on its work queue.
+/// What the diagnostics report reads of the machine beyond the model's own hardware
+/// (which gives the battery, the native limit and the installed files). Every call
+/// blocks; the model makes them on its work queue.
 class DiagnosticsSource {
 public:
     virtual ~DiagnosticsSource() = default;
@@ -23,12 +22,6 @@ public:
     virtual std::vector<SMCKeyReport> keyReport() = 0;
     /// The daemon's status read now; none when the read failed.
     virtual std::optional<HelperStatus> helperStatus(double timeout) = 0;
-    /// A fresh battery reading.
-    virtual BatterySnapshot readBattery() = 0;
-    /// The native charge limit's status.
-    virtual MCLStatus nativeLimitStatus() = 0;
-    /// The daemon's executable and job file are installed.
-    virtual bool helperInstalled() = 0;
     /// The installation block of the report.
     virtual std::string installationReport() = 0;
 };
@@ -40,9 +33,6 @@ public:
         : controller_(std::move(controller)) {}
     std::vector<SMCKeyReport> keyReport() override;
     std::optional<HelperStatus> helperStatus(double timeout) override;
-    BatterySnapshot readBattery() override;
-    MCLStatus nativeLimitStatus() override;
-    bool helperInstalled() override;
     std::string installationReport() override;
 
 private:
