@@ -276,3 +276,45 @@ TEST(ProcFsProcessTableTest, WhereStatusNamesKernelThreadsAPassTellsThemFromStat
 
 }  // namespace
 }  // namespace halvex
+
+namespace halvex {
+namespace {
+
+// Kernel threads and other users' processes are most of a machine's table and
+// answer nothing a pass asks: once settled they are remembered like this user's.
+TEST(ProcFsProcessTableTest, APassWithMemoryKeepsKernelThreadsAndOtherUsersProcesses) {
+    FakeProcRoot proc;
+    std::filesystem::create_directories(proc.path() + "/self");
+    proc.write("self/status", "Name:\tx\nUid:\t0\t0\t0\t0\nKthread:\t0\n");
+    const auto secondsSinceBoot = std::uint64_t(std::time(nullptr)) - 1700000000;
+    const auto justNow = (unsigned long)(secondsSinceBoot * ::sysconf(_SC_CLK_TCK));
+    const std::uint32_t other = ::getuid() + 1;
+    proc.add({.pid = 400, .ppid = 2, .kthread = "1"});
+    proc.add({.pid = 500, .uid = other, .realUid = other});
+    proc.add({.pid = 600, .uid = other, .realUid = other, .startTicks = justNow});
+    const ProcFsProcessTable table({proc.path(), 2.0});
+    std::shared_ptr<ProcessTable::PassMemory> memory;
+    const auto basicsIn = [&](Pid pid) { return table.beginPass(memory)->basics(pid); };
+    for (const Pid pid : {400, 500, 600}) EXPECT_FALSE(basicsIn(pid)) << pid;
+
+    // Each now reads as this user's own process.
+    for (const Pid pid : {400, 500, 600}) {
+        std::filesystem::remove_all(proc.path() + "/" + std::to_string(pid) + "/status");
+        std::filesystem::remove_all(proc.path() + "/" + std::to_string(pid) + "/stat");
+    }
+    const std::string uid = std::to_string(::getuid());
+    for (const Pid pid : {400, 500, 600}) {
+        proc.write(std::to_string(pid) + "/status",
+                   "State:\tS\nPPid:\t1\nUid:\t" + uid + "\t" + uid + "\t0\t0\nKthread:\t0\n");
+        proc.write(std::to_string(pid) + "/stat",
+                   std::to_string(pid) + " (proc) S 1 1 1 0 -1 4194560 0 0 0 0 1 1 0 0 20 0 1 0 " +
+                       std::to_string(pid == 600 ? justNow : 250) + " 100 10 1 1 1 0 0 0 0 0 0 0 0 0 0 17 0\n");
+    }
+    EXPECT_FALSE(basicsIn(400));  // remembered
+    EXPECT_FALSE(basicsIn(500));  // remembered: it started long ago
+    EXPECT_TRUE(basicsIn(600));   // started moments ago: read again
+    EXPECT_TRUE(table.beginPass()->basics(500));
+}
+
+}  // namespace
+}  // namespace halvex

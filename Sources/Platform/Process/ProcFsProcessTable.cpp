@@ -164,9 +164,12 @@ public:
         const std::uint64_t maxAge = std::uint64_t(rememberedSeconds * 1e6);
         const std::uint64_t youngSince = clockMicros(CLOCK_REALTIME) - std::uint64_t(settledSeconds * 1e6);
         for (const auto& [pid, entry] : memory_->entries) {
+            if (listedInode(pid) != entry.inode || now_ - entry.readAt > maxAge) continue;
+            // A kernel thread stays one for as long as its entry in the mount lasts.
             const auto& stat = entry.records.stat;
-            if (!stat || !*stat || listedInode(pid) != entry.inode || now_ - entry.readAt > maxAge ||
-                table.startedMicros(**stat) > youngSince || listedInode((*stat)->ppid) != entry.parentInode) {
+            if (!isKernelThreadRecord(entry.records) &&
+                (!stat || !*stat || table.startedMicros(**stat) > youngSince ||
+                 listedInode((*stat)->ppid) != entry.parentInode)) {
                 continue;
             }
             records_.entries[pid] = entry.records;
@@ -181,9 +184,10 @@ public:
         kept.reserve(records_.entries.size());
         for (auto& [pid, records] : records_.entries) {
             const std::uint64_t inode = listedInode(pid);
-            if (inode == 0 || !records.stat || !*records.stat) continue;
+            const bool hasStat = records.stat && *records.stat;
+            if (inode == 0 || (!hasStat && !isKernelThreadRecord(records))) continue;
             const auto reused = readAt_.find(pid);
-            Remembered::Entry entry{inode, listedInode((*records.stat)->ppid),
+            Remembered::Entry entry{inode, hasStat ? listedInode((*records.stat)->ppid) : 0,
                                     reused != readAt_.end() ? reused->second : now_, std::move(records)};
             kept.emplace(pid, std::move(entry));
         }
@@ -211,6 +215,11 @@ public:
     std::uint32_t selfUid() const override { return fresh_.selfUid(); }
 
 private:
+    /// Records whose `status` names a kernel thread: what else a pass asks of one is never read.
+    static bool isKernelThreadRecord(const PassRecords::Entry& records) {
+        return records.status && *records.status && (*records.status)->kernelThread.value_or(false);
+    }
+
     /// The pid's inode in the mount as this pass listed it; 0 when not listed.
     std::uint64_t listedInode(Pid pid) const {
         const auto found = listed_.find(pid);
@@ -307,8 +316,11 @@ std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid, PassRe
         if (fields && (fields->flags & procfs::kernelThreadFlag) != 0) return std::nullopt;
     }
     auto fields = status(pid, pass);
-    if (!fields || (fields->effectiveUid != uid_ && fields->realUid != uid_) ||
-        isKernelThread(pid, *fields, pass)) {
+    if (!fields || isKernelThread(pid, *fields, pass)) return std::nullopt;
+    if (fields->effectiveUid != uid_ && fields->realUid != uid_) {
+        // Its start time lets a pass with memory keep another user's process
+        // once it has settled, rather than read it again on every pass.
+        if (pass != nullptr) stat(pid, pass);
         return std::nullopt;
     }
     return fields;
