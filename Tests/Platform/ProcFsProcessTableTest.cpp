@@ -37,8 +37,13 @@ public:
     FakeProcRoot() { write("stat", "cpu  1 2 3 4\nbtime 1700000000\nprocesses 9\n"); }
 
     void add(const FakeProcess& p) {
+        std::filesystem::create_directories(root_.file(std::to_string(p.pid)));
+        rewrite(p);
+        std::filesystem::create_symlink(p.exe, root_.file(std::to_string(p.pid) + "/exe"));
+    }
+    /// New records for a process already there, in the same entry of the mount.
+    void rewrite(const FakeProcess& p) {
         const std::string dir = std::to_string(p.pid);
-        std::filesystem::create_directories(root_.file(dir));
         write(dir + "/stat", "" + std::to_string(p.pid) + " (" + p.comm + ") " + p.state + " " +
                                  std::to_string(p.ppid) + " 1 1 " + std::to_string(p.tty) +
                                  " -1 4194560 0 0 0 0 1 1 0 0 " + "20 0 1 0 " + std::to_string(p.startTicks) +
@@ -50,7 +55,11 @@ public:
         write(dir + "/status", status + "RssAnon:\t 10 kB\nRssShmem:\t 2 kB\nVmSwap:\t 1 kB\nThreads:\t4\n");
         write(dir + "/cgroup", p.cgroup);
         write(dir + "/cmdline", p.cmdline);
-        std::filesystem::create_symlink(p.exe, root_.file(dir + "/exe"));
+    }
+    /// As kernels whose `status` records say "Kthread:".
+    void nameKernelThreadsInStatus() {
+        std::filesystem::create_directories(root_.file("self"));
+        write("self/status", "Name:\tx\nUid:\t0\t0\t0\t0\nKthread:\t0\n");
     }
     void write(const std::string& relative, const std::string& text) {
         std::ofstream(root_.file(relative), std::ios::binary) << text;
@@ -256,8 +265,7 @@ namespace {
 // from `status` alone and reads no `stat` just for that.
 TEST(ProcFsProcessTableTest, WhereStatusNamesKernelThreadsAPassTellsThemFromStatus) {
     FakeProcRoot proc;
-    std::filesystem::create_directories(proc.path() + "/self");
-    proc.write("self/status", "Name:\tx\nUid:\t0\t0\t0\t0\nKthread:\t0\n");
+    proc.nameKernelThreadsInStatus();
     proc.add({.pid = 40});
     proc.add({.pid = 400, .ppid = 2, .kthread = "1"});
     proc.add({.pid = 500, .uid = 65534, .realUid = 65534});
@@ -284,8 +292,7 @@ namespace {
 // answer nothing a pass asks: once settled they are remembered like this user's.
 TEST(ProcFsProcessTableTest, APassWithMemoryKeepsKernelThreadsAndOtherUsersProcesses) {
     FakeProcRoot proc;
-    std::filesystem::create_directories(proc.path() + "/self");
-    proc.write("self/status", "Name:\tx\nUid:\t0\t0\t0\t0\nKthread:\t0\n");
+    proc.nameKernelThreadsInStatus();
     const auto secondsSinceBoot = std::uint64_t(std::time(nullptr)) - 1700000000;
     const auto justNow = (unsigned long)(secondsSinceBoot * ::sysconf(_SC_CLK_TCK));
     const std::uint32_t other = ::getuid() + 1;
@@ -298,18 +305,9 @@ TEST(ProcFsProcessTableTest, APassWithMemoryKeepsKernelThreadsAndOtherUsersProce
     for (const Pid pid : {400, 500, 600}) EXPECT_FALSE(basicsIn(pid)) << pid;
 
     // Each now reads as this user's own process.
-    for (const Pid pid : {400, 500, 600}) {
-        std::filesystem::remove_all(proc.path() + "/" + std::to_string(pid) + "/status");
-        std::filesystem::remove_all(proc.path() + "/" + std::to_string(pid) + "/stat");
-    }
-    const std::string uid = std::to_string(::getuid());
-    for (const Pid pid : {400, 500, 600}) {
-        proc.write(std::to_string(pid) + "/status",
-                   "State:\tS\nPPid:\t1\nUid:\t" + uid + "\t" + uid + "\t0\t0\nKthread:\t0\n");
-        proc.write(std::to_string(pid) + "/stat",
-                   std::to_string(pid) + " (proc) S 1 1 1 0 -1 4194560 0 0 0 0 1 1 0 0 20 0 1 0 " +
-                       std::to_string(pid == 600 ? justNow : 250) + " 100 10 1 1 1 0 0 0 0 0 0 0 0 0 0 17 0\n");
-    }
+    proc.rewrite({.pid = 400});
+    proc.rewrite({.pid = 500});
+    proc.rewrite({.pid = 600, .startTicks = justNow});
     EXPECT_FALSE(basicsIn(400));  // remembered
     EXPECT_FALSE(basicsIn(500));  // remembered: it started long ago
     EXPECT_TRUE(basicsIn(600));   // started moments ago: read again
