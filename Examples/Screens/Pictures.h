@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDir>
+#include <QImage>
+#include <QString>
+#include <cstdio>
+
+#include "HalvexUI/Drawing/Appearance.h"
+
+namespace halvex {
+
+/// Pictures are drawn at two pixels per point.
+inline constexpr double pictureRatio = 2.0;
+
+/// Where pictures go; remembers the first failure.
+class Pictures {
+public:
+    explicit Pictures(QDir dir) : dir_(std::move(dir)) {}
+    void save(const QImage& image, const QString& name) {
+        const QString path = dir_.filePath(name + QStringLiteral(".png"));
+        if (!image.save(path)) {
+            std::fprintf(stderr, "Could not write %s\n", qPrintable(path));
+            ok_ = false;
+            return;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+    bool ok() const { return ok_; }
+
+private:
+    QDir dir_;
+    bool ok_ = true;
+};
+
+inline QString appearanceName(Appearance appearance) {
+    return appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+// The pictures of each part of the interface.
+void menuBarScreens(Pictures& pictures);
+void viewScreens(Pictures& pictures);
+void subPaneScreens(Pictures& pictures);
+void dashboardScreens(Pictures& pictures);
+
+}  // namespace halvex

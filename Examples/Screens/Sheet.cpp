@@ -1,0 +1,47 @@
+#include "Examples/Screens/Sheet.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/SystemFont.h"
+
+namespace halvex {
+
+Sheet::Sheet(Appearance appearance, int width) : window_(new QWidget) {
+    window_->setPalette(paletteFor(appearance));
+    window_->setAutoFillBackground(true);
+    window_->setFixedWidth(width);
+    layout_ = new QVBoxLayout(window_.get());
+    layout_->setContentsMargins(14, 12, 14, 12);
+    layout_->setSpacing(6);
+}
+
+void Sheet::addCaption(const QString& caption, int above) {
+    auto* label = new QLabel(caption);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(SystemFont::font(9));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    layout_->addSpacing(6);
+    layout_->addWidget(label);
+    if (above > 0) layout_->addSpacing(above);
+}
+
+QImage Sheet::grab() {
+    window_->adjustSize();
+    window_->show();
+    QCoreApplication::processEvents();
+    return window_->grab().toImage();
+}
+
+QWidget* inRow(std::initializer_list<QWidget*> widgets) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    for (QWidget* widget : widgets) layout->addWidget(widget, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return row;
+}
+
+}  // namespace halvex

@@ -1,0 +1,100 @@
+#include <QVBoxLayout>
+
+#include "Examples/Screens/Pictures.h"
+#include "Examples/Screens/Sheet.h"
+#include "HalvexUI/Popover/ActionsPane.h"
+#include "HalvexUI/Popover/LimitPane.h"
+#include "HalvexUI/Popover/SubPaneHeader.h"
+
+namespace halvex {
+namespace {
+
+/// A sub-pane as the dashboard shows it: 320 wide, inset 12, the header over the screen.
+QWidget* subPaneFrame(const QString& title, QWidget* screen) {
+    auto* frame = new QWidget;
+    frame->setFixedWidth(320);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    auto* header = new SubPaneHeader({});
+    header->setTitle(title);
+    column->addWidget(header);
+    column->addWidget(screen);
+    return frame;
+}
+
+LimitPane* limitScreen(const LimitPane::State& state) {
+    auto* pane = new LimitPane({});
+    pane->setState(state);
+    return pane;
+}
+
+QImage limitPaneSheet(Appearance appearance) {
+    Sheet sheet(appearance, 348);
+    LimitPane::State on;
+    on.presetLimits = {60, 70, 80, 85, 90, 100};
+    on.displayPercentage = 64;
+    on.sailingDetail = "Charging resumes below the range";
+    sheet.add("Limit on at 80, battery at 64%, drift and heat off",
+              subPaneFrame("Charge limit", limitScreen(on)));
+    LimitPane::State off = on;
+    off.limitEnabled = false;
+    sheet.add("Limit off: \"Off\", slider disabled, no preset",
+              subPaneFrame("Charge limit", limitScreen(off)));
+    LimitPane::State drift = on;
+    drift.upperLimit = 85;
+    drift.sailingEnabled = true;
+    drift.heatProtectionEnabled = true;
+    drift.heatThresholdCelsius = 45;
+    drift.displayPercentage = 82;
+    drift.sailingDetail = "Drifting down to 75%";
+    sheet.add("Drift on 75–85 holding, heat pause at 45 on",
+              subPaneFrame("Charge limit", limitScreen(drift)));
+    LimitPane::State native = on;
+    native.minimumLimit = 80;
+    native.driftFloor = 80;
+    native.sailingEnabled = true;
+    sheet.add("Native limit without the helper: 80–100, drift bar dimmed",
+              subPaneFrame("Charge limit", limitScreen(native)));
+    return sheet.grab();
+}
+
+ActionsPane* actionsScreen(const ActionsPane::State& state) {
+    auto* pane = new ActionsPane({});
+    pane->setState(state);
+    return pane;
+}
+
+QImage actionsPaneSheet(Appearance appearance) {
+    Sheet sheet(appearance, 348);
+    ActionsPane::State idle;
+    idle.helperAvailable = true;
+    idle.batteryPercentage = 65;
+    sheet.add("Idle, helper present, battery at 65%", subPaneFrame("Actions", actionsScreen(idle)));
+    ActionsPane::State helperless = idle;
+    helperless.helperAvailable = false;
+    sheet.add("Without the helper: discharge unavailable",
+              subPaneFrame("Actions", actionsScreen(helperless)));
+    ActionsPane::State discharging = idle;
+    discharging.sessionRunning = true;
+    discharging.sessionTitle = "Discharging to 60%";
+    sheet.add("Discharging to 60%: triggers disabled, session row",
+              subPaneFrame("Actions", actionsScreen(discharging)));
+    ActionsPane::State holding = idle;
+    holding.sessionRunning = true;
+    holding.sessionTitle = "Holding at 100%";
+    sheet.add("Calibration holding at 100%", subPaneFrame("Actions", actionsScreen(holding)));
+    return sheet.grab();
+}
+
+}  // namespace
+
+void subPaneScreens(Pictures& pictures) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString suffix = QLatin1Char('-') + appearanceName(appearance);
+        pictures.save(limitPaneSheet(appearance), QStringLiteral("popover-limit") + suffix);
+        pictures.save(actionsPaneSheet(appearance), QStringLiteral("popover-actions") + suffix);
+    }
+}
+
+}  // namespace halvex
