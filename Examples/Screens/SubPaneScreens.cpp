@@ -23,8 +23,10 @@ QWidget* subPaneFrame(const QString& title, QWidget* screen) {
     return frame;
 }
 
-LimitPane* limitScreen(const LimitPane::State& state) {
-    auto* pane = new LimitPane({});
+/// A pane of type `Pane` showing `state`.
+template <class Pane>
+Pane* paneShowing(const typename Pane::State& state) {
+    auto* pane = new Pane({});
     pane->setState(state);
     return pane;
 }
@@ -36,11 +38,11 @@ QImage limitPaneSheet(Appearance appearance) {
     on.displayPercentage = 64;
     on.sailingDetail = "Charging resumes below the range";
     sheet.add("Limit on at 80, battery at 64%, drift and heat off",
-              subPaneFrame("Charge limit", limitScreen(on)));
+              subPaneFrame("Charge limit", paneShowing<LimitPane>(on)));
     LimitPane::State off = on;
     off.limitEnabled = false;
     sheet.add("Limit off: \"Off\", slider disabled, no preset",
-              subPaneFrame("Charge limit", limitScreen(off)));
+              subPaneFrame("Charge limit", paneShowing<LimitPane>(off)));
     LimitPane::State drift = on;
     drift.upperLimit = 85;
     drift.sailingEnabled = true;
@@ -49,20 +51,14 @@ QImage limitPaneSheet(Appearance appearance) {
     drift.displayPercentage = 82;
     drift.sailingDetail = "Drifting down to 75%";
     sheet.add("Drift on 75–85 holding, heat pause at 45 on",
-              subPaneFrame("Charge limit", limitScreen(drift)));
+              subPaneFrame("Charge limit", paneShowing<LimitPane>(drift)));
     LimitPane::State native = on;
     native.minimumLimit = 80;
     native.driftFloor = 80;
     native.sailingEnabled = true;
     sheet.add("Native limit without the helper: 80–100, drift bar dimmed",
-              subPaneFrame("Charge limit", limitScreen(native)));
+              subPaneFrame("Charge limit", paneShowing<LimitPane>(native)));
     return sheet.grab();
-}
-
-ActionsPane* actionsScreen(const ActionsPane::State& state) {
-    auto* pane = new ActionsPane({});
-    pane->setState(state);
-    return pane;
 }
 
 QImage actionsPaneSheet(Appearance appearance) {
@@ -70,20 +66,21 @@ QImage actionsPaneSheet(Appearance appearance) {
     ActionsPane::State idle;
     idle.helperAvailable = true;
     idle.batteryPercentage = 65;
-    sheet.add("Idle, helper present, battery at 65%", subPaneFrame("Actions", actionsScreen(idle)));
+    sheet.add("Idle, helper present, battery at 65%",
+              subPaneFrame("Actions", paneShowing<ActionsPane>(idle)));
     ActionsPane::State helperless = idle;
     helperless.helperAvailable = false;
     sheet.add("Without the helper: discharge unavailable",
-              subPaneFrame("Actions", actionsScreen(helperless)));
+              subPaneFrame("Actions", paneShowing<ActionsPane>(helperless)));
     ActionsPane::State discharging = idle;
     discharging.sessionRunning = true;
     discharging.sessionTitle = "Discharging to 60%";
     sheet.add("Discharging to 60%: triggers disabled, session row",
-              subPaneFrame("Actions", actionsScreen(discharging)));
+              subPaneFrame("Actions", paneShowing<ActionsPane>(discharging)));
     ActionsPane::State holding = idle;
     holding.sessionRunning = true;
     holding.sessionTitle = "Holding at 100%";
-    sheet.add("Calibration holding at 100%", subPaneFrame("Actions", actionsScreen(holding)));
+    sheet.add("Calibration holding at 100%", subPaneFrame("Actions", paneShowing<ActionsPane>(holding)));
     return sheet.grab();
 }
 

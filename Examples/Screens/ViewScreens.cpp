@@ -23,9 +23,12 @@
 #include "HalvexUI/Views/SkeletonRow.h"
 #include "HalvexUI/Views/Surface.h"
 #include "HalvexUI/Views/TopAppsWidget.h"
+#include "Support/App/PowerReading.h"
 
 namespace halvex {
 namespace {
+
+using test::powerReading;
 
 QImage kitSheet(Appearance appearance) {
     Sheet sheet(appearance);
@@ -105,27 +108,17 @@ QImage limitSheet(Appearance appearance) {
     return sheet.grab();
 }
 
-BatterySnapshot flow(bool plugged, std::optional<double> input, double battery,
-                     std::optional<double> system) {
-    BatterySnapshot s;
-    s.isPluggedIn = plugged;
-    s.systemInputWatts = input;
-    s.batteryPowerWatts = battery;
-    s.systemPowerWatts = system;
-    return s;
-}
-
 QImage flowSheet(Appearance appearance) {
     Sheet sheet(appearance);
     const struct {
         const char* caption;
         BatterySnapshot snapshot;
     } readings[] = {
-        {"Charging: 25 W in, battery takes 12.4 W", flow(true, 25, 12.4, 12.6)},
-        {"On battery: battery gives 7.5 W", flow(false, std::nullopt, -7.5, std::nullopt)},
-        {"Plugged in, idle adapter, battery idle", flow(true, std::nullopt, 0.05, std::nullopt)},
-        {"Plugged in, adapter short: battery helps", flow(true, 30, -4.2, 34.2)},
-        {"Holding: 9.99 W in, battery at 0.1 W", flow(true, 9.99, 0.1, std::nullopt)},
+        {"Charging: 25 W in, battery takes 12.4 W", powerReading(true, 25, 12.4, 12.6)},
+        {"On battery: battery gives 7.5 W", powerReading(false, std::nullopt, -7.5, std::nullopt)},
+        {"Plugged in, idle adapter, battery idle", powerReading(true, std::nullopt, 0.05, std::nullopt)},
+        {"Plugged in, adapter short: battery helps", powerReading(true, 30, -4.2, 34.2)},
+        {"Holding: 9.99 W in, battery at 0.1 W", powerReading(true, 9.99, 0.1, std::nullopt)},
     };
     for (const auto& r : readings) {
         // A fixed time, so the dashes are drawn where they would be at that moment.

@@ -3,19 +3,12 @@
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Views/FlowLine.h"
 #include "HalvexUI/Views/PowerFlowView.h"
+#include "Support/App/PowerReading.h"
 
 namespace halvex {
 namespace {
 
-BatterySnapshot reading(bool plugged, std::optional<double> input, double battery,
-                        std::optional<double> system = std::nullopt) {
-    BatterySnapshot s;
-    s.isPluggedIn = plugged;
-    s.systemInputWatts = input;
-    s.batteryPowerWatts = battery;
-    s.systemPowerWatts = system;
-    return s;
-}
+using test::powerReading;
 
 TEST(PowerFlow, NodesAndLinesForReadings) {
     const QString minus = QString(QChar(0x2212));
@@ -30,19 +23,19 @@ TEST(PowerFlow, NodesAndLinesForReadings) {
         FlowTint batteryTint;
         bool firstMoves, secondMoves, secondReversed;
     } cases[] = {
-        {"on battery", reading(false, 20, -7.5), "—", FlowTint::secondary, "7.5 W", minus + "7.5 W",
+        {"on battery", powerReading(false, 20, -7.5), "—", FlowTint::secondary, "7.5 W", minus + "7.5 W",
          "battery.75", FlowTint::orange, false, true, true},
-        {"plugged, no input", reading(true, std::nullopt, 0), "Idle", FlowTint::blue, "0.0 W", "Idle",
+        {"plugged, no input", powerReading(true, std::nullopt, 0), "Idle", FlowTint::blue, "0.0 W", "Idle",
          "battery.75", FlowTint::secondary, false, false, false},
-        {"plugged, tiny input", reading(true, 0.05, 0), "Idle", FlowTint::blue, "0.0 W", "Idle", "battery.75",
-         FlowTint::secondary, false, false, false},
-        {"input shown but still", reading(true, 0.08, 0), "0.1 W", FlowTint::blue, "0.1 W", "Idle",
+        {"plugged, tiny input", powerReading(true, 0.05, 0), "Idle", FlowTint::blue, "0.0 W", "Idle",
          "battery.75", FlowTint::secondary, false, false, false},
-        {"charging", reading(true, 25, 30), "25 W", FlowTint::blue, "0.0 W", "+30 W", "battery.100.bolt",
+        {"input shown but still", powerReading(true, 0.08, 0), "0.1 W", FlowTint::blue, "0.1 W", "Idle",
+         "battery.75", FlowTint::secondary, false, false, false},
+        {"charging", powerReading(true, 25, 30), "25 W", FlowTint::blue, "0.0 W", "+30 W", "battery.100.bolt",
          FlowTint::green, true, true, false},
-        {"just under ten", reading(true, 9.99, 0.05), "10.0 W", FlowTint::blue, "9.9 W", "Idle", "battery.75",
-         FlowTint::secondary, true, false, false},
-        {"battery at 0.1 W", reading(true, 12.4, 0.1, 11.0), "12 W", FlowTint::blue, "11 W", "Idle",
+        {"just under ten", powerReading(true, 9.99, 0.05), "10.0 W", FlowTint::blue, "9.9 W", "Idle",
+         "battery.75", FlowTint::secondary, true, false, false},
+        {"battery at 0.1 W", powerReading(true, 12.4, 0.1, 11.0), "12 W", FlowTint::blue, "11 W", "Idle",
          "battery.100.bolt", FlowTint::secondary, true, false, false},
     };
     for (const auto& c : cases) {
@@ -63,8 +56,8 @@ TEST(PowerFlow, NodesAndLinesForReadings) {
 
 TEST(PowerFlow, AdapterCutDrawsTheSameDiagram) {
     PowerFlowView a, b;
-    a.setSnapshot(reading(true, 25, 5), true);
-    b.setSnapshot(reading(true, 25, 5), false);
+    a.setSnapshot(powerReading(true, 25, 5), true);
+    b.setSnapshot(powerReading(true, 25, 5), false);
     EXPECT_EQ(a.figures(), b.figures());
 }
 
@@ -79,13 +72,13 @@ TEST(PowerFlow, DashesTravelFourteenPointsASecond) {
 TEST(PowerFlow, LinesAnimateOnlyWhileActiveAndShown) {
     PowerFlowView view;
     view.resize(300, 70);
-    view.setSnapshot(reading(true, 25, -3), false);
+    view.setSnapshot(powerReading(true, 25, -3), false);
     EXPECT_FALSE(view.adapterLine().animating());
     view.show();
     EXPECT_TRUE(view.adapterLine().animating());
     EXPECT_TRUE(view.batteryLine().animating());
     EXPECT_EQ(view.batteryLine().color(), Palette::orange());
-    view.setSnapshot(reading(false, std::nullopt, -3), false);
+    view.setSnapshot(powerReading(false, std::nullopt, -3), false);
     EXPECT_FALSE(view.adapterLine().animating());
     EXPECT_TRUE(view.batteryLine().animating());
     view.hide();
