@@ -40,14 +40,14 @@ QImage limitPaneSheet(Appearance appearance) {
     sheet.add("Limit on at 80, battery at 64%, drift and heat off",
               subPaneFrame("Charge limit", paneShowing<LimitPane>(on)));
     LimitPane::State off = on;
-    off.limitEnabled = false;
+    off.policy.limitEnabled = false;
     sheet.add("Limit off: \"Off\", slider disabled, no preset",
               subPaneFrame("Charge limit", paneShowing<LimitPane>(off)));
     LimitPane::State drift = on;
-    drift.upperLimit = 85;
-    drift.sailingEnabled = true;
-    drift.heatProtectionEnabled = true;
-    drift.heatThresholdCelsius = 45;
+    drift.policy.upperLimit = 85;
+    drift.policy.sailingEnabled = true;
+    drift.policy.heatProtectionEnabled = true;
+    drift.policy.heatThresholdCelsius = 45;
     drift.displayPercentage = 82;
     drift.sailingDetail = "Drifting down to 75%";
     sheet.add("Drift on 75–85 holding, heat pause at 45 on",
@@ -55,7 +55,7 @@ QImage limitPaneSheet(Appearance appearance) {
     LimitPane::State native = on;
     native.minimumLimit = 80;
     native.driftFloor = 80;
-    native.sailingEnabled = true;
+    native.policy.sailingEnabled = true;
     sheet.add("Native limit without the helper: 80–100, drift bar dimmed",
               subPaneFrame("Charge limit", paneShowing<LimitPane>(native)));
     return sheet.grab();

@@ -40,7 +40,7 @@ LimitPane::LimitPane(Actions actions, QWidget* parent) : QWidget(parent), action
     layout->addWidget(note_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Every control starts from the state, not from its own defaults.
-    state_.upperLimit = -1;
+    state_.policy.upperLimit = -1;
     setState(State{});
 }
 
@@ -109,7 +109,8 @@ QWidget* LimitPane::switchesCard() {
 }
 
 QString LimitPane::valueText(const State& state) {
-    return state.limitEnabled ? QString::number(state.upperLimit) + QLatin1Char('%') : QStringLiteral("Off");
+    return state.policy.limitEnabled ? QString::number(state.policy.upperLimit) + QLatin1Char('%')
+                                     : QStringLiteral("Off");
 }
 
 QString LimitPane::heatTitle(double celsius) {
@@ -124,28 +125,30 @@ void LimitPane::setState(const State& state) {
     if (state == state_) return;
     state_ = state;
 
-    limitSwitch_->setOn(state.limitEnabled);
+    limitSwitch_->setOn(state.policy.limitEnabled);
     value_->setText(valueText(state));
-    value_->setForegroundRole(state.limitEnabled ? QPalette::Link : QPalette::PlaceholderText);
+    value_->setForegroundRole(state.policy.limitEnabled ? QPalette::Link : QPalette::PlaceholderText);
 
-    slider_->setState(
-        {state.upperLimit, state.displayPercentage, state.minimumLimit, 100, state.limitEnabled});
-    presets_->setState({state.presetLimits,
-                        state.limitEnabled ? std::optional<int>(state.upperLimit) : std::nullopt,
-                        state.minimumLimit, true});
+    slider_->setState({state.policy.upperLimit, state.displayPercentage, state.minimumLimit, 100,
+                       state.policy.limitEnabled});
+    presets_->setState(
+        {state.presetLimits,
+         state.policy.limitEnabled ? std::optional<int>(state.policy.upperLimit) : std::nullopt,
+         state.minimumLimit, true});
 
-    drift_->setTexts(QStringLiteral("Drift"),
-                     state.sailingEnabled ? std::optional<QString>(state.sailingDetail) : std::nullopt);
-    drift_->setOn(state.sailingEnabled);
-    rangeRow_->setVisible(state.sailingEnabled);
-    range_->setState({std::max(state.driftFloor, state.lowerLimit), state.upperLimit, state.displayPercentage,
-                      state.driftFloor});
-    const bool rangeUsable = state.limitEnabled && state.driftFloor < state.upperLimit;
+    drift_->setTexts(QStringLiteral("Drift"), state.policy.sailingEnabled
+                                                  ? std::optional<QString>(state.sailingDetail)
+                                                  : std::nullopt);
+    drift_->setOn(state.policy.sailingEnabled);
+    rangeRow_->setVisible(state.policy.sailingEnabled);
+    range_->setState({std::max(state.driftFloor, state.policy.lowerLimit), state.policy.upperLimit,
+                      state.displayPercentage, state.driftFloor});
+    const bool rangeUsable = state.policy.limitEnabled && state.driftFloor < state.policy.upperLimit;
     range_->setEnabled(rangeUsable);
     static_cast<QGraphicsOpacityEffect*>(rangeRow_->graphicsEffect())->setOpacity(rangeUsable ? 1.0 : 0.5);
 
-    heat_->setTexts(heatTitle(state.heatThresholdCelsius), std::nullopt);
-    heat_->setOn(state.heatProtectionEnabled);
+    heat_->setTexts(heatTitle(state.policy.heatThresholdCelsius), std::nullopt);
+    heat_->setOn(state.policy.heatProtectionEnabled);
 
     note_->setVisible(state.minimumLimit > 20);
 }

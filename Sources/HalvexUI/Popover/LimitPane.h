@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "HalvexCore/Engine/ChargePolicy.h"
+
 class QLabel;
 
 namespace halvex {
@@ -27,12 +29,8 @@ class LimitPane final : public QWidget {
 public:
     /// Everything the screen shows.
     struct State {
-        bool limitEnabled = true;
-        int upperLimit = 80;
-        int lowerLimit = 75;
-        bool sailingEnabled = false;
-        bool heatProtectionEnabled = false;
-        double heatThresholdCelsius = 40.0;
+        /// The limit, drift and heat pause as the user set them.
+        ChargePolicy policy;
         std::vector<int> presetLimits;
         int displayPercentage = 0;
         /// The lowest upper limit offered: 80 on the native limit without the helper, else 20.

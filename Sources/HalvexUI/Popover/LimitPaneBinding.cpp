@@ -17,12 +17,7 @@ LimitPane::State limitPaneState(const AppModel& model) {
     const AppSettings& settings = model.settings.get();
     const ChargePolicy& policy = settings.policy;
     LimitPane::State state;
-    state.limitEnabled = policy.limitEnabled;
-    state.upperLimit = policy.upperLimit;
-    state.lowerLimit = policy.lowerLimit;
-    state.sailingEnabled = policy.sailingEnabled;
-    state.heatProtectionEnabled = policy.heatProtectionEnabled;
-    state.heatThresholdCelsius = policy.heatThresholdCelsius;
+    state.policy = policy;
     state.presetLimits = settings.presetLimits;
     state.displayPercentage = model.displayPercentage();
     state.minimumLimit = minimumLimit(model);
