@@ -1,6 +1,7 @@
 #include "Support/App/AppModelFixture.h"
 
 #include "Platform/Dispatch/QueueLabels.h"
+#include "Support/App/SettleQueues.h"
 
 namespace halvex::test {
 
@@ -75,21 +76,7 @@ AppModel& AppModelFixture::model() {
 }
 
 void AppModelFixture::settle() {
-    // Work hops between the queues; stop once a full round finds nothing more.
-    for (int round = 0; round < 200; ++round) {
-        workQueue->sync([] {});
-        powerQueue->sync([] {});
-        engineQueue->sync([] {});
-        installQueue->sync([] {});
-        workQueue->sync([] {});
-        if (mainQueue->drain() == 0 && mainQueue->pendingCount() == 0) {
-            workQueue->sync([] {});
-            powerQueue->sync([] {});
-            engineQueue->sync([] {});
-            installQueue->sync([] {});
-            if (mainQueue->drain() == 0) return;
-        }
-    }
+    settleQueues(*mainQueue, {workQueue.get(), powerQueue.get(), engineQueue.get(), installQueue.get()});
 }
 
 void AppModelFixture::advance(double seconds) {

@@ -10,6 +10,7 @@
 #include "Platform/Dispatch/QueueLabels.h"
 #include "Support/App/ModelFakes.h"
 #include "Support/App/RecordingEnergyMonitor.h"
+#include "Support/App/SettleQueues.h"
 
 #ifdef HALVEX_HELPER_PROGRAM
 
@@ -105,19 +106,7 @@ AppModel& AppModelOnLaptop::start() {
 }
 
 void AppModelOnLaptop::settle() {
-    // Work hops between the queues; stop once a full round finds nothing more.
-    for (int round = 0; round < 200; ++round) {
-        workQueue->sync([] {});
-        powerQueue->sync([] {});
-        engineQueue->sync([] {});
-        workQueue->sync([] {});
-        if (mainQueue->drain() == 0 && mainQueue->pendingCount() == 0) {
-            workQueue->sync([] {});
-            powerQueue->sync([] {});
-            engineQueue->sync([] {});
-            if (mainQueue->drain() == 0) return;
-        }
-    }
+    settleQueues(*mainQueue, {workQueue.get(), powerQueue.get(), engineQueue.get()});
 }
 
 void AppModelOnLaptop::run(double seconds) {
