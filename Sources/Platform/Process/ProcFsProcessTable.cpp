@@ -81,6 +81,8 @@ struct ProcFsProcessTable::PassRecords {
         std::optional<std::optional<std::string>> link;
     };
     std::unordered_map<Pid, Entry> entries;
+    /// The records outlive the pass, in a pass memory.
+    bool remembered = false;
     /// Records the same pass read afresh, taken over for a process first met
     /// here rather than read a second time.
     const PassRecords* fresh = nullptr;
@@ -177,6 +179,7 @@ public:
         }
         // What is not remembered is read afresh anyway, often just before by the same pass's counters.
         records_.fresh = &fresh_.records();
+        records_.remembered = true;
     }
 
     ~MemoryPass() override {
@@ -320,7 +323,7 @@ std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid, PassRe
     if (fields->effectiveUid != uid_ && fields->realUid != uid_) {
         // Its start time lets a pass with memory keep another user's process
         // once it has settled, rather than read it again on every pass.
-        if (pass != nullptr) stat(pid, pass);
+        if (pass != nullptr && pass->remembered) stat(pid, pass);
         return std::nullopt;
     }
     return fields;
