@@ -2,23 +2,16 @@
 
 #include <sodium.h>
 
-#include <array>
-
+#include "Platform/Base64.h"
 #include "Platform/Bundle/MainBundle.h"
 
 namespace halvex {
 
 bool isUsableUpdateKey(std::string_view base64) {
-    if (sodium_init() < 0 || base64.empty()) return false;
-    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> key{};
-    std::size_t length = 0;
-    // No characters are ignored and no end pointer is asked for, so any stray
-    // character, missing padding or excess length fails the whole decode.
-    if (sodium_base642bin(key.data(), key.size(), base64.data(), base64.size(), nullptr, &length, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0) {
-        return false;
-    }
-    return length == key.size() && crypto_core_ed25519_is_valid_point(key.data()) == 1;
+    if (sodium_init() < 0) return false;
+    const auto key = Base64::decode(base64);
+    return key && key->size() == crypto_sign_PUBLICKEYBYTES &&
+           crypto_core_ed25519_is_valid_point(key->data()) == 1;
 }
 
 bool bundleHasUsableUpdateKey() {
