@@ -126,7 +126,7 @@ TEST_F(SubPaneTest, TheLowestLimitIsEightyOnlyOnTheNativeLimitWithoutTheDaemon) 
     };
     for (const auto& c : cases) {
         scriptHardware(c.backend, c.helper);
-        EXPECT_EQ(minimumLimit(model()), c.expected) << rawValue(c.backend) << " " << c.helper;
+        EXPECT_EQ(model().minimumLimit(), c.expected) << rawValue(c.backend) << " " << c.helper;
     }
 }
 

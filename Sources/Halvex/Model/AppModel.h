@@ -226,6 +226,8 @@ public:
     // Derived values.
     int displayPercentage() const;
     int chargeTarget() const;
+    /// The lowest upper limit offered: 80 on the native limit without the daemon, 20 otherwise.
+    int minimumLimit() const;
     std::optional<int> minutesToTarget() const;
     std::optional<double> batteryPercentPerHour(double watts) const;
     /// What the status item shows in the style `config`.

@@ -14,6 +14,10 @@ int AppModel::displayPercentage() const {
     return reading.percentage;
 }
 
+int AppModel::minimumLimit() const {
+    return backend.get() == ChargeBackendKind::nativeMCL && !helperAvailable.get() ? 80 : 20;
+}
+
 int AppModel::chargeTarget() const {
     const auto mode = engineState.get().mode.kind();
     if (mode == EngineMode::Kind::topUp || mode == EngineMode::Kind::calibration) return 100;

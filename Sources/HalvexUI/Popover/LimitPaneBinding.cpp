@@ -20,7 +20,7 @@ LimitPane::State limitPaneState(const AppModel& model) {
     state.policy = policy;
     state.presetLimits = settings.presetLimits;
     state.displayPercentage = model.displayPercentage();
-    state.minimumLimit = minimumLimit(model);
+    state.minimumLimit = model.minimumLimit();
     state.driftFloor = model.helperAvailable.get() ? 20 : 80;
     state.sailingDetail = sailingDetail(model.engineState.get(), policy);
     return state;

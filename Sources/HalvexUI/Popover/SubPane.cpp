@@ -98,8 +98,4 @@ QString subPaneTitle(PopoverRoute route) {
     return QString();
 }
 
-int minimumLimit(const AppModel& model) {
-    return model.backend.get() == ChargeBackendKind::nativeMCL && !model.helperAvailable.get() ? 80 : 20;
-}
-
 }  // namespace halvex

@@ -63,8 +63,4 @@ private:
 /// "Energy use"; empty for home.
 QString subPaneTitle(PopoverRoute route);
 
-/// The lowest upper limit the dashboard offers: 80 on the native limit without
-/// the daemon, 20 otherwise.
-int minimumLimit(const AppModel& model);
-
 }  // namespace halvex
