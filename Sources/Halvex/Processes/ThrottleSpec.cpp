@@ -116,6 +116,11 @@ std::vector<std::int64_t> ThrottleSpec::capSteps(int cores) {
     return steps;
 }
 
+const std::vector<std::int64_t>& ThrottleSpec::powerSteps() {
+    static const std::vector<std::int64_t> steps{100, 250, 500, 1000, 1500, 2000, 3000, 5000, 8000, 12000};
+    return steps;
+}
+
 }  // namespace halvex
 
 std::size_t std::hash<halvex::ThrottleSpec>::operator()(const halvex::ThrottleSpec& spec) const noexcept {

@@ -42,6 +42,8 @@ struct ThrottleSpec {
     static const std::vector<std::int64_t>& capSteps();
     /// The CPU caps editors offer on a machine with `cores` cores.
     static std::vector<std::int64_t> capSteps(int cores);
+    /// The power caps editors offer, in milliwatts, ascending.
+    static const std::vector<std::int64_t>& powerSteps();
 };
 
 }  // namespace halvex
