@@ -256,6 +256,13 @@ TEST_F(ModelSetters, CopyProcessesListsRowsWithTheirLimits) {
     EXPECT_EQ(model().statusMessage.get(), std::optional<std::string>("Copied 2 processes."));
 }
 
+TEST_F(ModelSetters, CopiedTableKeepsEachNameAndPathInItsCell) {
+    model().copyProcesses({row(30, "a|b\nc\r\nd", "/opt/x|y/run\rme")});
+    EXPECT_NE(pasteboard->text->find("| a\\|b c d | 30 | 1 | 0.0 | 0.00 | 0 | none | /opt/x\\|y/run me |\n"),
+              std::string::npos)
+        << *pasteboard->text;
+}
+
 TEST_F(ModelSetters, CopyProcessDetails) {
     details.ppid = 1;
     details.user = "ada";

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,16 @@ public:
     virtual void release(Pid pid) = 0;
     /// The limit that holds `pid`, if any.
     virtual std::optional<ActiveLimit> limitFor(Pid pid) const = 0;
+    /// Sets or replaces the hand-set limit of `pid`, shown as `name`; throws
+    /// ThrottleError (with the user's text) when the process may not be limited.
+    virtual void apply(Pid pid, const std::string& name, const ThrottleSpec& spec) = 0;
+    /// Drops the limit with the id `id`, hand-set or a rule's.
+    virtual void release(const std::string& id) = 0;
+
+    using LimitsObserver = std::function<void(const std::vector<ActiveLimit>&)>;
+    /// Calls `observer` with every list published from now on; returns its number.
+    virtual int addObserver(LimitsObserver observer) = 0;
+    virtual void removeObserver(int id) = 0;
 };
 
 /// What the model uses of the battery history.

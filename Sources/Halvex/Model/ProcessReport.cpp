@@ -14,6 +14,24 @@ std::string lowercase(std::string_view text) {
     return result;
 }
 
+/// A cell of a Markdown table: a `|` would end the cell and a line break the row.
+std::string tableCell(std::string_view text) {
+    std::string cell;
+    cell.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char c = text[index];
+        if (c == '|') {
+            cell += "\\|";
+        } else if (c == '\r' || c == '\n') {
+            cell += ' ';
+            if (c == '\r' && index + 1 < text.size() && text[index + 1] == '\n') ++index;
+        } else {
+            cell += c;
+        }
+    }
+    return cell;
+}
+
 }  // namespace
 
 std::string ProcessReport::table(const std::vector<ProcessUsage>& rows, const BatterySnapshot& snapshot,
@@ -28,10 +46,11 @@ std::string ProcessReport::table(const std::vector<ProcessUsage>& rows, const Ba
         "|---|---|---|---|---|---|---|---|\n";
     for (const auto& row : rows) {
         const auto limit = limitFor(row.pid);
-        text += "| " + row.name + " | " + std::to_string(row.pid) + " | " + std::to_string(row.processCount) +
-                " | " + fixedText(row.cpuPercent, 1) + " | " + fixedText(row.watts, 2) + " | " +
-                fixedText(row.memoryMB, 0) + " | " + (limit ? limit->spec.title() : "none") + " | " +
-                row.path.value_or("unknown") + " |\n";
+        text += "| " + tableCell(row.name) + " | " + std::to_string(row.pid) + " | " +
+                std::to_string(row.processCount) + " | " + fixedText(row.cpuPercent, 1) + " | " +
+                fixedText(row.watts, 2) + " | " + fixedText(row.memoryMB, 0) + " | " +
+                (limit ? limit->spec.title() : "none") + " | " + tableCell(row.path.value_or("unknown")) +
+                " |\n";
     }
     return text;
 }

@@ -4,15 +4,18 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "Halvex/Energy/EnergyMonitor.h"
 #include "Halvex/Model/AppModel.h"
 #include "Halvex/Model/AppNotifications.h"
+#include "Halvex/Processes/ProcessQuitter.h"
 #include "Halvex/Settings/SettingsPane.h"
+#include "HalvexUI/Energy/EnergyPane.h"
 #include "HalvexUI/Popover/ActionsPaneBinding.h"
 #include "HalvexUI/Popover/AnalyticsPane.h"
-#include "HalvexUI/Popover/EnergyPane.h"
 #include "HalvexUI/Popover/LimitPaneBinding.h"
 #include "HalvexUI/Popover/SubPaneHeader.h"
 #include "Platform/Notifications/NotificationCenter.h"
+#include "Platform/PhysicalMemory.h"
 
 namespace halvex {
 
@@ -62,7 +65,9 @@ QWidget* SubPane::makeScreen(PopoverRoute route) {
                                       ChartMetric::charge, ChartRange::h12});
         case PopoverRoute::energy:
             return new EnergyPane(
-                {context_.model, context_.model.throttler(), [this] { openEnergyRules(); }});
+                {context_.model, context_.model.energy().monitor(), context_.model.throttler(),
+                 ProcessQuitter::shared(), ProcessTable::system(), RunningApplications::system(),
+                 double(physicalMemoryBytes()) / (1024.0 * 1024.0), [this] { openEnergyRules(); }});
     }
     return nullptr;
 }

@@ -99,6 +99,7 @@ AppModel& AppModelOnLaptop::start() {
     s.events = events;
     s.calendar = std::make_shared<FixedOffsetCalendar>(0);
     s.systemLog = [](const std::string&) {};
+    if (adjustServices) adjustServices(s);
     model_ = AppModel::create(std::move(s));
     model_->start();
     settle();

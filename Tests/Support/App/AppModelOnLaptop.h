@@ -39,6 +39,9 @@ public:
     MachineStatus status() { return laptop.machine().status(); }
     AppModel& model() { return *model_; }
 
+    /// Replaces some of the model's services before `start` makes it.
+    std::function<void(AppModel::Services&)> adjustServices;
+
     SimulatedLaptop laptop;
     SpawnedProcess daemon;
     TempDirectory folder;

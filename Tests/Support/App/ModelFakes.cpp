@@ -117,4 +117,50 @@ std::optional<ActiveLimit> FakeProcessLimits::limitFor(Pid pid) const {
     return std::nullopt;
 }
 
+void FakeProcessLimits::release(Pid pid) {
+    released.push_back(pid);
+    const std::string id = ActiveLimit::manualId(pid);
+    if (std::none_of(current.begin(), current.end(),
+                     [&id](const ActiveLimit& limit) { return limit.id == id; }))
+        return;
+    auto list = current;
+    std::erase_if(list, [&id](const ActiveLimit& limit) { return limit.id == id; });
+    publish(std::move(list));
+}
+
+void FakeProcessLimits::apply(Pid pid, const std::string& name, const ThrottleSpec& spec) {
+    if (refusal) throw *refusal;
+    applied.push_back({pid, name, spec});
+    auto list = current;
+    const std::string id = ActiveLimit::manualId(pid);
+    std::erase_if(list, [&id](const ActiveLimit& limit) { return limit.id == id; });
+    ActiveLimit limit;
+    limit.id = id;
+    limit.name = name;
+    limit.spec = spec;
+    limit.roots = {pid};
+    limit.processCount = 1;
+    list.insert(list.begin(), limit);
+    publish(std::move(list));
+}
+
+void FakeProcessLimits::release(const std::string& id) {
+    releasedIds.push_back(id);
+    auto list = current;
+    std::erase_if(list, [&id](const ActiveLimit& limit) { return limit.id == id; });
+    publish(std::move(list));
+}
+
+int FakeProcessLimits::addObserver(LimitsObserver observer) {
+    const int id = nextObserver_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void FakeProcessLimits::publish(std::vector<ActiveLimit> limits) {
+    current = std::move(limits);
+    const auto observers = observers_;
+    for (const auto& [id, observer] : observers) observer(current);
+}
+
 }  // namespace halvex::test

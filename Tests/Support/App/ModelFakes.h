@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "Halvex/Model/ModelHardware.h"
 #include "Halvex/Model/ModelServices.h"
+#include "Halvex/Processes/ThrottleError.h"
 #include "Support/ScriptedHardware.h"
 
 namespace halvex::test {
@@ -83,8 +85,20 @@ private:
 };
 
 /// Records what the model asks of the throttler; `limits` is what it reports.
+/// Hand-set limits come and go as the throttler's do (newest first, the id
+/// "pid:<pid>"), and every change is published to the observers.
 class FakeProcessLimits final : public ProcessLimits {
 public:
+    struct Applied {
+        Pid pid;
+        std::string name;
+        ThrottleSpec spec;
+    };
+    std::vector<Applied> applied;
+    std::vector<std::string> releasedIds;
+    /// When set, `apply` throws it and changes nothing.
+    std::optional<ThrottleError> refusal;
+
     std::vector<ActiveLimit> current;
     struct Enforced {
         std::vector<ProcessRule> rules;
@@ -100,10 +114,20 @@ public:
     }
     void commit(std::vector<ActiveLimit> limits) override {
         committed.push_back(limits);
-        current = std::move(limits);
+        publish(std::move(limits));
     }
-    void release(Pid pid) override { released.push_back(pid); }
+    void release(Pid pid) override;
     std::optional<ActiveLimit> limitFor(Pid pid) const override;
+    void apply(Pid pid, const std::string& name, const ThrottleSpec& spec) override;
+    void release(const std::string& id) override;
+    int addObserver(LimitsObserver observer) override;
+    void removeObserver(int id) override { observers_.erase(id); }
+    /// Replaces the list and tells the observers, as a publish of the throttler does.
+    void publish(std::vector<ActiveLimit> limits);
+
+private:
+    std::map<int, LimitsObserver> observers_;
+    int nextObserver_ = 0;
 };
 
 class RecordingHistory final : public BatteryHistory {

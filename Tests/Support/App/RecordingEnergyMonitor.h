@@ -32,6 +32,10 @@ public:
 
     void resetCounts() { starts = stops = primes = 0; }
 
+    /// The processes its monitor samples, once a test starts the monitor itself.
+    ScriptedProcessTable& table() { return table_; }
+    ListedApplications& applications() { return applications_; }
+
     int starts = 0;
     int stops = 0;
     int primes = 0;

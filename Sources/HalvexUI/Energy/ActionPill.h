@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+namespace halvex {
+
+/// A pill button whose look follows the row's state: its tint and prominence
+/// change in place, and it may carry a symbol before its text and a small
+/// chevron after it (turned over while what it opens is open). Drawn as
+/// `PillButton` draws, on one line at its natural size.
+class ActionPill final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    ActionPill(const QString& text, QColor tint, QWidget* parent = nullptr);
+
+    void setProminent(bool prominent);
+    bool prominent() const { return prominent_; }
+    void setTint(const QColor& tint);
+    /// A catalogue symbol before the text; empty for none.
+    void setSymbol(const QString& symbol);
+    /// Shows the chevron, pointing up when `turned`.
+    void setChevron(bool shown, bool turned);
+    bool chevronTurned() const { return turned_; }
+    /// Sets the text and resizes when it changed.
+    void setLabel(const QString& text);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor tint_;
+    bool prominent_ = false;
+    QString symbol_;
+    bool chevron_ = false;
+    bool turned_ = false;
+};
+
+}  // namespace halvex

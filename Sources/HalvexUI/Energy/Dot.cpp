@@ -1,0 +1,25 @@
+#include "HalvexUI/Energy/Dot.h"
+
+#include <QPainter>
+
+namespace halvex {
+
+Dot::Dot(QWidget* parent) : QWidget(parent) {
+    setFixedSize(5, 5);
+}
+
+void Dot::setColor(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
+
+void Dot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color_);
+    painter.drawEllipse(QRectF(rect()));
+}
+
+}  // namespace halvex

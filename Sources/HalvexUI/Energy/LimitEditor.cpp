@@ -1,0 +1,243 @@
+#include "HalvexUI/Energy/LimitEditor.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Halvex/Energy/LimitChoices.h"
+#include "Halvex/Model/AppModel.h"
+#include "Halvex/Processes/ThrottleError.h"
+#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Energy/Dot.h"
+#include "HalvexUI/Energy/ModeChip.h"
+#include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Views/PillButton.h"
+#include "HalvexUI/Views/ToggleSwitch.h"
+#include "HalvexUI/Views/ViewPaint.h"
+
+namespace halvex {
+namespace {
+
+QWidget* row(std::initializer_list<QWidget*> items, int spacing, Qt::Alignment alignment, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* item : items) {
+        if (item) {
+            layout->addWidget(item, 0, alignment);
+        } else {
+            layout->addStretch(1);
+        }
+    }
+    return box;
+}
+
+}  // namespace
+
+LimitEditor::LimitEditor(Context context, QWidget* parent) : QWidget(parent), context_(std::move(context)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+
+    auto* chips = new QWidget(this);
+    chipRow_ = new QHBoxLayout(chips);
+    chipRow_->setContentsMargins(0, 0, 0, 0);
+    chipRow_->setSpacing(4);
+    layout->addWidget(chips);
+
+    slider_ = new QSlider(Qt::Horizontal);
+    slider_->setSingleStep(1);
+    slider_->setPageStep(1);
+    slider_->setTracking(true);
+    value_ = new TextLine(SystemFont::font(11.5, FontWeight::semibold));
+    value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value_->setFixedWidth(50);
+    sliderRow_ = row({slider_, value_}, 8, Qt::AlignVCenter, this);
+    static_cast<QHBoxLayout*>(sliderRow_->layout())->setStretch(0, 1);
+    layout->addWidget(sliderRow_);
+    connect(slider_, &QSlider::valueChanged, this, [this](int position) { chooseStep(position); });
+
+    note_ = new TextLine(SystemFont::font(9.5), TextLine::Tone::secondary, 0, this);
+    layout->addWidget(note_);
+
+    lift_ = new ToggleSwitch(ToggleSwitch::Size::mini, [this](bool on) { setLiftInFront(on); });
+    auto* liftLabel = new TextLine(SystemFont::font(10.5));
+    liftLabel->setPlain(QStringLiteral("Full speed while it's the app in front"));
+    liftRow_ = row({lift_, liftLabel, nullptr}, 6, Qt::AlignVCenter, this);
+    layout->addWidget(liftRow_);
+
+    statusDot_ = new Dot;
+    status_ = new TextLine(SystemFont::font(10), TextLine::Tone::secondary, 0);
+    statusRow_ = row({statusDot_, status_}, 5, Qt::AlignVCenter, this);
+    static_cast<QHBoxLayout*>(statusRow_->layout())->setStretch(1, 1);
+    layout->addWidget(statusRow_);
+
+    ruleCaption_ = new TextLine(SystemFont::font(10), TextLine::Tone::secondary);
+    editRules_ = new PillButton(QStringLiteral("Edit rules"), Palette::blue(), false);
+    onBattery_ = new PillButton(QStringLiteral("On battery"), Palette::blue(), false);
+    always_ = new PillButton(QStringLiteral("Always"), Palette::blue(), false);
+    ruleRow_ = row({ruleCaption_, nullptr, editRules_, onBattery_, always_}, 6, Qt::AlignVCenter, this);
+    layout->addWidget(ruleRow_);
+    connect(editRules_, &QAbstractButton::clicked, this, [this] {
+        if (context_.openRules) context_.openRules();
+    });
+    connect(onBattery_, &QAbstractButton::clicked, this, [this] { addRule(true); });
+    connect(always_, &QAbstractButton::clicked, this, [this] { addRule(false); });
+
+    setAttribute(Qt::WA_StyledBackground, false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void LimitEditor::setInput(Input input) {
+    input_ = std::move(input);
+    own_.reset();
+    if (input_.limit && std::find(input_.limit->roots.begin(), input_.limit->roots.end(),
+                                  input_.process.pid) != input_.limit->roots.end()) {
+        own_ = input_.limit;
+    }
+    const auto kinds = LimitChoices::kinds(input_.sort, own_);
+    if (kinds != kinds_ || chips_.empty()) {
+        kinds_ = kinds;
+        rebuildChips();
+    }
+    chips_.front()->setSelected(!own_);
+    chips_.front()->setEnabled(!(own_ && own_->fromRule));
+    for (std::size_t index = 0; index < kinds_.size(); ++index) {
+        chips_[index + 1]->setSelected(own_ && own_->spec.kind == kinds_[index]);
+    }
+
+    const auto list = steps();
+    sliderRow_->setVisible(!list.empty());
+    if (!list.empty()) {
+        const QSignalBlocker blocker(slider_);
+        slider_->setRange(0, std::max<int>(int(list.size()) - 1, 1));
+        const std::int64_t current =
+            own_->spec.kind == ThrottleKind::cap ? own_->spec.cap : own_->spec.milliwatts;
+        slider_->setValue(int(LimitChoices::nearestStep(list, current)));
+        value_->setPlain(own_->spec.kind == ThrottleKind::cap
+                             ? QString::number(own_->spec.cap) + QStringLiteral("%")
+                             : QString::fromStdString(ThrottleSpec::wattsText(own_->spec.milliwatts)));
+    }
+    note_->setPlain(QString::fromStdString(
+        LimitChoices::note(own_, input_.limit, input_.sort, input_.process.processCount)));
+
+    liftRow_->setVisible(showsLiftToggle());
+    if (own_) lift_->setOn(own_->spec.liftInFront);
+
+    statusRow_->setVisible(own_.has_value());
+    ruleRow_->setVisible(own_.has_value());
+    if (own_) {
+        status_->setPlain(QString::fromStdString(own_->statusText()));
+        statusDot_->setColor(statusColor());
+        ruleCaption_->setPlain(own_->fromRule ? QStringLiteral("Set by a rule")
+                                              : QStringLiteral("Do this every time"));
+        editRules_->setVisible(own_->fromRule);
+        onBattery_->setVisible(!own_->fromRule);
+        always_->setVisible(!own_->fromRule);
+    }
+    updateGeometry();
+}
+
+void LimitEditor::rebuildChips() {
+    for (ModeChip* chip : chips_) chip->deleteLater();
+    chips_.clear();
+    auto* off = new ModeChip(QStringLiteral("Off"));
+    connect(off, &QAbstractButton::clicked, this, [this] { chooseOff(); });
+    chips_.push_back(off);
+    for (const ThrottleKind kind : kinds_) {
+        auto* chip = new ModeChip(QString::fromStdString(LimitChoices::chipTitle(kind)));
+        connect(chip, &QAbstractButton::clicked, this, [this, kind] { select(kind); });
+        chips_.push_back(chip);
+    }
+    for (ModeChip* chip : chips_) chipRow_->addWidget(chip, 1);
+}
+
+std::vector<std::int64_t> LimitEditor::steps() const {
+    if (!own_) return {};
+    if (own_->spec.kind == ThrottleKind::cap) return ThrottleSpec::capSteps();
+    if (own_->spec.kind == ThrottleKind::power) return ThrottleSpec::powerSteps();
+    return {};
+}
+
+void LimitEditor::chooseOff() {
+    if (own_ && own_->fromRule) return;
+    context_.throttler.release(input_.process.pid);
+}
+
+void LimitEditor::select(ThrottleKind kind) {
+    apply(LimitChoices::specFor(kind, input_.process, own_));
+}
+
+void LimitEditor::chooseStep(double position) {
+    const auto list = steps();
+    if (list.empty()) return;
+    ThrottleSpec spec = own_->spec;
+    const std::int64_t step = LimitChoices::stepAt(list, position);
+    if (spec.kind == ThrottleKind::cap) {
+        spec.cap = step;
+    } else {
+        spec.milliwatts = step;
+    }
+    if (spec != own_->spec) apply(spec);
+}
+
+void LimitEditor::setLiftInFront(bool on) {
+    if (!own_) return;
+    ThrottleSpec spec = own_->spec;
+    spec.liftInFront = on;
+    if (spec != own_->spec) apply(spec);
+}
+
+void LimitEditor::apply(const ThrottleSpec& spec) {
+    try {
+        context_.throttler.apply(input_.process.pid, input_.process.name, spec);
+    } catch (const ThrottleError& error) {
+        context_.model.errorMessage.set(error.text());
+    }
+}
+
+void LimitEditor::addRule(bool onlyOnBattery) {
+    if (own_) context_.model.addRule(input_.process, own_->spec, onlyOnBattery);
+}
+
+void LimitEditor::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    fillRounded(painter, QRectF(rect()), 10, scaledAlpha(primaryColor(appearanceOf(*this)), 0.05));
+}
+
+QString LimitEditor::valueText() const {
+    return sliderRow_->isHidden() ? QString() : value_->text();
+}
+
+QString LimitEditor::noteText() const {
+    return note_->text();
+}
+
+bool LimitEditor::showsLiftToggle() const {
+    return own_ && input_.process.isApp && own_->spec.kind != ThrottleKind::pause;
+}
+
+QString LimitEditor::statusText() const {
+    return own_ ? status_->text() : QString();
+}
+
+QColor LimitEditor::statusColor() const {
+    if (!own_) return {};
+    if (own_->lifted) return secondaryColor(appearanceOf(*this));
+    return own_->heldPercent >= 1 ? Palette::blue() : Palette::green();
+}
+
+QStringList LimitEditor::ruleRow() const {
+    if (!own_) return {};
+    if (own_->fromRule) return {ruleCaption_->text(), editRules_->text()};
+    return {ruleCaption_->text(), onBattery_->text(), always_->text()};
+}
+
+}  // namespace halvex

@@ -1,0 +1,55 @@
+#include "HalvexUI/Energy/LinkButton.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ViewPaint.h"
+
+namespace halvex {
+namespace {
+
+constexpr double spacing = 2, chevronPoints = 8;
+constexpr char chevronSymbol[] = "chevron.right";
+
+QFont textFont() {
+    return SystemFont::font(10.5);
+}
+
+}  // namespace
+
+LinkButton::LinkButton(const QString& text, QColor tint, QWidget* parent)
+    : QAbstractButton(parent), tint_(std::move(tint)) {
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void LinkButton::setLabel(const QString& label) {
+    if (label == text()) return;
+    setText(label);
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
+QSize LinkButton::sizeHint() const {
+    const double chevron = symbolSize(chevronSymbol, chevronPoints, FontWeight::bold).width();
+    return QSize(int(std::ceil(textWidth(textFont(), text()) + spacing + chevron + 1)),
+                 int(std::ceil(lineHeight(textFont()))));
+}
+
+void LinkButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown()) painter.setOpacity(0.6);
+    const double w = textWidth(textFont(), text());
+    drawText(painter, QRectF(0, 0, w + 1, height()), textFont(), tint_, text(),
+             Qt::AlignLeft | Qt::AlignVCenter);
+    const QSizeF size = symbolSize(chevronSymbol, chevronPoints, FontWeight::bold);
+    drawSymbol(painter, chevronSymbol, chevronPoints, FontWeight::bold,
+               QRectF(w + spacing, 0, size.width(), height()), tint_);
+}
+
+}  // namespace halvex

@@ -1,0 +1,112 @@
+#include "HalvexUI/Energy/ProcessRow.h"
+
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "Halvex/Energy/EnergyTexts.h"
+#include "Halvex/Model/AppModel.h"
+#include "Halvex/Processes/ProcessQuitter.h"
+#include "HalvexUI/Energy/ActionPill.h"
+#include "HalvexUI/Energy/LimitEditor.h"
+#include "HalvexUI/Energy/QuickQuitButton.h"
+#include "HalvexUI/Energy/RowExpansion.h"
+
+namespace halvex {
+
+ProcessRow::ProcessRow(const Context& context, std::function<void()> toggle, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      confirmQuit_(context.queue, [this] { refresh(); }),
+      confirmForce_(context.queue, [this] { refresh(); }),
+      header_(new ProcessRowHeader(context.applications, std::move(toggle))),
+      details_(new ProcessDetails),
+      editor_(new LimitEditor({context.model, context.throttler, context.openRules})) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header_);
+    layout->addWidget(details_);
+    details_->setEditor(editor_);
+    editor_->hide();
+    expansion_ = std::make_unique<RowExpansion>(*details_, context.queue);
+
+    connect(header_->quickQuit(), &QAbstractButton::clicked, this, [this] { pressQuickQuit(); });
+    connect(details_->copyButton(), &QAbstractButton::clicked, this, [this] { pressCopy(); });
+    connect(details_->limitButton(), &QAbstractButton::clicked, this, [this] { pressLimit(); });
+    connect(details_->quitButton(), &QAbstractButton::clicked, this, [this] { pressQuit(); });
+    connect(details_->forceButton(), &QAbstractButton::clicked, this, [this] { pressForce(); });
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+ProcessRow::~ProcessRow() = default;
+
+void ProcessRow::setInput(Input input) {
+    const bool wasExpanded = input_.expanded;
+    input_ = std::move(input);
+    // Opening a limited row opens its editor; the first showing is not an opening.
+    if (hasInput_ && input_.expanded != wasExpanded) {
+        editing_ = input_.expanded && input_.limit.has_value() && input_.sort != ProcessSort::memory;
+    }
+    hasInput_ = true;
+    expansion_->setOpen(input_.expanded);
+    refresh();
+}
+
+void ProcessRow::refresh() {
+    header_->setInput(input_);
+    header_->quickQuit()->setArmed(confirmQuit_.armed(),
+                                   QString::fromStdString(EnergyTexts::quitLabel(input_.process)));
+    header_->quickQuit()->setToolTip(
+        Qt::convertFromPlainText(QString::fromStdString(EnergyTexts::quitHelp(input_.process))));
+    if (!input_.expanded && !expansion_->running()) return;
+    const auto rate = context_.model.batteryPercentPerHour(input_.process.watts);
+    details_->setInput({input_.process, input_.sort, input_.limit, rate, editing_, confirmForce_.armed()});
+    editor_->setVisible(editing_);
+    if (editing_) editor_->setInput({input_.process, input_.sort, input_.limit});
+}
+
+void ProcessRow::pressQuickQuit() {
+    if (!confirmQuit_.armed()) {
+        confirmQuit_.arm();
+        refresh();
+        return;
+    }
+    confirmQuit_.disarm();
+    refresh();
+    quit(false);
+}
+
+void ProcessRow::pressQuit() {
+    quit(false);
+}
+
+void ProcessRow::pressForce() {
+    if (!confirmForce_.armed()) {
+        confirmForce_.arm();
+        refresh();
+        return;
+    }
+    quit(true);
+    confirmForce_.disarm();
+    refresh();
+}
+
+void ProcessRow::pressLimit() {
+    editing_ = !editing_;
+    refresh();
+}
+
+void ProcessRow::pressCopy() {
+    context_.model.copyProcess(input_.process);
+}
+
+void ProcessRow::quit(bool force) {
+    // A stopped process could not act on the signal; its limit goes first.
+    context_.throttler.release(input_.process.pid);
+    if (const auto failure = context_.quitter.quit(input_.process.pid, input_.process.name,
+                                                   input_.process.memberPIDs, force)) {
+        context_.model.errorMessage.set(*failure);
+    }
+}
+
+}  // namespace halvex

@@ -1,0 +1,187 @@
+#include "HalvexUI/Energy/ProcessRowHeader.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "Halvex/Energy/EnergyListOrder.h"
+#include "Halvex/Energy/EnergyTexts.h"
+#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Energy/LimitBadge.h"
+#include "HalvexUI/Energy/QuickQuitButton.h"
+#include "HalvexUI/Views/AppIcon.h"
+#include "HalvexUI/Views/ViewPaint.h"
+
+namespace halvex {
+namespace {
+
+constexpr double pad = 6, spacing = 8, icon = 16, barFrame = 34, valueFrame = 46, minGap = 6;
+constexpr double chevronPoints = 8, placeholderWidth = 18, badgeGap = 4;
+constexpr char chevronSymbol[] = "chevron.down";
+
+QFont nameFont() {
+    return SystemFont::font(11.5, FontWeight::medium);
+}
+QFont subtitleFont() {
+    return SystemFont::font(9.5);
+}
+QFont valueFont() {
+    return SystemFont::font(10.5, FontWeight::semibold);
+}
+
+double trailingWidth(ProcessSort sort) {
+    return sort == ProcessSort::memory ? placeholderWidth
+                                       : symbolSize(chevronSymbol, chevronPoints, FontWeight::bold).width();
+}
+
+}  // namespace
+
+ProcessRowHeader::ProcessRowHeader(const RunningApplications& applications, std::function<void()> toggle,
+                                   QWidget* parent)
+    : QWidget(parent),
+      applications_(applications),
+      toggle_(std::move(toggle)),
+      badge_(new LimitBadge(this)),
+      quickQuit_(new QuickQuitButton(this)) {
+    badge_->hide();
+    quickQuit_->hide();
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+}
+
+double ProcessRowHeader::barWidth(double value, double peak) {
+    const double ratio = peak > 0 ? value / peak : 0;
+    if (ratio > 1) return barFrame;
+    return std::max(3.0, std::isfinite(ratio) ? ratio * barFrame : 0.0);
+}
+
+void ProcessRowHeader::setInput(Input input) {
+    input_ = std::move(input);
+    badge_->setVisible(input_.limit.has_value());
+    if (input_.limit) badge_->setLimit(*input_.limit);
+    quickQuit_->setVisible(input_.sort == ProcessSort::memory);
+    placeChildren();
+    update();
+}
+
+QSize ProcessRowHeader::sizeHint() const {
+    const double column = lineHeight(nameFont()) + lineHeight(subtitleFont());
+    return QSize(260, int(std::ceil(std::max(icon, column) + 2 * pad)));
+}
+
+QSize ProcessRowHeader::minimumSizeHint() const {
+    return QSize(160, sizeHint().height());
+}
+
+double ProcessRowHeader::columnRight() const {
+    return width() - pad - trailingWidth(input_.sort) - spacing - valueFrame - spacing - barFrame - minGap;
+}
+
+void ProcessRowHeader::placeChildren() {
+    const double column = lineHeight(nameFont()) + lineHeight(subtitleFont());
+    const double top = (height() - column) / 2;
+    if (badge_->isVisible()) {
+        const QSize size = badge_->sizeHint();
+        const double left = pad + icon + spacing;
+        const double nameRoom = std::max(0.0, columnRight() - left - badgeGap - size.width());
+        const double name =
+            std::min(textWidth(nameFont(), QString::fromStdString(input_.process.name)), nameRoom);
+        badge_->setGeometry(int(std::lround(left + name + badgeGap)),
+                            int(std::lround(top + (lineHeight(nameFont()) - size.height()) / 2)),
+                            size.width(), size.height());
+    }
+    if (quickQuit_->isVisible()) {
+        const QSize size = quickQuit_->sizeHint();
+        quickQuit_->setGeometry(width() - 4 - size.width(), (height() - size.height()) / 2, size.width(),
+                                size.height());
+    }
+}
+
+void ProcessRowHeader::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = appearanceOf(*this);
+    const QColor primary = primaryColor(appearance);
+    const QColor secondary = secondaryColor(appearance);
+    if (hovering_ || input_.expanded) fillRounded(painter, QRectF(rect()), 8, scaledAlpha(primary, 0.05));
+
+    const double middle = height() / 2.0;
+    AppIcon::paint(painter, QRectF(pad, middle - icon / 2, icon, icon),
+                   AppIcon::iconOf(applications_, input_.process.pid), secondary);
+
+    const double left = pad + icon + spacing;
+    const double column = lineHeight(nameFont()) + lineHeight(subtitleFont());
+    const double top = middle - column / 2;
+    double nameRoom = columnRight() - left;
+    if (badge_->isVisible()) nameRoom -= badgeGap + badge_->width();
+    const QString name = QFontMetricsF(nameFont())
+                             .elidedText(QString::fromStdString(input_.process.name), Qt::ElideMiddle,
+                                         std::max(0.0, nameRoom));
+    drawText(painter, QRectF(left, top, std::max(0.0, nameRoom) + 1, lineHeight(nameFont())), nameFont(),
+             primary, name, Qt::AlignLeft | Qt::AlignVCenter);
+    const QString subtitle = QFontMetricsF(subtitleFont())
+                                 .elidedText(QString::fromStdString(EnergyTexts::subtitle(input_.process)),
+                                             Qt::ElideRight, columnRight() - left);
+    drawText(painter,
+             QRectF(left, top + lineHeight(nameFont()), columnRight() - left, lineHeight(subtitleFont())),
+             subtitleFont(), secondary, subtitle, Qt::AlignLeft | Qt::AlignVCenter);
+
+    double right = width() - pad;
+    const double trailing = trailingWidth(input_.sort);
+    if (input_.sort != ProcessSort::memory) {
+        const QRectF box(right - trailing, 0, trailing, height());
+        painter.save();
+        if (input_.expanded) {
+            painter.translate(box.center());
+            painter.rotate(180);
+            painter.translate(-box.center());
+        }
+        drawSymbol(painter, chevronSymbol, chevronPoints, FontWeight::bold, box, scaledAlpha(secondary, 0.6));
+        painter.restore();
+    }
+    right -= trailing + spacing;
+    drawText(painter, QRectF(right - valueFrame, 0, valueFrame, height()), valueFont(), primary,
+             QString::fromStdString(EnergyTexts::value(input_.process, input_.sort)),
+             Qt::AlignRight | Qt::AlignVCenter);
+    right -= valueFrame + spacing;
+    const double bar = barWidth(EnergyListOrder::metric(input_.process, input_.sort), input_.peak);
+    fillCapsule(painter, QRectF(right - bar, middle - 2, bar, 4), Palette::warm());
+}
+
+void ProcessRowHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void ProcessRowHeader::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && toggle_) {
+        event->accept();
+        toggle_();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ProcessRowHeader::enterEvent(QEnterEvent* event) {
+    setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void ProcessRowHeader::leaveEvent(QEvent* event) {
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+void ProcessRowHeader::setHovering(bool hovering) {
+    if (hovering == hovering_) return;
+    hovering_ = hovering;
+    quickQuit_->setRowHovered(hovering);
+    update();
+}
+
+}  // namespace halvex

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "Halvex/Energy/ProcessSort.h"
+#include "Halvex/Energy/ProcessUsage.h"
+#include "Halvex/Processes/ActiveLimit.h"
+
+namespace halvex {
+
+class LimitBadge;
+class QuickQuitButton;
+class RunningApplications;
+
+/// The one-line face of a process row: icon, name with its limit badge, the
+/// figures under it, a bar scaled to the busiest row, the metric's value and the
+/// chevron (or, in the memory list, the quick-quit button). A click opens or
+/// closes the row.
+class ProcessRowHeader final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Input {
+        ProcessUsage process;
+        double peak = 1;
+        ProcessSort sort = ProcessSort::energy;
+        std::optional<ActiveLimit> limit;
+        bool expanded = false;
+    };
+
+    ProcessRowHeader(const RunningApplications& applications, std::function<void()> toggle,
+                     QWidget* parent = nullptr);
+
+    void setInput(Input input);
+    const Input& input() const { return input_; }
+    bool hovering() const { return hovering_; }
+
+    LimitBadge* badge() const { return badge_; }
+    QuickQuitButton* quickQuit() const { return quickQuit_; }
+    /// The bar's width for a metric value against the busiest row's: 3 to 34 points.
+    static double barWidth(double value, double peak);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void setHovering(bool hovering);
+    void placeChildren();
+    /// Where the name and subtitle column ends.
+    double columnRight() const;
+
+    const RunningApplications& applications_;
+    std::function<void()> toggle_;
+    Input input_;
+    bool hovering_ = false;
+    LimitBadge* badge_;
+    QuickQuitButton* quickQuit_;
+};
+
+}  // namespace halvex

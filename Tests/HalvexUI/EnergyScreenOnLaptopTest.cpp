@@ -1,0 +1,170 @@
+// The energy screen on the real model and the simulated laptop, with the real
+// energy monitor, the real throttler and its duty-cycle engine, over a real busy
+// child process.
+#ifdef HALVEX_HELPER_PROGRAM
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QVBoxLayout>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "EventLoopWait.h"
+#include "Halvex/Energy/EnergyMonitor.h"
+#include "Halvex/Model/ThrottlerProcessLimits.h"
+#include "Halvex/Processes/CapLimitEngine.h"
+#include "Halvex/Processes/ProcessQuitter.h"
+#include "Halvex/Processes/ProcessThrottler.h"
+#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Energy/EnergyPane.h"
+#include "HalvexUI/Energy/LimitBadge.h"
+#include "HalvexUI/Energy/LimitEditor.h"
+#include "HalvexUI/Energy/ModeChip.h"
+#include "Platform/BootSession.h"
+#include "Platform/Clock.h"
+#include "Processes/RealProcesses.h"
+#include "Support/App/AppModelOnLaptop.h"
+#include "Support/ScriptedWorkspace.h"
+#include "Support/TempDirectory.h"
+
+namespace halvex::test {
+namespace {
+
+/// The machine's process table with only some processes listed: the laptop this
+/// stands for runs nothing else, while the machine the test runs on is shared.
+class OnlyProcesses final : public ProcessTable {
+public:
+    OnlyProcesses(const ProcessTable& table, std::vector<Pid> pids) : table_(table), pids_(std::move(pids)) {}
+
+    std::vector<Pid> allPids() const override { return pids_; }
+    ProcessAccess access(Pid pid) const override { return table_.access(pid); }
+    std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid); }
+    std::optional<ProcessCounters> counters(Pid pid) const override { return table_.counters(pid); }
+    std::optional<int> threadCount(Pid pid) const override { return table_.threadCount(pid); }
+    std::optional<std::string> executablePath(Pid pid) const override { return table_.executablePath(pid); }
+    std::string shortName(Pid pid) const override { return table_.shortName(pid); }
+    std::optional<std::string> argumentRecord(Pid pid) const override { return table_.argumentRecord(pid); }
+    Pid responsibleFor(Pid pid) const override { return table_.responsibleFor(pid); }
+    std::vector<Pid> sessionCriticalPids() const override { return table_.sessionCriticalPids(); }
+    std::optional<std::uint64_t> swapUsedBytes() const override { return table_.swapUsedBytes(); }
+    std::optional<std::string> userName(std::uint32_t uid) const override { return table_.userName(uid); }
+    int coreCount() const override { return table_.coreCount(); }
+    TimeBase timeBase() const override { return table_.timeBase(); }
+    Pid selfPid() const override { return table_.selfPid(); }
+    std::uint32_t selfUid() const override { return table_.selfUid(); }
+
+private:
+    const ProcessTable& table_;
+    std::vector<Pid> pids_;
+};
+
+/// Runs the model's main queue and the screen's updates for `seconds` of real time.
+void pump(AppModelOnLaptop& rig, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        rig.mainQueue->drain();
+        processPostedEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+/// The child's share of one core over `seconds`, from its CPU time in /proc, while the screen runs.
+double shareOver(AppModelOnLaptop& rig, Pid pid, double seconds) {
+    const double before = accountedCpu(pid);
+    const auto start = std::chrono::steady_clock::now();
+    pump(rig, seconds);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return (accountedCpu(pid) - before) / wall;
+}
+
+TEST(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) {
+    // Everything the model's throttler and monitor read outlives the rig, whose model owns them.
+    TempDirectory folder;
+    // A busy child under a name of its own, outside any terminal (a terminal's process is only banded).
+    const std::string name = "hx-energy-" + std::to_string(::getpid());
+    const std::string program = folder.file(name);
+    std::filesystem::copy_file(SpawnedProcess::findProgram("sha256sum"), program);
+    SpawnedProcess::Options options;
+    options.newSession = true;
+    SpawnedProcess child(program, {name, "/dev/zero"}, options);
+    OnlyProcesses table(ProcessTable::system(), {child.pid()});
+    ScriptedWorkspace workspace;
+    UserDefaults limitDefaults(folder.file("limits"));
+
+    AppModelOnLaptop rig([](AppSettings&) {});
+    ASSERT_TRUE(rig.waitUntilServing());
+    auto throttler = std::make_shared<ProcessThrottler>(ProcessThrottler::Environment{
+        ProcessTable::system(), ProcessSignals::system(), ProcessControl::system(), workspace, limitDefaults,
+        *rig.mainQueue, std::make_unique<CapLimitEngine>(), BootSession::identifier()});
+    // The monitor samples every 2 s of real time, as the screen's would.
+    auto monitor = std::make_shared<EnergyMonitor>(table, workspace, *rig.defaults, SystemClock::shared(),
+                                                   rig.mainQueue);
+    rig.adjustServices = [&](AppModel::Services& services) {
+        services.throttler = std::make_shared<ThrottlerProcessLimits>(throttler);
+        services.energy = monitor;
+    };
+    AppModel& model = rig.start();
+
+    QWidget window;
+    window.setPalette(paletteFor(Appearance::light));
+    window.setFixedWidth(296);
+    auto* layout = new QVBoxLayout(&window);
+    auto* pane = new EnergyPane(
+        {model, *monitor, model.throttler(), ProcessQuitter::shared(), table, workspace, 16384, {}});
+    layout->addWidget(pane);
+    window.show();
+    monitor->start();
+
+    // The screen lists the child.
+    const auto listed = [&] { return pane->row(child.pid()) != nullptr; };
+    for (int round = 0; round < 100 && !listed(); ++round) pump(rig, 0.1);
+    ASSERT_TRUE(listed()) << "the child never showed on the energy screen";
+    ProcessRow& row = *pane->row(child.pid());
+    EXPECT_EQ(row.input().process.name, name);
+
+    // What the machine leaves the child: a cap it cannot reach is no test of the limiter.
+    const double room = shareOver(rig, child.pid(), 2.0);
+    if (room < 0.4) GTEST_SKIP() << "too busy a machine: the unlimited child got " << room << " of a core";
+
+    // Through the editor: CPU metric, open the row, its Limit button, "CPU cap", then the 25 % step.
+    pane->chooseSort(ProcessSort::cpu);
+    pane->toggle(child.pid());
+    pump(rig, 0.1);
+    row.pressLimit();
+    ASSERT_TRUE(row.editing());
+    LimitEditor& editor = row.editor();
+    ASSERT_EQ(editor.chips()[2]->text().toStdString(), "CPU cap");
+    editor.chips()[2]->click();
+    pump(rig, 0.1);
+    ASSERT_TRUE(editor.ownLimit()) << model.errorMessage.get().value_or("no limit");
+    EXPECT_EQ(editor.ownLimit()->spec.kind, ThrottleKind::cap);
+    editor.chooseStep(1);  // 10, 25, …
+    pump(rig, 0.1);
+    ASSERT_TRUE(editor.ownLimit());
+    ASSERT_EQ(editor.ownLimit()->spec.cap, 25);
+
+    pump(rig, 3);  // the first bucket of credit is spent
+    const double capped = shareOver(rig, child.pid(), 20.0);
+    EXPECT_NEAR(capped, 0.25, 0.03) << "with " << room << " of a core free";
+    EXPECT_FALSE(row.header().badge()->isHidden());
+    EXPECT_EQ(row.header().badge()->look().text, "25%");
+    EXPECT_TRUE(row.header().badge()->look().held)
+        << "the badge shows the pause symbol while it holds the child";
+
+    editor.chips()[0]->click();  // "Off"
+    pump(rig, 0.5);
+    EXPECT_TRUE(throttler->limits().empty());
+    EXPECT_TRUE(row.header().badge()->isHidden());
+    const double released = shareOver(rig, child.pid(), 3.0);
+    EXPECT_GT(released, std::min(0.9, 0.9 * room)) << "with " << room << " of a core free before the cap";
+    std::printf("busy child: %.3f of a core free, %.3f under the 25%% cap over 20 s, %.3f after Off\n", room,
+                capped, released);
+    monitor->stop();
+}
+
+}  // namespace
+}  // namespace halvex::test
+
+#endif
