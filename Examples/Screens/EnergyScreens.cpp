@@ -1,6 +1,6 @@
 #include <QCoreApplication>
-#include <QVBoxLayout>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -12,7 +12,6 @@
 #include "HalvexUI/Energy/EnergyPane.h"
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Energy/RowExpansion.h"
-#include "HalvexUI/Popover/SubPaneHeader.h"
 #include "Support/App/AppModelFixture.h"
 #include "Support/App/EnergyScript.h"
 #include "Support/RecordingProcessSignals.h"
@@ -70,16 +69,14 @@ public:
         script->start();
         for (int round = 0; round < 12; ++round) {
             const double wave = 0.15 * ((round * 7) % 5);
-            script->sample({{100, 0.2 + wave},
-                            {101, 0.5 + wave},
-                            {102, 0.3},
-                            {103, 0.1 + wave / 2},
-                            {200, 1.6 - wave},
-                            {300, 0.4 + wave},
-                            {400, 0.05},
-                            {500, 0.12},
-                            {600, 0.03}},
-                           1.8);
+            std::map<Pid, double> cpu{{100, 0.2 + wave},     {101, 0.5 + wave}, {102, 0.3},
+                                      {103, 0.1 + wave / 2}, {200, 1.6 - wave}, {300, 0.4 + wave},
+                                      {400, 0.05},           {500, 0.12},       {600, 0.03}};
+            // The first sample comes a quarter of a period after the start.
+            if (round == 0) {
+                for (auto& [pid, seconds] : cpu) seconds /= 4;
+            }
+            script->sample(cpu, 1.8);
         }
     }
     ActiveLimit limit(Pid root, ThrottleSpec spec, double held = 0) {
@@ -107,20 +104,6 @@ public:
     std::unique_ptr<test::EnergyScript> script;
     EnergyPane* pane = nullptr;
 };
-
-/// The screen as the dashboard frames it: 320 wide, inset 12, under the header.
-QWidget* framed(EnergyPane* pane) {
-    auto* frame = new QWidget;
-    frame->setFixedWidth(320);
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(10);
-    auto* header = new SubPaneHeader({});
-    header->setTitle(QStringLiteral("Energy use"));
-    column->addWidget(header);
-    column->addWidget(pane);
-    return frame;
-}
 
 struct EnergyState {
     const char* caption;
@@ -163,8 +146,6 @@ std::vector<EnergyState> rowStates() {
              s.pane->chooseSort(ProcessSort::cpu);
              s.limits({s.limit(200, {ThrottleKind::cap, 100}, 35)});
              s.open(200);
-             s.pane->row(200)->pressLimit();
-             s.sync();
          }},
         {"Energy: an app open with its busiest members and the limit editor (power cap)",
          [](EnergyStage& s) {
@@ -196,7 +177,7 @@ QImage energySheet(const std::vector<EnergyState>& states, Appearance appearance
     for (const auto& state : states) {
         auto stage = std::make_unique<EnergyStage>();
         state.apply(*stage);
-        sheet.add(QString::fromUtf8(state.caption), framed(stage->pane));
+        sheet.add(QString::fromUtf8(state.caption), subPaneFrame(QStringLiteral("Energy use"), stage->pane));
         stages.push_back(std::move(stage));
     }
     sheet.window().show();

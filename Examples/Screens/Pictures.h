@@ -7,6 +7,8 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 
+class QWidget;
+
 namespace halvex {
 
 /// Pictures are drawn at two pixels per point.
@@ -35,6 +37,9 @@ private:
 inline QString appearanceName(Appearance appearance) {
     return appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
 }
+
+/// A sub-pane as the dashboard shows it: 320 wide, inset 12, the header over the screen.
+QWidget* subPaneFrame(const QString& title, QWidget* screen);
 
 // The pictures of each part of the interface.
 void menuBarScreens(Pictures& pictures);

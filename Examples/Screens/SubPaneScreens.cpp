@@ -7,7 +7,6 @@
 #include "HalvexUI/Popover/SubPaneHeader.h"
 
 namespace halvex {
-namespace {
 
 /// A sub-pane as the dashboard shows it: 320 wide, inset 12, the header over the screen.
 QWidget* subPaneFrame(const QString& title, QWidget* screen) {
@@ -22,6 +21,8 @@ QWidget* subPaneFrame(const QString& title, QWidget* screen) {
     column->addWidget(screen);
     return frame;
 }
+
+namespace {
 
 /// A pane of type `Pane` showing `state`.
 template <class Pane>

@@ -6,19 +6,18 @@
 #include <cmath>
 
 namespace halvex {
-namespace {
-
-double lineFor(FontWeight weight) {
-    return 8.0 + 1.5 * static_cast<int>(weight);
-}
-
-/// `path` widened into an outline `width` wide with round ends and joins.
 QPainterPath stroked(const QPainterPath& path, double width) {
     QPainterPathStroker stroker;
     stroker.setWidth(width);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     return stroker.createStroke(path).simplified();
+}
+
+namespace {
+
+double lineFor(FontWeight weight) {
+    return 8.0 + 1.5 * static_cast<int>(weight);
 }
 
 QPainterPath circle(QPointF centre, double radius) {

@@ -16,6 +16,9 @@ struct SymbolOutline {
     QPainterPath (*outline)(FontWeight);
 };
 
+/// `path` widened into an outline `width` wide with round ends and joins.
+QPainterPath stroked(const QPainterPath& path, double width);
+
 /// The dashboard's own symbols: its menu, banners and navigation list.
 std::span<const SymbolOutline> dashboardSymbols();
 

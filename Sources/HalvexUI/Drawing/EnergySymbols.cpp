@@ -1,6 +1,5 @@
 #include "HalvexUI/Drawing/EnergySymbols.h"
 
-#include <QPainterPathStroker>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -8,16 +7,9 @@
 namespace halvex {
 namespace {
 
+/// The symbols' line: as wide as the catalogue's chevrons at the same weight.
 double lineFor(FontWeight weight) {
     return 10 + 2.5 * static_cast<int>(weight);
-}
-
-QPainterPath stroked(const QPainterPath& path, double width) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path).simplified();
 }
 
 QPainterPath chevronDown(FontWeight weight) {

@@ -53,6 +53,9 @@ void EnergySummaryCard::setSummary(const EnergySummary& summary, bool loaded) {
     label_->setPlain(QString::fromStdString(summary.label));
     detail_->setPlain(QString::fromStdString(summary.detail));
     detail_->setVisible(!summary.detail.empty());
+    // The figures keep their whole width; the label gives way when the line is short.
+    value_->setMinimumWidth(value_->sizeHint().width());
+    detail_->setMinimumWidth(detail_->sizeHint().width());
     dot_->setColor(loaded ? Palette::green() : secondaryColor(appearanceOf(*this)));
     bar_->setFraction(summary.fill);
     caption_->setVisible(summary.caption.has_value());

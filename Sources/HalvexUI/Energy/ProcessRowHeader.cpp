@@ -78,14 +78,20 @@ QSize ProcessRowHeader::minimumSizeHint() const {
     return QSize(160, sizeHint().height());
 }
 
+double ProcessRowHeader::valueWidth() const {
+    // The frame is the value's; a wider text widens it rather than being cut.
+    const QString value = QString::fromStdString(EnergyTexts::value(input_.process, input_.sort));
+    return std::max(valueFrame, std::ceil(textWidth(valueFont(), value)));
+}
+
 double ProcessRowHeader::columnRight() const {
-    return width() - pad - trailingWidth(input_.sort) - spacing - valueFrame - spacing - barFrame - minGap;
+    return width() - pad - trailingWidth(input_.sort) - spacing - valueWidth() - spacing - barFrame - minGap;
 }
 
 void ProcessRowHeader::placeChildren() {
     const double column = lineHeight(nameFont()) + lineHeight(subtitleFont());
     const double top = (height() - column) / 2;
-    if (badge_->isVisible()) {
+    if (!badge_->isHidden()) {
         const QSize size = badge_->sizeHint();
         const double left = pad + icon + spacing;
         const double nameRoom = std::max(0.0, columnRight() - left - badgeGap - size.width());
@@ -95,7 +101,7 @@ void ProcessRowHeader::placeChildren() {
                             int(std::lround(top + (lineHeight(nameFont()) - size.height()) / 2)),
                             size.width(), size.height());
     }
-    if (quickQuit_->isVisible()) {
+    if (!quickQuit_->isHidden()) {
         const QSize size = quickQuit_->sizeHint();
         quickQuit_->setGeometry(width() - 4 - size.width(), (height() - size.height()) / 2, size.width(),
                                 size.height());
@@ -118,7 +124,7 @@ void ProcessRowHeader::paintEvent(QPaintEvent*) {
     const double column = lineHeight(nameFont()) + lineHeight(subtitleFont());
     const double top = middle - column / 2;
     double nameRoom = columnRight() - left;
-    if (badge_->isVisible()) nameRoom -= badgeGap + badge_->width();
+    if (!badge_->isHidden()) nameRoom -= badgeGap + badge_->width();
     const QString name = QFontMetricsF(nameFont())
                              .elidedText(QString::fromStdString(input_.process.name), Qt::ElideMiddle,
                                          std::max(0.0, nameRoom));
@@ -145,10 +151,11 @@ void ProcessRowHeader::paintEvent(QPaintEvent*) {
         painter.restore();
     }
     right -= trailing + spacing;
-    drawText(painter, QRectF(right - valueFrame, 0, valueFrame, height()), valueFont(), primary,
+    const double value = valueWidth();
+    drawText(painter, QRectF(right - value, 0, value, height()), valueFont(), primary,
              QString::fromStdString(EnergyTexts::value(input_.process, input_.sort)),
              Qt::AlignRight | Qt::AlignVCenter);
-    right -= valueFrame + spacing;
+    right -= value + spacing;
     const double bar = barWidth(EnergyListOrder::metric(input_.process, input_.sort), input_.peak);
     fillCapsule(painter, QRectF(right - bar, middle - 2, bar, 4), Palette::warm());
 }

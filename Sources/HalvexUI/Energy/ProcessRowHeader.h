@@ -57,6 +57,7 @@ private:
     void placeChildren();
     /// Where the name and subtitle column ends.
     double columnRight() const;
+    double valueWidth() const;
 
     const RunningApplications& applications_;
     std::function<void()> toggle_;

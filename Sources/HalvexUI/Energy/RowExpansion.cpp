@@ -30,7 +30,7 @@ double RowExpansion::progress(double seconds) {
 void RowExpansion::setOpen(bool open) {
     if (open == open_) return;
     open_ = open;
-    from_ = details_.isVisible() ? details_.height() : 0;
+    from_ = details_.isHidden() ? 0 : details_.height();
     start_ = queue_->clock()->uptime();
     if (open_) {
         details_.setMaximumHeight(int(from_));
