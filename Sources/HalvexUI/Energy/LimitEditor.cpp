@@ -78,7 +78,8 @@ LimitEditor::LimitEditor(Context context, QWidget* parent) : QWidget(parent), co
     static_cast<QHBoxLayout*>(statusRow_->layout())->setStretch(1, 1);
     layout->addWidget(statusRow_);
 
-    ruleCaption_ = new TextLine(SystemFont::font(10), TextLine::Tone::secondary);
+    // The caption wraps rather than being cut when the buttons leave it little room.
+    ruleCaption_ = new TextLine(SystemFont::font(10), TextLine::Tone::secondary, 0);
     editRules_ = new PillButton(QStringLiteral("Edit rules"), Palette::blue(), false);
     onBattery_ = new PillButton(QStringLiteral("On battery"), Palette::blue(), false);
     always_ = new PillButton(QStringLiteral("Always"), Palette::blue(), false);
