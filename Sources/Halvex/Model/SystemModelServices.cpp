@@ -9,14 +9,17 @@
 #include "Halvex/Model/StoredBatteryHistory.h"
 #include "Halvex/Model/ThrottlerProcessLimits.h"
 #include "Halvex/Processes/ProcessInfoReader.h"
+#include "Halvex/Updater/Updater.h"
 #include "HalvexCore/Battery/BatteryReader.h"
 #include "HalvexCore/Engine/ChargePolicy.h"
 #include "HalvexCore/SMC/SMCConnection.h"
 #include "Platform/Calendar.h"
+#include "Platform/Desktop/SleepWakeNotification.h"
 #include "Platform/Dispatch/QueueLabels.h"
 #include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/LoginItems/AutostartLoginItem.h"
 #include "Platform/LoginItems/SystemBackgroundApproval.h"
+#include "Platform/Net/CurlHttpClient.h"
 #include "Platform/Process/ProcessTable.h"
 #include "Platform/Process/RunningApplications.h"
 #include "Platform/SystemLog.h"
@@ -24,6 +27,24 @@
 namespace halvex {
 
 namespace {
+
+std::shared_ptr<Updater> makeUpdater(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> mainQueue,
+                                     UserDefaults& defaults) {
+    return std::make_shared<Updater>(Updater::Collaborators{
+        .clock = std::move(clock),
+        .mainQueue = mainQueue,
+        .defaults = &defaults,
+        .http = std::make_shared<CurlHttpClient>(mainQueue),
+        .timer = std::make_shared<BootTimeTimer>(mainQueue),
+        .pathMonitor = NetworkPathMonitor::system(),
+        .observeWake = [](std::function<void()> didWake) -> std::shared_ptr<void> {
+            return SleepWakeNotification::create([] {}, std::move(didWake));
+        },
+        .bundleInfo = mainBundleInfo(),
+        .systemVersion = [] { return SystemVersion::running(); },
+        .installer = nullptr,
+    });
+}
 
 std::string ownExecutable() {
     std::error_code error;
@@ -78,7 +99,7 @@ SystemModelServices SystemModelServices::make(Inputs inputs) {
     s.processDetails = [](Pid pid) { return ProcessInfoReader::details(pid); };
     s.processShortName = [](Pid pid) { return ProcessInfoReader::shortName(pid); };
 
-    s.updater = std::make_shared<PlaceholderUpdater>();
+    s.updater = makeUpdater(s.clock, mainQueue, *s.defaults);
     s.assertions = std::make_shared<ManagedAssertions>();
     s.notificationCenter = inputs.notificationCenter;
     s.loginItem = std::make_shared<AutostartLoginItem>(inputs.executablePath.empty() ? ownExecutable()
