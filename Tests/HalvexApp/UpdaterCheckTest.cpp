@@ -127,6 +127,23 @@ TEST_F(UpdaterCheck, OfflineAHostThatCannotBeReachedReadsAsOffline) {
               "Couldn't check for updates because this Mac is offline.");
 }
 
+TEST_F(UpdaterCheck, InstallRunsOnlyForAnOfferAndNeverTwiceAtOnce) {
+    updater().install();
+    EXPECT_TRUE(installer->runs.empty()) << "installed without an offer";
+    updater().check(true, {});
+    answer(200, offer(101));
+    updater().install();
+    updater().install();
+    ASSERT_EQ(installer->runs.size(), 1u);
+    EXPECT_EQ(installer->runs[0].build, 101);
+    EXPECT_EQ(updater().phase.get(), UpdatePhase::downloading(0));
+    installer->report(UpdatePhase::failed("The download failed."));
+    EXPECT_EQ(updater().available.get()->build, 101) << "a failed install keeps the offer";
+    updater().install();
+    EXPECT_EQ(installer->runs.size(), 2u) << "Try Again runs the pipeline anew";
+    installer->report = {};  // a running pipeline holds the updater until it ends
+}
+
 TEST_F(UpdaterCheck, AnUpdaterGoneBeforeTheAnswerRecordsNothing) {
     bool called = false;
     updater().check(true, [&](const UpdateCheckResult&) { called = true; });

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Halvex/Updater/UpdateInstaller.h"
 #include "Halvex/Updater/Updater.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
 #include "Support/App/UpdateSigningKeys.h"
@@ -25,6 +26,18 @@ public:
 
 private:
     std::function<void(bool)> report_;
+};
+
+/// An installer that records the builds it was asked for and reports what the test says.
+class RecordingInstaller final : public UpdateInstaller {
+public:
+    void run(const UpdateInfo& info, std::function<void(UpdatePhase)> phase) override {
+        runs.push_back(info);
+        report = std::move(phase);
+        report(UpdatePhase::downloading(0));
+    }
+    std::vector<UpdateInfo> runs;
+    std::function<void(UpdatePhase)> report;
 };
 
 /// An updater on a manual clock and a drained main queue, with a scripted service,
@@ -63,7 +76,7 @@ protected:
                 [] {
                     return SystemVersion{15, 0, 0};
                 },
-            .installer = nullptr,
+            .installer = installer,
         });
     }
 
@@ -109,6 +122,7 @@ protected:
     std::shared_ptr<ScriptedHttpClient> http = std::make_shared<ScriptedHttpClient>(mainQueue);
     /// The client the next updater is made with.
     std::shared_ptr<HttpClient> httpClient = http;
+    std::shared_ptr<RecordingInstaller> installer = std::make_shared<RecordingInstaller>();
     std::shared_ptr<ScriptedPathMonitor> pathMonitor = std::make_shared<ScriptedPathMonitor>();
     std::function<void()> wake;
     UpdateSigningKeys keys;

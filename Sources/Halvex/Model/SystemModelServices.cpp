@@ -1,5 +1,8 @@
 #include "Halvex/Model/SystemModelServices.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -9,11 +12,14 @@
 #include "Halvex/Model/StoredBatteryHistory.h"
 #include "Halvex/Model/ThrottlerProcessLimits.h"
 #include "Halvex/Processes/ProcessInfoReader.h"
+#include "Halvex/Updater/UpdatePipeline.h"
 #include "Halvex/Updater/Updater.h"
 #include "HalvexCore/Battery/BatteryReader.h"
 #include "HalvexCore/Engine/ChargePolicy.h"
 #include "HalvexCore/SMC/SMCConnection.h"
+#include "Platform/Bundle/MainBundle.h"
 #include "Platform/Calendar.h"
+#include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Desktop/SleepWakeNotification.h"
 #include "Platform/Dispatch/QueueLabels.h"
 #include "Platform/Dispatch/SerialQueue.h"
@@ -30,11 +36,24 @@ namespace {
 
 std::shared_ptr<Updater> makeUpdater(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> mainQueue,
                                      UserDefaults& defaults) {
+    const auto http = std::make_shared<CurlHttpClient>(mainQueue);
+    auto installer = std::make_shared<UpdatePipeline>(UpdatePipeline::Collaborators{
+        .mainQueue = mainQueue,
+        .http = http,
+        .bundleInfo = mainBundleInfo(),
+        .bundlePath = MainBundle::path(),
+        .workFolder = UpdatePipeline::defaultWorkFolder(),
+        .files = BundleFileOperations::system(),
+        .reveal = [](const std::string& path) { FileManagerReveal::reveal(path); },
+        .relaunch = [](const std::string& bundle) { return UpdatePipeline::relaunchAfterExit(bundle); },
+        // The application turns SIGTERM into its normal shutdown.
+        .terminate = [] { ::kill(::getpid(), SIGTERM); },
+    });
     return std::make_shared<Updater>(Updater::Collaborators{
         .clock = std::move(clock),
         .mainQueue = mainQueue,
         .defaults = &defaults,
-        .http = std::make_shared<CurlHttpClient>(mainQueue),
+        .http = http,
         .timer = std::make_shared<BootTimeTimer>(mainQueue),
         .pathMonitor = NetworkPathMonitor::system(),
         .observeWake = [](std::function<void()> didWake) -> std::shared_ptr<void> {
@@ -42,7 +61,7 @@ std::shared_ptr<Updater> makeUpdater(std::shared_ptr<Clock> clock, std::shared_p
         },
         .bundleInfo = mainBundleInfo(),
         .systemVersion = [] { return SystemVersion::running(); },
-        .installer = nullptr,
+        .installer = std::move(installer),
     });
 }
 

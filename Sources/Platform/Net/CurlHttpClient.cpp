@@ -111,6 +111,7 @@ HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
     } else if (code != CURLE_OK) {
         transfer.response.error = errorFor(code);
     }
+    if (code != CURLE_OK) transfer.response.errorText = curl_easy_strerror(code);
     return std::move(transfer.response);
 }
 

@@ -39,6 +39,8 @@ struct HttpResponse {
     /// The HTTP status; 0 when no answer arrived.
     long status = 0;
     std::string body{};
+    /// The transfer library's description of `error`.
+    std::string errorText{};
 };
 
 /// Sends requests without blocking the caller; the completion runs on the main queue.
