@@ -11,6 +11,7 @@
 #include "Halvex/Updater/UpdatePipeline.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
 #include "Platform/Hex.h"
+#include "Support/App/ScriptedBundleInfo.h"
 #include "Support/App/UpdateSigningKeys.h"
 #include "Support/ScriptedHttpClient.h"
 #include "Support/TempDirectory.h"
@@ -62,11 +63,7 @@ public:  // the table's cases change the fixture
         return std::make_shared<UpdatePipeline>(UpdatePipeline::Collaborators{
             .mainQueue = mainQueue,
             .http = http,
-            .bundleInfo = [this](const std::string& key) -> std::optional<std::string> {
-                const auto found = info.find(key);
-                if (found == info.end()) return std::nullopt;
-                return found->second;
-            },
+            .bundleInfo = scriptedBundleInfo(info),
             .bundlePath = bundle,
             .workFolder = work.file("Updates"),
             .files = files,
@@ -146,6 +143,20 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
     };
     using T = UpdatePipelineTest;
     using Bytes = std::vector<std::uint8_t>;
+    // The service offers an archive of `items` as `build`, signed and described rightly.
+    const auto serving = [](std::vector<ArchiveItem> items, std::int64_t build = 101) {
+        return [items, build](T& t, UpdateInfo& offer, long&, Bytes& body) {
+            body = t.archiveOf(items);
+            offer = t.describe(body, build);
+        };
+    };
+    const auto withExtra = [&](ArchiveItem extra) {
+        auto items = bundleItems("Halvex.app", "com.halvex.app", "101");
+        items.push_back(std::move(extra));
+        return serving(items);
+    };
+    auto twoApps = bundleItems("Halvex.app", "com.halvex.app", "101");
+    for (auto& item : bundleItems("Other.app", "com.halvex.app", "101")) twoApps.push_back(item);
     const Case cases[] = {
         {"404", [](T&, UpdateInfo&, long& status, Bytes&) { status = 404; }, UpdateError::downloadFailed},
         {"206", [](T&, UpdateInfo&, long& status, Bytes&) { status = 206; }, UpdateError::downloadFailed},
@@ -165,67 +176,22 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
         {"no key", [](T& t, UpdateInfo&, long&, Bytes&) { t.info.erase("HXUpdatePublicKey"); },
          UpdateError::cannotVerify},
         {"no app",
-         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
-             body = t.archiveOf(
-                 {{"Halvex/", ArchiveItem::Kind::folder}, {"Halvex/readme", ArchiveItem::Kind::file, "x"}});
-             offer = t.describe(body);
-         },
+         serving({{"Halvex/", ArchiveItem::Kind::folder}, {"Halvex/readme", ArchiveItem::Kind::file, "x"}}),
          UpdateError::notHalvex},
-        {"two apps",
-         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
-             auto items = bundleItems("Halvex.app", "com.halvex.app", "101");
-             for (auto& item : bundleItems("Other.app", "com.halvex.app", "101")) items.push_back(item);
-             body = t.archiveOf(items);
-             offer = t.describe(body);
-         },
+        {"two apps", serving(twoApps), UpdateError::notHalvex},
+        {"other identifier", serving(bundleItems("Halvex.app", "com.other.app", "101")),
          UpdateError::notHalvex},
-        {"other identifier",
-         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
-             body = t.archiveOf(bundleItems("Halvex.app", "com.other.app", "101"));
-             offer = t.describe(body);
-         },
+        {"path escape", withExtra({"Halvex.app/../../escaped", ArchiveItem::Kind::file, "x"}),
          UpdateError::notHalvex},
-        {"path escape",
-         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
-             auto items = bundleItems("Halvex.app", "com.halvex.app", "101");
-             items.push_back({"Halvex.app/../../escaped", ArchiveItem::Kind::file, "x"});
-             body = t.archiveOf(items);
-             offer = t.describe(body);
-         },
+        {"link out", withExtra({"Halvex.app/Contents/out", ArchiveItem::Kind::link, "../../../.."}),
          UpdateError::notHalvex},
-        {"link out",
-         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
-             auto items = bundleItems("Halvex.app", "com.halvex.app", "101");
-             items.push_back({"Halvex.app/Contents/out", ArchiveItem::Kind::link, "../../../.."});
-             body = t.archiveOf(items);
-             offer = t.describe(body);
-         },
+        {"device", withExtra({"Halvex.app/Contents/null", ArchiveItem::Kind::device}),
          UpdateError::notHalvex},
-        {"device",
-         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
-             auto items = bundleItems("Halvex.app", "com.halvex.app", "101");
-             items.push_back({"Halvex.app/Contents/null", ArchiveItem::Kind::device});
-             body = t.archiveOf(items);
-             offer = t.describe(body);
-         },
+        {"absolute path", serving({{"/tmp/halvex-absolute-entry", ArchiveItem::Kind::file, "x"}}),
          UpdateError::notHalvex},
-        {"absolute path",
-         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
-             body = t.archiveOf({{"/tmp/halvex-absolute-entry", ArchiveItem::Kind::file, "x"}});
-             offer = t.describe(body);
-         },
+        {"older build", serving(bundleItems("Halvex.app", "com.halvex.app", "99"), 99),
          UpdateError::notHalvex},
-        {"older build",
-         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
-             body = t.goodArchive("99");
-             offer = t.describe(body, 99);
-         },
-         UpdateError::notHalvex},
-        {"build other than offered",
-         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
-             body = t.goodArchive("102");
-             offer = t.describe(body, 101);
-         },
+        {"build other than offered", serving(bundleItems("Halvex.app", "com.halvex.app", "102")),
          UpdateError::notHalvex},
         {"not an archive",
          [](T& t, UpdateInfo& offer, long&, Bytes& body) {

@@ -10,6 +10,7 @@
 #include "Halvex/Updater/UpdateInstaller.h"
 #include "Halvex/Updater/Updater.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
+#include "Support/App/ScriptedBundleInfo.h"
 #include "Support/App/UpdateSigningKeys.h"
 #include "Support/ScriptedHttpClient.h"
 #include "Support/TempDirectory.h"
@@ -67,11 +68,7 @@ protected:
                     wake = std::move(didWake);
                     return std::make_shared<int>(0);
                 },
-            .bundleInfo = [this](const std::string& key) -> std::optional<std::string> {
-                const auto found = bundle.find(key);
-                if (found == bundle.end()) return std::nullopt;
-                return found->second;
-            },
+            .bundleInfo = scriptedBundleInfo(bundle),
             .systemVersion =
                 [] {
                     return SystemVersion{15, 0, 0};
