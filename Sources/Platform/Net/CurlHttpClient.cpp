@@ -48,6 +48,11 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
     return length;
 }
 
+// Called about once a second and on every piece received; non-zero stops the transfer.
+int onProgress(void* closing, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(closing)->load() ? 1 : 0;
+}
+
 long milliseconds(double seconds) {
     return seconds > 0 ? static_cast<long>(seconds * 1000) : 0;
 }
@@ -57,22 +62,26 @@ long milliseconds(double seconds) {
 CurlHttpClient::CurlHttpClient(std::shared_ptr<MainQueue> mainQueue)
     : mainQueue_(std::move(mainQueue)), worker_(std::make_unique<SerialQueue>("com.halvex.app.network")) {}
 
-CurlHttpClient::~CurlHttpClient() = default;
+CurlHttpClient::~CurlHttpClient() {
+    closing_->store(true);
+    worker_.reset();
+}
 
 void CurlHttpClient::get(HttpRequest request, std::function<void(HttpResponse)> completion) {
-    worker_->async(
-        [mainQueue = mainQueue_, request = std::move(request), completion = std::move(completion)] {
-            auto response = perform(request);
-            mainQueue->async(
-                [completion, response = std::move(response)]() mutable { completion(std::move(response)); });
-        });
+    worker_->async([mainQueue = mainQueue_, closing = closing_, request = std::move(request),
+                    completion = std::move(completion)] {
+        auto response = perform(request, closing.get());
+        mainQueue->async(
+            [completion, response = std::move(response)]() mutable { completion(std::move(response)); });
+    });
 }
 
 std::string CurlHttpClient::certificateBundle() {
     return RootPrefix::resolve("/etc/ssl/certs/ca-certificates.crt");
 }
 
-HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
+HttpResponse CurlHttpClient::perform(const HttpRequest& request, const std::atomic<bool>* closing) {
+    if (closing && closing->load()) return HttpResponse{.error = UrlError::cancelled};
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CurlHandle curl;
@@ -102,6 +111,11 @@ HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    if (closing) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, closing);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    }
     const CURLcode code = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     if (transfer.tooLarge) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "Platform/Dispatch/MainQueue.h"
@@ -18,8 +19,8 @@ public:
 
     void get(HttpRequest request, std::function<void(HttpResponse)> completion) override;
 
-    /// Runs one request on the calling thread.
-    static HttpResponse perform(const HttpRequest& request);
+    /// Runs one request on the calling thread; it stops as soon as `closing` turns true.
+    static HttpResponse perform(const HttpRequest& request, const std::atomic<bool>* closing = nullptr);
     /// The certificate bundle peers are checked against.
     static std::string certificateBundle();
     /// libcurl's result codes in this client's terms.
@@ -27,6 +28,8 @@ public:
 
 private:
     std::shared_ptr<MainQueue> mainQueue_;
+    /// Set when the client goes, so that a long download never holds up the exit.
+    std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<SerialQueue> worker_;
 };
 
