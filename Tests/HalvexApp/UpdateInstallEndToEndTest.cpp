@@ -10,8 +10,13 @@
 #include <fstream>
 #include <thread>
 
+#include "Halvex/Updater/UpdateBundle.h"
+#include "Halvex/Updater/UpdateInfoJson.h"
+#include "Halvex/Updater/UpdateVerification.h"
 #include "Platform/Archive/ArchiveUnpacker.h"
 #include "Platform/Hex.h"
+#include "Platform/Subprocess.h"
+#include "Platform/Trimmed.h"
 #include "Support/App/UpdateSigningKeys.h"
 #include "Support/SpawnedProcess.h"
 #include "Support/TestArchive.h"
@@ -87,6 +92,42 @@ TEST(UpdateInstallEndToEnd, AnOfferedBuildIsDownloadedVerifiedSwappedInAndRelaun
     EXPECT_NE(started.substr(0, started.find(' ')), std::to_string(installer.pid()));
     EXPECT_EQ(std::distance(fs::directory_iterator(apps.path()), fs::directory_iterator()), 1)
         << "the old bundle or a copy was left beside the new one";
+}
+
+TEST(UpdatePackTool, ItsArchiveAndDescriptionPassVerificationAndHoldTheBundle) {
+    TempDirectory work;
+    const auto bundleArchive =
+        makeArchive(bundleWithProgram("101", "", work.file("unused")), work.file("in.zip"));
+    fs::create_directories(work.file("stage"));
+    ArchiveUnpacker::unpack(bundleArchive, work.file("stage"));
+
+    const auto run = [](const std::vector<std::string>& arguments) {
+        Subprocess::Options options;
+        options.captureOutput = true;
+        const auto result = Subprocess::run(HALVEX_UPDATE_PACK_PROGRAM, arguments, options);
+        EXPECT_TRUE(result.succeeded()) << arguments.front();
+        return result.output;
+    };
+    const std::string publicKey(trimmed(run({"keygen", work.file("signing.key")})));
+    EXPECT_EQ(fs::status(work.file("signing.key")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    run({"pack", work.file("stage/Halvex.app"), work.file("Halvex-101.zip")});
+    const auto info =
+        decodeUpdateInfo(run({"describe", work.file("signing.key"), work.file("Halvex-101.zip"), "1.0.1",
+                              "101", "https://127.0.0.1:8443/archives/Halvex-101.zip", "Notes."}));
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->build, 101);
+    EXPECT_EQ(info->notes, "Notes.");
+
+    std::ifstream file(work.file("Halvex-101.zip"), std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                          std::istreambuf_iterator<char>()};
+    EXPECT_NO_THROW(verifyUpdate(bytes, *info, publicKey));
+    fs::create_directories(work.file("out"));
+    ArchiveUnpacker::unpack(bytes, work.file("out"));
+    EXPECT_EQ(UpdateBundle::find(work.file("out"),
+                                 {.identifier = "com.halvex.app", .offeredBuild = 101, .runningBuild = 100}),
+              work.file("out/Halvex.app"));
 }
 
 }  // namespace
