@@ -140,8 +140,9 @@ TEST(HalvexAppVersion, BuildIsAWholeDecimalOrZero) {
 
 TEST(SystemVersion, TheMinimumReadsTheFirstThreeNumbers) {
     const std::pair<const char*, SystemVersion> cases[] = {
-        {"14", {14, 0, 0}},  {"13.5.1", {13, 5, 1}},  {"14.x.3", {14, 3, 0}}, {"", {0, 0, 0}},
-        {"beta", {0, 0, 0}}, {"..15..2", {15, 2, 0}}, {"1.2.3.4", {1, 2, 3}}, {"-1.2", {2, 0, 0}},
+        {"14", {14, 0, 0}},    {"13.5.1", {13, 5, 1}},  {"14.x.3", {14, 3, 0}}, {"", {0, 0, 0}},
+        {"beta", {0, 0, 0}},   {"..15..2", {15, 2, 0}}, {"1.2.3.4", {1, 2, 3}}, {"-1.2", {-1, 2, 0}},
+        {"+14.1", {14, 1, 0}}, {"+-1.3", {3, 0, 0}},
     };
     for (const auto& [text, version] : cases) {
         SCOPED_TRACE(text);

@@ -11,9 +11,10 @@ SystemVersion SystemVersion::parse(std::string_view text) {
     std::vector<std::int64_t> numbers;
     while (numbers.size() < 3 && !text.empty()) {
         const auto dot = text.find('.');
-        const auto piece = text.substr(0, dot);
-        if (const auto number = parseNumber<std::int64_t>(piece); number && *number >= 0)
-            numbers.push_back(*number);
+        auto piece = text.substr(0, dot);
+        // A sign is part of a decimal integer, as the version texts are read elsewhere.
+        if (piece.size() > 1 && piece.front() == '+' && piece[1] != '-') piece.remove_prefix(1);
+        if (const auto number = parseNumber<std::int64_t>(piece)) numbers.push_back(*number);
         text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
     }
     numbers.resize(3, 0);
