@@ -216,6 +216,42 @@ grab_tray() {
 "$machine" charge 64
 "$machine" speed 60
 
+# --- The update service: a build one higher than this one, offered over HTTPS on the
+# loopback address, signed with a key made for this run, which the bundle is rebuilt to
+# trust. The certificate authority is this run's too, in the bundle under the root.
+updates="$root/updates"
+mkdir -p "$updates/archives" "$updates/stage" "$root/etc/ssl/certs"
+chmod 700 "$updates"
+pack=build/Sources/UpdateService/halvex-update-pack
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+  -keyout "$updates/authority.key" -out "$updates/authority.crt" -subj "/CN=Halvex run authority" 2>/dev/null
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+  -keyout "$updates/server.key" -out "$updates/server.crt" -subj "/CN=127.0.0.1" \
+  -CA "$updates/authority.crt" -CAkey "$updates/authority.key" \
+  -addext subjectAltName=IP:127.0.0.1 -addext basicConstraints=critical,CA:FALSE 2>/dev/null
+install -m 644 "$updates/authority.crt" "$root/etc/ssl/certs/ca-certificates.crt"
+update_key=$("$pack" keygen "$updates/signing.key")
+build/Sources/UpdateService/halvex-update-service --cert "$updates/server.crt" --key "$updates/server.key" \
+  --port 0 --port-file "$updates/port" --status 200 --info "$updates/latest.json" \
+  --archives "$updates/archives" >/dev/null &
+update_service_pid=$!
+trap 'stop "$update_service_pid"; cleanup
+      cmake -S . -B build -DHALVEX_UPDATE_PUBLIC_KEY= -DHALVEX_UPDATE_SERVER_URL=https://127.0.0.1:8443 >/dev/null' EXIT
+for _ in $(seq 100); do [ -s "$updates/port" ] && break; sleep 0.05; done
+update_url="https://127.0.0.1:$(cat "$updates/port")"
+cmake -S . -B build -DHALVEX_UPDATE_PUBLIC_KEY="$update_key" -DHALVEX_UPDATE_SERVER_URL="$update_url" >/dev/null
+cmake --build build --target HalvexBundle >/dev/null
+build_number=$(sed -n 's/.*"CFBundleVersion": *"\([0-9]*\)".*/\1/p' "$bundle/Contents/Info.json")
+offered=$((build_number + 1))
+cp -a "$bundle" "$updates/stage/Halvex.app"
+sed -i "s/\"CFBundleVersion\": *\"[0-9]*\"/\"CFBundleVersion\": \"$offered\"/" "$updates/stage/Halvex.app/Contents/Info.json"
+"$pack" pack "$updates/stage/Halvex.app" "$updates/archives/Halvex-$offered.zip"
+"$pack" describe "$updates/signing.key" "$updates/archives/Halvex-$offered.zip" "$(sed -n \
+  's/.*"CFBundleShortVersionString": *"\([^"]*\)".*/\1/p' "$bundle/Contents/Info.json")" "$offered" \
+  "$update_url/archives/Halvex-$offered.zip" "A build of this run, one higher." >"$updates/latest.json"
+echo "the update service at $update_url offers build $offered (this bundle is build $build_number)"
+# --- end of the update service
+
 as_user exec "$app" &
 app_pid=$!
 echo "Halvex runs as $user (pid $app_pid)"

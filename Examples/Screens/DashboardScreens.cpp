@@ -101,7 +101,7 @@ std::vector<HomeState> homeStates() {
         {"update-offered",
          [](DashboardStage& s) {
              s.appModel().snapshot.set(homeReading(80, true, false, 0.0));
-             s.updater->available.set(UpdateInfo{"1.4.0"});
+             s.updater->available.set(UpdateInfo{.version = "1.4.0"});
          }},
         {"status-toast",
          [](DashboardStage& s) {

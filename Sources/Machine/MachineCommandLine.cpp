@@ -47,6 +47,7 @@ constexpr const char* usageText =
     "  console-user UID [GID]            log UID in at the console (0: nobody; root only); the group\n"
     "                                    is the user's own unless given\n"
     "  pmset-fault none|fail|garbage     make pmset work, fail (status 1) or print garbage\n"
+    "  os-version X.Y.Z                  the system version sw_vers reports (15.0.0 at first)\n"
     "  native never-applies on|off       accept native-limit changes without ever applying them\n"
     "  native fail off                   let native-limit changes succeed again\n"
     "  native fail [--reads] [--code N] --text TEXT | --no-description | --no-error\n"
@@ -123,6 +124,9 @@ int MachineCommandLine::run(const std::vector<std::string>& args) {
         return consoleUser({args.begin() + 1, args.end()});
     if (const auto request = launchCommandRequest(args)) {
         return request->is_null() ? usage() : control(*request, "done");
+    }
+    if (command == "os-version" && count == 2) {
+        return control({{"op", op::setOSVersion}, {"version", args[1]}}, "system version set");
     }
     if (command == "pmset-fault" && count == 2) {
         return control({{"op", op::pmsetFault}, {"mode", args[1]}}, "pmset fault set");

@@ -25,6 +25,24 @@ void setPowerSetting(SystemServices& system, const std::string& setting, bool va
     }
 }
 
+// Three decimal numbers of at most five digits joined by ".".
+bool isOSVersion(const std::string& text) {
+    int pieces = 0;
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (c == '.') {
+            if (digits == 0) return false;
+            ++pieces;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 5) {
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    return pieces == 2 && digits > 0;
+}
+
 }  // namespace
 
 void addSystemOperations(Table& table) {
@@ -48,6 +66,16 @@ void addSystemOperations(Table& table) {
         const auto fault = pmsetFaultNamed(mode);
         if (!fault) throw MachineError("unknown pmset fault \"" + mode + "\" (none, fail, garbage)");
         m.system().setPmsetFault(*fault);
+        return success();
+    });
+    table.emplace(op::osVersion, [](Machine& m, const json&, const MachinePeer&) {
+        return success({{"version", m.system().osVersion()}});
+    });
+    table.emplace(op::setOSVersion, [](Machine& m, const json& r, const MachinePeer& peer) {
+        requireRoot(peer);
+        const auto version = field<std::string>(r, "version");
+        if (!isOSVersion(version)) throw MachineError("invalid system version \"" + version + "\" (X.Y.Z)");
+        m.system().setOSVersion(version);
         return success();
     });
     table.emplace(op::consoleUser, [](Machine& m, const json&, const MachinePeer&) {

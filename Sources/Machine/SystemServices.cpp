@@ -53,4 +53,14 @@ std::vector<PostedNotification> SystemServices::postedNotifications() const {
     return {notifications_.begin(), notifications_.end()};
 }
 
+std::string SystemServices::osVersion() const {
+    std::lock_guard lock(mutex_);
+    return osVersion_;
+}
+
+void SystemServices::setOSVersion(std::string version) {
+    std::lock_guard lock(mutex_);
+    osVersion_ = std::move(version);
+}
+
 }  // namespace halvex

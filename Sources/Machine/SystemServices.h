@@ -42,6 +42,10 @@ public:
     void setLowPowerMode(bool enabled);
     void setPmsetFault(PmsetFault fault);
 
+    /// The running system's version, "15.0.0" at first.
+    std::string osVersion() const;
+    void setOSVersion(std::string version);
+
     ConsoleSession consoleUser() const;
     void setConsoleUser(ConsoleSession session);
 
@@ -58,6 +62,7 @@ private:
     mutable std::mutex mutex_;
     PowerSettings power_;
     ConsoleSession console_;
+    std::string osVersion_ = "15.0.0";
     PreferenceStore preferences_;
     std::deque<PostedNotification> notifications_;
 };

@@ -76,7 +76,7 @@ void drain(int fd, std::size_t limit, SubprocessResult& result) {
 /// on `outFd` and `errFd` (the null device when negative). Returns the errno of a failed
 /// spawn, else 0 with `pid` set.
 int spawnProgram(const std::string& path, const std::vector<std::string>& arguments, int outFd, int errFd,
-                 pid_t& pid) {
+                 pid_t& pid, bool newSession = false) {
     if (path.empty() || path.front() != '/') return EINVAL;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
@@ -92,7 +92,9 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& argume
     sigfillset(&all);
     posix_spawnattr_setsigmask(&setup.attributes, &none);
     posix_spawnattr_setsigdefault(&setup.attributes, &all);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&setup.attributes,
+                             static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                (newSession ? POSIX_SPAWN_SETSID : 0)));
     posix_spawn_file_actions_addopen(&setup.actions, 0, nullDevice, O_RDONLY, 0);
     if (outFd >= 0) {
         posix_spawn_file_actions_adddup2(&setup.actions, outFd, 1);
@@ -117,6 +119,11 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& argume
 
 int Subprocess::start(const std::string& path, const std::vector<std::string>& arguments, pid_t& pid) {
     return spawnProgram(path, arguments, -1, -1, pid);
+}
+
+int Subprocess::startInNewSession(const std::string& path, const std::vector<std::string>& arguments,
+                                  pid_t& pid) {
+    return spawnProgram(path, arguments, -1, -1, pid, true);
 }
 
 SubprocessResult Subprocess::run(const std::string& path, const std::vector<std::string>& arguments,

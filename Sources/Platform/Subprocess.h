@@ -60,6 +60,10 @@ public:
     /// Starts `path` as run() does, with every standard stream on the null device, and
     /// returns at once: 0 with `pid` set (the caller must wait for it), else the errno.
     static int start(const std::string& path, const std::vector<std::string>& arguments, pid_t& pid);
+    /// As start(), with the program in a session of its own, so that it outlives the
+    /// end of this one.
+    static int startInNewSession(const std::string& path, const std::vector<std::string>& arguments,
+                                 pid_t& pid);
 };
 
 }  // namespace halvex

@@ -19,7 +19,7 @@ UpdateCheckFailure failingFor(double seconds, std::string message = "The server 
 }
 
 TEST(Banners, LowerBannerPrecedence) {
-    const UpdateInfo offer{"1.4.0"};
+    const UpdateInfo offer{.version = "1.4.0"};
     const struct {
         std::optional<UpdateInfo> available;
         bool automatic;
@@ -132,7 +132,7 @@ protected:
 TEST_F(BannersOnHome, EachBannerInItsPlace) {
     model().errorMessage.set("The helper did not answer.");
     engine(EngineMode::discharging(40, clock->now()), clock->now() + 3 * 3600);
-    updater->available.set(UpdateInfo{"1.4.0"});
+    updater->available.set(UpdateInfo{.version = "1.4.0"});
     update();
     EXPECT_EQ(home().visiblePieces(),
               (std::vector<Piece>{Piece::titleBar, Piece::hero, Piece::errorBanner, Piece::sessionBanner,
@@ -193,7 +193,7 @@ TEST_F(BannersOnHome, StaleBannerRetriesAndDismisses) {
 }
 
 TEST_F(BannersOnHome, InstallButtonCallsTheUpdater) {
-    updater->available.set(UpdateInfo{"1.4.0"});
+    updater->available.set(UpdateInfo{.version = "1.4.0"});
     update();
     home().updateBanner().installButton().click();
     EXPECT_EQ(updater->installs, 1);

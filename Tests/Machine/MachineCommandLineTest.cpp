@@ -8,6 +8,7 @@
 
 #include "Machine/MachineCommandLine.h"
 #include "MachineTestSupport.h"
+#include "Platform/SystemVersionTool.h"
 #include "Support/SimulatedLaptop.h"
 
 extern char** environ;
@@ -202,6 +203,15 @@ TEST_F(MachineCommandLineTest, ConsoleUserAndPmsetFault) {
     EXPECT_EQ(runInProcess({"pmset-fault", "fail"}).out, "pmset fault set\n");
     EXPECT_EQ(laptop.machine().system().powerSettings().pmsetFault, PmsetFault::fail);
     EXPECT_EQ(runInProcess({"pmset-fault", "sometimes"}).status, 1);
+
+    // The system version, as the sw_vers stand-in under the root reports it.
+    EXPECT_EQ(SystemVersionTool::productVersion(), "15.0.0");
+    EXPECT_EQ(runInProcess({"os-version", "14.2.1"}).out, "system version set\n");
+    EXPECT_EQ(SystemVersionTool::productVersion(), "14.2.1");
+    for (const char* bad : {"14.2", "14..1", "a.b.c", "14.2.1.0", "1.2.123456", "-1.2.3"}) {
+        EXPECT_EQ(runInProcess({"os-version", bad}).status, 1) << bad;
+    }
+    EXPECT_EQ(laptop.machine().system().osVersion(), "14.2.1");
     EXPECT_EQ(runInProcess({"status"}).out.find("Console      uid 60123, gid 60123\n") != std::string::npos,
               true);
 }
@@ -218,6 +228,7 @@ TEST_F(MachineCommandLineTest, PhysicalActsAreAnyonesAndTheSystemsKnobsRootsOnly
         {{"temp", "31"}, false},
         {{"status"}, false},
         {{"pmset-fault", "garbage"}, true},
+        {{"os-version", "13.0.0"}, true},
         {{"model", "bclm"}, true},
         {{"speed", "50"}, true},
         {{"native", "never-applies", "on"}, true},

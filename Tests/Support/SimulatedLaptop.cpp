@@ -30,6 +30,7 @@ void SimulatedLaptop::installSystemImage() {
     std::filesystem::create_directories(root / "usr/bin");
     std::filesystem::create_symlink(HALVEX_SYSTEM_PROFILER_PROGRAM, root / "usr/sbin/system_profiler");
     std::filesystem::create_symlink(HALVEX_PMSET_PROGRAM, root / "usr/bin/pmset");
+    std::filesystem::create_symlink(HALVEX_SW_VERS_PROGRAM, root / "usr/bin/sw_vers");
     std::filesystem::create_directories(root / "bin");
     std::filesystem::create_symlink(HALVEX_LAUNCHCTL_PROGRAM, root / "bin/launchctl");
     std::filesystem::create_symlink(HALVEX_OSASCRIPT_PROGRAM, root / "usr/bin/osascript");

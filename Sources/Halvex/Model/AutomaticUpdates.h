@@ -25,6 +25,8 @@ public:
     Published<std::optional<Date>> lastCheck;
     /// The run of failed checks; cleared by a successful check.
     Published<std::optional<UpdateCheckFailure>> lastFailure;
+    /// When the planned automatic check runs; none when no check is planned.
+    Published<std::optional<Date>> nextCheck;
     /// The user put away the notice that checks keep failing; a successful check clears it.
     Published<bool> staleNoticeDismissed{false};
 

@@ -1,5 +1,8 @@
 #include "Halvex/Model/SystemModelServices.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -9,14 +12,20 @@
 #include "Halvex/Model/StoredBatteryHistory.h"
 #include "Halvex/Model/ThrottlerProcessLimits.h"
 #include "Halvex/Processes/ProcessInfoReader.h"
+#include "Halvex/Updater/UpdatePipeline.h"
+#include "Halvex/Updater/Updater.h"
 #include "HalvexCore/Battery/BatteryReader.h"
 #include "HalvexCore/Engine/ChargePolicy.h"
 #include "HalvexCore/SMC/SMCConnection.h"
+#include "Platform/Bundle/MainBundle.h"
 #include "Platform/Calendar.h"
+#include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Desktop/SleepWakeNotification.h"
 #include "Platform/Dispatch/QueueLabels.h"
 #include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/LoginItems/AutostartLoginItem.h"
 #include "Platform/LoginItems/SystemBackgroundApproval.h"
+#include "Platform/Net/CurlHttpClient.h"
 #include "Platform/Process/ProcessTable.h"
 #include "Platform/Process/RunningApplications.h"
 #include "Platform/SystemLog.h"
@@ -24,6 +33,37 @@
 namespace halvex {
 
 namespace {
+
+std::shared_ptr<Updater> makeUpdater(std::shared_ptr<Clock> clock, std::shared_ptr<MainQueue> mainQueue,
+                                     UserDefaults& defaults) {
+    const auto http = std::make_shared<CurlHttpClient>(mainQueue);
+    auto installer = std::make_shared<UpdatePipeline>(UpdatePipeline::Collaborators{
+        .mainQueue = mainQueue,
+        .http = http,
+        .bundleInfo = mainBundleInfo(),
+        .bundlePath = MainBundle::path(),
+        .workFolder = UpdatePipeline::defaultWorkFolder(),
+        .files = BundleFileOperations::system(),
+        .reveal = [](const std::string& path) { FileManagerReveal::reveal(path); },
+        .relaunch = [](const std::string& bundle) { return UpdatePipeline::relaunchAfterExit(bundle); },
+        // The application turns SIGTERM into its normal shutdown.
+        .terminate = [] { ::kill(::getpid(), SIGTERM); },
+    });
+    return std::make_shared<Updater>(Updater::Collaborators{
+        .clock = std::move(clock),
+        .mainQueue = mainQueue,
+        .defaults = &defaults,
+        .http = http,
+        .timer = std::make_shared<BootTimeTimer>(mainQueue),
+        .pathMonitor = NetworkPathMonitor::system(),
+        .observeWake = [](std::function<void()> didWake) -> std::shared_ptr<void> {
+            return SleepWakeNotification::create([] {}, std::move(didWake));
+        },
+        .bundleInfo = mainBundleInfo(),
+        .systemVersion = [] { return SystemVersion::running(); },
+        .installer = std::move(installer),
+    });
+}
 
 std::string ownExecutable() {
     std::error_code error;
@@ -78,7 +118,7 @@ SystemModelServices SystemModelServices::make(Inputs inputs) {
     s.processDetails = [](Pid pid) { return ProcessInfoReader::details(pid); };
     s.processShortName = [](Pid pid) { return ProcessInfoReader::shortName(pid); };
 
-    s.updater = std::make_shared<PlaceholderUpdater>();
+    s.updater = makeUpdater(s.clock, mainQueue, *s.defaults);
     s.assertions = std::make_shared<ManagedAssertions>();
     s.notificationCenter = inputs.notificationCenter;
     s.loginItem = std::make_shared<AutostartLoginItem>(inputs.executablePath.empty() ? ownExecutable()

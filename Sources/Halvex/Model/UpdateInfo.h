@@ -1,13 +1,31 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace halvex {
 
-/// One newer build as the update service offers it.
+/// One newer build as the update service offers it. Only `build` decides whether it
+/// is offered; `version` and `notes` are for display, `publishedAt` is carried along.
 struct UpdateInfo {
     /// The offered version, for example "1.4.0".
-    std::string version;
+    std::string version{};
+    int64_t build = 0;
+    /// The oldest system version it runs on, for example "14.3".
+    std::optional<std::string> minOS{};
+    /// The archive's https address.
+    std::string url{};
+    /// The archive's length in bytes.
+    int64_t size = 0;
+    /// SHA-256 of the archive as hexadecimal text.
+    std::string sha256{};
+    /// Base64 of the Ed25519 signature over the whole archive.
+    std::string signature{};
+    /// Release notes for the user.
+    std::optional<std::string> notes{};
+    /// The publication time as the service wrote it; not interpreted.
+    std::optional<std::string> publishedAt{};
 
     bool operator==(const UpdateInfo&) const = default;
 };

@@ -64,6 +64,10 @@ inline constexpr std::string_view powerSettings = "power.settings";
 inline constexpr std::string_view powerSet = "power.set";
 /// Knob: "mode" ("none", "fail", "garbage"), how the pmset stand-in misbehaves.
 inline constexpr std::string_view pmsetFault = "pmset.fault";
+/// -> "version", the running system's version ("15.0.0").
+inline constexpr std::string_view osVersion = "os.version";
+/// Root only: "version" (three decimal numbers joined by ".").
+inline constexpr std::string_view setOSVersion = "os.setVersion";
 /// -> "uid", "gid" of the console user (0 and 0 while nobody is logged in).
 inline constexpr std::string_view consoleUser = "console.get";
 /// Root only: "uid", "gid".

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace halvex {
+
+/// Shows an item in the desktop's file manager: selected in its folder through the
+/// file manager's session-bus service, else the folder opened. Returns at once;
+/// failures are ignored (nothing more can be done for the user).
+struct FileManagerReveal {
+    static void reveal(const std::string& path);
+};
+
+}  // namespace halvex

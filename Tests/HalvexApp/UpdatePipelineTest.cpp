@@ -1,0 +1,276 @@
+// The install pipeline's failure table and its success, each leaving the running
+// bundle whole unless the replacement itself succeeded.
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "Halvex/Updater/UpdateError.h"
+#include "Halvex/Updater/UpdatePipeline.h"
+#include "Platform/Dispatch/DrainedMainQueue.h"
+#include "Platform/Hex.h"
+#include "Support/App/ScriptedBundleInfo.h"
+#include "Support/App/UpdateSigningKeys.h"
+#include "Support/ScriptedHttpClient.h"
+#include "Support/TempDirectory.h"
+#include "Support/TestArchive.h"
+
+namespace halvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The system's file operations, with the folder's writability and the swap scripted.
+class ScriptedFileOperations final : public BundleFileOperations {
+public:
+    bool isWritable(const std::string& folder) override { return writable && system_->isWritable(folder); }
+    void copyTree(const std::string& source, const std::string& destination) override {
+        system_->copyTree(source, destination);
+    }
+    void exchange(const std::string& first, const std::string& second) override {
+        if (refuseExchange) throw std::system_error(EPERM, std::generic_category(), "exchange");
+        system_->exchange(first, second);
+    }
+    void removeTree(const std::string& path) override { system_->removeTree(path); }
+
+    bool writable = true;
+    bool refuseExchange = false;
+
+private:
+    std::shared_ptr<BundleFileOperations> system_ = BundleFileOperations::system();
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class UpdatePipelineTest : public ::testing::Test {
+public:  // the table's cases change the fixture
+    UpdatePipelineTest() {
+        fs::create_directories(bundle + "/Contents/MacOS");
+        std::ofstream(bundle + "/Contents/Info.json") << runningInfo;
+        std::ofstream(bundle + "/Contents/MacOS/Halvex") << "#!/bin/sh\n";
+        fs::permissions(bundle + "/Contents/MacOS/Halvex", fs::perms(0755));
+        info["CFBundleIdentifier"] = "com.halvex.app";
+        info["CFBundleVersion"] = "100";
+        info["HXUpdatePublicKey"] = keys.publicKeyBase64();
+    }
+
+    std::shared_ptr<UpdatePipeline> pipeline() {
+        return std::make_shared<UpdatePipeline>(UpdatePipeline::Collaborators{
+            .mainQueue = mainQueue,
+            .http = http,
+            .bundleInfo = scriptedBundleInfo(info),
+            .bundlePath = bundle,
+            .workFolder = work.file("Updates"),
+            .files = files,
+            .reveal = [this](const std::string& path) { revealed.push_back(path); },
+            .relaunch =
+                [this](const std::string& path) {
+                    relaunched.push_back(path);
+                    return 0;
+                },
+            .terminate = [this] { ++terminations; },
+        });
+    }
+
+    /// The offer of `archive` as the service would describe it, signed by the test key.
+    UpdateInfo describe(const std::vector<std::uint8_t>& archive, std::int64_t build = 101) const {
+        std::uint8_t digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(digest, archive.data(), archive.size());
+        return UpdateInfo{.version = "2.0.0",
+                          .build = build,
+                          .url = "https://updates.test/a.zip",
+                          .size = static_cast<std::int64_t>(archive.size()),
+                          .sha256 = hexText(digest),
+                          .signature = keys.sign(archive)};
+    }
+    std::vector<std::uint8_t> archiveOf(const std::vector<ArchiveItem>& items) {
+        return makeArchive(items, work.file("scratch-" + std::to_string(++scratch_) + ".zip"));
+    }
+    std::vector<std::uint8_t> goodArchive(const std::string& build = "101") {
+        return archiveOf(bundleItems("Halvex.app", "com.halvex.app", build));
+    }
+
+    /// Runs the pipeline for `offer`, the service answering with `status` and `body`;
+    /// returns every phase it went through.
+    std::vector<UpdatePhase> install(const UpdateInfo& offer, long status,
+                                     const std::vector<std::uint8_t>& body) {
+        std::vector<UpdatePhase> phases;
+        pipeline()->run(offer, [&](UpdatePhase phase) { phases.push_back(phase); });
+        if (http->waiting() > 0) {
+            http->answer(HttpResponse{.status = status, .body = std::string(body.begin(), body.end())});
+        }
+        mainQueue->drain();
+        return phases;
+    }
+    void expectUntouched() {
+        EXPECT_EQ(readText(bundle + "/Contents/Info.json"), runningInfo);
+        EXPECT_TRUE(relaunched.empty());
+        EXPECT_EQ(terminations, 0);
+        for (const auto& entry : fs::directory_iterator(apps.path())) {
+            EXPECT_EQ(entry.path().filename(), "Halvex.app") << "left beside the bundle: " << entry.path();
+        }
+    }
+
+    const std::string runningInfo = R"({"CFBundleIdentifier": "com.halvex.app", "CFBundleVersion": "100"})";
+    TempDirectory apps;
+    TempDirectory work;
+    const std::string bundle = apps.file("Halvex.app");
+    std::shared_ptr<DrainedMainQueue> mainQueue =
+        std::make_shared<DrainedMainQueue>(std::make_shared<ManualClock>());
+    std::shared_ptr<ScriptedHttpClient> http = std::make_shared<ScriptedHttpClient>(mainQueue);
+    std::shared_ptr<ScriptedFileOperations> files = std::make_shared<ScriptedFileOperations>();
+    UpdateSigningKeys keys;
+    std::map<std::string, std::string> info;
+    std::vector<std::string> revealed;
+    std::vector<std::string> relaunched;
+    int terminations = 0;
+
+private:
+    int scratch_ = 0;
+};
+
+TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) {
+    struct Case {
+        const char* name;
+        std::function<void(UpdatePipelineTest&, UpdateInfo&, long&, std::vector<std::uint8_t>&)> change;
+        std::string expected;
+        bool revealed = false;
+    };
+    using T = UpdatePipelineTest;
+    using Bytes = std::vector<std::uint8_t>;
+    // The service offers an archive of `items` as `build`, signed and described rightly.
+    const auto serving = [](std::vector<ArchiveItem> items, std::int64_t build = 101) {
+        return [items, build](T& t, UpdateInfo& offer, long&, Bytes& body) {
+            body = t.archiveOf(items);
+            offer = t.describe(body, build);
+        };
+    };
+    const auto withExtra = [&](ArchiveItem extra) {
+        auto items = bundleItems("Halvex.app", "com.halvex.app", "101");
+        items.push_back(std::move(extra));
+        return serving(items);
+    };
+    auto twoApps = bundleItems("Halvex.app", "com.halvex.app", "101");
+    for (auto& item : bundleItems("Other.app", "com.halvex.app", "101")) twoApps.push_back(item);
+    const Case cases[] = {
+        {"404", [](T&, UpdateInfo&, long& status, Bytes&) { status = 404; }, UpdateError::downloadFailed},
+        {"206", [](T&, UpdateInfo&, long& status, Bytes&) { status = 206; }, UpdateError::downloadFailed},
+        {"short", [](T&, UpdateInfo& offer, long&, Bytes&) { offer.size += 1; }, UpdateError::incomplete},
+        {"long", [](T&, UpdateInfo& offer, long&, Bytes&) { offer.size -= 1; }, UpdateError::incomplete},
+        {"over the size cap", [](T&, UpdateInfo& offer, long&, Bytes&) { offer.size = (512ll << 20) + 1; },
+         UpdateError::downloadFailed},
+        {"not https", [](T&, UpdateInfo& offer, long&, Bytes&) { offer.url = "http://updates.test/a.zip"; },
+         UpdateError::downloadFailed},
+        {"corrupted", [](T&, UpdateInfo&, long&, Bytes& body) { body[body.size() / 2] ^= 1; },
+         UpdateError::corrupted},
+        {"other key",
+         [](T&, UpdateInfo& offer, long&, Bytes& body) { offer.signature = UpdateSigningKeys().sign(body); },
+         UpdateError::notSigned},
+        {"not base64", [](T&, UpdateInfo& offer, long&, Bytes&) { offer.signature = "not base64!"; },
+         UpdateError::notSigned},
+        {"no key", [](T& t, UpdateInfo&, long&, Bytes&) { t.info.erase("HXUpdatePublicKey"); },
+         UpdateError::cannotVerify},
+        {"no app",
+         serving({{"Halvex/", ArchiveItem::Kind::folder}, {"Halvex/readme", ArchiveItem::Kind::file, "x"}}),
+         UpdateError::notHalvex},
+        {"two apps", serving(twoApps), UpdateError::notHalvex},
+        {"other identifier", serving(bundleItems("Halvex.app", "com.other.app", "101")),
+         UpdateError::notHalvex},
+        {"path escape", withExtra({"Halvex.app/../../escaped", ArchiveItem::Kind::file, "x"}),
+         UpdateError::notHalvex},
+        {"link out", withExtra({"Halvex.app/Contents/out", ArchiveItem::Kind::link, "../../../.."}),
+         UpdateError::notHalvex},
+        {"device", withExtra({"Halvex.app/Contents/null", ArchiveItem::Kind::device}),
+         UpdateError::notHalvex},
+        {"absolute path", serving({{"/tmp/halvex-absolute-entry", ArchiveItem::Kind::file, "x"}}),
+         UpdateError::notHalvex},
+        {"older build", serving(bundleItems("Halvex.app", "com.halvex.app", "99"), 99),
+         UpdateError::notHalvex},
+        {"build other than offered", serving(bundleItems("Halvex.app", "com.halvex.app", "102")),
+         UpdateError::notHalvex},
+        {"not an archive",
+         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
+             body = Bytes(100, 'x');
+             offer = t.describe(body);
+         },
+         "libarchive failed (" + std::to_string(EILSEQ) + ")."},
+        {"read-only folder", [](T& t, UpdateInfo&, long&, Bytes&) { t.files->writable = false; },
+         UpdateError::folderNotWritable, true},
+        {"replacement refused", [](T& t, UpdateInfo&, long&, Bytes&) { t.files->refuseExchange = true; },
+         UpdateError::replacementRefused, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        info["HXUpdatePublicKey"] = keys.publicKeyBase64();
+        *files = ScriptedFileOperations();
+        revealed.clear();
+        auto body = goodArchive();
+        auto offer = describe(body);
+        long status = 200;
+        c.change(*this, offer, status, body);
+        const auto phases = install(offer, status, body);
+        ASSERT_FALSE(phases.empty());
+        EXPECT_EQ(phases.front(), UpdatePhase::downloading(0));
+        EXPECT_EQ(phases.back(), UpdatePhase::failed(c.expected));
+        EXPECT_EQ(revealed.size(), c.revealed ? 1u : 0u);
+        expectUntouched();
+        EXPECT_FALSE(fs::exists("/tmp/halvex-absolute-entry"));
+    }
+}
+
+TEST_F(UpdatePipelineTest, ASignedNewerBundleReplacesTheRunningOneAndRelaunches) {
+    auto body = goodArchive();
+    auto offer = describe(body);
+    // Letter case aside, the digest matches.
+    std::transform(offer.sha256.begin(), offer.sha256.end(), offer.sha256.begin(), ::toupper);
+    const auto phases = install(offer, 200, body);
+    EXPECT_EQ(phases.back(), UpdatePhase::installing());
+    EXPECT_NE(readText(bundle + "/Contents/Info.json").find(R"("CFBundleVersion": "101")"),
+              std::string::npos);
+    EXPECT_EQ(relaunched, std::vector<std::string>{bundle});
+    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(revealed.empty());
+    // Nothing is left beside the bundle; set-id bits were not restored.
+    EXPECT_EQ(std::distance(fs::directory_iterator(apps.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(fs::status(bundle + "/Contents/MacOS/Halvex").permissions() & fs::perms::set_uid,
+              fs::perms::none);
+    // The download was private.
+    for (const auto& entry : fs::directory_iterator(work.file("Updates"))) {
+        if (entry.path().extension() == ".zip") {
+            EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms(0600));
+        }
+    }
+}
+
+TEST_F(UpdatePipelineTest, ProgressMovesOncePerBlockAndANewAttemptClearsTheLastOne) {
+    // Exactly one block: one write with progress 1, then the empty rest.
+    std::vector<std::uint8_t> body(65536, 7);
+    auto offer = describe(body);
+    const auto phases = install(offer, 200, body);
+    ASSERT_GE(phases.size(), 3u);
+    EXPECT_EQ(phases[0], UpdatePhase::downloading(0));
+    EXPECT_EQ(phases[1], UpdatePhase::downloading(1));
+    EXPECT_EQ(phases[2], UpdatePhase::installing());
+    EXPECT_EQ(phases.back(), UpdatePhase::failed("libarchive failed (" + std::to_string(EILSEQ) + ")."));
+    const auto firstAttempt =
+        std::distance(fs::directory_iterator(work.file("Updates")), fs::directory_iterator());
+    EXPECT_EQ(firstAttempt, 2);  // the archive and the unpack folder
+    install(offer, 200, body);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work.file("Updates")), fs::directory_iterator()),
+              firstAttempt);
+
+    // A size of 0: the progress stays 0.
+    std::vector<std::uint8_t> small(10, 1);
+    auto zero = describe(small);
+    zero.size = 0;
+    const auto none = install(zero, 200, small);
+    EXPECT_EQ(none.back(), UpdatePhase::failed(UpdateError::incomplete));
+}
+
+}  // namespace
+}  // namespace halvex::test
