@@ -8,6 +8,7 @@
 
 #include "HalvexUI/Drawing/BoltPath.h"
 #include "HalvexUI/Drawing/DashboardSymbols.h"
+#include "HalvexUI/Drawing/OnboardingSymbols.h"
 
 namespace halvex {
 namespace {
@@ -233,6 +234,9 @@ const Entry* find(std::string_view name) {
     for (const auto& entry : dashboardSymbols()) {
         if (entry.name == name) return &entry;
     }
+    for (const auto& entry : onboardingSymbols()) {
+        if (entry.name == name) return &entry;
+    }
     return nullptr;
 }
 
@@ -260,6 +264,7 @@ std::vector<std::string_view> SymbolCatalogue::names() {
     std::vector<std::string_view> result;
     for (const auto& entry : entries) result.push_back(entry.name);
     for (const auto& entry : dashboardSymbols()) result.push_back(entry.name);
+    for (const auto& entry : onboardingSymbols()) result.push_back(entry.name);
     return result;
 }
 
