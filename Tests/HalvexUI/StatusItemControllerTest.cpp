@@ -24,6 +24,12 @@ namespace {
 
 class StatusItemControllerTest : public AppModelFixture {
 protected:
+    ~StatusItemControllerTest() override {
+        // A first-run window closed for a new tour goes later; it must go before the model.
+        controller_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     StatusItemController& controller() {
         if (!controller_) {
             controller_ = std::make_unique<StatusItemController>(

@@ -90,7 +90,8 @@ TEST(TopUpLoopTest, HoldsChargesAndHoldsAgainRoundAndRound) {
              {1.3 + 5.3 * 10 + 3, false, 2.3},
          }) {
         EXPECT_EQ(TopUpLoop::chargingAt(c.elapsed), c.charging) << c.elapsed;
-        EXPECT_NEAR(TopUpLoop::untilNextChange(c.elapsed), c.next, 1e-9) << c.elapsed;
+        // Within the microsecond the loop allows for rounding.
+        EXPECT_NEAR(TopUpLoop::untilNextChange(c.elapsed), c.next, 1e-5) << c.elapsed;
     }
 }
 

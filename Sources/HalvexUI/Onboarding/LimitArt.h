@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "HalvexUI/Onboarding/ArtBattery.h"
 #include "HalvexUI/Onboarding/BatteryArt.h"
 
 namespace halvex {
@@ -13,12 +14,7 @@ class LimitArt final : public BatteryArt {
     Q_OBJECT
 
 public:
-    struct Input {
-        int percentage = 0;
-        std::optional<int> limit;
-        bool charging = false;
-        bool operator==(const Input&) const = default;
-    };
+    using Input = ArtBattery;
 
     LimitArt(Input input, int startLevel, QWidget* parent = nullptr);
 

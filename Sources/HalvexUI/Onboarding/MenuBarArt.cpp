@@ -226,6 +226,11 @@ void MenuBarArt::paint(QPainter& painter, const QRectF& rect, const Input& input
 
 void MenuBarArt::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The strip runs to the card's rounded corners.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.setClipPath(card);
     paint(painter, QRectF(rect()), input_, palette());
 }
 

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "HalvexUI/Onboarding/ArtBattery.h"
+
 namespace halvex {
 
 /// The first page's illustration, a still picture: a mock menu bar across the top of
@@ -12,12 +14,7 @@ class MenuBarArt final : public QWidget {
     Q_OBJECT
 
 public:
-    struct Input {
-        int percentage = 0;
-        std::optional<int> limit;
-        bool charging = false;
-        bool operator==(const Input&) const = default;
-    };
+    using Input = ArtBattery;
 
     explicit MenuBarArt(Input input, QWidget* parent = nullptr);
     void setInput(const Input& input);
@@ -29,6 +26,8 @@ public:
     static constexpr char accessibleText[] = "Halvex's battery icon in the menu bar, with its dashboard open";
     static constexpr double stripHeight = 28;
     static constexpr double cardWidth = 216;
+    /// The corner radius of the card it fills, one point inside the card's edge.
+    static constexpr double cornerRadius = 17;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

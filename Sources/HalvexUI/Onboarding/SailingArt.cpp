@@ -1,6 +1,7 @@
 #include "HalvexUI/Onboarding/SailingArt.h"
 
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr double dotDiameter = 12;
 constexpr double captionPoints = 10.5;
+/// The tint of the card the chart lies on.
+constexpr double cardTint = 0.045;
 
 SailingChartGeometry geometryOf(QSizeF size, const SailingChart::Input& input) {
     return SailingChartGeometry{size, input.cycles, input.driftShare};
@@ -61,8 +64,8 @@ SailingChart::SailingChart(Input input, ArtClock clock, QWidget* parent)
     setFixedSize(chartSize);
     timer_->setInterval(artFrameIntervalMs);
     timer_->setTimerType(Qt::CoarseTimer);
-    // Only this canvas is redrawn; nothing around it moves.
-    connect(timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(timer_, &QTimer::timeout, this, &SailingChart::step);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -91,8 +94,8 @@ void SailingChart::hideEvent(QHideEvent* event) {
     updateTimer();
 }
 
-void SailingChart::paint(QPainter& painter, QSizeF size, const Input& input, double phase,
-                         const QColor& primary, const QColor& secondary) {
+void SailingChart::paintBackground(QPainter& painter, QSizeF size, const Input& input, const QColor& primary,
+                                   const QColor& secondary) {
     const SailingChartGeometry geometry = geometryOf(size, input);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -118,18 +121,71 @@ void SailingChart::paint(QPainter& painter, QSizeF size, const Input& input, dou
              QStringLiteral("Stop at %1%").arg(input.upper), Qt::AlignLeft | Qt::AlignTop);
     drawText(painter, QRectF(0, size.height() - 5 - line, size.width(), line), font, secondary,
              QStringLiteral("Recharge at %1%").arg(input.lower), Qt::AlignLeft | Qt::AlignBottom);
+    painter.restore();
+}
 
-    const auto dot = geometry.dot(phase);
+void SailingChart::paintDot(QPainter& painter, QSizeF size, const Input& input, double phase,
+                            const QColor& primary) {
+    const auto dot = geometryOf(size, input).dot(phase);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(dot.charging ? Palette::green() : primary);
     painter.drawEllipse(dot.centre, dotDiameter / 2, dotDiameter / 2);
     painter.restore();
 }
 
-void SailingChart::paintEvent(QPaintEvent*) {
+void SailingChart::paint(QPainter& painter, QSizeF size, const Input& input, double phase,
+                         const QColor& primary, const QColor& secondary) {
+    paintBackground(painter, size, input, primary, secondary);
+    paintDot(painter, size, input, phase, primary);
+}
+
+QRectF SailingChart::dotArea(double phase) const {
+    const QPointF centre = geometryOf(size(), input_).dot(phase).centre;
+    const double reach = dotDiameter / 2 + 1;
+    return QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
+}
+
+void SailingChart::step() {
+    // Nothing but the dot moves: the rest of the canvas is left as it is.
+    const QRectF next = dotArea(phase());
+    update(drawnDot_.united(next).toAlignedRect());
+}
+
+void SailingChart::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) background_ = QPixmap();
+}
+
+const QPixmap& SailingChart::background() {
+    const double ratio = devicePixelRatioF();
+    if (background_.isNull() || background_.devicePixelRatio() != ratio ||
+        background_.deviceIndependentSize() != QSizeF(size())) {
+        background_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        background_.setDevicePixelRatio(ratio);
+        // The card's own colour, so the canvas is opaque and nothing beneath it is
+        // drawn again for a frame.
+        background_.fill(palette().color(QPalette::Window));
+        QPainter painter(&background_);
+        const Appearance appearance = appearanceOf(*this);
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size())),
+                         scaledAlpha(primaryColor(appearance), cardTint));
+        paintBackground(painter, size(), input_, primaryColor(appearance), secondaryColor(appearance));
+    }
+    return background_;
+}
+
+void SailingChart::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const Appearance appearance = appearanceOf(*this);
-    paint(painter, size(), input_, phase(), primaryColor(appearance), secondaryColor(appearance));
+    painter.drawPixmap(QPointF(0, 0), background());
+    const double now = phase();
+    paintDot(painter, size(), input_, now, primaryColor(appearanceOf(*this)));
+    // A paint that left the old dot alone leaves it on screen: the next frame clears both.
+    const QRectF area = dotArea(now);
+    drawnDot_ = !drawnDot_.isEmpty() && !event->rect().contains(drawnDot_.toAlignedRect())
+                    ? drawnDot_.united(area)
+                    : area;
     ++frames_;
 }
 

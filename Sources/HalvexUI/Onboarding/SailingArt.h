@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include "HalvexUI/Onboarding/ArtClock.h"
@@ -41,20 +42,36 @@ public:
     /// Draws the chart of `input` at `phase` into a `size` area at the origin.
     static void paint(QPainter& painter, QSizeF size, const Input& input, double phase, const QColor& primary,
                       const QColor& secondary);
+    /// The chart without its dot.
+    static void paintBackground(QPainter& painter, QSizeF size, const Input& input, const QColor& primary,
+                                const QColor& secondary);
+    /// The dot alone at `phase`.
+    static void paintDot(QPainter& painter, QSizeF size, const Input& input, double phase,
+                         const QColor& primary);
 
     QSize sizeHint() const override { return chartSize; }
+
+    /// The area the dot covers at `phase`, with a point to spare for smoothing.
+    QRectF dotArea(double phase) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateTimer();
+    /// A frame: only where the dot was and where it is now is drawn again.
+    void step();
+    /// Everything but the dot, drawn once for the size, colours and pixel ratio.
+    const QPixmap& background();
 
     Input input_;
     ArtClock clock_;
     QTimer* timer_;
+    QPixmap background_;
+    QRectF drawnDot_;
     int frames_ = 0;
 };
 

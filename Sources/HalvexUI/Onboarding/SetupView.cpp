@@ -29,6 +29,7 @@ QLabel* line(const QString& text = {}) {
 QPushButton* plainButton(const QString& text) {
     auto* button = new QPushButton(text);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setFont(SystemFont::font(12));
     return button;
 }
@@ -179,7 +180,8 @@ QWidget* SetupView::footer() {
     // Two lines at most: the closing button keeps its place beside it.
     status_->setMaximumHeight(static_cast<int>(std::ceil(2 * QFontMetricsF(status_->font()).lineSpacing())));
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(status_, 1);
+    row->addWidget(status_, 3);
+    row->addStretch(1);
     close_ = new TourButton(QStringLiteral("Finish Later"), TourButton::Style::standard);
     row->addWidget(close_);
     connect(close_, &QAbstractButton::clicked, this, &SetupView::pressClosingButton);

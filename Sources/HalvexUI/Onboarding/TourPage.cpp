@@ -10,6 +10,11 @@
 #include "HalvexUI/Views/Surface.h"
 
 namespace halvex {
+namespace {
+
+constexpr int wordsWidth = 470;
+
+}  // namespace
 
 ArtCard::ArtCard(QWidget* art, double height, QWidget* parent) : QWidget(parent) {
     setFixedHeight(static_cast<int>(height));
@@ -34,7 +39,8 @@ TourPage::TourPage(const QString& title, const QString& text, double artHeight, 
     column->addWidget(new ArtCard(art, artHeight, this));
     column->addSpacing(22);
     auto* words = new QWidget(this);
-    words->setMaximumWidth(470);
+    // A fixed width lets the wrapped lines take the height they need.
+    words->setFixedWidth(wordsWidth);
     auto* wordsColumn = new QVBoxLayout(words);
     wordsColumn->setContentsMargins(0, 0, 0, 0);
     wordsColumn->setSpacing(8);

@@ -34,5 +34,9 @@ QWidget* tourRows(const std::vector<TourRow::Content>& rows);
 
 /// A plain-text label that wraps onto as many lines as it needs.
 QLabel* wrappingLabel(const QString& text, const QFont& font, bool secondary, Qt::Alignment alignment);
+/// A wrapping label laid out `width` wide that keeps every line: the page grows
+/// rather than cut its text.
+QLabel* wrappingLabel(const QString& text, const QFont& font, bool secondary, Qt::Alignment alignment,
+                      int width);
 
 }  // namespace halvex
