@@ -45,8 +45,8 @@ TourPage::TourPage(const QString& title, const QString& text, double artHeight, 
     wordsColumn->setContentsMargins(0, 0, 0, 0);
     wordsColumn->setSpacing(8);
     wordsColumn->addWidget(
-        wrappingLabel(title, SystemFont::font(24, FontWeight::bold), false, Qt::AlignHCenter));
-    wordsColumn->addWidget(wrappingLabel(text, SystemFont::font(13), true, Qt::AlignHCenter));
+        wrappingLabel(title, SystemFont::font(24, FontWeight::bold), false, Qt::AlignHCenter, wordsWidth));
+    wordsColumn->addWidget(wrappingLabel(text, SystemFont::font(13), true, Qt::AlignHCenter, wordsWidth));
     column->addWidget(words, 0, Qt::AlignHCenter);
     if (extra) {
         column->addSpacing(18);
