@@ -5,7 +5,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace halvex::bench {
 
@@ -25,6 +28,15 @@ inline double coreShare(double seconds) {
     QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
     return (processSeconds() - cpuBefore) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100;
+}
+
+/// The seconds per phase from the command line (`fallback` without one); none, after
+/// printing the usage, for anything that is not a positive number.
+inline std::optional<double> secondsPerPhase(int argc, char** argv, double fallback) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : fallback;
+    if (seconds > 0) return seconds;
+    std::fprintf(stderr, "usage: %s [seconds per phase]\n", argv[0]);
+    return std::nullopt;
 }
 
 }  // namespace halvex::bench

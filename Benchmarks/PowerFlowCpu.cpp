@@ -16,11 +16,9 @@
 using halvex::bench::coreShare;
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
-    if (!(seconds > 0)) {
-        std::fprintf(stderr, "usage: %s [seconds per phase]\n", argv[0]);
-        return 2;
-    }
+    const auto phase = halvex::bench::secondsPerPhase(argc, argv, 20.0);
+    if (!phase) return 2;
+    const double seconds = *phase;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     halvex::SystemFont::useAsApplicationFont();

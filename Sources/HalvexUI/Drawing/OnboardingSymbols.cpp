@@ -1,6 +1,5 @@
 #include "HalvexUI/Drawing/OnboardingSymbols.h"
 
-#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <array>
 
@@ -9,15 +8,6 @@ namespace {
 
 double lineFor(FontWeight weight) {
     return 9.0 + 2.0 * static_cast<int>(weight);
-}
-
-/// `path` widened into an outline `width` wide with round ends and joins.
-QPainterPath stroked(const QPainterPath& path, double width) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path).simplified();
 }
 
 QPainterPath polyline(std::initializer_list<QPointF> points) {
@@ -33,44 +23,38 @@ QPainterPath polyline(std::initializer_list<QPointF> points) {
     return path;
 }
 
-QPainterPath disc(QPointF centre, double radius) {
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    return path;
-}
-
 QPainterPath checkmarkPath() {
     return polyline({QPointF(6, 54), QPointF(38, 88), QPointF(100, 10)});
 }
 
 QPainterPath checkmark(FontWeight weight) {
-    return stroked(checkmarkPath(), lineFor(weight) + 4);
+    return symbolStroke(checkmarkPath(), lineFor(weight) + 4);
 }
 
 QPainterPath minus(FontWeight weight) {
     // Kept 100 high so the bar sits on the text's middle, like the system's.
     QPainterPath frame;
     frame.addRect(QRectF(0, 0, 100, 100));
-    QPainterPath bar = stroked(polyline({QPointF(8, 50), QPointF(92, 50)}), lineFor(weight) + 4);
+    QPainterPath bar = symbolStroke(polyline({QPointF(8, 50), QPointF(92, 50)}), lineFor(weight) + 4);
     // An invisible frame would be lost when filled; two specks at the corners keep the box.
-    return bar.united(disc(QPointF(0.5, 0.5), 0.5)).united(disc(QPointF(99.5, 99.5), 0.5));
+    return bar.united(symbolCircle(QPointF(0.5, 0.5), 0.5)).united(symbolCircle(QPointF(99.5, 99.5), 0.5));
 }
 
 QPainterPath circleOutline(FontWeight weight) {
     const double line = lineFor(weight) * 0.7;
-    return stroked(disc(QPointF(50, 50), 50 - line / 2), line);
+    return symbolStroke(symbolCircle(QPointF(50, 50), 50 - line / 2), line);
 }
 
 QPainterPath checkmarkCircleFill(FontWeight) {
-    const QPainterPath tick = stroked(polyline({QPointF(28, 52), QPointF(44, 68), QPointF(73, 34)}), 11);
-    return disc(QPointF(50, 50), 50).subtracted(tick);
+    const QPainterPath tick = symbolStroke(polyline({QPointF(28, 52), QPointF(44, 68), QPointF(73, 34)}), 11);
+    return symbolCircle(QPointF(50, 50), 50).subtracted(tick);
 }
 
 QPainterPath ellipsis(FontWeight) {
     QPainterPath dots;
-    for (const double x : {10.0, 50.0, 90.0}) dots = dots.united(disc(QPointF(x, 50), 10));
+    for (const double x : {10.0, 50.0, 90.0}) dots = dots.united(symbolCircle(QPointF(x, 50), 10));
     // The dots sit on the middle of a square box, as the system's do.
-    return dots.united(disc(QPointF(0.5, 0.5), 0.5)).united(disc(QPointF(99.5, 99.5), 0.5));
+    return dots.united(symbolCircle(QPointF(0.5, 0.5), 0.5)).united(symbolCircle(QPointF(99.5, 99.5), 0.5));
 }
 
 /// An arrow pointer, tip at the top left.
@@ -89,11 +73,11 @@ QPainterPath pointer(QPointF tip, double scale) {
 QPainterPath cursorarrowClick(FontWeight weight) {
     const double line = lineFor(weight) * 0.8;
     QPainterPath rays;
-    rays = rays.united(stroked(polyline({QPointF(30, 4), QPointF(30, 16)}), line));
-    rays = rays.united(stroked(polyline({QPointF(4, 30), QPointF(16, 30)}), line));
-    rays = rays.united(stroked(polyline({QPointF(10, 10), QPointF(18, 18)}), line));
-    rays = rays.united(stroked(polyline({QPointF(50, 10), QPointF(42, 18)}), line));
-    rays = rays.united(stroked(polyline({QPointF(10, 50), QPointF(18, 42)}), line));
+    rays = rays.united(symbolStroke(polyline({QPointF(30, 4), QPointF(30, 16)}), line));
+    rays = rays.united(symbolStroke(polyline({QPointF(4, 30), QPointF(16, 30)}), line));
+    rays = rays.united(symbolStroke(polyline({QPointF(10, 10), QPointF(18, 18)}), line));
+    rays = rays.united(symbolStroke(polyline({QPointF(50, 10), QPointF(42, 18)}), line));
+    rays = rays.united(symbolStroke(polyline({QPointF(10, 50), QPointF(18, 42)}), line));
     return rays.united(pointer(QPointF(32, 32), 0.8));
 }
 
@@ -101,9 +85,9 @@ QPainterPath contextualMenuAndCursor(FontWeight weight) {
     const double line = lineFor(weight) * 0.8;
     QPainterPath menu;
     menu.addRoundedRect(QRectF(36, 4, 64, 62), 10, 10);
-    QPainterPath body = stroked(menu, line);
+    QPainterPath body = symbolStroke(menu, line);
     for (const double y : {22.0, 36.0, 50.0})
-        body = body.united(stroked(polyline({QPointF(50, y), QPointF(86, y)}), line * 0.8));
+        body = body.united(symbolStroke(polyline({QPointF(50, y), QPointF(86, y)}), line * 0.8));
     return body.united(pointer(QPointF(8, 30), 0.85));
 }
 
@@ -115,9 +99,9 @@ QPainterPath wifi(FontWeight weight) {
         const QRectF box(60 - radius, 94 - radius, 2 * radius, 2 * radius);
         arc.arcMoveTo(box, 45);
         arc.arcTo(box, 45, 90);
-        arcs = arcs.united(stroked(arc, line));
+        arcs = arcs.united(symbolStroke(arc, line));
     }
-    return arcs.united(disc(QPointF(60, 90), 10));
+    return arcs.united(symbolCircle(QPointF(60, 90), 10));
 }
 
 QPainterPath switchTwo(FontWeight weight) {
@@ -126,10 +110,10 @@ QPainterPath switchTwo(FontWeight weight) {
     upper.addRoundedRect(QRectF(4, 4, 112, 40), 20, 20);
     QPainterPath lower;
     lower.addRoundedRect(QRectF(4, 56, 112, 40), 20, 20);
-    return stroked(upper, line)
-        .united(disc(QPointF(24, 24), 13))
-        .united(stroked(lower, line))
-        .united(disc(QPointF(96, 76), 13));
+    return symbolStroke(upper, line)
+        .united(symbolCircle(QPointF(24, 24), 13))
+        .united(symbolStroke(lower, line))
+        .united(symbolCircle(QPointF(96, 76), 13));
 }
 
 constexpr std::array<SymbolOutline, 9> outlines = {{
