@@ -25,9 +25,8 @@
 #include "Platform/Bundle/MainBundle.h"
 #include "Platform/Qt/QtMainQueue.h"
 #include "Platform/Subprocess.h"
-#include "Support/ScopedEnvironment.h"
 #include "Support/SimulatedLaptop.h"
-#include "Support/TempDirectory.h"
+#include "UserFolders.h"
 
 namespace halvex::test {
 namespace {
@@ -40,7 +39,6 @@ namespace fs = std::filesystem;
 class FirstRunEndToEndTest : public ::testing::Test {
 protected:
     FirstRunEndToEndTest() {
-        fs::create_directories(runtimeFolder);
         MainBundle::overrideForProcess(HALVEX_BUNDLE_DIR);
         laptop.machine().plug();
         laptop.machine().setCharge(64);
@@ -75,12 +73,7 @@ protected:
     }
 
     SimulatedLaptop laptop{"firmware"};
-    TempDirectory home;
-    std::string runtimeFolder = home.file("runtime");
-    ScopedEnvironment config{"XDG_CONFIG_HOME", home.file("config").c_str()};
-    ScopedEnvironment data{"XDG_DATA_HOME", home.file("data").c_str()};
-    ScopedEnvironment runtime{"XDG_RUNTIME_DIR", runtimeFolder.c_str()};
-    ScopedEnvironment skipMove{"HX_SKIP_MOVE", "1"};
+    UserFolders user;
     sigset_t previousMask;
 };
 
