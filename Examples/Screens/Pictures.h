@@ -47,5 +47,6 @@ void viewScreens(Pictures& pictures);
 void subPaneScreens(Pictures& pictures);
 void dashboardScreens(Pictures& pictures);
 void energyScreens(Pictures& pictures);
+void onboardingScreens(Pictures& pictures);
 
 }  // namespace halvex

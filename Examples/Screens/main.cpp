@@ -34,5 +34,6 @@ int main(int argc, char** argv) {
     halvex::subPaneScreens(pictures);
     halvex::dashboardScreens(pictures);
     halvex::energyScreens(pictures);
+    halvex::onboardingScreens(pictures);
     return pictures.ok() ? 0 : 1;
 }

@@ -23,6 +23,7 @@
 #include "Support/ScopedEnvironment.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/TempDirectory.h"
+#include "UserFolders.h"
 
 namespace halvex::test {
 namespace {
@@ -34,7 +35,6 @@ namespace fs = std::filesystem;
 class ApplicationEndToEndTest : public ::testing::Test {
 protected:
     ApplicationEndToEndTest() {
-        fs::create_directories(runtimeFolder);
         laptop.machine().plug();
         laptop.machine().setCharge(64);
         const auto installed = Subprocess::run(
@@ -66,12 +66,7 @@ protected:
     int percentage() { return laptop.machine().status().percentage; }
 
     SimulatedLaptop laptop{"firmware"};
-    TempDirectory home;
-    std::string runtimeFolder = home.file("runtime");
-    ScopedEnvironment config{"XDG_CONFIG_HOME", home.file("config").c_str()};
-    ScopedEnvironment data{"XDG_DATA_HOME", home.file("data").c_str()};
-    ScopedEnvironment runtime{"XDG_RUNTIME_DIR", runtimeFolder.c_str()};
-    ScopedEnvironment skipMove{"HX_SKIP_MOVE", "1"};
+    UserFolders user;
     ScopedEnvironment platform{"QT_QPA_PLATFORM", "offscreen"};
 };
 
@@ -126,7 +121,7 @@ TEST_F(ApplicationEndToEndTest, SigtermEndsTheApplicationCleanly) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(laptop.machine().status().adapterCut);
     EXPECT_FALSE(laptop.machine().system().powerSettings().sleepDisabled);
-    EXPECT_TRUE(fs::exists(home.file("data/halvex/history.json")));
+    EXPECT_TRUE(fs::exists(user.home.file("data/halvex/history.json")));
     EXPECT_FALSE(fs::exists(singleInstanceSocketPath()));
 }
 

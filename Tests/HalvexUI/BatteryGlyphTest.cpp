@@ -92,6 +92,23 @@ TEST(BatteryGlyph, WarmShowsTheThermometerWithTheWarmFill) {
     EXPECT_GT(plain.pixelColor(45, 20).alpha(), 200);
 }
 
+TEST(BatteryGlyph, TheLevelIsFilledAtEverySize) {
+    for (const auto& [width, height] :
+         {std::pair{24.0, 10.0}, std::pair{96.0, 44.0}, std::pair{190.0, 84.0}, std::pair{300.0, 130.0}}) {
+        QImage canvas = makeCanvas(QSizeF(width + 20, height));
+        {
+            QPainter painter(&canvas);
+            BatteryGlyph::paint(painter, QPointF(0, 0), {64, 80, false, false}, 64, width, height, Qt::black);
+        }
+        const auto g = BatteryGlyphGeometry::make(64, 80, width, height);
+        const QColor fill =
+            canvas.pixelColor(QPointF(g.interior.left() + g.fillWidth / 2, height / 2).toPoint());
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        EXPECT_EQ(fill.rgb(), Palette::charge().rgb());
+        EXPECT_EQ(fill.alpha(), 255);
+    }
+}
+
 TEST(BatteryGlyph, AccessibleText) {
     BatteryGlyph glyph(60, 28);
     glyph.setState({57, 80, false, false});

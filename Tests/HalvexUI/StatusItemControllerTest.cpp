@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -9,6 +10,8 @@
 #include "Halvex/App/ChargeActions.h"
 #include "Halvex/App/UrlHandler.h"
 #include "Halvex/Model/AppNotifications.h"
+#include "HalvexUI/Onboarding/OnboardingView.h"
+#include "HalvexUI/Onboarding/SetupView.h"
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
@@ -21,6 +24,12 @@ namespace {
 
 class StatusItemControllerTest : public AppModelFixture {
 protected:
+    ~StatusItemControllerTest() override {
+        // A first-run window closed for a new tour goes later; it must go before the model.
+        controller_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     StatusItemController& controller() {
         if (!controller_) {
             controller_ = std::make_unique<StatusItemController>(
@@ -142,10 +151,18 @@ TEST_F(StatusItemControllerTest, TheTourAlwaysOpensANewFirstRunWindow) {
     EXPECT_TRUE(controller().setupWindow()->showingTour());
 
     // The tour ends on the checklist while setup is not done; the checklist finishes setup.
-    controller().setupWindow()->finishTour();
+    OnboardingView& onboarding = controller().setupWindow()->onboarding();
+    onboarding.tourDone();
     EXPECT_FALSE(controller().setupWindow()->showingTour());
     EXPECT_EQ(defaults->boolValue("HXHasSeenTour"), true);
-    controller().setupWindow()->finishChecklist();
+    model().start();
+    BatterySnapshot battery = reading(70, true, true);
+    battery.cycleCount = 40;
+    publishReading(battery);
+    tickOnce();
+    deliver();
+    ASSERT_EQ(onboarding.setup()->closeButton().text(), QStringLiteral("Done"));
+    onboarding.setup()->closeButton().click();
     EXPECT_TRUE(model().settings.get().hasCompletedOnboarding);
     EXPECT_FALSE(controller().setupWindow()->isVisible());
 }

@@ -174,6 +174,9 @@ public:
     bool helperNeedsUpdate() const;
     /// The one action offered for the current state.
     void performHelperAction();
+    /// The approval path, whatever the state: the model stops offering its own alert,
+    /// watches for the approval on every tick, says what to do and opens the settings.
+    void openApprovalSettings();
     /// Installs (or repairs) the daemon behind the administrator prompt, then waits for it.
     void installHelper();
     /// Ends the daemon-dependent work and removes the daemon behind the administrator prompt.

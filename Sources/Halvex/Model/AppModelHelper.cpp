@@ -28,17 +28,21 @@ void AppModel::performHelperAction() {
             installHelper();
             return;
         case HelperState::Kind::needsApproval:
-            approvalPromptShown_ = true;
-            awaitingApproval_ = true;
-            statusMessage.set(
-                std::string("Turn on Halvex under Allow in the Background. Halvex reconnects by itself."));
-            services_.approval->openLoginItemsSettings();
+            openApprovalSettings();
             return;
         case HelperState::Kind::starting:
         case HelperState::Kind::installing:
         case HelperState::Kind::connected:
             return;
     }
+}
+
+void AppModel::openApprovalSettings() {
+    approvalPromptShown_ = true;
+    awaitingApproval_ = true;
+    statusMessage.set(
+        std::string("Turn on Halvex under Allow in the Background. Halvex reconnects by itself."));
+    services_.approval->openLoginItemsSettings();
 }
 
 void AppModel::updateApprovalState(bool requiresApproval) {

@@ -15,6 +15,7 @@
 #include "HalvexUI/Windows/SettingsWindow.h"
 #include "HalvexUI/Windows/SetupWindow.h"
 #include "Platform/Bundle/MainBundle.h"
+#include "Platform/Desktop/DesktopAnimations.h"
 #include "Platform/LoginItems/SystemBackgroundApproval.h"
 #include "Platform/Qt/DBusNotificationCenter.h"
 #include "Platform/Qt/QtAlertPresenter.h"
@@ -77,6 +78,7 @@ bool AppDelegate::didFinishLaunching() {
     chargeActions_ = std::make_unique<AppModelChargeActions>(*model_);
     statusController_ = std::make_unique<StatusItemController>(
         *model_, notifications_, [] { QApplication::quit(); }, options_.trayAvailable);
+    statusController_->setReduceMotion(DesktopAnimations::reduceMotion());
     urls_.setTargets(chargeActions_.get(), statusController_.get());
     model_->start();
 

@@ -6,30 +6,16 @@
 #include <cmath>
 
 namespace halvex {
-QPainterPath stroked(const QPainterPath& path, double width) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path).simplified();
-}
-
 namespace {
 
 double lineFor(FontWeight weight) {
     return 8.0 + 1.5 * static_cast<int>(weight);
 }
 
-QPainterPath circle(QPointF centre, double radius) {
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    return path;
-}
-
 QPainterPath ellipsisCircle(FontWeight weight) {
     const double line = lineFor(weight);
-    QPainterPath ring = stroked(circle(QPointF(50, 50), 50 - line / 2), line);
-    for (const double x : {28.0, 50.0, 72.0}) ring = ring.united(circle(QPointF(x, 50), 6.5));
+    QPainterPath ring = symbolStroke(symbolCircle(QPointF(50, 50), 50 - line / 2), line);
+    for (const double x : {28.0, 50.0, 72.0}) ring = ring.united(symbolCircle(QPointF(x, 50), 6.5));
     return ring;
 }
 
@@ -40,7 +26,7 @@ QPainterPath warningTriangle(FontWeight) {
     triangle.lineTo(104, 90);
     triangle.lineTo(8, 90);
     triangle.closeSubpath();
-    QPainterPath body = stroked(triangle, 14).united(triangle);
+    QPainterPath body = symbolStroke(triangle, 14).united(triangle);
     QPainterPath mark;
     mark.addRoundedRect(QRectF(50.5, 30, 11, 36), 5.5, 5.5);
     mark.addEllipse(QPointF(56, 78), 6.5, 6.5);
@@ -66,7 +52,7 @@ QPainterPath shieldLeftHalf(FontWeight weight) {
     const QPainterPath outline = shield();
     QPainterPath left;
     left.addRect(QRectF(0, 0, 43, 100));
-    return stroked(outline, line).united(outline.intersected(left));
+    return symbolStroke(outline, line).united(outline.intersected(left));
 }
 
 QPainterPath lockShield(FontWeight) {
@@ -77,7 +63,7 @@ QPainterPath lockShield(FontWeight) {
     shackle.lineTo(32, 38);
     shackle.arcTo(QRectF(32, 27, 22, 22), 180, -180);
     shackle.lineTo(54, 46);
-    lock = lock.united(stroked(shackle, 6));
+    lock = lock.united(symbolStroke(shackle, 6));
     return shield().subtracted(lock);
 }
 
@@ -92,7 +78,7 @@ QPainterPath chartLine(FontWeight weight) {
     graph.lineTo(46, 40);
     graph.lineTo(66, 58);
     graph.lineTo(100, 16);
-    return stroked(axes, line).united(stroked(graph, line));
+    return symbolStroke(axes, line).united(symbolStroke(graph, line));
 }
 
 QPainterPath flameFill(FontWeight) {
@@ -123,7 +109,8 @@ QPainterPath arrowDownCircleFill(FontWeight) {
     head.moveTo(30, 54);
     head.lineTo(50, 74);
     head.lineTo(70, 54);
-    return circle(QPointF(50, 50), 50).subtracted(stroked(arrow, 10).united(stroked(head, 10)));
+    return symbolCircle(QPointF(50, 50), 50)
+        .subtracted(symbolStroke(arrow, 10).united(symbolStroke(head, 10)));
 }
 
 /// Two arrows chasing round a circle, with a warning triangle in its middle.
@@ -145,7 +132,7 @@ QPainterPath arrowTriangleCircle(FontWeight weight) {
         path.closeSubpath();
         return path;
     };
-    QPainterPath rings = stroked(upper, line).united(stroked(lower, line));
+    QPainterPath rings = symbolStroke(upper, line).united(symbolStroke(lower, line));
     rings = rings.united(tip(upper.currentPosition(), 125)).united(tip(lower.currentPosition(), -55));
     QPainterPath warning;
     warning.moveTo(50, 30);
@@ -155,7 +142,7 @@ QPainterPath arrowTriangleCircle(FontWeight weight) {
     QPainterPath mark;
     mark.addRoundedRect(QRectF(47.5, 40, 5, 13), 2.5, 2.5);
     mark.addEllipse(QPointF(50, 58), 2.8, 2.8);
-    return rings.united(stroked(warning, 5).united(warning).subtracted(mark));
+    return rings.united(symbolStroke(warning, 5).united(warning).subtracted(mark));
 }
 
 QPainterPath xmark(FontWeight weight) {
@@ -165,7 +152,7 @@ QPainterPath xmark(FontWeight weight) {
     cross.lineTo(100, 100);
     cross.moveTo(100, 0);
     cross.lineTo(0, 100);
-    return stroked(cross, line);
+    return symbolStroke(cross, line);
 }
 
 constexpr std::array<SymbolOutline, 9> outlines = {{
@@ -181,6 +168,20 @@ constexpr std::array<SymbolOutline, 9> outlines = {{
 }};
 
 }  // namespace
+
+QPainterPath symbolStroke(const QPainterPath& path, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path).simplified();
+}
+
+QPainterPath symbolCircle(QPointF centre, double radius) {
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    return path;
+}
 
 std::span<const SymbolOutline> dashboardSymbols() {
     return outlines;

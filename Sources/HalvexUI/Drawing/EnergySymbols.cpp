@@ -17,7 +17,7 @@ QPainterPath chevronDown(FontWeight weight) {
     path.moveTo(0, 0);
     path.lineTo(50, 34);
     path.lineTo(100, 0);
-    return stroked(path, lineFor(weight));
+    return symbolStroke(path, lineFor(weight));
 }
 
 QPainterPath xmarkCircleFill(FontWeight) {
@@ -28,7 +28,7 @@ QPainterPath xmarkCircleFill(FontWeight) {
     cross.lineTo(67, 67);
     cross.moveTo(67, 33);
     cross.lineTo(33, 67);
-    return disc.subtracted(stroked(cross, 11));
+    return disc.subtracted(symbolStroke(cross, 11));
 }
 
 /// Two sheets, the front one over the back one's corner.
@@ -40,7 +40,7 @@ QPainterPath docOnDoc(FontWeight weight) {
     front.addRoundedRect(QRectF(4, 24, 56, 72), 10, 10);
     QPainterPath frontArea;
     frontArea.addRoundedRect(QRectF(4 - line, 24 - line, 56 + 2 * line, 72 + 2 * line), 14, 14);
-    return stroked(back, line).subtracted(frontArea).united(stroked(front, line));
+    return symbolStroke(back, line).subtracted(frontArea).united(symbolStroke(front, line));
 }
 
 /// Three stacked layers seen from the side, the top one filled.
@@ -56,13 +56,13 @@ QPainterPath squareStack(FontWeight weight) {
         return path;
     };
     QPainterPath top = layer(0);
-    QPainterPath shape = stroked(top, line).united(top);
+    QPainterPath shape = symbolStroke(top, line).united(top);
     for (const double y : {20.0, 40.0}) {
         QPainterPath edge;
         edge.moveTo(4, y + 22);
         edge.lineTo(50, y + 44);
         edge.lineTo(96, y + 22);
-        shape = shape.united(stroked(edge, line));
+        shape = shape.united(symbolStroke(edge, line));
     }
     return shape;
 }
@@ -76,7 +76,7 @@ QPainterPath listBullet(FontWeight weight) {
         QPainterPath bar;
         bar.moveTo(34, y);
         bar.lineTo(100, y);
-        shape = shape.united(dot).united(stroked(bar, line));
+        shape = shape.united(dot).united(symbolStroke(bar, line));
     }
     return shape;
 }
@@ -86,7 +86,7 @@ QPainterPath gauge(FontWeight weight) {
     const double line = lineFor(weight) * 0.8;
     QPainterPath ring;
     ring.addEllipse(QPointF(50, 50), 50 - line / 2, 50 - line / 2);
-    QPainterPath shape = stroked(ring, line);
+    QPainterPath shape = symbolStroke(ring, line);
     for (int index = 0; index < 5; ++index) {
         const double angle = std::numbers::pi * (1.0 + index / 4.0);
         QPainterPath dot;
@@ -99,7 +99,7 @@ QPainterPath gauge(FontWeight weight) {
     hand.lineTo(50 + 26 * std::cos(needle), 58 + 26 * std::sin(needle));
     QPainterPath hub;
     hub.addEllipse(QPointF(50, 58), 8, 8);
-    return shape.united(stroked(hand, line)).united(hub);
+    return shape.united(symbolStroke(hand, line)).united(hub);
 }
 
 constexpr std::array<SymbolOutline, 6> outlines = {{

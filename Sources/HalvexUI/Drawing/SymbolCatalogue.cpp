@@ -9,6 +9,7 @@
 #include "HalvexUI/Drawing/BoltPath.h"
 #include "HalvexUI/Drawing/DashboardSymbols.h"
 #include "HalvexUI/Drawing/EnergySymbols.h"
+#include "HalvexUI/Drawing/OnboardingSymbols.h"
 
 namespace halvex {
 namespace {
@@ -235,6 +236,7 @@ const Entry* find(std::string_view name) {
         if (entry.name == name) return &entry;
     }
     for (const auto& entry : energySymbols()) {
+    for (const auto& entry : onboardingSymbols()) {
         if (entry.name == name) return &entry;
     }
     return nullptr;
@@ -265,6 +267,7 @@ std::vector<std::string_view> SymbolCatalogue::names() {
     for (const auto& entry : entries) result.push_back(entry.name);
     for (const auto& entry : dashboardSymbols()) result.push_back(entry.name);
     for (const auto& entry : energySymbols()) result.push_back(entry.name);
+    for (const auto& entry : onboardingSymbols()) result.push_back(entry.name);
     return result;
 }
 

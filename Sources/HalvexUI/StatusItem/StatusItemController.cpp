@@ -244,7 +244,7 @@ void StatusItemController::openSetup(std::optional<bool> startWithTour) {
                 if (self->setupWindow_) self->setupWindow_->close();
                 self->showPopover();
             },
-            tour);
+            tour, reduceMotion_);
     }
     if (popover_->isShown()) popover_->dismiss();
     setupWindow_->show();

@@ -63,6 +63,9 @@ public:
     void openSetup(std::optional<bool> startWithTour) override;
     void restartTour() override;
 
+    /// The desktop's reduce-motion setting, read at start; the first-run window follows it.
+    void setReduceMotion(bool on) { reduceMotion_ = on; }
+
     /// Refreshes the image (when its key changed), tooltip and accessible text.
     void updateButton();
 
@@ -101,6 +104,7 @@ private:
     /// icon hears of it, and that click must not open it again.
     QElapsedTimer sinceClosed_;
     bool updateScheduled_ = false;
+    bool reduceMotion_ = false;
     NotificationCenter::Observation tourObservation_;
 };
 

@@ -31,14 +31,18 @@ QPainterPath statusPath(const BatteryGlyph::State& state, const QRectF& body) {
 }
 
 QPainterPath rightRounded(const QRectF& rect, double radius) {
-    // Square on the left, rounded on the right: a rounded rectangle with its
-    // left half covered by a plain one.
+    // Square on the left, rounded on the right, traced directly: joining a rounded
+    // rectangle with a plain one can lose the whole shape when their edges coincide.
+    const double r = std::max(std::min({radius, rect.width() / 2, rect.height() / 2}), 0.0);
     QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
-    path.addRoundedRect(rect, r, r);
-    path.addRect(QRectF(rect.left(), rect.top(), rect.width() / 2, rect.height()));
-    return path.simplified();
+    path.moveTo(rect.topLeft());
+    path.lineTo(rect.right() - r, rect.top());
+    path.arcTo(QRectF(rect.right() - 2 * r, rect.top(), 2 * r, 2 * r), 90, -90);
+    path.lineTo(rect.right(), rect.bottom() - r);
+    path.arcTo(QRectF(rect.right() - 2 * r, rect.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
+    path.lineTo(rect.bottomLeft());
+    path.closeSubpath();
+    return path;
 }
 
 }  // namespace

@@ -3,16 +3,13 @@
 #include <QWidget>
 #include <functional>
 
-class QLabel;
-class QPushButton;
-
 namespace halvex {
 
 class AppModel;
+class OnboardingView;
 
-/// The first-run window: the welcome tour, then the setup checklist. When the tour
-/// is done it records that it was seen and goes on to the checklist, or finishes
-/// when setup was already completed; the checklist finishes when the user is done.
+/// The first-run window: "Welcome to Halvex", 640 × 600, centred, hosting the tour and
+/// the setup checklist. Closing it only hides it.
 class SetupWindow final : public QWidget {
     Q_OBJECT
 
@@ -20,25 +17,15 @@ public:
     static constexpr int width = 640;
     static constexpr int height = 600;
 
+    /// `reduceMotion` is the desktop's setting; the illustrations run on the model's clock.
     SetupWindow(AppModel& model, std::function<void()> onFinish, std::function<void()> onClose,
-                bool showingTour, QWidget* parent = nullptr);
+                bool showingTour, bool reduceMotion, QWidget* parent = nullptr);
 
-    bool showingTour() const { return showingTour_; }
-    /// Ends the tour (its last page's button).
-    void finishTour();
-    /// Ends the checklist (its Done button).
-    void finishChecklist();
+    OnboardingView& onboarding() const { return *onboarding_; }
+    bool showingTour() const;
 
 private:
-    void showPage();
-
-    AppModel& model_;
-    std::function<void()> onFinish_;
-    /// Kept for the window's close control; the pages never call it.
-    std::function<void()> onClose_;
-    bool showingTour_;
-    QLabel* heading_;
-    QPushButton* button_;
+    OnboardingView* onboarding_;
 };
 
 }  // namespace halvex

@@ -1,0 +1,98 @@
+#include "HalvexUI/Onboarding/ErrorBox.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Halvex/HelperSetup/HelperInstaller.h"
+#include "Halvex/Model/AppModel.h"
+#include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Onboarding/TourRow.h"
+#include "HalvexUI/Views/ViewPaint.h"
+
+namespace halvex {
+namespace {
+
+/// The warning sign in orange, 12 points high, top-aligned with the message.
+class WarningSign final : public QWidget {
+public:
+    explicit WarningSign(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(14, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawSymbol(painter, "exclamationmark.triangle.fill", 12, FontWeight::regular, QRectF(rect()),
+                   Palette::orange());
+    }
+};
+
+}  // namespace
+
+void copyManualInstallCommand(AppModel& model) {
+    const auto command = HelperInstaller::manualInstallCommand();
+    if (!command) return;
+    model.services().pasteboard->clearContents();
+    model.services().pasteboard->setString(*command);
+    model.statusMessage.set(std::string("Command copied. Paste it into Terminal and enter your password."));
+}
+
+ErrorBox::ErrorBox(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(6);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(new WarningSign(this), 0, Qt::AlignTop);
+    message_ = wrappingLabel(QString(), SystemFont::font(12), false, Qt::AlignLeft | Qt::AlignTop);
+    top->addWidget(message_, 1);
+    column->addLayout(top);
+    column->addWidget(wrappingLabel(QString::fromUtf8(stuckText), SystemFont::font(11), true,
+                                    Qt::AlignLeft | Qt::AlignTop));
+    auto* buttons = new QHBoxLayout;
+    copyDiagnostics_ = new QPushButton(QStringLiteral("Copy Diagnostics"), this);
+    copyCommand_ = new QPushButton(QStringLiteral("Copy Terminal Command"), this);
+    for (QAbstractButton* button : {copyDiagnostics_, copyCommand_}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFont(SystemFont::font(12));
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    connect(copyDiagnostics_, &QAbstractButton::clicked, this, [this] { model_.copyDiagnostics(); });
+    connect(copyCommand_, &QAbstractButton::clicked, this, [this] { copyManualInstallCommand(model_); });
+    refresh();
+}
+
+void ErrorBox::setMessage(const QString& message) {
+    if (message_->text() != message) message_->setText(message);
+}
+
+QString ErrorBox::message() const {
+    return message_->text();
+}
+
+void ErrorBox::refresh() {
+    copyCommand_->setEnabled(HelperInstaller::manualInstallCommand().has_value());
+}
+
+QAbstractButton& ErrorBox::copyDiagnosticsButton() const {
+    return *copyDiagnostics_;
+}
+
+QAbstractButton& ErrorBox::copyCommandButton() const {
+    return *copyCommand_;
+}
+
+void ErrorBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    fillRounded(painter, QRectF(rect()), 8, scaledAlpha(Palette::orange(), 0.10));
+}
+
+}  // namespace halvex

@@ -1,0 +1,139 @@
+#if defined(HALVEX_APP_PROGRAM) && defined(HALVEX_BUNDLE_DIR)
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "EventLoopWait.h"
+#include "Halvex/Model/AppModel.h"
+#include "HalvexUI/App/AppDelegate.h"
+#include "HalvexUI/Onboarding/OnboardingView.h"
+#include "HalvexUI/Onboarding/SetupStep.h"
+#include "HalvexUI/Onboarding/SetupView.h"
+#include "HalvexUI/Onboarding/TourButton.h"
+#include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Windows/SetupWindow.h"
+#include "Machine/MachineCommandLine.h"
+#include "Platform/Bundle/MainBundle.h"
+#include "Platform/Qt/QtMainQueue.h"
+#include "Platform/Subprocess.h"
+#include "Support/SimulatedLaptop.h"
+#include "UserFolders.h"
+
+namespace halvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A fresh user on the simulated laptop: no settings, no daemon installed, the console
+/// user being the application's own. The application runs in this process, as its
+/// program would, from the built bundle.
+class FirstRunEndToEndTest : public ::testing::Test {
+protected:
+    FirstRunEndToEndTest() {
+        MainBundle::overrideForProcess(HALVEX_BUNDLE_DIR);
+        laptop.machine().plug();
+        laptop.machine().setCharge(64);
+        laptopCommand({"console-user", std::to_string(::getuid())});
+        // SIGTERM stays blocked, as main() blocks it before the application starts.
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &term, &previousMask);
+    }
+
+    ~FirstRunEndToEndTest() override {
+        Subprocess::run("/bin/sh",
+                        {std::string(HALVEX_BUNDLE_DIR) + "/Contents/Resources/uninstall-helper.sh"});
+        MainBundle::overrideForProcess({});
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    }
+
+    /// Runs the laptop's command line as root would.
+    void laptopCommand(const std::vector<std::string>& args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(MachineCommandLine(out, err).run(args), 0) << err.str();
+    }
+
+    std::unique_ptr<AppDelegate> launch() {
+        auto delegate =
+            std::make_unique<AppDelegate>(std::make_shared<QtMainQueue>(),
+                                          AppDelegate::Options{.trayAvailable = false, .offerMove = false});
+        EXPECT_TRUE(delegate->didFinishLaunching()) << delegate->failure().value_or("");
+        return delegate;
+    }
+
+    SimulatedLaptop laptop{"firmware"};
+    UserFolders user;
+    sigset_t previousMask;
+};
+
+TEST_F(FirstRunEndToEndTest, TourThenInstallApproveAndDoneAndTheNextLaunchOpensNothing) {
+    {
+        auto delegate = launch();
+        AppModel& model = *delegate->model();
+        StatusItemController& status = *delegate->statusController();
+        ASSERT_TRUE(
+            processEventsUntil([&] { return status.setupWindow() && status.setupWindow()->isVisible(); }));
+        SetupWindow& window = *status.setupWindow();
+        OnboardingView& onboarding = window.onboarding();
+        ASSERT_TRUE(onboarding.showingTour());
+
+        // Through the tour to its last button, which opens the checklist.
+        for (int page = 0; page < 3; ++page) onboarding.tour()->mainButton().click();
+        ASSERT_EQ(onboarding.tour()->mainButton().text(), QStringLiteral("Set Up Halvex"));
+        onboarding.tour()->mainButton().click();
+        ASSERT_TRUE(processEventsUntil([&] { return onboarding.setup() != nullptr; }));
+        EXPECT_EQ(model.services().defaults->boolValue("HXHasSeenTour"), true);
+        SetupView& setup = *onboarding.setup();
+
+        // Install, with the password dialog answered.
+        ASSERT_TRUE(processEventsUntil([&] { return model.helperState() == HelperState::notInstalled(); }));
+        ASSERT_EQ(setup.actionButton().text(), QStringLiteral("Install Helper…"));
+        laptopCommand({"admin-prompt", "accept-next"});
+        setup.actionButton().click();
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return setup.helperStep().badge().status() == SetupChecklist::StepStatus::done; }, 60000))
+            << model.errorMessage.get().value_or("") << " " << model.statusMessage.get().value_or("");
+        EXPECT_TRUE(fs::exists(laptop.rootPath() + "/Library/LaunchDaemons/com.halvex.helper.plist"));
+
+        // macOS switches the helper off in the background: the approval step appears.
+        laptopCommand({"approval", "requires"});
+        ASSERT_TRUE(processEventsUntil([&] { return !setup.approvalStep().isHidden(); }, 60000));
+        EXPECT_EQ(setup.verifyStep().badge().number(), 3);
+        EXPECT_EQ(setup.closeButton().text(), QStringLiteral("Finish Later"));
+        setup.approvalButton().click();
+        EXPECT_TRUE(model.awaitingApproval());
+        laptopCommand({"approval", "enabled"});
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return setup.approvalStep().isHidden() && setup.checklist().allOk; }, 60000));
+        EXPECT_EQ(setup.closeButton().text(), QStringLiteral("Done"));
+
+        setup.closeButton().click();
+        EXPECT_TRUE(model.settings.get().hasCompletedOnboarding);
+        EXPECT_FALSE(window.isVisible());
+        delegate->willTerminate();
+    }
+    {
+        // The next launch opens no first-run window.
+        auto delegate = launch();
+        EXPECT_TRUE(delegate->model()->settings.get().hasCompletedOnboarding);
+        processEventsUntil([] { return false; }, 1500);
+        EXPECT_EQ(delegate->statusController()->setupWindow(), nullptr);
+        delegate->willTerminate();
+    }
+}
+
+}  // namespace
+}  // namespace halvex::test
+
+#endif

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "HalvexUI/Onboarding/SetupChecklist.h"
+
+namespace halvex::test {
+namespace {
+
+using Status = SetupChecklist::StepStatus;
+using Facts = SetupChecklist::Facts;
+
+Facts facts(HelperState state, ChargeBackendKind backend, bool skipped = false, bool battery = true) {
+    Facts f;
+    f.helperState = std::move(state);
+    f.backend = backend;
+    f.helperSkipped = skipped;
+    if (battery) f.designCapacitymAh = 5100;
+    f.percentage = 64;
+    return f;
+}
+
+TEST(SetupChecklistTest, StepStatusesNumbersAndButtonsFollowTheModel) {
+    struct Case {
+        const char* name;
+        Facts facts;
+        Status helper;
+        bool approval;
+        int verifyNumber;
+        Status verify;
+        std::optional<std::string> action;
+        bool skip;
+        std::string closing;
+    };
+    using K = ChargeBackendKind;
+    const HelperProbe timeout = HelperProbe::timeout();
+    const std::vector<Case> cases{
+        {"native, not installed", facts(HelperState::notInstalled(), K::nativeMCL), Status::current, false, 2,
+         Status::waiting, "Install Helper…", true, "Finish Later"},
+        {"native, skipped", facts(HelperState::notInstalled(), K::nativeMCL, true), Status::skipped, false, 2,
+         Status::done, "Install Helper…", false, "Done"},
+        {"firmware, not installed: no skip", facts(HelperState::notInstalled(), K::firmwareLimit),
+         Status::current, false, 2, Status::waiting, "Install Helper…", false, "Finish Later"},
+        {"skip no longer counts off the native limit",
+         facts(HelperState::notInstalled(), K::firmwareLimit, true), Status::current, false, 2,
+         Status::waiting, "Install Helper…", false, "Finish Later"},
+        {"installing", facts(HelperState::installing(), K::firmwareLimit), Status::current, false, 2,
+         Status::waiting, std::nullopt, false, "Finish Later"},
+        {"starting", facts(HelperState::starting(), K::smcTahoe), Status::current, false, 2, Status::waiting,
+         std::nullopt, false, "Finish Later"},
+        {"needs approval", facts(HelperState::needsApproval(), K::firmwareLimit), Status::current, true, 3,
+         Status::waiting, std::nullopt, false, "Finish Later"},
+        {"needs approval, skipped on native", facts(HelperState::needsApproval(), K::nativeMCL, true),
+         Status::skipped, true, 3, Status::done, std::nullopt, false, "Done"},
+        {"outdated", facts(HelperState::outdated(), K::firmwareLimit), Status::current, false, 2,
+         Status::waiting, "Update Helper…", false, "Finish Later"},
+        {"not responding", facts(HelperState::notResponding(timeout), K::bclm), Status::current, false, 2,
+         Status::waiting, "Repair…", false, "Finish Later"},
+        {"connected", facts(HelperState::connected(), K::firmwareLimit), Status::done, false, 2, Status::done,
+         std::nullopt, false, "Done"},
+        {"connected, no battery", facts(HelperState::connected(), K::firmwareLimit, false, false),
+         Status::done, false, 2, Status::current, std::nullopt, false, "Finish Later"},
+        {"connected, no backend", facts(HelperState::connected(), K::none), Status::done, false, 2,
+         Status::current, std::nullopt, false, "Finish Later"},
+    };
+    for (const Case& c : cases) {
+        const SetupChecklist list = SetupChecklist::make(c.facts);
+        EXPECT_EQ(list.helperStatus, c.helper) << c.name;
+        EXPECT_EQ(list.showApproval, c.approval) << c.name;
+        EXPECT_EQ(list.verifyNumber, c.verifyNumber) << c.name;
+        EXPECT_EQ(list.verifyStatus, c.verify) << c.name;
+        EXPECT_EQ(list.actionTitle, c.action) << c.name;
+        EXPECT_EQ(list.showSkip, c.skip) << c.name;
+        EXPECT_EQ(list.closingTitle(), c.closing) << c.name;
+    }
+}
+
+TEST(SetupChecklistTest, TheHelperLineNamesTheVersionOrExplainsTheState) {
+    Facts f = facts(HelperState::connected(), ChargeBackendKind::firmwareLimit);
+    EXPECT_EQ(SetupChecklist::make(f).helperLine, "Helper connected.");
+    f.helperVersion = "2.1.0";
+    EXPECT_EQ(SetupChecklist::make(f).helperLine, "Helper connected (version 2.1.0).");
+    f.helperState = HelperState::starting();
+    const SetupChecklist starting = SetupChecklist::make(f);
+    EXPECT_EQ(starting.helperLine, HelperState::starting().detail());
+    EXPECT_EQ(starting.progressText, "Connecting to the helper…");
+    f.helperState = HelperState::installing();
+    EXPECT_EQ(SetupChecklist::make(f).progressText, "Installing the helper…");
+}
+
+TEST(SetupChecklistTest, TheErrorShowsOnlyUntilTheHelperConnects) {
+    Facts f = facts(HelperState::notInstalled(), ChargeBackendKind::firmwareLimit);
+    f.errorMessage = "The helper could not be installed.";
+    EXPECT_EQ(SetupChecklist::make(f).error, "The helper could not be installed.");
+    f.helperState = HelperState::connected();
+    EXPECT_FALSE(SetupChecklist::make(f).error);
+}
+
+TEST(SetupChecklistTest, ChecksAndLinesOfTheVerifyStep) {
+    Facts skipped = facts(HelperState::notInstalled(), ChargeBackendKind::nativeMCL, true);
+    SetupChecklist list = SetupChecklist::make(skipped);
+    EXPECT_EQ(list.checks,
+              (std::vector<SetupChecklist::Check>{{true, "Helper skipped"},
+                                                  {true, "Battery detected (64%)"},
+                                                  {true, "Charge control: macOS native charge limit"}}));
+    EXPECT_EQ(list.skippedLine,
+              "Skipped. macOS's own charge limit (80–100%) will be used. Install the helper any "
+              "time from Settings > Helper.");
+    EXPECT_EQ(list.readyLine, "Halvex is ready. It lives in your menu bar; your charge limit is 80%.");
+    skipped.limitEnabled = false;
+    EXPECT_EQ(SetupChecklist::make(skipped).readyLine,
+              "Halvex is ready. It lives in your menu bar; your charge limit is off, turn it on from the "
+              "menu bar.");
+
+    // No battery and no backend: both checks unticked, only the battery's problem named.
+    Facts bare = facts(HelperState::connected(), ChargeBackendKind::none, false, false);
+    list = SetupChecklist::make(bare);
+    EXPECT_EQ(list.checks[1], (SetupChecklist::Check{false, "Battery detected"}));
+    EXPECT_EQ(list.checks[2], (SetupChecklist::Check{false, "Charge control supported on this Mac"}));
+    EXPECT_EQ(list.problemLine, "Halvex needs a MacBook with a built-in battery.");
+    EXPECT_FALSE(list.readyLine);
+
+    bare.cycleCount = 3;
+    EXPECT_EQ(
+        SetupChecklist::make(bare).problemLine,
+        "Halvex couldn't find a way to control charging on this Mac. Copy the diagnostics and send them to "
+        "support.");
+}
+
+}  // namespace
+}  // namespace halvex::test

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include "FirstRunOnModel.h"
+#include "HalvexUI/Onboarding/ErrorBox.h"
+#include "HalvexUI/Onboarding/SetupStep.h"
+
+namespace halvex::test {
+namespace {
+
+using Status = SetupChecklist::StepStatus;
+
+class SetupViewTest : public FirstRunOnModel {
+protected:
+    void press(int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&setup(), &event);
+    }
+};
+
+TEST_F(SetupViewTest, SkippingTheHelperOnTheNativeLimitLetsSetupFinish) {
+    scriptHardware(ChargeBackendKind::nativeMCL, false);
+    open(false);
+    EXPECT_EQ(setup().helperStep().badge().status(), Status::current);
+    EXPECT_EQ(setup().actionButton().text(), QStringLiteral("Install Helper…"));
+    EXPECT_FALSE(setup().skipButton().isHidden());
+    EXPECT_FALSE(setup().verifyStep().contentShown());
+    EXPECT_EQ(setup().closeButton().text(), QStringLiteral("Finish Later"));
+
+    setup().skipButton().click();
+    sync();
+    EXPECT_EQ(setup().helperStep().badge().status(), Status::skipped);
+    EXPECT_TRUE(setup().skipButton().isHidden());
+    EXPECT_EQ(setup().verifyStep().badge().status(), Status::done);
+    EXPECT_TRUE(setup().verifyStep().contentShown());
+    EXPECT_EQ(setup().closeButton().text(), QStringLiteral("Done"));
+    // Escape does nothing while "Done" is shown; Return finishes.
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    press(Qt::Key_Return);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(SetupViewTest, FinishLaterClosesItsOwnWindowOnly) {
+    scriptHardware(ChargeBackendKind::firmwareLimit, false);
+    open(false);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(window->isVisible());
+    setup().closeButton().click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(other.isVisible());
+    EXPECT_EQ(finished, 0);
+    window->show();
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(model().settings.get().hasCompletedOnboarding);
+}
+
+TEST_F(SetupViewTest, AConnectedHelperCompletesTheChecklist) {
+    connectDaemon();
+    open(false);
+    EXPECT_EQ(setup().checklist().helperLine, "Helper connected (version 2.1.0).");
+    EXPECT_EQ(setup().helperStep().badge().status(), Status::done);
+    EXPECT_TRUE(setup().actionButton().isHidden());
+    EXPECT_EQ(setup().verifyStep().badge().number(), 2);
+    EXPECT_EQ(setup().verifyStep().badge().status(), Status::done);
+    EXPECT_EQ(setup().closeButton().text(), QStringLiteral("Done"));
+    // An error left over from before is not shown once connected.
+    model().errorMessage.set(std::string("Old failure"));
+    sync();
+    EXPECT_TRUE(setup().errorBox().isHidden());
+    setup().closeButton().click();
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(SetupViewTest, ApprovalAddsAStepWhoseButtonOpensTheSettings) {
+    hardware->setFilesInstalled(true);
+    scriptHardware(ChargeBackendKind::firmwareLimit, false);
+    model().updateApprovalState(true);
+    open(false);
+    ASSERT_EQ(model().helperState(), HelperState::needsApproval());
+    EXPECT_FALSE(setup().approvalStep().isHidden());
+    EXPECT_EQ(setup().helperStep().badge().number(), 1);
+    EXPECT_EQ(setup().approvalStep().badge().number(), 2);
+    EXPECT_EQ(setup().verifyStep().badge().number(), 3);
+    EXPECT_TRUE(setup().actionButton().isHidden());
+    setup().approvalButton().click();
+    sync();
+    EXPECT_EQ(approval->settingsOpened, 1);
+    EXPECT_TRUE(model().awaitingApproval());
+    EXPECT_TRUE(model().approvalPromptShown());
+    EXPECT_EQ(setup().footerStatus().text(),
+              QStringLiteral("Turn on Halvex under Allow in the Background. Halvex reconnects by itself."));
+}
+
+TEST_F(SetupViewTest, AnErrorBoxOffersDiagnosticsAndTheCommandOnlyWhenThereIsOne) {
+    scriptHardware(ChargeBackendKind::firmwareLimit, false);
+    open(false);
+    EXPECT_TRUE(setup().errorBox().isHidden());
+    model().errorMessage.set(std::string("The helper was installed but isn't answering."));
+    sync();
+    ASSERT_FALSE(setup().errorBox().isHidden());
+    EXPECT_EQ(setup().errorBox().message(), QStringLiteral("The helper was installed but isn't answering."));
+    // This test program has no bundle with an install script.
+    EXPECT_FALSE(setup().errorBox().copyCommandButton().isEnabled());
+    setup().errorBox().copyDiagnosticsButton().click();
+    sync();
+    EXPECT_EQ(pasteboard->clears, 1);
+    EXPECT_TRUE(pasteboard->text.has_value());
+    EXPECT_EQ(model().statusMessage.get(), "Diagnostics copied. Paste them into your support email.");
+}
+
+}  // namespace
+}  // namespace halvex::test
