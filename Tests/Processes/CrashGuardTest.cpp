@@ -95,6 +95,38 @@ TEST(CrashGuardTest, ALimiterDyingBySegvContinuesWhatItStopped) {
     EXPECT_TRUE(eventually([&] { return schedulerState(limiter.child.pid()) != 'T'; }));
 }
 
+// The slots trail membership by up to a pass: by the crash, a slotted pid may belong
+// to a newcomer, perhaps one its user stopped. The handler checks each start too.
+TEST(CrashGuardTest, ACrashContinuesOnlyTheProcessWithTheSlottedStart) {
+    const auto clock = SignalSafeProcess::systemStartClock();
+    SpawnedProcess ours = SpawnedProcess::idle();
+    SpawnedProcess newcomer = SpawnedProcess::idle();
+    const struct {
+        const SpawnedProcess* process;
+        std::int64_t slotShift;  ///< the slotted start against the process's own
+        char stateAfter;
+    } cases[] = {{&ours, 0, 'S'}, {&newcomer, -1'000'000, 'T'}, {&newcomer, +1'000'000, 'T'}};
+    for (const auto& c : cases) {
+        ::kill(c.process->pid(), SIGSTOP);
+        ASSERT_TRUE(eventually([&] { return schedulerState(c.process->pid()) == 'T'; }));
+        const std::uint64_t slotted = SignalSafeProcess::startedMicros(c.process->pid(), clock) + c.slotShift;
+        SpawnedProcess::Options options;
+        options.environment = {"ASAN_OPTIONS=handle_segv=0"};
+        SpawnedProcess crashing(
+            CAPENGINE_TEST_HELPER,
+            {"capengine-test-helper", "crash", std::to_string(c.process->pid()), std::to_string(slotted)},
+            options);
+        const auto status = crashing.reap();
+        ASSERT_TRUE(status);
+        ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << "status " << *status;
+        if (c.stateAfter == 'T') {
+            EXPECT_EQ(schedulerState(c.process->pid()), 'T') << "a newcomer was continued";
+        } else {
+            EXPECT_TRUE(eventually([&] { return schedulerState(c.process->pid()) != 'T'; }));
+        }
+    }
+}
+
 TEST(CrashGuardTest, ALimiterKilledOutrightIsCoveredByItsGuardian) {
     Limiter limiter = startLimiter("pause", "wait");
     ASSERT_EQ(schedulerState(limiter.child.pid()), 'T');

@@ -13,6 +13,9 @@
 //                          wait   waits to be killed
 //                        The child is this program's own, so that a limiter
 //                        running as root may hold it.
+//   crash PID STARTED    slots PID with the start time STARTED (µs since 1970)
+//                        as the engine would, and, without its guardian, dies
+//                        by SIGSEGV: only the signal handler acts on the slot.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -85,6 +88,17 @@ int limit(std::string_view kind, std::string_view how) {
     sleepForever();
 }
 
+int crash(Pid pid, std::uint64_t started) {
+    CrashGuardSlots& slots = CrashGuard::install();
+    const CrashGuardSlots::Stopped slotted[] = {{pid, started}};
+    slots.fill(slotted, {});
+    const Pid guardian = CrashGuard::guardianPid();
+    if (guardian <= 0 || ::kill(guardian, SIGKILL) != 0) return 3;
+    ::waitpid(guardian, nullptr, 0);
+    ::raise(SIGSEGV);
+    return 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +109,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "limit" && argc == 4) return limit(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: %s threads N | band-available | limit pause|band segv|term|wait\n", argv[0]);
+    if (mode == "crash" && argc == 4) {
+        const auto pid = parseNumber<Pid>(argv[2]);
+        const auto started = parseNumber<std::uint64_t>(argv[3]);
+        if (pid && started) return crash(*pid, *started);
+    }
+    std::fprintf(
+        stderr,
+        "usage: %s threads N | band-available | limit pause|band segv|term|wait | crash PID STARTED\n",
+        argv[0]);
     return 64;
 }
