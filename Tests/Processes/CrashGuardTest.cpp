@@ -3,15 +3,22 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Halvex/Processes/CrashGuard.h"
 #include "Halvex/Processes/CrashGuardian.h"
 #include "Platform/ParseNumber.h"
 #include "Platform/Process/BackgroundBand.h"
 #include "Platform/Process/PidFd.h"
+#include "Platform/Process/ServiceManager.h"
 #include "Platform/Process/SignalSafeProcess.h"
+#include "Platform/Subprocess.h"
 #include "RealProcesses.h"
+#include "Support/RecordingServiceManager.h"
 
 namespace halvex {
 namespace {
@@ -155,6 +162,60 @@ TEST(CrashGuardTest, KillingTheLimitersWholeGroupLeavesNothingStoppedOrBanded) {
     EXPECT_TRUE(eventually([&] { return schedulerState(paused.child.pid()) != 'T'; }));
     if (!bandAvailable) GTEST_SKIP() << "no background band that can be left here";
     EXPECT_TRUE(eventually([&] { return banded->child.nice() == 0; }));
+}
+
+TEST(CrashGuardTest, TheGuardianAsksTheServiceManagerForAScopeOfItsOwn) {
+    auto* block = static_cast<CrashGuardBlock*>(
+        ::mmap(nullptr, sizeof(CrashGuardBlock), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(block, MAP_FAILED);
+    std::memset(static_cast<void*>(block), 0, sizeof(CrashGuardBlock));
+    const auto clock = SignalSafeProcess::systemStartClock();
+    for (const int answer : {0, ECONNREFUSED}) {
+        test::RecordingServiceManager manager;
+        manager.result = answer;
+        const CrashGuardian guardian = CrashGuardian::start(block, clock, &manager);
+        ASSERT_GT(guardian.pid(), 0);
+        const std::vector<test::RecordingServiceManager::Scope> expected = {
+            {"halvex-guard-" + std::to_string(guardian.pid()) + ".scope", guardian.pid(),
+             "Halvex crash guardian"}};
+        EXPECT_EQ(manager.scopes(), expected);
+        EXPECT_EQ(guardian.ownScope(), answer == 0);
+        EXPECT_TRUE(guardian.alive()) << "without a manager it runs all the same";
+    }
+    ::munmap(block, sizeof(CrashGuardBlock));
+}
+
+// A desktop session stops an application by killing its whole control group: the
+// guardian, in a scope of its own, continues what the application had stopped.
+TEST(CrashGuardTest, KillingTheApplicationsControlGroupLeavesNothingStopped) {
+    SpawnedProcess probe = SpawnedProcess::idle();
+    const std::string probeScope = "halvex-test-probe-" + std::to_string(probe.pid()) + ".scope";
+    if (const int error = ServiceManager::user().startTransientScope(probeScope, probe.pid(), "Halvex test");
+        error != 0) {
+        GTEST_SKIP() << "no user service manager reachable over the session bus here ("
+                     << std::strerror(error) << "): the next start's recovery is the only fallback";
+    }
+    SpawnedProcess victim = SpawnedProcess::idle();
+    test::OutputPipe output;
+    SpawnedProcess::Options options;
+    options.output = output.writer();
+    SpawnedProcess limiter(CAPENGINE_TEST_HELPER,
+                           {"capengine-test-helper", "hold", std::to_string(victim.pid())}, options);
+    output.closeWriter();
+    ASSERT_EQ(output.line(), "ready");
+    ASSERT_EQ(schedulerState(victim.pid()), 'T');
+    // The limiter stands for the application: in a scope of its own, which is then killed whole.
+    const std::string appScope = "halvex-test-app-" + std::to_string(limiter.pid()) + ".scope";
+    ASSERT_EQ(ServiceManager::user().startTransientScope(appScope, limiter.pid(), "Halvex test application"),
+              0);
+    Subprocess::Options capture;
+    capture.captureOutput = true;
+    capture.captured = Subprocess::Options::Streams::outputAndError;
+    const auto killed = Subprocess::run(SpawnedProcess::findProgram("systemctl"),
+                                        {"--user", "kill", "--signal=SIGKILL", appScope}, capture);
+    ASSERT_TRUE(killed.succeeded()) << killed.output;
+    ASSERT_TRUE(limiter.reap());
+    EXPECT_TRUE(eventually([&] { return schedulerState(victim.pid()) != 'T'; }));
 }
 
 TEST(CrashGuardTest, TermIsNotTheHandlersToTake) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Halvex/Processes/CrashGuardian.h"
+#include "Platform/Process/ServiceManager.h"
 
 namespace halvex {
 namespace {
@@ -36,7 +37,7 @@ std::atomic<Pid> guardianProcess{0};
 void keepGuardian() {
     std::lock_guard lock(guardianMutex);
     if (!sharedBlock || watcher == nullptr || watcher->alive()) return;
-    *watcher = CrashGuardian::start(slotBlock, startClock);
+    *watcher = CrashGuardian::start(slotBlock, startClock, &ServiceManager::user());
     guardianProcess.store(watcher->pid());
 }
 
@@ -95,8 +96,9 @@ CrashGuardSlots& CrashGuard::install() {
         slotBlock = sharedBlock ? static_cast<CrashGuardBlock*>(block) : new CrashGuardBlock();
         startClock = SignalSafeProcess::systemStartClock();
         installHandlers();
-        watcher =
-            new CrashGuardian(sharedBlock ? CrashGuardian::start(slotBlock, startClock) : CrashGuardian());
+        watcher = new CrashGuardian(sharedBlock
+                                        ? CrashGuardian::start(slotBlock, startClock, &ServiceManager::user())
+                                        : CrashGuardian());
         guardianProcess.store(watcher->pid());
         installedFlag.store(true);
     });
