@@ -6,7 +6,8 @@ packages=(cmake g++ make pkg-config clang libclang-rt-14-dev lld ccache
           util-linux cpulimit procps
           qt6-base-dev qt6-svg-dev qt6-charts-dev fonts-dejavu-core fonts-dejavu-extra libsodium-dev
           libxcb1-dev xvfb trayer
-          libcurl4-openssl-dev libarchive-dev libcpp-httplib-dev libssl-dev openssl)
+          libcurl4-openssl-dev libarchive-dev libcpp-httplib-dev libssl-dev openssl
+          libsystemd-dev dbus-daemon)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -69,8 +69,6 @@ std::string HelperServer::socketPath() {
 
 void HelperServer::startSocket() {
     const std::string path = socketPath();
-    // Whatever a crashed run left at the path goes; only root may write under /var/run.
-    ::unlink(path.c_str());
     UnixSocket socket = UnixSocket::create();
     if (!socket.valid()) failStartup("socket() failed: " + systemText(errno));
     HelperSocketFile file = HelperSocketFile::bind(socket, path, socketMode);

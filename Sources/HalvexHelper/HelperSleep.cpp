@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/HelperFailure.h"
@@ -20,17 +21,28 @@ bool isRegularFile(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+/// Creates the marker as a fresh regular file, or keeps the one there. A link planted at
+/// the path is not followed and a FIFO (whose opening would wait for a reader, holding the
+/// operations queue) is not opened: anything but a regular file is removed first. Throws
+/// HelperFailure when no marker can be made, since sleep disabled without one would not
+/// be handed back after a crash.
 void createMarker() {
-    // A fresh regular file only: a link planted at the path is not followed, and a FIFO
-    // (whose opening would wait for a reader, holding the operations queue) is not
-    // opened. The result is not examined beyond that.
     const std::string path = HelperSleep::markerPath();
+    int error = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         UniqueFd fd(
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-        if (fd || errno != EEXIST || isRegularFile(path)) return;
-        ::unlink(path.c_str());
+        if (fd) return;
+        error = errno;
+        if (error != EEXIST) break;
+        if (isRegularFile(path)) return;
+        // A directory is not removed: whatever it holds is not ours to delete.
+        if (::unlink(path.c_str()) != 0) {
+            error = errno;
+            break;
+        }
     }
+    throw HelperFailure("could not create the sleep marker " + path + ": " + std::strerror(error));
 }
 
 void removeMarker() {
@@ -51,13 +63,21 @@ void HelperSleep::runPmset(const std::vector<std::string>& arguments) {
 }
 
 void HelperSleep::setSleepDisabled(bool disabled) {
-    runPmset({"-a", "disablesleep", disabled ? "1" : "0"});
-    disabledByHelper_ = disabled;
     if (disabled) {
+        // The marker first: sleep is never off without the record that hands it back.
+        const bool hadMarker = disabledByHelper_;
         createMarker();
+        try {
+            runPmset({"-a", "disablesleep", "1"});
+        } catch (const HelperFailure&) {
+            if (!hadMarker) removeMarker();
+            throw;
+        }
     } else {
+        runPmset({"-a", "disablesleep", "0"});
         removeMarker();
     }
+    disabledByHelper_ = disabled;
     HXLog::file(std::string("sleep disabled: ") + (disabled ? "true" : "false"));
 }
 

@@ -23,7 +23,9 @@ public:
     /// The daemon has disabled sleep and must re-enable it.
     bool isDisabledByHelper() const { return disabledByHelper_.load(); }
 
-    /// Disables (true) or re-enables (false) system sleep; throws HelperFailure.
+    /// Disables (true) or re-enables (false) system sleep; throws HelperFailure. Sleep is
+    /// disabled only once the marker is in place: when it cannot be made, the request
+    /// fails and sleep stays as it was.
     void setSleepDisabled(bool disabled);
     /// Whether the system reports sleep disabled; the daemon's own flag when pmset cannot run.
     bool currentSleepDisabled();

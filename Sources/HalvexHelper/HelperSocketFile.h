@@ -8,14 +8,15 @@
 
 namespace halvex {
 
-/// The daemon's socket file: born with its mode and owned by root, with nothing done to
-/// it by path that a link planted in a run folder others can write could redirect, and
-/// recognised again before it is removed, so that a daemon started later keeps its own.
+/// The daemon's socket file: bound and given its owner and mode in a private folder of
+/// root's, then moved to its public path with one rename, so that nothing at the public
+/// path (which others may be able to write) is ever changed by path; recognised again
+/// before it is removed, so that a daemon started later keeps its own.
 class HelperSocketFile {
 public:
-    /// Binds `socket` at `path` with `mode`, owned by root. Logs and throws
-    /// HelperStartupError (status 2) when it cannot, or when the path then holds anything
-    /// but that socket with that owner and mode.
+    /// Binds `socket` at `path` with `mode`, owned by root, replacing whatever was there.
+    /// Logs and throws HelperStartupError (status 2) when it cannot, or when the bound
+    /// file is not that socket with that owner and mode.
     static HelperSocketFile bind(UnixSocket& socket, const std::string& path, mode_t mode);
 
     HelperSocketFile() = default;

@@ -13,7 +13,9 @@ void AdminPrompt::answerNext(Answer answer, std::string failText) {
     failText_ = std::move(failText);
 }
 
-AdminPrompt::Outcome AdminPrompt::run(const std::string& scriptPath, const std::string& prompt) {
+AdminPrompt::Outcome AdminPrompt::run(uid_t requester, uid_t consoleUid, const std::string& scriptPath,
+                                      const std::string& prompt) {
+    if (requester != 0 && requester != consoleUid) return {1, notAtConsoleText};
     Answer answer;
     std::string failText;
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,12 +23,17 @@ public:
     };
 
     static constexpr const char* cancelledText = "execution error: User canceled. (-128)";
+    /// What a user who is not at the console sees: the dialog would appear on a screen
+    /// that is not theirs, so none is shown.
+    static constexpr const char* notAtConsoleText = "execution error: No user interaction allowed. (-1713)";
 
     /// Sets the answer of the next dialog; `failText` is the error output of `fail`.
     void answerNext(Answer answer, std::string failText = {});
-    /// Shows one dialog with `prompt` for the shell script at `scriptPath` and, when it is
-    /// accepted, runs the script as this process's user (root) with /bin/sh.
-    Outcome run(const std::string& scriptPath, const std::string& prompt);
+    /// Shows one dialog with `prompt` for the shell script at `scriptPath` to the user at
+    /// the console and, when it is accepted, runs the script as this process's user (root)
+    /// with /bin/sh. A request from anyone but root and `consoleUid` is refused at once,
+    /// leaving the answer set for the console user's next dialog.
+    Outcome run(uid_t requester, uid_t consoleUid, const std::string& scriptPath, const std::string& prompt);
     /// The prompts shown so far.
     std::vector<std::string> prompts() const;
 

@@ -21,11 +21,13 @@ void addHardwareOperations(Table& table) {
         m.unplug();
         return success();
     });
-    table.emplace(op::sleep, [](Machine& m, const json&, const MachinePeer&) {
+    table.emplace(op::sleep, [](Machine& m, const json&, const MachinePeer& peer) {
+        requireRoot(peer);
         m.systemSleep().sleep();
         return success();
     });
-    table.emplace(op::wake, [](Machine& m, const json&, const MachinePeer&) {
+    table.emplace(op::wake, [](Machine& m, const json&, const MachinePeer& peer) {
+        requireRoot(peer);
         m.systemSleep().wake();
         return success();
     });

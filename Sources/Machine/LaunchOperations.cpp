@@ -67,10 +67,11 @@ void addLaunchOperations(Table& table) {
         m.adminPrompt().answerNext(answer, std::move(text));
         return success();
     });
-    table.emplace(op::adminPromptRun, [](Machine& m, const json& r, const MachinePeer&) {
+    table.emplace(op::adminPromptRun, [](Machine& m, const json& r, const MachinePeer& peer) {
         const auto prompt = field<std::string>(r, "prompt");
         if (prompt.size() > maxPromptBytes) throw MachineError("prompt too long");
-        const auto outcome = m.adminPrompt().run(field<std::string>(r, "script"), prompt);
+        const auto outcome = m.adminPrompt().run(peer.uid, m.system().consoleUser().uid,
+                                                 field<std::string>(r, "script"), prompt);
         // Base64, since a script's error output need not be text.
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(outcome.errorOutput.data());
         return success({{"status", outcome.status},

@@ -27,8 +27,31 @@ std::optional<std::string> stringForKey(const std::string& plist, const std::str
     return match[1].str();
 }
 
-std::string labelOfPlist(const std::string& plistPath) {
-    return std::filesystem::path(plistPath).stem().string();
+/// A job label: reverse-DNS characters only, so that it names a file in a launch folder and nothing else.
+bool isJobLabel(const std::string& text) {
+    if (text.empty() || text.size() > 255 || text.front() == '.') return false;
+    for (const char c : text) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '.' || c == '-' || c == '_';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+/// The job file that `jobOrPlist` names: a label's file in the daemons folder, or a ".plist"
+/// path right inside one of the launch folders. MachineError for anything else: the
+/// answer is found as root and must not tell anyone whether some other file exists.
+std::filesystem::path jobFile(const std::string& jobOrPlist) {
+    if (isJobLabel(jobOrPlist))
+        return std::filesystem::path(LaunchServices::daemonsFolder()) / (jobOrPlist + ".plist");
+    const std::filesystem::path path(jobOrPlist);
+    const bool inLaunchFolder =
+        path.parent_path() == std::filesystem::path(LaunchServices::daemonsFolder()) ||
+        path.parent_path() == std::filesystem::path(LaunchServices::agentsFolder());
+    if (!inLaunchFolder || path.extension() != ".plist" || !isJobLabel(path.stem().string())) {
+        throw MachineError("not a job label or a job file in the launch folders: " + jobOrPlist);
+    }
+    return path;
 }
 
 }  // namespace
@@ -60,6 +83,10 @@ LaunchServices::~LaunchServices() {
 
 std::string LaunchServices::daemonsFolder() {
     return RootPrefix::resolve("/Library/LaunchDaemons");
+}
+
+std::string LaunchServices::agentsFolder() {
+    return RootPrefix::resolve("/Library/LaunchAgents");
 }
 
 void LaunchServices::bootstrap(const std::string& plistPath) {
@@ -193,14 +220,15 @@ bool LaunchServices::approvedLocked(const std::string& label) const {
     return found == approval_.end() || found->second != LoginItemStatus::requiresApproval;
 }
 
-LoginItemStatus LaunchServices::approvalStatus(const std::string& plistPath) const {
+LoginItemStatus LaunchServices::approvalStatus(const std::string& jobOrPlist) const {
+    const std::filesystem::path file = jobFile(jobOrPlist);
     {
         std::lock_guard lock(mutex_);
-        const auto found = approval_.find(labelOfPlist(plistPath));
+        const auto found = approval_.find(file.stem().string());
         if (found != approval_.end()) return found->second;
     }
     std::error_code error;
-    return std::filesystem::exists(plistPath, error) ? LoginItemStatus::enabled : LoginItemStatus::notFound;
+    return std::filesystem::exists(file, error) ? LoginItemStatus::enabled : LoginItemStatus::notFound;
 }
 
 void LaunchServices::setApproval(const std::string& label, LoginItemStatus status) {

@@ -44,9 +44,10 @@ public:
     /// Loads every job whose property list is installed, as at boot.
     void loadInstalledJobs();
 
-    /// The approval of the job whose property list is `plistPath`: the status set for its
-    /// label, else enabled when the file exists and notFound when it does not.
-    LoginItemStatus approvalStatus(const std::string& plistPath) const;
+    /// The approval of the job `jobOrPlist` (a label, or the path of its property list in
+    /// one of the launch folders): the status set for its label, else enabled when its
+    /// file exists and notFound when it does not. MachineError for any other text.
+    LoginItemStatus approvalStatus(const std::string& jobOrPlist) const;
     /// Switches the approval of `label`; a job that now requires approval is stopped, one
     /// that is now enabled is started.
     void setApproval(const std::string& label, LoginItemStatus status);
@@ -56,6 +57,8 @@ public:
 
     /// The daemons folder under the root prefix.
     static std::string daemonsFolder();
+    /// The agents folder under the root prefix.
+    static std::string agentsFolder();
 
 private:
     struct Job;

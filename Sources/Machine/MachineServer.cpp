@@ -86,9 +86,10 @@ void MachineServer::acceptLoop() {
         const auto peer = socket.peerCredentials();
         if (!peer) continue;
 
+        const uid_t consoleUid = machine_.system().consoleUser().uid;
         std::lock_guard lock(mutex_);
         reapLocked();
-        if (!hasSlotLocked(peer->uid)) continue;
+        if (!hasSlotLocked(peer->uid, consoleUid)) continue;
         // A peer that connects and says nothing does not keep its slot.
         socket.setTimeouts(timeouts_.greeting);
         auto connection = std::make_unique<Connection>();
@@ -107,17 +108,22 @@ void MachineServer::acceptLoop() {
     }
 }
 
-bool MachineServer::hasSlotLocked(uid_t uid) const {
+bool MachineServer::hasSlotLocked(uid_t uid, uid_t consoleUid) const {
     if (connections_.size() >= maxConnections) return false;
     if (uid == 0) return true;
-    std::size_t others = 0;
+    const bool atConsole = uid == consoleUid;
+    std::size_t others = 0;  // of users who are neither root nor at the console
     std::size_t own = 0;
     for (const auto& connection : connections_) {
-        if (connection->done || connection->peer.uid == 0) continue;
-        ++others;
-        if (connection->peer.uid == uid) ++own;
+        const uid_t holder = connection->peer.uid;
+        if (connection->done || holder == 0) continue;
+        if (holder == uid) ++own;
+        if (holder != consoleUid) ++others;
     }
-    return own < maxPerUser && others < maxConnections - reservedForRoot;
+    if (own >= maxPerUser) return false;
+    // The console user's share is theirs alone, so together with root's reserve it is
+    // never taken by others; their own share is bounded above.
+    return atConsole || others < maxConnections - reservedForRoot - reservedForConsole;
 }
 
 void MachineServer::reapLocked() {

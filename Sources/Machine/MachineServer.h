@@ -27,6 +27,9 @@ public:
     static constexpr std::size_t maxPerUser = maxConnections / 4;
     /// Connections kept free for root whatever the other users hold.
     static constexpr std::size_t reservedForRoot = maxConnections / 4;
+    /// Connections kept free for the user at the console, whose programs (the
+    /// application among them) must not be locked out by other users either.
+    static constexpr std::size_t reservedForConsole = maxPerUser;
     /// How long connections may stay idle, in real seconds.
     struct Timeouts {
         /// For a new connection to name its service.
@@ -73,8 +76,9 @@ private:
     void serveEvents(Connection& connection, PowerSourceState last, std::uint64_t sleepCursor);
     /// Joins the threads of connections that have ended.
     void reapLocked();
-    /// True when a new connection from `uid` fits in the slots (the lock held).
-    bool hasSlotLocked(uid_t uid) const;
+    /// True when a new connection from `uid` fits in the slots, `consoleUid` being the
+    /// user at the console (the lock held).
+    bool hasSlotLocked(uid_t uid, uid_t consoleUid) const;
 
     Machine& machine_;
     std::string socketPath_;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -15,6 +17,8 @@
 #include "Platform/Base64.h"
 #include "Platform/HomeFolder.h"
 #include "Platform/JsonInteger.h"
+#include "Platform/RegularFile.h"
+#include "Platform/SystemLog.h"
 
 namespace halvex {
 namespace {
@@ -22,7 +26,7 @@ namespace {
 using nlohmann::json;
 
 // Preferences are small; a bigger file is not one of ours and reads as damaged.
-constexpr off_t maximumFileBytes = 16 * 1024 * 1024;
+constexpr std::size_t maximumFileBytes = 16 * 1024 * 1024;
 
 // One lock for every domain: changes are rare, and it orders the instances that
 // share a file.
@@ -50,37 +54,54 @@ FileIdentity identityOf(const std::string& path) {
     return identityOf(info);
 }
 
-/// The file's entries, or an empty object when it is missing, unreadable or damaged.
-json readEntries(const std::string& path, FileIdentity& identity) {
-    identity = FileIdentity{};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return json::object();
-    struct stat info;
+/// What was found at the domain's file.
+struct FileContents {
+    json entries = json::object();
+    FileIdentity identity;
+    /// A regular file that is not a JSON object of entries, or too large to be one: it
+    /// reads as empty, and is kept aside before anything replaces it.
+    bool unreadable = false;
+};
+
+/// The file's entries, or none when it is missing, damaged or not a regular file. The file
+/// is opened non-blocking, so that a FIFO at the path cannot hold the caller up.
+FileContents readEntries(const std::string& path) {
+    FileContents contents;
     std::string text;
-    bool readable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maximumFileBytes;
-    if (readable) {
-        identity = identityOf(info);
-        char buffer[8192];
-        for (;;) {
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count == 0) break;
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                readable = false;
-                break;
-            }
-            text.append(buffer, static_cast<std::size_t>(count));
-            if (text.size() > static_cast<std::size_t>(maximumFileBytes)) {
-                readable = false;
-                break;
-            }
-        }
+    struct stat info;
+    const auto result = RegularFile::read(path, text, {.limit = maximumFileBytes}, &info);
+    if (result == RegularFile::Result::read || result == RegularFile::Result::tooLarge) {
+        contents.identity = identityOf(info);
     }
-    ::close(fd);
-    if (!readable) return json::object();
+    if (result == RegularFile::Result::tooLarge) contents.unreadable = true;
+    if (result != RegularFile::Result::read) return contents;
+    // An empty file holds nothing to lose.
+    if (text.empty()) return contents;
     json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return json::object();
-    return parsed;
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        contents.unreadable = true;
+        return contents;
+    }
+    contents.entries = std::move(parsed);
+    return contents;
+}
+
+/// Moves the unreadable file at `path` to "<path>.corrupt-<unix time>" (numbered after
+/// an earlier one of the same second) and logs it; throws UserDefaultsError when it stays.
+void keepAside(const std::string& path) {
+    const std::string stem = path + ".corrupt-" + std::to_string(static_cast<long long>(::time(nullptr)));
+    std::string target = stem;
+    struct stat info;
+    for (int number = 1; ::lstat(target.c_str(), &info) == 0; ++number)
+        target = stem + "-" + std::to_string(number);
+    if (::rename(path.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        // Gone since it was read: there is nothing left to keep.
+        if (error == ENOENT) return;
+        throw UserDefaultsError("Could not keep the unreadable " + path + " as " + target + ": " +
+                                std::strerror(error));
+    }
+    SystemLogger("com.halvex.app", "defaults").log("The unreadable " + path + " was kept as " + target);
 }
 
 bool isPlainFileName(const std::string& name) {
@@ -93,13 +114,16 @@ bool isPlainFileName(const std::string& name) {
 struct UserDefaults::Cache {
     json entries = json::object();
     std::optional<FileIdentity> loaded;
+    /// The file last seen could not be read and must be kept before it is replaced.
+    bool unreadable = false;
 
     /// Re-reads the file when it is not the one last seen.
     void refresh(const std::string& path) {
         if (loaded && *loaded == identityOf(path)) return;
-        FileIdentity identity;
-        entries = readEntries(path, identity);
-        loaded = identity;
+        FileContents contents = readEntries(path);
+        entries = std::move(contents.entries);
+        loaded = contents.identity;
+        unreadable = contents.unreadable;
     }
 
     void write(const std::string& folder, const std::string& path, json updated) {
@@ -107,9 +131,13 @@ struct UserDefaults::Cache {
             std::error_code ignored;
             std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ignored);
             ::mkdir(folder.c_str(), 0700);
+            // Everything the file held would be lost with it: settings, saved limits, flags.
+            if (unreadable) keepAside(path);
+            unreadable = false;
             AtomicFile::write(path, updated.dump(2) + "\n", 0600);
         } catch (const AtomicFileError& error) {
             loaded.reset();
+            unreadable = false;
             throw UserDefaultsError(error.what());
         } catch (const json::exception&) {
             // The only thing that stops a JSON value from being written out is text that is not UTF-8.

@@ -27,8 +27,10 @@ public:
 /// "json" (any JSON value).
 ///
 /// A value stored under one type reads as absent under any other. A file that
-/// cannot be read as such a JSON object reads as empty and stays as it is until
-/// the next change replaces it. Every change rewrites the whole file at once
+/// cannot be read as such a JSON object (or is larger than 16 MiB) reads as empty;
+/// before the next change replaces it, it is kept beside as
+/// "<file>.corrupt-<unix time>" and logged. Anything but a regular file reads as
+/// empty and is never waited on. Every change rewrites the whole file at once
 /// (temporary file, flush, rename), and changes made by other instances or
 /// programs are picked up before reading or changing. Thread-safe.
 class UserDefaults {

@@ -101,6 +101,7 @@ TEST_F(AppSettingsStorageTest, KeepsUnreadableStoredBytesBeforeTheFirstSaveRepla
         {"bytes that are not JSON", [&] { storeText("{\"processRules\": [{\"id\": "); }},
         {"a task with a bad identifier", [&] { storeText(brokenTask); }},
         {"a key of the wrong type", [&] { storeText(R"({"topUpMinutes": 90.5})"); }},
+        {"a number out of range", [&] { storeText(R"({"topUpMinutes": 1e999})"); }},
         {"a text instead of data", [&] { defaults.setString(AppSettings::defaultsKey, "{}"); }},
     };
     for (const auto& c : cases) {
@@ -122,6 +123,24 @@ TEST_F(AppSettingsStorageTest, KeepsUnreadableStoredBytesBeforeTheFirstSaveRepla
         EXPECT_EQ(defaults.dataValue(AppSettings::unreadableKey), originalBytes) << c.name;
         EXPECT_EQ(defaults.stringValue(AppSettings::unreadableKey), originalText) << c.name;
     }
+}
+
+// A number no double holds would make the whole text unreadable, and every setting would
+// return to its default: it is a bad value of its own key only.
+TEST_F(AppSettingsStorageTest, ANumberOutOfRangeResetsOnlyItsOwnKey) {
+    storeText(R"({"topUpMinutes": 30, "lowPowerThreshold": 1e999, "showDockIcon": true,
+                  "menuBarStyle": -1E+400, "lowBatteryAlertLevel": "1e999", "showTopApps": false,
+                  "presetLimits": [60, 1e999, 80]})");
+    const auto loaded = AppSettings::load(defaults);
+    ASSERT_TRUE(loaded);
+    const AppSettings defaultsOnly;
+    EXPECT_EQ(loaded->topUpMinutes, 30);
+    EXPECT_TRUE(loaded->showDockIcon);
+    EXPECT_FALSE(loaded->showTopApps);
+    EXPECT_EQ(loaded->lowPowerThreshold, defaultsOnly.lowPowerThreshold);
+    EXPECT_EQ(loaded->menuBarStyle, defaultsOnly.menuBarStyle);
+    EXPECT_EQ(loaded->lowBatteryAlertLevel, defaultsOnly.lowBatteryAlertLevel);
+    EXPECT_EQ(loaded->presetLimits, defaultsOnly.presetLimits);
 }
 
 TEST_F(AppSettingsStorageTest, ReadableStoredSettingsAreReplacedWithoutACopy) {

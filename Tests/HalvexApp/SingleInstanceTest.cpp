@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Halvex/App/SingleInstance.h"
@@ -86,6 +89,31 @@ TEST_F(SingleInstanceTest, GarbageIsIgnoredAndTheSocketGoesWithTheRunningCopy) {
     // A socket file left behind by a copy that crashed does not stop the next one.
     auto [again, next] = claim({});
     EXPECT_EQ(again, SingleInstance::Outcome::primary);
+}
+
+// A client of the same user that sends a byte now and then must not keep a real second
+// launch from handing over its links.
+TEST_F(SingleInstanceTest, ADribblingClientDoesNotHoldUpALaterLaunch) {
+    auto [first, instance] = claim({});
+    ASSERT_EQ(first, SingleInstance::Outcome::primary);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread dribbler([&] {
+        auto peer = UnixSocket::connectTo(path);
+        for (int i = 0; i < 200 && !stop; ++i) {
+            if (!peer.sendAll(i == 0 ? "{" : " ")) break;
+            ++sent;
+            ::usleep(100'000);
+        }
+    });
+    while (sent < 2) ::usleep(10'000);  // connected and heard
+
+    auto [second, none] = claim({"halvex://limit/70"});
+    EXPECT_EQ(second, SingleInstance::Outcome::handedOver);
+    waitFor(1);
+    EXPECT_EQ(received, (std::vector<Urls>{{"halvex://limit/70"}}));
+    stop = true;
+    dribbler.join();
 }
 
 }  // namespace

@@ -410,6 +410,56 @@ TEST_F(HelperClientTest, ASocketThatRefusesThisUserIsPermissionDenied) {
     EXPECT_EQ(report, "permission denied on socket|Helper is running but refused this user's connection");
 }
 
+// Where the run folder is writable by others, another user may bind the daemon's path
+// first and answer as the daemon.
+TEST_F(HelperClientTest, ASocketServedByAnotherUserIsNotBelieved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+    for (const std::string& dir : {root.path(), root.path() + "/var"})
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((root.path() + "/var/run").c_str(), 0777), 0);
+
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    UniqueFd readyRead(ready[0]), readyWrite(ready[1]), doneRead(done[0]), doneWrite(done[1]);
+    // No other thread runs here, so the child may allocate freely.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        readyRead.reset();
+        doneWrite.reset();
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0) {
+            ::_exit(1);
+        }
+        unsigned char requests = 0;
+        {
+            const FakeDaemon impostor(socketFile(), FakeDaemon::replying(universalReply));
+            if (::write(readyWrite.get(), "r", 1) != 1) ::_exit(1);
+            char byte;
+            [[maybe_unused]] const auto ended = ::read(doneRead.get(), &byte, 1);
+            requests = static_cast<unsigned char>(impostor.requests().size());
+        }
+        ::_exit(requests);
+    }
+    readyWrite.reset();
+    doneRead.reset();
+    char byte = 0;
+    ASSERT_EQ(::read(readyRead.get(), &byte, 1), 1);
+
+    EXPECT_EQ(helperErrorText([&] { client.status(5); }),
+              "Helper connection failed: the socket is served by another user (uid 65534)");
+    EXPECT_FALSE(client.ping());
+    EXPECT_EQ(client.probe(5).summary(),
+              "failed: Helper connection failed: the socket is served by another user (uid 65534)");
+    doneWrite.reset();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "requests sent to the impostor";
+}
+
 TEST(HelperClientTimeValueTest, TruncatesAndNeverWaitsForeverOrNotAtAll) {
     struct Case {
         double timeout;

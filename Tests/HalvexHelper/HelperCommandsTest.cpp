@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "HalvexCore/HelperProtocol/HelperProtocolInfo.h"
 #include "HalvexCore/Version/HalvexVersion.h"
@@ -292,6 +293,29 @@ TEST(HelperCommandsTest, SleepSwitchKeepsTheMarker) {
     EXPECT_EQ(outcome(harness.process(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt,
                                       true)),
               "No such file or directory");
+}
+
+// A daemon that crashed with sleep disabled hands it back at its next start only
+// through the marker: no marker, no disabled sleep.
+TEST(HelperCommandsTest, SleepStaysEnabledWhenNoMarkerCanBeMade) {
+    HelperHarness harness;
+    const auto marker = HelperSleep::markerPath();
+    std::filesystem::create_directory(marker);
+    std::ofstream(marker + "/kept") << "someone's";
+    EXPECT_EQ(outcome(harness.process(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt,
+                                      true)),
+              "could not create the sleep marker " + marker + ": Is a directory");
+    EXPECT_FALSE(harness.fakes.pmset->sleepDisabled());
+    EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
+    EXPECT_TRUE(std::filesystem::exists(marker + "/kept"));
+
+    // A marker made for a request that then fails goes with it.
+    std::filesystem::remove_all(marker);
+    harness.fakes.pmset->exitStatus = 1;
+    EXPECT_EQ(outcome(harness.process(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt,
+                                      true)),
+              "pmset exited with 1");
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST(HelperCommandsTest, LowPowerModeRunsPmset) {

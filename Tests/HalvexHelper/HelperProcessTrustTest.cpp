@@ -12,13 +12,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "DaemonProgram.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexHelper/HelperServer.h"
 #include "HelperHarness.h"
+#include "Platform/RootPrefix.h"
 #include "Platform/Simulated/MachineClient.h"
 #include "Platform/Simulated/MachineWire.h"
 #include "Platform/Socket/SocketReader.h"
@@ -97,29 +100,68 @@ pid_t startDaemonStoppingAtBind(const std::string& root, AtBind atBind) {
     }
 }
 
-TEST(HelperProcessTrustTest, ALinkPlantedAfterBindChangesNoOtherFile) {
-    test::SimulatedLaptop laptop;
-    // Someone else may write the run folder; the file they aim at is root's and private.
-    std::filesystem::permissions(laptop.rootPath() + "/var/run", std::filesystem::perms::all);
-    const std::string target = laptop.rootPath() + "/secret";
-    { std::ofstream(target) << "root only"; }
-    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
-    ASSERT_EQ(::chown(target.c_str(), 0, 0), 0);
-    const std::string planted = laptop.rootPath() + "/var/run/planted";
+/// What another user may plant at the daemon's socket path, made in `folder` as `name`.
+struct Planted {
+    std::string what;
+    std::function<void(const std::string& path)> make;
+};
 
-    const pid_t pid = startDaemonStoppingAtBind(laptop.rootPath(), [&] {
-        // Between the bind and whatever the daemon does next with the path.
-        std::filesystem::create_symlink(target, planted);
-        std::filesystem::rename(planted, HelperServer::socketPath());
-    });
-    if (pid == -2) GTEST_SKIP() << "this system does not let a test trace its child";
-    ASSERT_GT(pid, 0);
-    const auto status = reapChild(pid, 20);
-    struct stat info;
-    ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u) << "the planted link was followed";
-    ASSERT_TRUE(status && WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 2) << "the socket file is not the one bound: no start";
+// Between the daemon's bind and its setting up of the socket, another user who may write
+// the run folder puts something of theirs at the socket's path.
+TEST(HelperProcessTrustTest, NothingPlantedAtTheSocketPathIsChanged) {
+    const std::vector<Planted> cases = {
+        {"a link to a private file",
+         [](const std::string& path) {
+             const std::string target = RootPrefix::resolve("/secret");
+             std::ofstream(target) << "root only";
+             ::chmod(target.c_str(), 0600);
+             std::filesystem::create_symlink(target, path);
+         }},
+        {"a file of its own", [](const std::string& path) { std::ofstream(path) << "the attacker's"; }},
+        {"a socket of its own",
+         [](const std::string& path) {
+             UnixSocket socket = UnixSocket::create();
+             const auto address = UnixSocket::address(path);
+             if (address) socket.bind(*address);
+             ::chmod(path.c_str(), 0666);
+         }},
+    };
+    for (const Planted& planted : cases) {
+        SCOPED_TRACE(planted.what);
+        test::SimulatedLaptop laptop;
+        std::filesystem::permissions(laptop.rootPath() + "/var/run", std::filesystem::perms::all);
+        // The attacker's thing, with a second name of theirs to find it by afterwards.
+        const std::string made = laptop.rootPath() + "/var/run/planted";
+        const std::string kept = laptop.rootPath() + "/kept";
+        const pid_t pid = startDaemonStoppingAtBind(laptop.rootPath(), [&] {
+            planted.make(made);
+            ::lchown(made.c_str(), 65534, 65534);
+            ::link(made.c_str(), kept.c_str());
+            std::filesystem::rename(made, HelperServer::socketPath());
+        });
+        if (pid == -2) GTEST_SKIP() << "this system does not let a test trace its child";
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(test::waitUntilServing()) << "the daemon serves in its place";
+        struct stat info;
+        ASSERT_EQ(::lstat(kept.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u) << "re-owned";
+        const ino_t plantedInode = info.st_ino;
+        ASSERT_EQ(::lstat(HelperServer::socketPath().c_str(), &info), 0);
+        EXPECT_NE(info.st_ino, plantedInode);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode) && info.st_uid == 0);
+        const std::string secret = laptop.rootPath() + "/secret";
+        if (::stat(secret.c_str(), &info) == 0) {
+            EXPECT_EQ(info.st_mode & 07777, 0600u) << "the planted link was followed";
+            EXPECT_EQ(info.st_uid, 0u);
+        }
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        const auto status = reapChild(pid, 20);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        for (const auto& entry : std::filesystem::directory_iterator(laptop.rootPath() + "/var/run")) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".hx-"))
+                << "left behind: " << entry.path();
+        }
+    }
 }
 
 TEST(HelperProcessTrustTest, ALaptopRunByAnotherUserIsNotBelieved) {

@@ -233,6 +233,9 @@ TEST_F(MachineCommandLineTest, PhysicalActsAreAnyonesAndTheSystemsKnobsRootsOnly
         {{"speed", "50"}, true},
         {{"native", "never-applies", "on"}, true},
         {{"native", "fail", "--text", "busy"}, true},
+        // Sleep ends the console user's discharge: not for anyone to do.
+        {{"sleep"}, true},
+        {{"wake"}, true},
     };
     for (const auto& item : cases) {
         const Outcome outcome = runProgram(laptop.rootPath(), item.arguments, true);
@@ -245,6 +248,8 @@ TEST_F(MachineCommandLineTest, PhysicalActsAreAnyonesAndTheSystemsKnobsRootsOnly
     EXPECT_EQ(status.percentage, 55);
     EXPECT_NE(status.model, "bclm");
     EXPECT_EQ(laptop.machine().system().powerSettings().pmsetFault, PmsetFault::none);
+    EXPECT_FALSE(laptop.machine().systemSleep().isAsleep());
+    EXPECT_EQ(laptop.machine().systemSleep().eventCount(), 0u);
 }
 
 TEST_F(MachineCommandLineTest, OnlyRootMayCutTheAdapter) {

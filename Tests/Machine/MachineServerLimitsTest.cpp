@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <vector>
 
 #include "Machine/MachineServer.h"
 #include "Platform/Simulated/MachineControl.h"
@@ -64,11 +67,12 @@ TEST(MachineServerLimitsTest, QuietConnectionsAreClosedUnlessTheyHoldSomething) 
     server.stop();
 }
 
-/// In a child running as user 65534: opens up to `attempts` SMC links to `path`, writes how
+/// In a child running as user `uid`: opens up to `attempts` SMC links to `path`, writes how
 /// many were greeted to `report`, and holds them until `hold` is closed. Only system calls
 /// after the fork.
-[[noreturn]] void holdConnectionsAsNobody(const sockaddr_un& address, int attempts, int report, int hold) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+[[noreturn]] void holdConnectionsAs(uid_t uid, const sockaddr_un& address, int attempts, int report,
+                                    int hold) {
+    if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
     unsigned char greetedCount = 0;
     for (int index = 0; index < attempts; ++index) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -86,32 +90,72 @@ TEST(MachineServerLimitsTest, QuietConnectionsAreClosedUnlessTheyHoldSomething) 
     ::_exit(0);
 }
 
+/// A child of another user holding what connections it could get until it goes.
+class ConnectionHolder {
+public:
+    ConnectionHolder(uid_t uid, const sockaddr_un& address, int attempts) {
+        int report[2];
+        int hold[2];
+        if (::pipe(report) != 0 || ::pipe(hold) != 0) throw std::runtime_error("pipe");
+        child_ = ::fork();
+        if (child_ == 0) {
+            // Nothing of the parent's stays open here: the hold ends of earlier holders
+            // among them, whose children would otherwise never see them close.
+            for (int fd = 3; fd < 4096; ++fd) {
+                if (fd != report[1] && fd != hold[0]) ::close(fd);
+            }
+            holdConnectionsAs(uid, address, attempts, report[1], hold[0]);
+        }
+        ::close(report[1]);
+        ::close(hold[0]);
+        hold_ = hold[1];
+        if (::read(report[0], &greeted_, 1) != 1) greeted_ = 0;
+        ::close(report[0]);
+    }
+    ~ConnectionHolder() {
+        ::close(hold_);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ConnectionHolder(const ConnectionHolder&) = delete;
+    ConnectionHolder& operator=(const ConnectionHolder&) = delete;
+
+    /// How many connections were greeted.
+    std::size_t greeted() const { return greeted_; }
+
+private:
+    pid_t child_ = -1;
+    int hold_ = -1;
+    unsigned char greeted_ = 0;
+};
+
 TEST(MachineServerLimitsTest, OneUserGetsAShareOfTheSlotsAndRootStillGetsIn) {
     test::SimulatedLaptop laptop;
     const auto address = UnixSocket::address(laptop.socketPath());
     ASSERT_TRUE(address);
-    int report[2];
-    int hold[2];
-    ASSERT_EQ(::pipe(report), 0);
-    ASSERT_EQ(::pipe(hold), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(report[0]);
-        ::close(hold[1]);
-        holdConnectionsAsNobody(*address, static_cast<int>(MachineServer::maxPerUser) + 16, report[1],
-                                hold[0]);
-    }
-    ::close(report[1]);
-    ::close(hold[0]);
-    unsigned char count = 0;
-    EXPECT_EQ(::read(report[0], &count, 1), 1);
-    EXPECT_EQ(count, MachineServer::maxPerUser);
+    const ConnectionHolder nobody(65534, *address, static_cast<int>(MachineServer::maxPerUser) + 16);
+    EXPECT_EQ(nobody.greeted(), MachineServer::maxPerUser);
     EXPECT_NE(MachineControl::open(), nullptr) << "root is served while the user holds its share";
-    ::close(hold[1]);
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(MachineServerLimitsTest, TheConsoleUserIsServedWhileOtherUsersHoldTheirShares) {
+    test::SimulatedLaptop laptop;
+    const auto address = UnixSocket::address(laptop.socketPath());
+    ASSERT_TRUE(address);
+    constexpr uid_t consoleUid = 60004;
+    laptop.machine().system().setConsoleUser({consoleUid, consoleUid});
+    std::vector<std::unique_ptr<ConnectionHolder>> hostile;
+    std::size_t held = 0;
+    for (const uid_t uid : {60001u, 60002u, 60003u}) {
+        hostile.push_back(std::make_unique<ConnectionHolder>(uid, *address, int(MachineServer::maxPerUser)));
+        held += hostile.back()->greeted();
+    }
+    EXPECT_EQ(held, MachineServer::maxConnections - MachineServer::reservedForRoot -
+                        MachineServer::reservedForConsole);
+    const ConnectionHolder console(consoleUid, *address, int(MachineServer::maxPerUser) + 1);
+    EXPECT_EQ(console.greeted(), MachineServer::maxPerUser) << "the console user's share is kept";
+    EXPECT_NE(MachineControl::open(), nullptr) << "and root's";
 }
 
 }  // namespace

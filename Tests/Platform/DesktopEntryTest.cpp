@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <tuple>
 
 #include "Platform/Process/DesktopEntry.h"
 #include "Platform/Process/DesktopEntryIndex.h"
@@ -143,6 +149,28 @@ TEST_F(DesktopEntryIndexFolders, FindsEntriesByTheExecutableTheyStart) {
     std::filesystem::last_write_time(dir.file("home") + "/applications",
                                      std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
     ASSERT_TRUE(entries.byExecutable("late-program"));
+}
+
+// Whatever the type looked like before, only the file opened is judged: a FIFO (which
+// would hold the throttler for ever) or a link is not read.
+TEST_F(DesktopEntryIndexFolders, OnlyRegularFilesAreReadAndNothingIsWaitedOn) {
+    write("system", "real.desktop", entry("Real", "real-program"));
+    const std::string applications = dir.file("system") + "/applications";
+    ASSERT_EQ(::mkfifo((applications + "/pipe.desktop").c_str(), 0644), 0);
+    std::filesystem::create_symlink(applications + "/real.desktop", applications + "/linked.desktop");
+    auto found = std::async(std::launch::async, [&] {
+        const DesktopEntryIndex entries = index();
+        return std::make_tuple(bool(entries.byId("pipe")), bool(entries.byId("linked")),
+                               bool(entries.byExecutable("real-program")));
+    });
+    if (found.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ::close(::open((applications + "/pipe.desktop").c_str(), O_WRONLY | O_NONBLOCK));
+        FAIL() << "the index waited on the FIFO";
+    }
+    EXPECT_EQ(found.get(), std::make_tuple(false, false, true));
+    EXPECT_FALSE(DesktopEntry::read(applications + "/pipe.desktop"));
+    EXPECT_FALSE(DesktopEntry::read(applications + "/linked.desktop"));
+    EXPECT_TRUE(DesktopEntry::read(applications + "/real.desktop"));
 }
 
 }  // namespace

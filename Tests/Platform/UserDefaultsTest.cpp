@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -167,6 +171,51 @@ TEST_F(UserDefaultsTest, ADamagedFileReadsEmptyAndIsLeftAloneUntilTheNextWrite) 
     UserDefaults defaults(folder);
     defaults.setInteger("fresh", 1);
     EXPECT_EQ(json::parse(readFile(path)), json::parse(R"({"fresh": {"type": "integer", "value": 1}})"));
+}
+
+// Every key of the domain (settings, saved limits, the tour flag) would be lost with it.
+TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptBesideBeforeTheFirstSave) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/com.halvex.app.json";
+    const std::string notJSON = "{\"HXHasSeenTour\": {\"type\": \"bool\", \"value\": true}, oops";
+    const std::string tooLarge = "{\"pad\": \"" + std::string(16 * 1024 * 1024, 'x') + "\"}";
+    for (const std::string& unreadable : {notJSON, tooLarge}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry);
+        AtomicFile::write(path, unreadable);
+        UserDefaults defaults(folder);
+        EXPECT_FALSE(defaults.contains("HXHasSeenTour"));
+        defaults.setInteger("fresh", 1);
+        defaults.setInteger("second", 2);
+        EXPECT_EQ(json::parse(readFile(path)).size(), 2u);
+        std::vector<std::string> kept;
+        for (const std::string& name : filesIn(folder)) {
+            if (name.starts_with("com.halvex.app.json.corrupt-")) kept.push_back(name);
+        }
+        ASSERT_EQ(kept.size(), 1u) << "kept once, before the first save only";
+        const std::string stamp = kept[0].substr(std::string("com.halvex.app.json.corrupt-").size());
+        EXPECT_FALSE(stamp.empty());
+        EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << kept[0];
+        EXPECT_TRUE(readFile(folder + "/" + kept[0]) == unreadable) << "the file as it was";
+    }
+}
+
+// Opening a FIFO for reading waits for a writer: the main thread would hang.
+TEST_F(UserDefaultsTest, AFifoAtThePathReadsAsEmptyWithoutWaiting) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/com.halvex.app.json";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] { return UserDefaults(folder).contains("anything"); });
+    if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);  // lets the reader go
+        ::close(writer);
+        FAIL() << "the read waited on the FIFO";
+    }
+    EXPECT_FALSE(read.get());
+    UserDefaults defaults(folder);
+    defaults.setBool("flag", true);
+    EXPECT_EQ(defaults.boolValue("flag"), true);
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"com.halvex.app.json"})
+        << "a FIFO is nothing to keep";
 }
 
 TEST_F(UserDefaultsTest, WritesLeaveOnlyTheDomainFileWithPrivateModes) {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Halvex/Processes/ProcessInfoReader.h"
-#include "Platform/Utf8.h"
 #include "Platform/Process/ArgumentRecord.h"
+#include "Platform/Utf8.h"
 
 namespace halvex {
 namespace {

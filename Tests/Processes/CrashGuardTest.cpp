@@ -3,15 +3,22 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Halvex/Processes/CrashGuard.h"
 #include "Halvex/Processes/CrashGuardian.h"
 #include "Platform/ParseNumber.h"
 #include "Platform/Process/BackgroundBand.h"
 #include "Platform/Process/PidFd.h"
+#include "Platform/Process/ServiceManager.h"
 #include "Platform/Process/SignalSafeProcess.h"
+#include "Platform/Subprocess.h"
 #include "RealProcesses.h"
+#include "Support/RecordingServiceManager.h"
 
 namespace halvex {
 namespace {
@@ -95,6 +102,38 @@ TEST(CrashGuardTest, ALimiterDyingBySegvContinuesWhatItStopped) {
     EXPECT_TRUE(eventually([&] { return schedulerState(limiter.child.pid()) != 'T'; }));
 }
 
+// The slots trail membership by up to a pass: by the crash, a slotted pid may belong
+// to a newcomer, perhaps one its user stopped. The handler checks each start too.
+TEST(CrashGuardTest, ACrashContinuesOnlyTheProcessWithTheSlottedStart) {
+    const auto clock = SignalSafeProcess::systemStartClock();
+    SpawnedProcess ours = SpawnedProcess::idle();
+    SpawnedProcess newcomer = SpawnedProcess::idle();
+    const struct {
+        const SpawnedProcess* process;
+        std::int64_t slotShift;  ///< the slotted start against the process's own
+        char stateAfter;
+    } cases[] = {{&ours, 0, 'S'}, {&newcomer, -1'000'000, 'T'}, {&newcomer, +1'000'000, 'T'}};
+    for (const auto& c : cases) {
+        ::kill(c.process->pid(), SIGSTOP);
+        ASSERT_TRUE(eventually([&] { return schedulerState(c.process->pid()) == 'T'; }));
+        const std::uint64_t slotted = SignalSafeProcess::startedMicros(c.process->pid(), clock) + c.slotShift;
+        SpawnedProcess::Options options;
+        options.environment = {"ASAN_OPTIONS=handle_segv=0"};
+        SpawnedProcess crashing(
+            CAPENGINE_TEST_HELPER,
+            {"capengine-test-helper", "crash", std::to_string(c.process->pid()), std::to_string(slotted)},
+            options);
+        const auto status = crashing.reap();
+        ASSERT_TRUE(status);
+        ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << "status " << *status;
+        if (c.stateAfter == 'T') {
+            EXPECT_EQ(schedulerState(c.process->pid()), 'T') << "a newcomer was continued";
+        } else {
+            EXPECT_TRUE(eventually([&] { return schedulerState(c.process->pid()) != 'T'; }));
+        }
+    }
+}
+
 TEST(CrashGuardTest, ALimiterKilledOutrightIsCoveredByItsGuardian) {
     Limiter limiter = startLimiter("pause", "wait");
     ASSERT_EQ(schedulerState(limiter.child.pid()), 'T');
@@ -123,6 +162,60 @@ TEST(CrashGuardTest, KillingTheLimitersWholeGroupLeavesNothingStoppedOrBanded) {
     EXPECT_TRUE(eventually([&] { return schedulerState(paused.child.pid()) != 'T'; }));
     if (!bandAvailable) GTEST_SKIP() << "no background band that can be left here";
     EXPECT_TRUE(eventually([&] { return banded->child.nice() == 0; }));
+}
+
+TEST(CrashGuardTest, TheGuardianAsksTheServiceManagerForAScopeOfItsOwn) {
+    auto* block = static_cast<CrashGuardBlock*>(
+        ::mmap(nullptr, sizeof(CrashGuardBlock), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(block, MAP_FAILED);
+    std::memset(static_cast<void*>(block), 0, sizeof(CrashGuardBlock));
+    const auto clock = SignalSafeProcess::systemStartClock();
+    for (const int answer : {0, ECONNREFUSED}) {
+        test::RecordingServiceManager manager;
+        manager.result = answer;
+        const CrashGuardian guardian = CrashGuardian::start(block, clock, &manager);
+        ASSERT_GT(guardian.pid(), 0);
+        const std::vector<test::RecordingServiceManager::Scope> expected = {
+            {"halvex-guard-" + std::to_string(guardian.pid()) + ".scope", guardian.pid(),
+             "Halvex crash guardian"}};
+        EXPECT_EQ(manager.scopes(), expected);
+        EXPECT_EQ(guardian.ownScope(), answer == 0);
+        EXPECT_TRUE(guardian.alive()) << "without a manager it runs all the same";
+    }
+    ::munmap(block, sizeof(CrashGuardBlock));
+}
+
+// A desktop session stops an application by killing its whole control group: the
+// guardian, in a scope of its own, continues what the application had stopped.
+TEST(CrashGuardTest, KillingTheApplicationsControlGroupLeavesNothingStopped) {
+    SpawnedProcess probe = SpawnedProcess::idle();
+    const std::string probeScope = "halvex-test-probe-" + std::to_string(probe.pid()) + ".scope";
+    if (const int error = ServiceManager::user().startTransientScope(probeScope, probe.pid(), "Halvex test");
+        error != 0) {
+        GTEST_SKIP() << "no user service manager reachable over the session bus here ("
+                     << std::strerror(error) << "): the next start's recovery is the only fallback";
+    }
+    SpawnedProcess victim = SpawnedProcess::idle();
+    test::OutputPipe output;
+    SpawnedProcess::Options options;
+    options.output = output.writer();
+    SpawnedProcess limiter(CAPENGINE_TEST_HELPER,
+                           {"capengine-test-helper", "hold", std::to_string(victim.pid())}, options);
+    output.closeWriter();
+    ASSERT_EQ(output.line(), "ready");
+    ASSERT_EQ(schedulerState(victim.pid()), 'T');
+    // The limiter stands for the application: in a scope of its own, which is then killed whole.
+    const std::string appScope = "halvex-test-app-" + std::to_string(limiter.pid()) + ".scope";
+    ASSERT_EQ(ServiceManager::user().startTransientScope(appScope, limiter.pid(), "Halvex test application"),
+              0);
+    Subprocess::Options capture;
+    capture.captureOutput = true;
+    capture.captured = Subprocess::Options::Streams::outputAndError;
+    const auto killed = Subprocess::run(SpawnedProcess::findProgram("systemctl"),
+                                        {"--user", "kill", "--signal=SIGKILL", appScope}, capture);
+    ASSERT_TRUE(killed.succeeded()) << killed.output;
+    ASSERT_TRUE(limiter.reap());
+    EXPECT_TRUE(eventually([&] { return schedulerState(victim.pid()) != 'T'; }));
 }
 
 TEST(CrashGuardTest, TermIsNotTheHandlersToTake) {

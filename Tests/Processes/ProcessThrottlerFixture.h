@@ -82,11 +82,14 @@ protected:
         workspace.addApp(pid, name);
     }
 
-    ProcessThrottler& start(std::string bootId = boot) {
+    /// Starts the throttler; `bandAvailable` false stands for a session whose processes
+    /// could not be taken out of the background band again.
+    ProcessThrottler& start(std::string bootId = boot, bool bandAvailable = true) {
         auto recording = std::make_unique<RecordingLimitEngine>();
         engine = recording.get();
-        throttler = std::make_unique<ProcessThrottler>(ProcessThrottler::Environment{
-            table, signals, control, workspace, defaults, main, std::move(recording), std::move(bootId)});
+        throttler = std::make_unique<ProcessThrottler>(
+            ProcessThrottler::Environment{table, signals, control, workspace, defaults, main,
+                                          std::move(recording), std::move(bootId), bandAvailable});
         return *throttler;
     }
     /// Hands a report over from the engine and lets the main queue fold it in.

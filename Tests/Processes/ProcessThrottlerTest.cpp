@@ -436,5 +436,33 @@ TEST_F(ProcessThrottlerFixture, WithoutAnActivationSourceNothingIsEverInFront) {
     EXPECT_TRUE(throttler->limits().empty());
 }
 
+// An ordinary desktop user (no CAP_SYS_NICE, RLIMIT_NICE 0) could never give a banded
+// process its priority back: no limit may claim the band then.
+TEST_F(ProcessThrottlerFixture, WithoutTheBandNothingIsSaidToBeOnTheEfficiencyCores) {
+    process(604, "/usr/bin/tool");
+    process(606, "/usr/bin/builder");
+    start(boot, false);
+
+    const auto error = refusal(*throttler, 604, "tool", spec(ThrottleKind::efficiency));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->bandUnavailable());
+    EXPECT_EQ(
+        error->text(),
+        "tool can't be moved to the efficiency cores: this session may not give a process its priority back "
+        "afterwards.");
+    EXPECT_TRUE(throttler->limits().empty());
+    EXPECT_TRUE(engine->sets().empty());
+
+    // A rule for the band makes no limit; a cap on a terminal process is not said to band it.
+    throttler->enforce({rule("builder", ThrottleKind::efficiency)}, false);
+    EXPECT_TRUE(throttler->limits().empty());
+    throttler->apply(604, "tool", spec(ThrottleKind::cap));
+    CapEngineStats terminal = stats({604}, 1.01);
+    terminal.soft = 1;
+    report({{ActiveLimit::manualId(604), terminal}});
+    ASSERT_EQ(throttler->limits().size(), 1u);
+    EXPECT_EQ(throttler->limits()[0].statusText(), "Runs in a terminal, so it is left running \u00B7 101%");
+}
+
 }  // namespace
 }  // namespace halvex

@@ -129,6 +129,13 @@ TEST(ActiveLimitTest, StatusTextFollowsTheFirstRuleThatApplies) {
         {limit(ThrottleKind::efficiency, 99.5, 0, 0), "On the efficiency cores, using 100%"},
     };
     for (const auto& [active, text] : cases) EXPECT_EQ(active.statusText(), text);
+
+    // Where the band is unavailable, terminal processes are left running.
+    for (const ThrottleKind kind : {ThrottleKind::cap, ThrottleKind::power, ThrottleKind::pause}) {
+        ActiveLimit unbanded = limit(kind, 101, 0, 0, 2, 2);
+        unbanded.bandAvailable = false;
+        EXPECT_EQ(unbanded.statusText(), "Runs in a terminal, so it is left running \u00B7 101%");
+    }
 }
 
 TEST(ActiveLimitTest, Ids) {
@@ -146,6 +153,9 @@ TEST(ThrottleErrorTest, TextFollowsTheFirstRuleThatApplies) {
         {ThrottleError(ESRCH, "cc1"), "cc1 is no longer running."},
         {ThrottleError(EPERM, "cupsd"), "cupsd belongs to another user or to macOS, so it can't be limited."},
         {ThrottleError(EIO, "disk"), "Could not limit disk: Input/output error"},
+        {ThrottleError(0, "top", false, false, true),
+         "top can't be moved to the efficiency cores: this session may not give a process its priority back "
+         "afterwards."},
     };
     for (const auto& [error, text] : cases) {
         EXPECT_EQ(error.text(), text);

@@ -39,7 +39,13 @@ trap cleanup EXIT
 # Both files are made complete under temporary names in their own folders first, so
 # that a failure leaves the installed files as they were.
 helper_tmp="$(mktemp "$tools/.$label.XXXXXX")"
-cp "$shipped" "$helper_tmp" || fail "Could not copy the helper."
+# The bundle belongs to the user: the daemon is copied without following a link (which
+# could point at a file only root may read) and without waiting on a FIFO, from the one
+# file opened, so that nothing can be swapped in between a check and the copy.
+dd if="$shipped" of="$helper_tmp" bs=65536 iflag=nofollow,nonblock status=none 2>/dev/null ||
+    fail "Could not copy the helper."
+{ [ -f "$helper_tmp" ] && [ ! -h "$helper_tmp" ] && [ -s "$helper_tmp" ]; } ||
+    fail "Could not copy the helper."
 chown 0:0 "$helper_tmp"
 chmod 0755 "$helper_tmp"
 

@@ -15,6 +15,8 @@ std::string ActiveLimit::ruleId(const Uuid& rule) {
 std::string ActiveLimit::statusText() const {
     if (lifted) return "In front, running at full speed";
     if (spec.kind != ThrottleKind::efficiency && processCount > 0 && processCount == softCount) {
+        if (!bandAvailable)
+            return "Runs in a terminal, so it is left running \u00B7 " + fixedText(cpuPercent, 0) + "%";
         return "Runs in a terminal, so it is kept on the efficiency cores instead \u00B7 " +
                fixedText(cpuPercent, 0) + "%";
     }

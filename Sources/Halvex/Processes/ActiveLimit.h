@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Halvex/Processes/ThrottleSpec.h"
-#include "Platform/Uuid.h"
 #include "Platform/Process/ProcessTable.h"
+#include "Platform/Uuid.h"
 
 namespace halvex {
 
@@ -24,6 +24,9 @@ struct ActiveLimit {
     double heldPercent = 0;  ///< share of the interval held stopped, whole percent
     bool lifted = false;     ///< lifted because its app is in front
     int softCount = 0;       ///< covered processes that run in a terminal
+    /// Whether processes can be put into the background band here and taken out of it
+    /// again; where they cannot, terminal processes are left running, not banded.
+    bool bandAvailable = true;
 
     bool operator==(const ActiveLimit&) const = default;
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Halvex/Processes/CrashGuardian.h"
+#include "Platform/Process/ServiceManager.h"
 
 namespace halvex {
 namespace {
@@ -24,6 +25,9 @@ bool sharedBlock = false;
 /// What each fatal signal did before the guard, restored by the handler.
 struct sigaction earlier[fatalSignals.size()];
 std::atomic<bool> installedFlag{false};
+/// What turns the slots' start times back into the kernel's, read once at installation
+/// while allocation is still allowed.
+SignalSafeProcess::StartClock startClock;
 
 std::mutex guardianMutex;
 CrashGuardian* watcher = nullptr;  // never freed: its pipe must stay open until the process ends
@@ -33,7 +37,7 @@ std::atomic<Pid> guardianProcess{0};
 void keepGuardian() {
     std::lock_guard lock(guardianMutex);
     if (!sharedBlock || watcher == nullptr || watcher->alive()) return;
-    *watcher = CrashGuardian::start(slotBlock, SignalSafeProcess::systemStartClock());
+    *watcher = CrashGuardian::start(slotBlock, startClock, &ServiceManager::user());
     guardianProcess.store(watcher->pid());
 }
 
@@ -90,10 +94,11 @@ CrashGuardSlots& CrashGuard::install() {
                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         sharedBlock = block != MAP_FAILED;
         slotBlock = sharedBlock ? static_cast<CrashGuardBlock*>(block) : new CrashGuardBlock();
+        startClock = SignalSafeProcess::systemStartClock();
         installHandlers();
-        watcher = new CrashGuardian(
-            sharedBlock ? CrashGuardian::start(slotBlock, SignalSafeProcess::systemStartClock())
-                        : CrashGuardian());
+        watcher = new CrashGuardian(sharedBlock
+                                        ? CrashGuardian::start(slotBlock, startClock, &ServiceManager::user())
+                                        : CrashGuardian());
         guardianProcess.store(watcher->pid());
         installedFlag.store(true);
     });
@@ -113,7 +118,10 @@ void CrashGuard::continueSlotted() noexcept {
     if (block == nullptr) return;
     for (std::size_t k = 0; k < CrashGuardSlots::capacity; ++k) {
         const Pid pid = std::atomic_ref<Pid>(block->stopped[k]).load(std::memory_order_relaxed);
-        if (pid > 1) ::kill(pid, SIGCONT);
+        // The slots trail membership by up to a pass: a pid freed since may belong to a
+        // newcomer, perhaps one its user stopped. Only the slotted process is continued.
+        // (A slot caught mid-rewrite pairs a pid with another's start and is left alone.)
+        if (pid > 1) SignalSafeProcess::signalIfStarted(pid, block->stoppedStarted[k], SIGCONT, startClock);
     }
 }
 

@@ -27,7 +27,8 @@ public:
     static bool installed();
     /// The guardian's pid; 0 when none runs.
     static Pid guardianPid();
-    /// Continues every slotted pid above 1. Async-signal-safe.
+    /// Continues every slotted pid above 1 that still has its slotted start time.
+    /// Async-signal-safe.
     static void continueSlotted() noexcept;
 };
 

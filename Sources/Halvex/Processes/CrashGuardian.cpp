@@ -68,7 +68,12 @@ void putRight(const CrashGuardBlock& block, const SignalSafeProcess::StartClock&
 
 }  // namespace
 
-CrashGuardian CrashGuardian::start(const CrashGuardBlock* block, SignalSafeProcess::StartClock clock) {
+std::string CrashGuardian::scopeName(Pid pid) {
+    return "halvex-guard-" + std::to_string(pid) + ".scope";
+}
+
+CrashGuardian CrashGuardian::start(const CrashGuardBlock* block, SignalSafeProcess::StartClock clock,
+                                   ServiceManager* manager) {
     CrashGuardian guardian;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return guardian;
@@ -90,13 +95,20 @@ CrashGuardian CrashGuardian::start(const CrashGuardBlock* block, SignalSafeProce
     // Until it has its own session, a signal to this group would still reach it.
     const pid_t group = ::getpgid(0);
     for (int tries = 0; tries < 2000 && ::getpgid(child) == group; ++tries) ::usleep(500);
+    // The manager moves it out of the application's control group, which a desktop
+    // session kills whole when it stops the application.
+    if (manager != nullptr) {
+        guardian.ownScope_ =
+            manager->startTransientScope(scopeName(child), child, "Halvex crash guardian") == 0;
+    }
     return guardian;
 }
 
 CrashGuardian::CrashGuardian(CrashGuardian&& other) noexcept
     : pid_(std::exchange(other.pid_, 0)),
       handle_(std::move(other.handle_)),
-      pipe_(std::exchange(other.pipe_, -1)) {}
+      pipe_(std::exchange(other.pipe_, -1)),
+      ownScope_(std::exchange(other.ownScope_, false)) {}
 
 CrashGuardian& CrashGuardian::operator=(CrashGuardian&& other) noexcept {
     if (this != &other) {
@@ -104,6 +116,7 @@ CrashGuardian& CrashGuardian::operator=(CrashGuardian&& other) noexcept {
         pid_ = std::exchange(other.pid_, 0);
         handle_ = std::move(other.handle_);
         pipe_ = std::exchange(other.pipe_, -1);
+        ownScope_ = std::exchange(other.ownScope_, false);
     }
     return *this;
 }
@@ -117,6 +130,7 @@ void CrashGuardian::stop() {
     pipe_ = -1;
     if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);  // reaped here once it has ended
     pid_ = 0;
+    ownScope_ = false;
     handle_ = PidFd();
 }
 

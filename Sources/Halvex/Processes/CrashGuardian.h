@@ -1,7 +1,10 @@
 #pragma once
 
+#include <string>
+
 #include "Halvex/Processes/CrashGuardBlock.h"
 #include "Platform/Process/PidFd.h"
+#include "Platform/Process/ServiceManager.h"
 #include "Platform/Process/SignalSafeProcess.h"
 
 namespace halvex {
@@ -11,7 +14,10 @@ namespace halvex {
 /// any reason it continues every process in the slots it shares with it and
 /// takes the banded ones out of the band, then exits. It runs in a session and
 /// process group of its own, so that whatever kills the application's group
-/// (a shell's job control, a supervisor) leaves it to do its work.
+/// (a shell's job control, a supervisor) leaves it to do its work; and, where
+/// the user's service manager is reachable, in a transient scope of its own, so
+/// that a desktop session killing the application's whole control group leaves
+/// it too. Where the manager is not reachable, the next start's recovery remains.
 ///
 /// A slot's process is acted on only while it still has the start time the
 /// slot records: a newcomer that took the pid is never touched.
@@ -24,8 +30,12 @@ class CrashGuardian {
 public:
     /// A guardian over `block`, which must be a shared mapping; not running
     /// (pid 0) when it could not be started. Returns once the guardian has left
-    /// the application's process group.
-    static CrashGuardian start(const CrashGuardBlock* block, SignalSafeProcess::StartClock clock);
+    /// the application's process group and `manager` (when given) has been asked
+    /// for its scope.
+    static CrashGuardian start(const CrashGuardBlock* block, SignalSafeProcess::StartClock clock,
+                               ServiceManager* manager = nullptr);
+    /// The name of the transient scope asked for the guardian `pid`.
+    static std::string scopeName(Pid pid);
 
     CrashGuardian() = default;
     CrashGuardian(CrashGuardian&& other) noexcept;
@@ -36,6 +46,8 @@ public:
     ~CrashGuardian();
 
     Pid pid() const { return pid_; }
+    /// Whether the service manager took the guardian into a scope of its own.
+    bool ownScope() const { return ownScope_; }
     /// Whether the guardian still runs.
     bool alive() const;
 
@@ -45,6 +57,7 @@ private:
     Pid pid_ = 0;
     PidFd handle_;
     int pipe_ = -1;  ///< the writing end: its closing is the application's death
+    bool ownScope_ = false;
 };
 
 }  // namespace halvex

@@ -9,6 +9,7 @@
 #include "Halvex/Processes/ProtectedProcesses.h"
 #include "Halvex/Processes/ThrottleError.h"
 #include "Platform/BootSession.h"
+#include "Platform/Process/BackgroundBand.h"
 #include "Platform/Utf8.h"
 
 namespace halvex {
@@ -35,7 +36,8 @@ bool sameIds(const std::vector<ActiveLimit>& a, const std::vector<ActiveLimit>& 
 ProcessThrottler::ProcessThrottler(MainQueue& main)
     : ProcessThrottler(Environment{ProcessTable::system(), ProcessSignals::system(), ProcessControl::system(),
                                    RunningApplications::system(), UserDefaults::standard(), main,
-                                   std::make_unique<CapLimitEngine>(), BootSession::identifier()}) {}
+                                   std::make_unique<CapLimitEngine>(), BootSession::identifier(),
+                                   BackgroundBand().available()}) {}
 
 ProcessThrottler::ProcessThrottler(Environment environment)
     : table_(environment.table),
@@ -45,7 +47,8 @@ ProcessThrottler::ProcessThrottler(Environment environment)
       recovery_({environment.table, environment.signals, environment.control, environment.defaults,
                  environment.bootId}),
       engine_(std::move(environment.engine)),
-      alive_(std::make_shared<ProcessThrottler*>(this)) {
+      alive_(std::make_shared<ProcessThrottler*>(this)),
+      bandAvailable_(environment.bandAvailable) {
     recovery_.recover();
 
     // Reports and activations arrive on other threads; both are handled on the
@@ -114,6 +117,9 @@ void ProcessThrottler::apply(Pid pid, const std::string& name, const ThrottleSpe
     }
     if (const int error = gate_.send(pid, 0); error != 0) throw ThrottleError(error, name);
     if (spec.kind == ThrottleKind::pause && !isFrontableApp(pid)) throw ThrottleError(0, name, false, true);
+    // A process moved into the band here would stay slowed for good.
+    if (spec.kind == ThrottleKind::efficiency && !bandAvailable_)
+        throw ThrottleError(0, name, false, false, true);
 
     // The manual limit takes the process over from any rule.
     std::vector<ActiveLimit> list;
@@ -172,7 +178,9 @@ void ProcessThrottler::enforce(const std::vector<ProcessRule>& rules, bool onBat
             for (std::size_t i = 0; i < applicable.size(); ++i) {
                 if (!applicable[i]->matches(executable)) continue;
                 // The first matching rule decides, also when it cannot take the process.
-                const bool usable = applicable[i]->spec.kind != ThrottleKind::pause || isFrontableApp(pid);
+                const ThrottleKind kind = applicable[i]->spec.kind;
+                const bool usable = (kind != ThrottleKind::pause || isFrontableApp(pid)) &&
+                                    (kind != ThrottleKind::efficiency || bandAvailable_);
                 if (usable && gate_.check(pid) == 0) matches[i].push_back(pid);
                 break;
             }
@@ -246,6 +254,7 @@ void ProcessThrottler::rememberRoots(const std::vector<ActiveLimit>& list) {
 }
 
 void ProcessThrottler::commit(std::vector<ActiveLimit> list) {
+    for (ActiveLimit& limit : list) limit.bandAvailable = bandAvailable_;
     const bool reconfigure = signatures(limits_) != signatures(list);
     if (list != limits_) publish(std::move(list));
     if (!reconfigure) return;

@@ -44,6 +44,9 @@ public:
         MainQueue& main;  ///< where reports and activations are handled
         std::unique_ptr<LimitEngine> engine;
         std::string bootId;
+        /// Whether processes put into the background band can be taken out of it again
+        /// from here; without it efficiency limits are refused.
+        bool bandAvailable = true;
     };
 
     using Observer = std::function<void(const std::vector<ActiveLimit>&)>;
@@ -69,13 +72,15 @@ public:
     void removeObserver(int id);
 
     /// Sets or replaces the manual limit of `pid`, shown as `name`. Throws
-    /// ThrottleError when the process may not be limited; nothing changes then.
+    /// ThrottleError when the process may not be limited, or when the limit is an
+    /// efficiency limit and the band is unavailable; nothing changes then.
     void apply(Pid pid, const std::string& name, const ThrottleSpec& spec);
     /// Drops the manual limit of `pid`, if any.
     void release(Pid pid);
     /// Drops the limit with the id `id`, manual or a rule's.
     void release(const std::string& id);
-    /// Rebuilds the rules' limits from `rules`; manual limits stay.
+    /// Rebuilds the rules' limits from `rules`; manual limits stay. Efficiency rules make
+    /// no limit while the band is unavailable.
     void enforce(const std::vector<ProcessRule>& rules, bool onBattery);
     /// The limit that covers `pid`, if any.
     std::optional<ActiveLimit> limit(Pid pid) const;
@@ -121,6 +126,7 @@ private:
     int nextObserver_ = 0;
     /// Cleared on destruction, so that work handed to the main queue finds the throttler gone.
     std::shared_ptr<ProcessThrottler*> alive_;
+    bool bandAvailable_;
 };
 
 }  // namespace halvex

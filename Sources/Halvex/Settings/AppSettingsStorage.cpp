@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Halvex/Settings/AppSettings.h"
+#include "Halvex/Settings/LenientJson.h"
 #include "Platform/UserDefaults.h"
 
 namespace halvex {
@@ -15,9 +16,9 @@ using nlohmann::json;
 std::optional<json> storedObject(const UserDefaults& defaults) {
     const auto bytes = defaults.dataValue(AppSettings::defaultsKey);
     if (!bytes) return std::nullopt;
-    json parsed = json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    return parsed;
+    // One number out of range costs its own key, not every setting.
+    return LenientJson::parseObject(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 /// Whether every key of a stored object that the settings know comes back

@@ -1,5 +1,7 @@
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -80,6 +82,15 @@ HelperReply HelperClient::exchange(const HelperRequest& request, double timeout)
     const auto address = UnixSocket::address(RootPrefix::resolve(socketPath));
     if (!address) throw HelperError::connection("socket path too long");
     if (const int error = socket.connect(*address); error != 0) throw connectFailure(error);
+    // Where the run folder is writable by others, whoever binds the path first would
+    // answer as the daemon: only a peer of root (the daemon) or of this very user (who
+    // can fool only themselves) is believed, and nothing is sent to anyone else.
+    const auto peer = socket.peerCredentials();
+    if (!peer) throw HelperError::connection("cannot tell who serves the socket");
+    if (peer->uid != 0 && peer->uid != ::geteuid()) {
+        throw HelperError::connection("the socket is served by another user (uid " +
+                                      std::to_string(peer->uid) + ")");
+    }
 
     std::string line = request.encode();
     line.push_back('\n');

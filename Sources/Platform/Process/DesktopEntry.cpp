@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Platform/Process/ProcFiles.h"
+#include "Platform/RegularFile.h"
 #include "Platform/Trimmed.h"
 #include "Platform/Utf8.h"
 
@@ -161,8 +161,12 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::stri
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::string& path, std::string_view language) {
     std::string text;
-    // One byte past the limit tells an enormous file from one that just fits.
-    if (!procfs::readFile(path, text, maxFileSize + 1)) return std::nullopt;
+    // Opened first, without waiting and without following a link, and only then looked
+    // at: a FIFO swapped in after any earlier look would otherwise hold the reader for ever.
+    if (RegularFile::read(path, text, {.limit = maxFileSize, .followLink = false}) !=
+        RegularFile::Result::read) {
+        return std::nullopt;
+    }
     auto entry = parse(text, language);
     if (entry) entry->path = path;
     return entry;

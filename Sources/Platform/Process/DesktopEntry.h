@@ -24,7 +24,8 @@ struct DesktopEntry {
     /// entry with a name, or is malformed (no [Desktop Entry] group, invalid
     /// UTF-8, too large). `language` is a locale such as "de_CH.UTF-8" or "".
     static std::optional<DesktopEntry> parse(std::string_view text, std::string_view language = {});
-    /// Reads and parses a file; nothing when it cannot be read or parsed.
+    /// Reads and parses a regular file (a link at the path is not followed); nothing when
+    /// it cannot be read or parsed.
     static std::optional<DesktopEntry> read(const std::string& path, std::string_view language = {});
 };
 

@@ -20,9 +20,7 @@ bool isPlainName(std::string_view name) {
 }
 
 std::optional<DesktopEntry> readRegular(const fs::path& path, std::string id, const std::string& language) {
-    std::error_code error;
-    // Only plain files are opened: a pipe would block the reader.
-    if (!fs::is_regular_file(path, error)) return std::nullopt;
+    // Only plain files are read, and nothing else found there is waited on (see DesktopEntry::read).
     auto entry = DesktopEntry::read(path.string(), language);
     if (entry) entry->id = std::move(id);
     return entry;

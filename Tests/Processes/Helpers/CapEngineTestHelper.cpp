@@ -13,6 +13,12 @@
 //                          wait   waits to be killed
 //                        The child is this program's own, so that a limiter
 //                        running as root may hold it.
+//   hold PID             holds PID (a process of the caller's) stopped under a
+//                        pause limit, prints "ready" once it is, and waits to
+//                        be killed
+//   crash PID STARTED    slots PID with the start time STARTED (µs since 1970)
+//                        as the engine would, and, without its guardian, dies
+//                        by SIGSEGV: only the signal handler acts on the slot.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -85,6 +91,26 @@ int limit(std::string_view kind, std::string_view how) {
     sleepForever();
 }
 
+int hold(Pid pid) {
+    static CapEngine engine;
+    engine.set({{"held", {pid}, {LimitConfig::Mode::pause()}}});
+    if (!waitUntilHeld(pid, false)) return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    sleepForever();
+}
+
+int crash(Pid pid, std::uint64_t started) {
+    CrashGuardSlots& slots = CrashGuard::install();
+    const CrashGuardSlots::Stopped slotted[] = {{pid, started}};
+    slots.fill(slotted, {});
+    const Pid guardian = CrashGuard::guardianPid();
+    if (guardian <= 0 || ::kill(guardian, SIGKILL) != 0) return 3;
+    ::waitpid(guardian, nullptr, 0);
+    ::raise(SIGSEGV);
+    return 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +121,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "limit" && argc == 4) return limit(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: %s threads N | band-available | limit pause|band segv|term|wait\n", argv[0]);
+    if (mode == "hold" && argc == 3 && parseNumber<Pid>(argv[2])) return hold(*parseNumber<Pid>(argv[2]));
+    if (mode == "crash" && argc == 4) {
+        const auto pid = parseNumber<Pid>(argv[2]);
+        const auto started = parseNumber<std::uint64_t>(argv[3]);
+        if (pid && started) return crash(*pid, *started);
+    }
+    std::fprintf(stderr,
+                 "usage: %s threads N | band-available | limit pause|band segv|term|wait | hold PID | crash "
+                 "PID STARTED\n",
+                 argv[0]);
     return 64;
 }

@@ -1,0 +1,47 @@
+#include "Platform/RegularFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Platform/UniqueFd.h"
+
+namespace halvex {
+
+RegularFile::Result RegularFile::read(const std::string& path, std::string& text, const Options& options,
+                                      struct stat* info) {
+    text.clear();
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (options.followLink ? 0 : O_NOFOLLOW);
+    const UniqueFd fd(::open(path.c_str(), flags));
+    if (!fd) {
+        if (errno == ENOENT || errno == ENOTDIR) return Result::missing;
+        // ELOOP: the link that was not to be followed; ENXIO: a socket.
+        if (errno == ELOOP || errno == ENXIO) return Result::notRegular;
+        return Result::failed;
+    }
+    struct stat status;
+    if (::fstat(fd.get(), &status) != 0) return Result::failed;
+    if (info != nullptr) *info = status;
+    if (!S_ISREG(status.st_mode)) return Result::notRegular;
+    if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > options.limit)
+        return Result::tooLarge;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count == 0) return Result::read;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            text.clear();
+            return Result::failed;
+        }
+        // The file may have grown since it was looked at.
+        if (text.size() + static_cast<std::size_t>(count) > options.limit) {
+            text.clear();
+            return Result::tooLarge;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+}  // namespace halvex
