@@ -83,6 +83,11 @@ public:
     /// Charges to full, holds an hour, discharges to 10 % and restores the limit.
     void startCalibration();
     void stopCalibration();
+    /// For the application's end: ends a running full charge, discharge or calibration
+    /// and applies the saved policy's limit, so that the hardware keeps the user's limit
+    /// once the application is gone; an adapter cut is left for the caller to release
+    /// after this. Unlike the other operations it waits for the engine's queue.
+    void endSessionForQuit();
     /// Prepares the hardware for system sleep.
     void handleWillSleep();
     /// Re-applies the policy after wake.

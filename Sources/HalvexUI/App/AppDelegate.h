@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 namespace halvex {
 
+class QtAlertPresenter;
 class StatusItemController;
 
 /// The application's launch, links, reopen and termination. It owns the model and
@@ -33,11 +35,14 @@ public:
     AppDelegate(std::shared_ptr<MainQueue> mainQueue, Options options, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    /// Watches SIGTERM (blocked by main()), offers the move, makes the model and the
-    /// status item and starts the model. False when the launch stops: the application
-    /// is being moved, or the model could not be made (`failure` says why).
-    bool didFinishLaunching();
-    /// Shuts the model down.
+    /// Watches SIGTERM (blocked by main()), offers the move, then makes the model and the
+    /// status item and starts the model. `launched` runs with true once the model runs,
+    /// with false when the launch stops: the application is being moved, or the model
+    /// could not be made (`failure` says why). Without a move offer to show it runs
+    /// before this returns; SIGTERM is heard while the offer is open.
+    void didFinishLaunching(std::function<void(bool launched)> launched);
+    /// Shuts the model down and lets it go, while the event loop and its queues still
+    /// work: nothing of the model is left for the loop's own teardown.
     void willTerminate();
     /// The user started the application again without links.
     void reopen();
@@ -50,11 +55,14 @@ public:
     const std::optional<std::string>& failure() const { return failure_; }
 
 private:
+    void launchModel(const std::function<void(bool)>& launched);
+
     std::shared_ptr<MainQueue> mainQueue_;
     Options options_;
     NotificationCenter notifications_;
     UrlHandler urls_;
     std::unique_ptr<SignalSource> terminationSource_;
+    std::shared_ptr<QtAlertPresenter> alerts_;
     std::optional<SystemModelServices> services_;
     std::shared_ptr<AppModel> model_;
     std::unique_ptr<AppModelChargeActions> chargeActions_;
