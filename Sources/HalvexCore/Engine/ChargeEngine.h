@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,7 +68,9 @@ public:
     void update(const BatterySnapshot& snapshot);
     /// Replaces the policy; the hardware follows at the next tick.
     void setPolicy(const ChargePolicy& policy);
-    /// Forgets what was applied and evaluates the latest snapshot at once.
+    /// Forgets what was applied and evaluates the latest snapshot at once. Of several
+    /// reasserts waiting on the queue only the last runs: it comes after everything the
+    /// others came after, and does their work.
     void reassert();
     /// Calls `callback` on the engine queue with a copy of the state.
     void currentState(StateCallback callback);
@@ -167,6 +170,8 @@ private:
     std::shared_ptr<Sleeper> sleeper_;
     UserDefaults* defaults_;
     std::shared_ptr<Callbacks> callbacks_;
+    /// Counts the reasserts asked for; one that finds a later one asked for is skipped.
+    std::atomic<std::uint64_t> reassertsAsked_ = 0;
 
     // Everything below is read and written on the queue only.
     ChargePolicy policy_;

@@ -96,6 +96,7 @@ void AppDelegate::launchModel(const std::function<void(bool)>& launched) {
 }
 
 void AppDelegate::willTerminate() {
+    waitingUrls_.clear();
     if (!model_) return;
     model_->shutdown();
     // Let go of the model here, not in the event loop's teardown: work still posted
@@ -120,7 +121,20 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::open(const std::vector<std::string>& urls) {
-    urls_.handle(urls);
+    const bool idle = waitingUrls_.empty();
+    waitingUrls_.insert(waitingUrls_.end(), urls.begin(), urls.end());
+    if (idle) openNext();
+}
+
+void AppDelegate::openNext() {
+    if (waitingUrls_.empty()) return;
+    const std::string url = std::move(waitingUrls_.front());
+    waitingUrls_.pop_front();
+    urls_.handle(std::string_view(url));
+    // Queued behind whatever is already posted, a quit included; gone with the delegate.
+    if (!waitingUrls_.empty())
+        QMetaObject::invokeMethod(
+            this, [this] { openNext(); }, Qt::QueuedConnection);
 }
 
 }  // namespace halvex

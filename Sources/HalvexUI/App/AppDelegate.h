@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,7 +47,9 @@ public:
     void willTerminate();
     /// The user started the application again without links.
     void reopen();
-    /// Performs links in the order given.
+    /// Performs links in the order given, after those still waiting: the first at once,
+    /// each further one in a later turn of the main loop, so that a quit asked for
+    /// meanwhile (SIGTERM) waits for one link, not for a whole burst of them.
     void open(const std::vector<std::string>& urls);
 
     AppModel* model() const { return model_.get(); }
@@ -56,6 +59,7 @@ public:
 
 private:
     void launchModel(const std::function<void(bool)>& launched);
+    void openNext();
 
     std::shared_ptr<MainQueue> mainQueue_;
     Options options_;
@@ -68,6 +72,7 @@ private:
     std::unique_ptr<AppModelChargeActions> chargeActions_;
     std::unique_ptr<StatusItemController> statusController_;
     std::optional<std::string> failure_;
+    std::deque<std::string> waitingUrls_;
 };
 
 }  // namespace halvex
