@@ -145,7 +145,9 @@ public:
 
     /// Starts the timers, the power-source observer and the updater; once.
     void start();
-    /// Stops the model and releases the hardware; blocks until the work queue is done.
+    /// Stops the model and releases the hardware: a full charge, discharge or calibration
+    /// still running is ended with the saved limit applied before the adapter cut is
+    /// released. Blocks until the engine's queue and the work queue are done.
     void shutdown();
     /// One battery read; with `requestFollowUpIfBusy`, one more after a read in flight.
     void refreshPowerSnapshot(bool requestFollowUpIfBusy);
