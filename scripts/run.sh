@@ -8,8 +8,12 @@
 # status item, the dashboard and the settings window, and stops everything at the end.
 #
 #   sudo bash scripts/run.sh [--for SECONDS]
+#   bash scripts/run.sh [--for SECONDS]        # as root where there is no sudo
 #
 # Without --for the application runs until it is quit (its menu's "Quit Halvex").
+# Only the programs it runs are built, in build/, the way CI builds (scripts/test.sh):
+# unoptimised with line tables, files compiled in batches, linked with lld, through
+# ccache; without the sanitizers, which the tests have and a demonstration needs not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 run_for=""
@@ -27,12 +31,24 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ "$(id -u)" -ne 0 ]; then
-  echo "run.sh starts the daemon as root: run it with sudo" >&2
+  echo "run.sh starts the daemon as root: run it with sudo, or as root (su -c 'bash scripts/run.sh')" >&2
   exit 1
 fi
 bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+build_started=$SECONDS
+configure=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
+           -DHALVEX_UNITY=ON -DHALVEX_SANITIZE= -DHALVEX_BENCHMARKS=OFF -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+if command -v ccache >/dev/null; then
+  configure+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+# What this script runs: the laptop and its stand-ins, the daemon, the examples that
+# talk to them, the application with its bundle, and the picture takers.
+targets=(halvex-machine halvex-system-profiler halvex-pmset halvex-launchctl halvex-osascript
+         com.halvex.helper example-HelperCall example-SMCKeys example-Battery example-NativeLimit
+         example-ChargeControl example-EngineAtLimit Halvex HalvexBundle example-ScreenGrab example-StatusMenu)
+cmake -S . -B build "${configure[@]}" >/dev/null
+cmake --build build -j"$(nproc)" --target "${targets[@]}"
+echo "built in $((SECONDS - build_started)) s"
 
 machine=build/Sources/Machine/halvex-machine
 helper=build/Sources/HalvexHelper/com.halvex.helper

@@ -48,5 +48,6 @@ void subPaneScreens(Pictures& pictures);
 void dashboardScreens(Pictures& pictures);
 void energyScreens(Pictures& pictures);
 void onboardingScreens(Pictures& pictures);
+void alertScreens(Pictures& pictures);
 
 }  // namespace halvex

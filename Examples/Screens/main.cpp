@@ -35,5 +35,6 @@ int main(int argc, char** argv) {
     halvex::dashboardScreens(pictures);
     halvex::energyScreens(pictures);
     halvex::onboardingScreens(pictures);
+    halvex::alertScreens(pictures);
     return pictures.ok() ? 0 : 1;
 }

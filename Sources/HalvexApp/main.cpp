@@ -54,13 +54,15 @@ int main(int argc, char** argv) {
     delegate = &appDelegate;
     int failed = 0;
     QTimer::singleShot(0, &app, [&] {
-        if (appDelegate.didFinishLaunching()) {
-            appDelegate.open(urls);
-        } else if (appDelegate.failure()) {
-            std::fprintf(stderr, "Halvex: %s\n", appDelegate.failure()->c_str());
-            failed = 1;
-            QApplication::quit();
-        }
+        appDelegate.didFinishLaunching([&](bool launched) {
+            if (launched) {
+                appDelegate.open(urls);
+            } else if (appDelegate.failure()) {
+                std::fprintf(stderr, "Halvex: %s\n", appDelegate.failure()->c_str());
+                failed = 1;
+                QApplication::quit();
+            }
+        });
     });
     QObject::connect(&app, &QApplication::aboutToQuit, [&] { appDelegate.willTerminate(); });
     const int status = app.exec();

@@ -129,6 +129,29 @@ TEST(AppModelOnLaptopTest, SleepIsDisabledWhileRunningAndRestoredByShutdown) {
     EXPECT_FALSE(status.adapterCut);
 }
 
+TEST(AppModelOnLaptopTest, QuitDuringADischargeLeavesTheSavedLimitOnTheBand) {
+    AppModelOnLaptop rig([](AppSettings& s) { s.policy.upperLimit = 70; });
+    rig.laptop.machine().setCharge(66);
+    rig.laptop.machine().plug();
+    ASSERT_TRUE(rig.waitUntilServing());
+    AppModel& model = rig.start();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.status().limitPercent == 70; }, 60));
+    model.engine().startDischarge(50, false);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.status().adapterCut; }, 60));
+    ASSERT_NE(rig.status().limitPercent, 70);
+
+    model.shutdown();
+    rig.settle();
+    EXPECT_FALSE(rig.status().adapterCut);
+    EXPECT_EQ(rig.status().limitPercent, 70);
+    // Without the application the laptop charges up to the limit and holds there.
+    for (int minute = 0; minute < 60; ++minute) rig.laptop.advance(60);
+    const auto status = rig.status();
+    EXPECT_GE(status.levelPercent, 69.0);
+    EXPECT_LE(status.levelPercent, 71.0);
+    EXPECT_FALSE(status.charging);
+}
+
 }  // namespace
 }  // namespace halvex
 

@@ -206,25 +206,80 @@ TEST_F(Automations, RestoringSleepWithoutTheDaemonAsksForTheHelper) {
     EXPECT_TRUE(model().sleepSettingApplied());
 }
 
-TEST_F(Automations, ADaemonThatRestartedIsAskedAgain) {
-    HelperStatus first("2.0", 10, false, true, false, std::nullopt, "smc", Date{100}, std::nullopt, 2);
-    hardware->engineSide.setHelperStatus(first);
+/// The daemon's status: whether it holds sleep off, and when it started.
+HelperStatus daemonHolding(bool sleepOff, double startedAt) {
+    return HelperStatus("2.0", 10, false, sleepOff, false, std::nullopt, "smc", Date{startedAt}, std::nullopt,
+                        2);
+}
+
+TEST_F(Automations, SleepLetGoByTheDaemonIsSwitchedOffAgainOncePerChange) {
+    hardware->engineSide.setHelperStatus(daemonHolding(true, 100));
     changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
     tickOnce();
     tickOnce();
-    ASSERT_EQ(hardware->switches().size(), 1u);
-    // The same daemon, whose status is older than the switch, is believed.
-    HelperStatus stale = first;
-    stale.sleepDisabledByHelper = false;
-    hardware->engineSide.setHelperStatus(stale);
+    ASSERT_EQ(hardware->switches(), std::vector<std::string>{"sleep(true)"});
+
+    struct Step {
+        std::string what;
+        HelperStatus status;
+        std::size_t switchesAfter;
+    };
+    // Each change from held to let go is followed by one switch, whatever follows.
+    const std::vector<Step> steps = {
+        {"still held", daemonHolding(true, 100), 1},
+        {"its watchdog re-enabled sleep", daemonHolding(false, 100), 2},
+        {"still let go: no second try", daemonHolding(false, 100), 2},
+        {"held again", daemonHolding(true, 100), 2},
+        {"let go again", daemonHolding(false, 100), 3},
+        {"a restarted daemon", daemonHolding(false, 200), 4},
+    };
+    for (const auto& step : steps) {
+        hardware->engineSide.setHelperStatus(step.status);
+        tickOnce();
+        tickOnce();
+        EXPECT_EQ(hardware->switches().size(), step.switchesAfter) << step.what;
+    }
+    EXPECT_EQ(hardware->switches().back(), "sleep(true)");
+    EXPECT_FALSE(model().errorMessage.get().has_value());
+}
+
+TEST_F(Automations, AFailedReapplyIsTriedAgainOnlyWhenTheSettingChangesOrTheDaemonRestarts) {
+    hardware->engineSide.setHelperStatus(daemonHolding(true, 100));
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
     tickOnce();
-    EXPECT_EQ(hardware->switches().size(), 1u);
-    // A new daemon that does not hold sleep off gets the switch again.
-    HelperStatus restarted("2.0", 11, false, false, false, std::nullopt, "smc", Date{200}, std::nullopt, 2);
-    hardware->engineSide.setHelperStatus(restarted);
     tickOnce();
+    ASSERT_TRUE(model().sleepSettingApplied());
+
+    hardware->failSwitches("The helper timed out.");
+    hardware->engineSide.setHelperStatus(daemonHolding(false, 100));
     tickOnce();
-    EXPECT_EQ(hardware->switches(), (std::vector<std::string>{"sleep(true)", "sleep(true)"}));
+    ASSERT_EQ(hardware->switches().size(), 2u);
+    EXPECT_EQ(model().errorMessage.get(), std::optional<std::string>("The helper timed out."));
+    // Dismissed, and not shown again by the ticks that follow.
+    model().errorMessage.set(std::nullopt);
+    for (int i = 0; i < 5; ++i) tickOnce();
+    EXPECT_EQ(hardware->switches().size(), 2u);
+    EXPECT_FALSE(model().errorMessage.get().has_value());
+
+    // Switched off and on again: tried at once, and it works.
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = false; });
+    tickOnce();
+    hardware->failSwitches(std::nullopt);
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
+    tickOnce();
+    EXPECT_EQ(hardware->switches().size(), 3u);
+    EXPECT_TRUE(model().sleepSettingApplied());
+
+    // Let go and failed again; then another daemon runs: one more try.
+    hardware->engineSide.setHelperStatus(daemonHolding(true, 100));
+    tickOnce();
+    hardware->failSwitches("The helper timed out.");
+    hardware->engineSide.setHelperStatus(daemonHolding(false, 100));
+    for (int i = 0; i < 3; ++i) tickOnce();
+    EXPECT_EQ(hardware->switches().size(), 4u);
+    hardware->engineSide.setHelperStatus(daemonHolding(false, 200));
+    for (int i = 0; i < 3; ++i) tickOnce();
+    EXPECT_EQ(hardware->switches().size(), 5u);
 }
 
 TEST_F(Automations, AHungSleepSwitchDoesNotBlockTheMainThreadOrRepeat) {

@@ -278,5 +278,58 @@ TEST_F(HelperInstallModelTest, UninstallOutcomes) {
     EXPECT_EQ(model().helperState(), HelperState::notInstalled());
 }
 
+TEST_F(HelperInstallModelTest, AfterRemovalNothingOfTheSleepSwitchIsLeft) {
+    daemonAnswers(2);
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
+    tickOnce();
+    tickOnce();
+    ASSERT_TRUE(model().sleepSettingApplied());
+
+    scripts.answer(0, "");
+    model().uninstallHelper();
+    settle();
+    ASSERT_EQ(model().statusMessage.get(), "Helper removed. macOS is now managing charging normally.");
+    EXPECT_FALSE(model().sleepSettingApplied());
+    const auto sent = hardware->switches();
+    EXPECT_EQ(sent, (std::vector<std::string>{"sleep(true)", "sleep(false)"}));
+
+    // The daemon is gone from the next probe on.
+    hardware->engineSide.setHelperAvailable(false);
+    hardware->engineSide.setHelperStatus(std::nullopt);
+    hardware->setFilesInstalled(false);
+    hardware->setProbe(HelperProbe::missingSocket());
+
+    for (int i = 0; i < 5; ++i) tickOnce();
+    EXPECT_EQ(hardware->switches(), sent);
+    EXPECT_EQ(model().errorMessage.get(), std::nullopt);
+}
+
+TEST_F(HelperInstallModelTest, TheTickGoesOnWhileAnAlertWaitsForItsAnswer) {
+    completeOnboarding();
+    alerts->holdAnswers = true;
+    daemonAnswers(1);
+    setReading(reading(60, true));
+    model().start();
+    settle();
+    ASSERT_EQ(alerts->openAlerts(), 1u);
+    ASSERT_EQ(alerts->shown[0].message, "Finish updating Halvex");
+
+    // Twenty seconds with the alert open: every tick runs, the daemon hears from the
+    // application and the engine and the history get the readings.
+    const auto ticks = model().ticks();
+    const auto recorded = history->recorded.size();
+    const int heartbeats = hardware->heartbeats();
+    advance(20);
+    EXPECT_EQ(model().ticks(), ticks + 10);
+    EXPECT_GT(hardware->heartbeats(), heartbeats);
+    EXPECT_EQ(history->recorded.size(), recorded + 10);
+    EXPECT_EQ(alerts->shown.size(), 1u);
+
+    // The answer, when it comes, does what the button says.
+    alerts->answer(AlertAnswer{0, false});
+    settle();
+    EXPECT_EQ(scripts.promptRuns().size(), 1u);
+}
+
 }  // namespace
 }  // namespace halvex::test

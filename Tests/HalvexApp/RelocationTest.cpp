@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "Halvex/HelperSetup/HelperInstallError.h"
 #include "Platform/Desktop/Trash.h"
 #include "Platform/UserDefaults.h"
+#include "Support/PlatformRecorders.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TempDirectory.h"
 
@@ -227,21 +230,14 @@ TEST(RelocationCommandTest, TheShellRunsTheQuotedCommandAndTheRelaunchScriptAsWr
     EXPECT_EQ(readFile(destination + "/Contents/MacOS/Halvex.ran"), "relaunched\n");
 }
 
-/// Answers the move offer as scripted and records what it was shown.
-class ScriptedPrompt final : public MoveOfferPrompt {
-public:
-    Answer answer;
-    int activations = 0;
-    std::vector<std::string> shown;
-    void activate() override { ++activations; }
-    Answer ask(const std::string& message, const std::string& text, bool suppression) override {
-        shown.push_back(message + " | " + text + (suppression ? " | box" : ""));
-        return answer;
-    }
-    void showFailure(const std::string& message, const std::string& text) override {
-        shown.push_back(message + " | " + text);
-    }
-};
+/// One offer run to its answer; what `done` said, or nothing while the alert is open.
+std::optional<bool> offerOnce(const AppLocation& location, bool developmentBuild, UserDefaults& defaults,
+                              ScriptedAlertPresenter& alerts, std::function<void()> move) {
+    std::optional<bool> relocating;
+    MoveOffer::offer(location, developmentBuild, defaults, alerts, std::move(move),
+                     [&relocating](bool moving) { relocating = moving; });
+    return relocating;
+}
 
 TEST(MoveOfferTest, WhoIsAskedAndWhatTheAnswersDo) {
     TempDirectory folder;
@@ -249,35 +245,56 @@ TEST(MoveOfferTest, WhoIsAskedAndWhatTheAnswersDo) {
     const auto inFolder = AppLocation::of("/home/ann/Downloads/Halvex.app", "/home/ann");
     const auto onImage = AppLocation::of("/media/ann/x/Halvex.app", "/home/ann");
     const auto installed = AppLocation::of("/home/ann/Applications/Halvex.app", "/home/ann");
-    ScriptedPrompt prompt;
+    ScriptedAlertPresenter alerts;
     int moves = 0;
     const auto move = [&moves] { ++moves; };
 
-    EXPECT_FALSE(MoveOffer::offer(installed, false, defaults, prompt, move));
-    EXPECT_FALSE(MoveOffer::offer(inFolder, true, defaults, prompt, move));
-    EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_EQ(offerOnce(installed, false, defaults, alerts, move), false);
+    EXPECT_EQ(offerOnce(inFolder, true, defaults, alerts, move), false);
+    EXPECT_TRUE(alerts.shown.empty());
 
-    prompt.answer = {false, true};
-    EXPECT_FALSE(MoveOffer::offer(inFolder, false, defaults, prompt, move));
-    EXPECT_EQ(prompt.shown.back(),
-              std::string(MoveOffer::message) + " | " + MoveOffer::folderText + " | box");
+    // Nothing goes on while the alert is open; then "Not Now" with the box ticked.
+    alerts.holdAnswers = true;
+    std::optional<bool> relocating;
+    MoveOffer::offer(inFolder, false, defaults, alerts, move,
+                     [&relocating](bool moving) { relocating = moving; });
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown.back(), (Alert{MoveOffer::message,
+                                          MoveOffer::folderText,
+                                          {"Move to Applications", "Not Now"},
+                                          "Don't ask again"}));
+    EXPECT_EQ(relocating, std::nullopt);
+    alerts.answer(AlertAnswer{1, true});
+    EXPECT_EQ(relocating, false);
     EXPECT_EQ(defaults.boolValue(MoveOffer::suppressKey), true);
-    // Suppressed for an ordinary folder, never for a download.
-    prompt.shown.clear();
-    EXPECT_FALSE(MoveOffer::offer(inFolder, false, defaults, prompt, move));
-    EXPECT_TRUE(prompt.shown.empty());
-    prompt.answer = {true, false};
-    EXPECT_TRUE(MoveOffer::offer(onImage, false, defaults, prompt, move));
-    EXPECT_EQ(prompt.shown.back(), std::string(MoveOffer::message) + " | " + MoveOffer::downloadText);
-    EXPECT_EQ(moves, 1);
-    EXPECT_EQ(prompt.activations, 2);
+    alerts.holdAnswers = false;
 
-    // A failed move is shown and the launch goes on.
-    EXPECT_FALSE(MoveOffer::offer(onImage, false, defaults, prompt, [] {
-        throw HelperInstallError::failed(Relocation::failureSummary, "detail");
-    }));
-    EXPECT_EQ(prompt.shown.back(),
-              std::string(MoveOffer::failureMessage) + " | " + Relocation::failureSummary);
+    // Suppressed for an ordinary folder, never for a download.
+    alerts.shown.clear();
+    EXPECT_EQ(offerOnce(inFolder, false, defaults, alerts, move), false);
+    EXPECT_TRUE(alerts.shown.empty());
+    alerts.answers = {0};
+    EXPECT_EQ(offerOnce(onImage, false, defaults, alerts, move), true);
+    EXPECT_EQ(alerts.shown.back(),
+              (Alert{MoveOffer::message, MoveOffer::downloadText, {"Move to Applications", "Not Now"}, ""}));
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(alerts.activations, 2);
+
+    // A failed move is shown, and the launch goes on once it was seen.
+    alerts.holdAnswers = true;
+    alerts.shown.clear();
+    relocating.reset();
+    MoveOffer::offer(
+        onImage, false, defaults, alerts,
+        [] { throw HelperInstallError::failed(Relocation::failureSummary, "detail"); },
+        [&relocating](bool moving) { relocating = moving; });
+    alerts.answer(AlertAnswer{0, false});
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown.back(),
+              (Alert{MoveOffer::failureMessage, Relocation::failureSummary, {"OK"}, ""}));
+    EXPECT_EQ(relocating, std::nullopt);
+    alerts.answer(AlertAnswer{0, false});
+    EXPECT_EQ(relocating, false);
 }
 
 }  // namespace

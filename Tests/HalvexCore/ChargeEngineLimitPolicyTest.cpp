@@ -78,6 +78,24 @@ TEST(ChargeEngineLimitPolicyTest, ThrottlesAttemptsButReassertBypassesIt) {
     EXPECT_EQ(h.takeActions(), Strings{"applyLimit(80)"});
 }
 
+TEST(ChargeEngineLimitPolicyTest, OfManyReassertsWaitingOnlyTheLastRunsWithTheLastPolicy) {
+    ChargeEngineHarness h;
+    h.tick(charging(60));
+    h.takeActions();
+    h.queue->sync([&h] {
+        // Queued behind this: a burst of limit changes, each followed by a reassert.
+        for (int limit = 70; limit <= 79; ++limit) {
+            ChargePolicy policy;
+            policy.upperLimit = limit;
+            h.engine->setPolicy(policy);
+            h.engine->reassert();
+        }
+    });
+    h.settle();
+    EXPECT_EQ(h.takeActions(), Strings{"applyLimit(79)"});
+    EXPECT_EQ(h.state().policy.upperLimit, 79);
+}
+
 TEST(ChargeEngineLimitPolicyTest, ReassertBeforeAnySnapshotOnlyPublishes) {
     ChargeEngineHarness h;
     h.engine->reassert();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -488,6 +489,45 @@ TEST(ChargeEngineDischargeTest, StartsDuringAnotherSessionAreRefusedAndTheSessio
 }
 
 // Sleep and wake -------------------------------------------------------------
+
+// The application's end ---------------------------------------------------
+
+TEST(ChargeEngineQuitTest, ASessionRunningAtQuitPutsTheSavedLimitBackAndLeavesTheCutToTheCaller) {
+    struct Case {
+        std::string name;
+        std::function<void(ChargeEngine&)> start;
+        Strings actionsAtQuit;
+    };
+    const std::vector<Case> cases = {
+        {"full charge", [](ChargeEngine& e) { e.startTopUp(60); }, {"applyLimit(70)"}},
+        {"discharge", [](ChargeEngine& e) { e.startDischarge(50, false); }, {"applyLimit(70)"}},
+        {"calibration", [](ChargeEngine& e) { e.startCalibration(); }, {"applyLimit(70)"}},
+        {"no session", [](ChargeEngine&) {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChargePolicy policy;
+        policy.upperLimit = 70;
+        ChargeEngineHarness h(policy);
+        h.tick(charging(64));
+        c.start(*h.engine);
+        h.settle();
+        const bool cut = h.hardware->adapterCut();
+        h.takeActions();
+        h.takeEvents();
+
+        // Waits for the engine: the limit is back before this returns.
+        h.engine->endSessionForQuit();
+        EXPECT_EQ(h.takeActions(), c.actionsAtQuit);
+        EXPECT_EQ(h.hardware->adapterCut(), cut);
+        h.settle();
+        EXPECT_EQ(h.state().mode, EngineMode::normal());
+        EXPECT_EQ(h.state().sessionTarget, std::nullopt);
+        // Ending for the quit is no finished session and no calibration done.
+        EXPECT_EQ(h.takeEvents(), Strings{});
+        EXPECT_EQ(h.state().calibratedAt, std::nullopt);
+    }
+}
 
 TEST(ChargeEngineSleepTest, SleepEndsADischargeOrKeepsItWithoutItsCut) {
     for (const bool autoStop : {true, false}) {

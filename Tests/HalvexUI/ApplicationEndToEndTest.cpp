@@ -14,12 +14,15 @@
 #include "EventLoopWait.h"
 #include "Halvex/App/SingleInstance.h"
 #include "Halvex/App/SingleInstanceMessage.h"
+#include "Halvex/Settings/AppSettings.h"
 #include "HalvexUI/App/AppDelegate.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
 #include "Platform/Dispatch/SignalMask.h"
+#include "Platform/LoginItems/LoginItemStatus.h"
 #include "Platform/Qt/QtMainQueue.h"
 #include "Platform/Subprocess.h"
+#include "Platform/UserDefaults.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/TempDirectory.h"
@@ -84,7 +87,9 @@ TEST_F(ApplicationEndToEndTest, LaterLaunchesHandTheirLinksToTheRunningApplicati
             SingleInstance::claim(singleInstanceSocketPath(), {}, mainQueue,
                                   [&delegate](std::vector<std::string> urls) { delegate.open(urls); });
         ASSERT_EQ(outcome, SingleInstance::Outcome::primary);
-        ASSERT_TRUE(delegate.didFinishLaunching()) << delegate.failure().value_or("");
+        bool launched = false;
+        delegate.didFinishLaunching([&launched](bool ok) { launched = ok; });
+        ASSERT_TRUE(launched) << delegate.failure().value_or("");
         ASSERT_TRUE(processEventsUntil([&] { return delegate.model()->helperAvailable.get(); }));
 
         EXPECT_EQ(launch({"halvex://limit/70"}), 0);
@@ -107,6 +112,18 @@ TEST_F(ApplicationEndToEndTest, LaterLaunchesHandTheirLinksToTheRunningApplicati
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
+/// Waits (generously: the machine may be busy) for the application to end; its exit
+/// status, or -1 when it did not end.
+int exitStatusAfter(pid_t pid) {
+    int status = -1;
+    if (!processEventsUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST_F(ApplicationEndToEndTest, SigtermEndsTheApplicationCleanly) {
     pid_t pid = 0;
     ASSERT_EQ(Subprocess::start(HALVEX_APP_PROGRAM, {}, pid), 0);
@@ -115,14 +132,46 @@ TEST_F(ApplicationEndToEndTest, SigtermEndsTheApplicationCleanly) {
     // A few ticks: the daemon hears from the application.
     processEventsUntil([] { return false; }, 3000);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    int status = -1;
-    ASSERT_TRUE(processEventsUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(exitStatusAfter(pid), 0);
     EXPECT_FALSE(laptop.machine().status().adapterCut);
     EXPECT_FALSE(laptop.machine().system().powerSettings().sleepDisabled);
     EXPECT_TRUE(fs::exists(user.home.file("data/halvex/history.json")));
     EXPECT_FALSE(fs::exists(singleInstanceSocketPath()));
+}
+
+TEST_F(ApplicationEndToEndTest, SigtermEndsTheApplicationWhileAnAlertIsOpen) {
+    // The daemon's job switched off in Background approval: after onboarding, the first
+    // tick shows the approval alert, which nobody answers.
+    laptop.machine().launch().setApproval("com.halvex.helper", LoginItemStatus::requiresApproval);
+    {
+        UserDefaults defaults(UserDefaults::defaultFolder());
+        AppSettings settings =
+            AppSettings::loadOrInitial(defaults, [] { return ChargePolicy::defaultPolicy(); });
+        settings.hasCompletedOnboarding = true;
+        ASSERT_TRUE(settings.save(defaults));
+    }
+    pid_t pid = 0;
+    ASSERT_EQ(Subprocess::start(HALVEX_APP_PROGRAM, {}, pid), 0);
+    ASSERT_TRUE(processEventsUntil([] { return SingleInstance::handOver(singleInstanceSocketPath(), {}); }));
+    // A few ticks with the alert open; links are still taken.
+    processEventsUntil([] { return false; }, 3000);
+    EXPECT_TRUE(SingleInstance::handOver(singleInstanceSocketPath(), {"halvex://limit/75"}));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(exitStatusAfter(pid), 0);
+}
+
+TEST_F(ApplicationEndToEndTest, SigtermRightAfterABurstOfLinksEndsTheApplication) {
+    pid_t pid = 0;
+    ASSERT_EQ(Subprocess::start(HALVEX_APP_PROGRAM, {}, pid), 0);
+    ASSERT_TRUE(processEventsUntil([] { return SingleInstance::handOver(singleInstanceSocketPath(), {}); }));
+    // Each link changes the limit: work for the engine, whose answers queue up for the
+    // main thread while the application ends.
+    std::vector<std::string> links;
+    for (int i = 0; i < 1000; ++i) links.push_back("halvex://limit/" + std::to_string(60 + i % 40));
+    ASSERT_TRUE(SingleInstance::handOver(singleInstanceSocketPath(), links));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(exitStatusAfter(pid), 0);
+    EXPECT_FALSE(laptop.machine().status().adapterCut);
 }
 
 }  // namespace

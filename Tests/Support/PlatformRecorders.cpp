@@ -1,5 +1,6 @@
 #include "Support/PlatformRecorders.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "Platform/LoginItems/LoginItemStatus.h"
@@ -21,11 +22,21 @@ std::vector<UserNotification> RecordingNotificationCenter::delivered() const {
     return delivered_;
 }
 
-std::size_t ScriptedAlertPresenter::runModal(const Alert& alert) {
+void ScriptedAlertPresenter::present(const Alert& alert, Completion completion) {
     shown.push_back(alert);
-    if (answers.empty()) return 0;
+    if (holdAnswers) {
+        held_.push_back(std::move(completion));
+        return;
+    }
     const std::size_t index = std::min(shown.size() - 1, answers.size() - 1);
-    return answers[index];
+    completion(AlertAnswer{answers.empty() ? 0 : answers[index], false});
+}
+
+void ScriptedAlertPresenter::answer(AlertAnswer answer) {
+    if (held_.empty()) return;
+    auto completion = std::move(held_.front());
+    held_.erase(held_.begin());
+    completion(answer);
 }
 
 LoginItemStatus ScriptedBackgroundApproval::status() const {

@@ -44,15 +44,26 @@ public:
     int clears = 0;
 };
 
-/// Answers every alert with the next scripted button (the last one again when they run out).
+/// Answers every alert at once with the next scripted button (the last one again when they
+/// run out), or holds it open like a user who never answers.
 class ScriptedAlertPresenter final : public AlertPresenter {
 public:
+    /// The buttons pressed, one per alert in turn; the last one repeats.
     std::vector<std::size_t> answers{0};
+    /// Alerts stay open, their completions kept, until `answer` is called.
+    bool holdAnswers = false;
     std::vector<Alert> shown;
     int activations = 0;
 
     void activateApplication() override { ++activations; }
-    std::size_t runModal(const Alert& alert) override;
+    void present(const Alert& alert, Completion completion) override;
+    /// Alerts held open and not answered yet.
+    std::size_t openAlerts() const { return held_.size(); }
+    /// Answers the oldest alert held open.
+    void answer(AlertAnswer answer);
+
+private:
+    std::vector<Completion> held_;
 };
 
 /// Reports a scripted status for every job and counts the settings pages opened.

@@ -6,29 +6,46 @@
 
 namespace halvex {
 
-bool MoveOffer::offer(const AppLocation& location, bool developmentBuild, UserDefaults& defaults,
-                      MoveOfferPrompt& prompt, const std::function<void()>& move) {
-    if (location.kind() == AppLocation::Kind::applications || developmentBuild) return false;
+void MoveOffer::offer(const AppLocation& location, bool developmentBuild, UserDefaults& defaults,
+                      AlertPresenter& alerts, std::function<void()> move, std::function<void(bool)> done) {
+    if (location.kind() == AppLocation::Kind::applications || developmentBuild) {
+        done(false);
+        return;
+    }
     const bool inFolder = location.kind() == AppLocation::Kind::folder;
-    if (inFolder && defaults.boolValue(suppressKey).value_or(false)) return false;
+    if (inFolder && defaults.boolValue(suppressKey).value_or(false)) {
+        done(false);
+        return;
+    }
 
-    prompt.activate();
-    const auto answer = prompt.ask(message, inFolder ? folderText : downloadText, inFolder);
-    if (answer.suppress) {
-        try {
-            defaults.setBool(suppressKey, true);
-        } catch (const std::exception&) {
-            // Asked again next time; nothing else depends on it.
-        }
-    }
-    if (!answer.move) return false;
-    try {
-        move();
-        return true;
-    } catch (const std::exception& error) {
-        prompt.showFailure(failureMessage, error.what());
-        return false;
-    }
+    alerts.activateApplication();
+    const Alert alert{message,
+                      inFolder ? folderText : downloadText,
+                      {moveButton, laterButton},
+                      inFolder ? suppressBox : ""};
+    alerts.present(alert,
+                   [&defaults, &alerts, move = std::move(move), done = std::move(done)](AlertAnswer answer) {
+                       if (answer.checked) {
+                           try {
+                               defaults.setBool(suppressKey, true);
+                           } catch (const std::exception&) {
+                               // Asked again next time; nothing else depends on it.
+                           }
+                       }
+                       if (answer.button != 0) {
+                           done(false);
+                           return;
+                       }
+                       try {
+                           move();
+                       } catch (const std::exception& error) {
+                           // The launch goes on from where the bundle is once the failure was seen.
+                           alerts.present(Alert{failureMessage, error.what(), {"OK"}, ""},
+                                          [done](AlertAnswer) { done(false); });
+                           return;
+                       }
+                       done(true);
+                   });
 }
 
 }  // namespace halvex

@@ -4,30 +4,11 @@
 #include <string>
 
 #include "Halvex/HelperSetup/AppLocation.h"
+#include "Platform/Desktop/AlertPresenter.h"
 
 namespace halvex {
 
 class UserDefaults;
-
-/// The alerts of the offer to move into the Applications folder.
-class MoveOfferPrompt {
-public:
-    struct Answer {
-        bool move = false;
-        /// The "Don't ask again" box was ticked.
-        bool suppress = false;
-    };
-
-    virtual ~MoveOfferPrompt() = default;
-    /// Brings the application to the front.
-    virtual void activate() = 0;
-    /// Asks with the buttons "Move to Applications" and "Not Now", and the box
-    /// "Don't ask again" when `showSuppression`.
-    virtual Answer ask(const std::string& message, const std::string& informativeText,
-                       bool showSuppression) = 0;
-    /// Reports a failed move.
-    virtual void showFailure(const std::string& message, const std::string& informativeText) = 0;
-};
 
 /// Offers, at launch, to move the application out of a download or an ordinary
 /// folder into the Applications folder.
@@ -41,11 +22,17 @@ public:
         "Halvex is running straight from the download. Move it to Applications so it can install its helper "
         "and update itself.";
     static constexpr const char* failureMessage = "Halvex couldn't move itself";
+    static constexpr const char* moveButton = "Move to Applications";
+    static constexpr const char* laterButton = "Not Now";
+    static constexpr const char* suppressBox = "Don't ask again";
 
-    /// True when the application is being moved and relaunched and the launch must
-    /// stop; `move` does the move and throws on failure.
-    static bool offer(const AppLocation& location, bool developmentBuild, UserDefaults& defaults,
-                      MoveOfferPrompt& prompt, const std::function<void()>& move);
+    /// Calls `done` with true when the application is being moved and relaunched and
+    /// the launch must stop, with false when it goes on; `move` does the move and throws
+    /// on failure. Without an alert to show, `done` runs before this returns; otherwise
+    /// once the user has answered (never, when the application ends first). `defaults`
+    /// must outlive the answer.
+    static void offer(const AppLocation& location, bool developmentBuild, UserDefaults& defaults,
+                      AlertPresenter& alerts, std::function<void()> move, std::function<void(bool)> done);
 };
 
 }  // namespace halvex

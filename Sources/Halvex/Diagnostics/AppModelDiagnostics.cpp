@@ -43,11 +43,14 @@ struct Gathered {
 }  // namespace
 
 void AppModel::refreshDiagnostics(std::function<void()> completion) {
-    auto self = shared_from_this();
-    services_.workQueue->async([self, completion = std::move(completion)]() mutable {
+    // Held weakly by the queued work, like every hop of the model (see the tick).
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    services_.workQueue->async([weak, hardwareService = services_.hardware,
+                                source = services_.diagnosticsSource, mainQueue = services_.mainQueue,
+                                completion = std::move(completion)]() mutable {
         Gathered gathered;
-        auto& hardware = *self->services_.hardware;
-        if (const auto& source = self->services_.diagnosticsSource) {
+        auto& hardware = *hardwareService;
+        if (source) {
             gathered.reports = source->keyReport();
             gathered.status = source->helperStatus(2.0);
             gathered.installation = source->installationReport();
@@ -57,17 +60,18 @@ void AppModel::refreshDiagnostics(std::function<void()> completion) {
         }
         gathered.snapshot = hardware.readBattery();
         gathered.mcl = hardware.nativeLimitStatus();
-        self->services_.mainQueue->async(
-            [self, gathered = std::move(gathered), completion = std::move(completion)] {
-                self->keyReports.set(gathered.reports);
-                self->helperStatus.set(gathered.status);
-                std::string text = self->buildDiagnostics(gathered.snapshot, gathered.reports, gathered.mcl) +
-                                   "\n\nHelper installation:\n" + gathered.installation;
-                if (const auto& failure = self->lastInstallFailure.get())
-                    text += "\n\nLast install failure:\n" + *failure;
-                self->diagnostics.set(std::move(text));
-                if (completion) completion();
-            });
+        mainQueue->async([weak, gathered = std::move(gathered), completion = std::move(completion)] {
+            const auto self = weak.lock();
+            if (!self) return;
+            self->keyReports.set(gathered.reports);
+            self->helperStatus.set(gathered.status);
+            std::string text = self->buildDiagnostics(gathered.snapshot, gathered.reports, gathered.mcl) +
+                               "\n\nHelper installation:\n" + gathered.installation;
+            if (const auto& failure = self->lastInstallFailure.get())
+                text += "\n\nLast install failure:\n" + *failure;
+            self->diagnostics.set(std::move(text));
+            if (completion) completion();
+        });
     });
 }
 

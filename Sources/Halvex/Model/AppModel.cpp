@@ -33,6 +33,14 @@ std::shared_ptr<AppModel> AppModel::create(Services services) {
     model->connectEngine();
     model->notifications_.requestAuthorization();
     model->installWorkspaceObservers();
+    AppModel* raw = model.get();
+    // Observers hear the new value while get() still answers the old one.
+    model->sleepSettingWatch_ = model->settings.subscribe([raw](const AppSettings& changed) {
+        if (changed.disableSleepCompletely != raw->settings.get().disableSleepCompletely) {
+            raw->sleepSwitchFailure_.reset();
+            raw->sleepReapplying_ = false;
+        }
+    });
     return model;
 }
 
@@ -195,6 +203,9 @@ void AppModel::shutdown() {
     services_.history->save();
     services_.throttler->commit({});
     services_.assertions->releaseAll();
+    // A full charge, discharge or calibration cleared the limit: put the saved one back
+    // before the cut is released, so the battery is never left charging toward 100 %.
+    engine_->endSessionForQuit();
     const bool appliedOnMain = sleepSettingApplied_;
     auto hardware = services_.hardware;
     auto heldOnWorkQueue = sleepHeldOnWorkQueue_;

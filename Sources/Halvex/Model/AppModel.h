@@ -145,7 +145,9 @@ public:
 
     /// Starts the timers, the power-source observer and the updater; once.
     void start();
-    /// Stops the model and releases the hardware; blocks until the work queue is done.
+    /// Stops the model and releases the hardware: a full charge, discharge or calibration
+    /// still running is ended with the saved limit applied before the adapter cut is
+    /// released. Blocks until the engine's queue and the work queue are done.
     void shutdown();
     /// One battery read; with `requestFollowUpIfBusy`, one more after a read in flight.
     void refreshPowerSnapshot(bool requestFollowUpIfBusy);
@@ -275,6 +277,8 @@ private:
     void secondMainStep(const HardwareResults& results);
     void followDaemonSleepState();
     void switchSleep(bool disable);
+    /// Nothing of the sleep switch is held any more (the daemon was removed or let go).
+    void forgetSleepSwitch();
     void switchLowPowerAutomatically(bool on);
     void installFailed(const HelperInstallError& error);
     DispatchQueue& installQueue();
@@ -305,6 +309,19 @@ private:
     std::optional<Date> sleepDaemonStartedAt_;
     /// A sleep switch is on its way on the work queue.
     bool sleepSwitchInFlight_ = false;
+    /// Whether the daemon's last status held sleep off, to notice it letting go.
+    bool daemonHeldSleep_ = false;
+    /// The next sleep switch puts back what the daemon let go of (it restarted, or its
+    /// watchdog re-enabled sleep).
+    bool sleepReapplying_ = false;
+    /// A re-apply that failed: tried again only once the setting changes or another
+    /// daemon runs, so its error is not repeated at every tick.
+    struct SleepSwitchFailure {
+        bool disable = false;
+        std::optional<Date> daemonStartedAt;
+    };
+    std::optional<SleepSwitchFailure> sleepSwitchFailure_;
+    Subscription sleepSettingWatch_;
     /// The daemon accepted the last sleep switch as "disabled"; read and written on the work queue.
     std::shared_ptr<bool> sleepHeldOnWorkQueue_ = std::make_shared<bool>(false);
     bool approvalPromptShown_ = false;

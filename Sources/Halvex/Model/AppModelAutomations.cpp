@@ -16,6 +16,7 @@ void AppModel::updateAssertions() {
         services_.assertions->setDisplayAwake(false, "Halvex");
     }
     if (sleepSwitchInFlight_) return;
+    if (sleepSwitchFailure_ && sleepSwitchFailure_->disable == s.disableSleepCompletely) return;
     if (s.disableSleepCompletely && !sleepSettingApplied_) {
         // Nothing is tried, and nothing said, until the daemon answers.
         if (helperAvailable.get()) switchSleep(true);
@@ -31,9 +32,9 @@ void AppModel::switchSleep(bool disable) {
     auto hardware = services_.hardware;
     auto mainQueue = services_.mainQueue;
     auto held = sleepHeldOnWorkQueue_;
-    services_.workQueue->async([weak, hardware, mainQueue, held, disable] {
+    const bool reapply = sleepReapplying_;
+    services_.workQueue->async([weak, hardware, mainQueue, held, disable, reapply] {
         std::optional<std::string> failure;
-        std::optional<Date> daemonStartedAt;
         hardware->refresh(false);
         if (!hardware->helperAvailable()) {
             failure = needsHelperText;
@@ -41,21 +42,30 @@ void AppModel::switchSleep(bool disable) {
             try {
                 hardware->setSleepDisabled(disable);
                 *held = disable;
-                if (const auto status = hardware->lastHelperStatus()) daemonStartedAt = status->startedAt;
+                // A status from before the switch would look like the daemon letting go.
+                hardware->refresh(true);
             } catch (const std::exception& error) {
                 failure = error.what();
             }
         }
-        mainQueue->async([weak, disable, failure, daemonStartedAt] {
+        std::optional<HelperStatus> status = hardware->lastHelperStatus();
+        mainQueue->async([weak, disable, reapply, failure, status] {
             const auto self = weak.lock();
             if (!self) return;
             self->sleepSwitchInFlight_ = false;
             if (failure) {
                 self->errorMessage.set(failure);
+                if (reapply) {
+                    self->sleepSwitchFailure_ =
+                        SleepSwitchFailure{disable, status ? std::optional(status->startedAt) : std::nullopt};
+                }
                 return;
             }
+            self->sleepSwitchFailure_.reset();
+            self->sleepReapplying_ = false;
             self->sleepSettingApplied_ = disable;
-            self->sleepDaemonStartedAt_ = disable ? daemonStartedAt : std::nullopt;
+            self->sleepDaemonStartedAt_ = disable && status ? std::optional(status->startedAt) : std::nullopt;
+            if (status) self->daemonHeldSleep_ = status->sleepDisabledByHelper;
         });
     });
 }

@@ -65,11 +65,17 @@ void AppModel::promptForBackgroundApproval() {
         "Halvex's helper is turned off in System Settings, so macOS won't start it.\n\n"
         "In the window that opens, find \"com.halvex.helper\" under \"Allow in the Background\" and turn it "
         "on. Halvex will reconnect by itself.",
-        {"Open System Settings", "Not Now"}};
-    if (services_.alerts->runModal(alert) != 0) return;
-    awaitingApproval_ = true;
-    statusMessage.set(std::string("Waiting for Halvex to be allowed in the background…"));
-    services_.approval->openLoginItemsSettings();
+        {"Open System Settings", "Not Now"},
+        ""};
+    // The tick goes on while the alert is open; the answer comes back on the main queue.
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    services_.alerts->present(alert, [weak](AlertAnswer answer) {
+        const auto self = weak.lock();
+        if (!self || answer.button != 0) return;
+        self->awaitingApproval_ = true;
+        self->statusMessage.set(std::string("Waiting for Halvex to be allowed in the background…"));
+        self->services_.approval->openLoginItemsSettings();
+    });
 }
 
 void AppModel::finishSetupAfterApproval() {
@@ -104,8 +110,13 @@ void AppModel::evaluateHelperUpgrade() {
               "as they are."
             : "This version comes with an improved helper. Enter your administrator password once to "
               "install it. Your charging settings stay as they are.",
-        {"Update Helper", "Later"}};
-    if (services_.alerts->runModal(alert) == 0) installHelper();
+        {"Update Helper", "Later"},
+        ""};
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    services_.alerts->present(alert, [weak](AlertAnswer answer) {
+        const auto self = weak.lock();
+        if (self && answer.button == 0) self->installHelper();
+    });
 }
 
 }  // namespace halvex

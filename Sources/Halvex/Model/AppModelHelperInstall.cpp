@@ -41,17 +41,22 @@ void AppModel::installHelper() {
     installingHelper.set(true);
     errorMessage.set(std::nullopt);
     statusMessage.set(std::string("Waiting for your administrator password…"));
-    auto self = shared_from_this();
-    installQueue().async([self] {
+    // The model is held weakly by work that outlives this call (see the tick).
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    installQueue().async([weak, mainQueue = services_.mainQueue] {
         auto failure = runAdministratorScript("install-helper", installPrompt);
-        self->services_.mainQueue->async([self, failure = std::move(failure)] {
+        mainQueue->async([weak, failure = std::move(failure)] {
+            const auto self = weak.lock();
+            if (!self) return;
             if (failure) {
                 self->installFailed(*failure);
                 return;
             }
             self->lastInstallFailure.set(std::nullopt);
             self->statusMessage.set(std::string("Helper installed. Connecting…"));
-            self->waitForHelper(10, [self](bool) {
+            self->waitForHelper(10, [weak](bool) {
+                const auto self = weak.lock();
+                if (!self) return;
                 self->installingHelper.set(false);
                 // A daemon still silent now shows as not responding at once.
                 self->helperGraceDeadline_ = self->now();
@@ -136,41 +141,49 @@ void AppModel::uninstallHelper() {
     engine_->stopCalibration();
     engine_->stopTopUp();
     setSettings([](AppSettings& s) { s.disableSleepCompletely = false; }, true);
-    auto self = shared_from_this();
-    services_.workQueue->async([self] {
-        ModelHardware& hw = *self->services_.hardware;
-        // Leave the machine charging and sleeping normally; failures must not stop the removal.
-        try {
-            hw.setAdapterCut(false);
-        } catch (const std::exception&) {
-        }
-        hw.refresh(false);
-        if (hw.helperAvailable()) {
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    services_.workQueue->async(
+        [weak, hardware = services_.hardware, mainQueue = services_.mainQueue, held = sleepHeldOnWorkQueue_] {
+            ModelHardware& hw = *hardware;
+            // Leave the machine charging and sleeping normally; failures must not stop the removal.
             try {
-                hw.setSleepDisabled(false);
+                hw.setAdapterCut(false);
             } catch (const std::exception&) {
             }
-        }
-        auto failure = runAdministratorScript("uninstall-helper", uninstallPrompt);
-        hw.refresh(true);
-        HelperProbe probe = hw.lastHelperProbe();
-        self->services_.mainQueue->async([self, failure = std::move(failure), probe = std::move(probe)] {
-            if (!failure) {
-                self->helperAvailable.set(false);
-                self->helperStatus.set(std::nullopt);
-                self->helperProbe.set(probe);
-                self->helperFilesInstalled.set(self->services_.hardware->helperFilesInstalled());
-                self->statusMessage.set(
-                    std::string("Helper removed. macOS is now managing charging normally."));
-                self->engine_->reassert();
-                self->refreshNow();
-            } else if (failure->kind() == HelperInstallError::Kind::cancelled) {
-                self->statusMessage.set(std::string("Helper removal cancelled."));
-            } else {
-                self->errorMessage.set(std::string(failure->what()));
+            hw.refresh(false);
+            if (hw.helperAvailable()) {
+                try {
+                    hw.setSleepDisabled(false);
+                    *held = false;
+                } catch (const std::exception&) {
+                }
             }
+            auto failure = runAdministratorScript("uninstall-helper", uninstallPrompt);
+            // A removed daemon holds nothing: sleep is the system's again.
+            if (!failure) *held = false;
+            const bool sleepReleased = !*held;
+            hw.refresh(true);
+            HelperProbe probe = hw.lastHelperProbe();
+            mainQueue->async([weak, failure = std::move(failure), probe = std::move(probe), sleepReleased] {
+                const auto self = weak.lock();
+                if (!self) return;
+                if (sleepReleased) self->forgetSleepSwitch();
+                if (!failure) {
+                    self->helperAvailable.set(false);
+                    self->helperStatus.set(std::nullopt);
+                    self->helperProbe.set(probe);
+                    self->helperFilesInstalled.set(self->services_.hardware->helperFilesInstalled());
+                    self->statusMessage.set(
+                        std::string("Helper removed. macOS is now managing charging normally."));
+                    self->engine_->reassert();
+                    self->refreshNow();
+                } else if (failure->kind() == HelperInstallError::Kind::cancelled) {
+                    self->statusMessage.set(std::string("Helper removal cancelled."));
+                } else {
+                    self->errorMessage.set(std::string(failure->what()));
+                }
+            });
         });
-    });
 }
 
 }  // namespace halvex

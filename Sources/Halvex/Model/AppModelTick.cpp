@@ -44,9 +44,13 @@ void AppModel::hardwareStep(bool heartbeat, bool approvalCheck) {
                                    services_.approval->statusForLegacyPlist(HelperInstaller::daemonPlist()) ==
                                        LoginItemStatus::requiresApproval;
     }
-    // Held strongly until the second step has run.
-    auto self = shared_from_this();
-    services_.mainQueue->async([self, results = std::move(results)] { self->secondMainStep(results); });
+    // Held weakly: work posted to the main queue never owns the model, so the model never
+    // ends inside the event loop's teardown (where its engine would wait on a queue that
+    // is posting to the loop). A model that is gone needs no second step.
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    services_.mainQueue->async([weak, results = std::move(results)] {
+        if (const auto self = weak.lock()) self->secondMainStep(results);
+    });
 }
 
 void AppModel::secondMainStep(const HardwareResults& results) {
@@ -74,12 +78,30 @@ void AppModel::secondMainStep(const HardwareResults& results) {
 }
 
 void AppModel::followDaemonSleepState() {
-    // A daemon that restarted no longer holds sleep off: forget the switch so that
-    // the next call of updateAssertions() sends it again.
     const auto& status = helperStatus.get();
-    if (!sleepSettingApplied_ || sleepSwitchInFlight_ || !status || status->sleepDisabledByHelper) return;
-    if (sleepDaemonStartedAt_ && status->startedAt == *sleepDaemonStartedAt_) return;
+    if (!status) return;
+    const bool heldBefore = daemonHeldSleep_;
+    daemonHeldSleep_ = status->sleepDisabledByHelper;
+    // Another daemon is worth another try of a switch that failed.
+    if (sleepSwitchFailure_ && status->startedAt != sleepSwitchFailure_->daemonStartedAt) {
+        sleepSwitchFailure_.reset();
+    }
+    if (!sleepSettingApplied_ || sleepSwitchInFlight_ || status->sleepDisabledByHelper) return;
+    // A daemon that restarted no longer holds sleep off, and the same daemon lets go of it
+    // when its watchdog re-enables sleep: after either change, forget the switch so that
+    // updateAssertions() sends it again, once per change.
+    const bool sameDaemon = sleepDaemonStartedAt_ && status->startedAt == *sleepDaemonStartedAt_;
+    if (sameDaemon && !heldBefore) return;
     sleepSettingApplied_ = false;
+    sleepReapplying_ = true;
+}
+
+void AppModel::forgetSleepSwitch() {
+    sleepSettingApplied_ = false;
+    sleepDaemonStartedAt_.reset();
+    sleepSwitchFailure_.reset();
+    sleepReapplying_ = false;
+    daemonHeldSleep_ = false;
 }
 
 }  // namespace halvex

@@ -98,7 +98,12 @@ void ChargeEngine::setPolicy(const ChargePolicy& policy) {
 }
 
 void ChargeEngine::reassert() {
-    submit([this] { reassertNow(); });
+    // A burst of limit changes (a thousand links at once) would otherwise probe the daemon
+    // and write the limit once per change, and hold up the application's end behind them.
+    const std::uint64_t asked = ++reassertsAsked_;
+    submit([this, asked] {
+        if (asked == reassertsAsked_.load()) reassertNow();
+    });
 }
 
 void ChargeEngine::currentState(StateCallback callback) {

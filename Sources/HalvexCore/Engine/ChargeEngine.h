@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,7 +68,9 @@ public:
     void update(const BatterySnapshot& snapshot);
     /// Replaces the policy; the hardware follows at the next tick.
     void setPolicy(const ChargePolicy& policy);
-    /// Forgets what was applied and evaluates the latest snapshot at once.
+    /// Forgets what was applied and evaluates the latest snapshot at once. Of several
+    /// reasserts waiting on the queue only the last runs: it comes after everything the
+    /// others came after, and does their work.
     void reassert();
     /// Calls `callback` on the engine queue with a copy of the state.
     void currentState(StateCallback callback);
@@ -83,6 +86,11 @@ public:
     /// Charges to full, holds an hour, discharges to 10 % and restores the limit.
     void startCalibration();
     void stopCalibration();
+    /// For the application's end: ends a running full charge, discharge or calibration
+    /// and applies the saved policy's limit, so that the hardware keeps the user's limit
+    /// once the application is gone; an adapter cut is left for the caller to release
+    /// after this. Unlike the other operations it waits for the engine's queue.
+    void endSessionForQuit();
     /// Prepares the hardware for system sleep.
     void handleWillSleep();
     /// Re-applies the policy after wake.
@@ -162,6 +170,8 @@ private:
     std::shared_ptr<Sleeper> sleeper_;
     UserDefaults* defaults_;
     std::shared_ptr<Callbacks> callbacks_;
+    /// Counts the reasserts asked for; one that finds a later one asked for is skipped.
+    std::atomic<std::uint64_t> reassertsAsked_ = 0;
 
     // Everything below is read and written on the queue only.
     ChargePolicy policy_;

@@ -6,6 +6,7 @@
 #include "HalvexCore/Engine/ChargeEngineConstants.h"
 #include "HalvexCore/Engine/FailureOf.h"
 #include "HalvexCore/MCL/MCLError.h"
+#include "Platform/Dispatch/DispatchError.h"
 
 namespace halvex {
 
@@ -244,6 +245,23 @@ void ChargeEngine::verifyAdapterCut(bool cut) {
         if (reading < verificationReadings) sleeper_->sleep(verificationIntervalSeconds);
     }
     throw MCLError(cut ? cutNotEffectiveText : releaseNotEffectiveText);
+}
+
+void ChargeEngine::endSessionForQuit() {
+    try {
+        queue_->sync([this] {
+            if (!sessionRunning()) return;
+            topUpDeadline_.reset();
+            clearDischarge();
+            clearCalibration();
+            // The caller releases the cut, once the limit is back in place.
+            adapterCutArmed_ = false;
+            endSession();
+            publish();
+        });
+    } catch (const DispatchError&) {
+        // The queue has stopped: nothing of ours runs any more.
+    }
 }
 
 void ChargeEngine::willSleep() {

@@ -10,7 +10,6 @@
 #include "Halvex/App/Relocation.h"
 #include "Halvex/HelperSetup/AppLocation.h"
 #include "Halvex/HelperSetup/HelperInstaller.h"
-#include "HalvexUI/App/QtMoveOfferPrompt.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
 #include "HalvexUI/Windows/SetupWindow.h"
@@ -28,16 +27,6 @@ namespace {
 /// The first-run window opens this long after launch, once the status item is in place.
 constexpr int setupDelayMilliseconds = 700;
 
-bool offerMoveToApplications() {
-    const auto location = AppLocation::current();
-    QtMoveOfferPrompt prompt;
-    return MoveOffer::offer(
-        location, AppLocation::isDevelopmentBuild(), UserDefaults::standard(), prompt, [&location] {
-            Relocation().moveAndRelaunch(
-                Relocation::Request{MainBundle::path(), AppLocation::destination(), location, ::getpid()});
-        });
-}
-
 }  // namespace
 
 AppDelegate::AppDelegate(std::shared_ptr<MainQueue> mainQueue, Options options, QObject* parent)
@@ -52,19 +41,37 @@ AppDelegate::~AppDelegate() {
     statusController_.reset();
 }
 
-bool AppDelegate::didFinishLaunching() {
+void AppDelegate::didFinishLaunching(std::function<void(bool launched)> launched) {
     terminationSource_ = std::make_unique<SignalSource>(SIGTERM, mainQueue_, [] { QApplication::quit(); });
+    alerts_ = std::make_shared<QtAlertPresenter>();
 
-    if (options_.offerMove && offerMoveToApplications()) {
-        QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
-        return false;
+    if (!options_.offerMove) {
+        launchModel(launched);
+        return;
     }
+    const auto location = AppLocation::current();
+    MoveOffer::offer(
+        location, AppLocation::isDevelopmentBuild(), UserDefaults::standard(), *alerts_,
+        [location] {
+            Relocation().moveAndRelaunch(
+                Relocation::Request{MainBundle::path(), AppLocation::destination(), location, ::getpid()});
+        },
+        [this, launched = std::move(launched)](bool relocating) {
+            if (!relocating) {
+                launchModel(launched);
+                return;
+            }
+            QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
+            launched(false);
+        });
+}
 
+void AppDelegate::launchModel(const std::function<void(bool)>& launched) {
     try {
         SystemModelServices::Inputs inputs;
         inputs.mainQueue = mainQueue_;
         inputs.notificationCenter = std::make_shared<DBusNotificationCenter>();
-        inputs.alerts = std::make_shared<QtAlertPresenter>();
+        inputs.alerts = alerts_;
         inputs.pasteboard = std::make_shared<QtPasteboard>();
         services_ = SystemModelServices::make(std::move(inputs));
         auto approval = services_->services.approval;
@@ -73,7 +80,8 @@ bool AppDelegate::didFinishLaunching() {
         model_ = AppModel::create(services_->services);
     } catch (const std::exception& error) {
         failure_ = error.what();
-        return false;
+        launched(false);
+        return;
     }
     chargeActions_ = std::make_unique<AppModelChargeActions>(*model_);
     statusController_ = std::make_unique<StatusItemController>(
@@ -86,11 +94,20 @@ bool AppDelegate::didFinishLaunching() {
         QTimer::singleShot(setupDelayMilliseconds, statusController_.get(),
                            [controller = statusController_.get()] { controller->openSetup(std::nullopt); });
     }
-    return true;
+    launched(true);
 }
 
 void AppDelegate::willTerminate() {
-    if (model_) model_->shutdown();
+    waitingUrls_.clear();
+    if (!model_) return;
+    model_->shutdown();
+    // Let go of the model here, not in the event loop's teardown: work still posted
+    // holds it only weakly, so it ends now, while its queues can still post.
+    urls_.setTargets(nullptr, nullptr);
+    statusController_.reset();
+    chargeActions_.reset();
+    model_.reset();
+    services_.reset();
 }
 
 void AppDelegate::reopen() {
@@ -106,7 +123,20 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::open(const std::vector<std::string>& urls) {
-    urls_.handle(urls);
+    const bool idle = waitingUrls_.empty();
+    waitingUrls_.insert(waitingUrls_.end(), urls.begin(), urls.end());
+    if (idle) openNext();
+}
+
+void AppDelegate::openNext() {
+    if (waitingUrls_.empty()) return;
+    const std::string url = std::move(waitingUrls_.front());
+    waitingUrls_.pop_front();
+    urls_.handle(std::string_view(url));
+    // Queued behind whatever is already posted, a quit included; gone with the delegate.
+    if (!waitingUrls_.empty())
+        QMetaObject::invokeMethod(
+            this, [this] { openNext(); }, Qt::QueuedConnection);
 }
 
 }  // namespace halvex

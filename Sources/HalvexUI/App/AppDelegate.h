@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 
 namespace halvex {
 
+class QtAlertPresenter;
 class StatusItemController;
 
 /// The application's launch, links, reopen and termination. It owns the model and
@@ -33,15 +36,20 @@ public:
     AppDelegate(std::shared_ptr<MainQueue> mainQueue, Options options, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    /// Watches SIGTERM (blocked by main()), offers the move, makes the model and the
-    /// status item and starts the model. False when the launch stops: the application
-    /// is being moved, or the model could not be made (`failure` says why).
-    bool didFinishLaunching();
-    /// Shuts the model down.
+    /// Watches SIGTERM (blocked by main()), offers the move, then makes the model and the
+    /// status item and starts the model. `launched` runs with true once the model runs,
+    /// with false when the launch stops: the application is being moved, or the model
+    /// could not be made (`failure` says why). Without a move offer to show it runs
+    /// before this returns; SIGTERM is heard while the offer is open.
+    void didFinishLaunching(std::function<void(bool launched)> launched);
+    /// Shuts the model down and lets it go, while the event loop and its queues still
+    /// work: nothing of the model is left for the loop's own teardown.
     void willTerminate();
     /// The user started the application again without links.
     void reopen();
-    /// Performs links in the order given.
+    /// Performs links in the order given, after those still waiting: the first at once,
+    /// each further one in a later turn of the main loop, so that a quit asked for
+    /// meanwhile (SIGTERM) waits for one link, not for a whole burst of them.
     void open(const std::vector<std::string>& urls);
 
     AppModel* model() const { return model_.get(); }
@@ -50,16 +58,21 @@ public:
     const std::optional<std::string>& failure() const { return failure_; }
 
 private:
+    void launchModel(const std::function<void(bool)>& launched);
+    void openNext();
+
     std::shared_ptr<MainQueue> mainQueue_;
     Options options_;
     NotificationCenter notifications_;
     UrlHandler urls_;
     std::unique_ptr<SignalSource> terminationSource_;
+    std::shared_ptr<QtAlertPresenter> alerts_;
     std::optional<SystemModelServices> services_;
     std::shared_ptr<AppModel> model_;
     std::unique_ptr<AppModelChargeActions> chargeActions_;
     std::unique_ptr<StatusItemController> statusController_;
     std::optional<std::string> failure_;
+    std::deque<std::string> waitingUrls_;
 };
 
 }  // namespace halvex

@@ -1,11 +1,41 @@
 #include "Platform/Qt/QtAlertPresenter.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 namespace halvex {
+namespace {
+
+/// A button's or check box's title with every '&' shown as itself, not as a shortcut mark.
+QString literalTitle(const std::string& title) {
+    return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+/// The message box makes its informative text rich text with links that open; every
+/// label it made becomes plain text with nothing to follow.
+void makeLabelsPlain(QMessageBox& box) {
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+}
+
+}  // namespace
+
+QtAlertPresenter::~QtAlertPresenter() {
+    for (const auto& box : boxes_) {
+        if (!box) continue;
+        // Gone without an answer: nobody is told.
+        QObject::disconnect(box, nullptr, nullptr, nullptr);
+        delete box.data();
+    }
+}
 
 void QtAlertPresenter::activateApplication() {
     if (QWidget* window = QApplication::activeWindow()) {
@@ -14,23 +44,48 @@ void QtAlertPresenter::activateApplication() {
     }
 }
 
-std::size_t QtAlertPresenter::runModal(const Alert& alert) {
-    QMessageBox box;
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(alert.message));
-    box.setInformativeText(QString::fromStdString(alert.informativeText));
-    std::vector<QPushButton*> buttons;
+void QtAlertPresenter::present(const Alert& alert, Completion completion) {
+    auto* box = new QMessageBox;
+    box->setWindowTitle(QApplication::applicationName());
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromStdString(alert.message));
+    box->setInformativeText(QString::fromStdString(alert.informativeText));
+    auto buttons = std::make_shared<std::vector<QAbstractButton*>>();
     for (const auto& title : alert.buttons) {
-        buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+        buttons->push_back(box->addButton(literalTitle(title), QMessageBox::AcceptRole));
     }
-    if (buttons.empty()) buttons.push_back(box.addButton(QMessageBox::Ok));
-    box.setDefaultButton(buttons.front());
-    box.exec();
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        if (box.clickedButton() == buttons[i]) return i;
+    if (buttons->empty()) buttons->push_back(box->addButton(QMessageBox::Ok));
+    box->setDefaultButton(qobject_cast<QPushButton*>(buttons->front()));
+    // Escape and the window's close button mean the last button, the way out.
+    box->setEscapeButton(buttons->back());
+    QCheckBox* checkBox = nullptr;
+    if (!alert.checkBox.empty()) {
+        checkBox = new QCheckBox(literalTitle(alert.checkBox));
+        box->setCheckBox(checkBox);
     }
-    // Closed without a button: the last one, the way out.
-    return buttons.size() - 1;
+    makeLabelsPlain(*box);
+
+    boxes_.emplace_back(box);
+    QObject::connect(box, &QDialog::finished, box, [this, box, buttons, checkBox, completion] {
+        const auto found = std::find(buttons->begin(), buttons->end(), box->clickedButton());
+        AlertAnswer answer;
+        answer.button = found == buttons->end() ? buttons->size() - 1
+                                                : static_cast<std::size_t>(found - buttons->begin());
+        answer.checked = checkBox && checkBox->isChecked();
+        std::erase_if(boxes_, [box](const QPointer<QMessageBox>& kept) { return !kept || kept == box; });
+        box->deleteLater();
+        if (completion) completion(answer);
+    });
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
+std::vector<QMessageBox*> QtAlertPresenter::openBoxes() const {
+    std::vector<QMessageBox*> open;
+    for (const auto& box : boxes_) {
+        if (box) open.push_back(box.data());
+    }
+    return open;
 }
 
 }  // namespace halvex

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "EventLoopWait.h"
+#include "Platform/Qt/QtAlertPresenter.h"
+
+namespace halvex {
+namespace {
+
+/// Outside text as it may reach an alert: markup, a link and a shortcut mark.
+const std::string markup = R"(<b>bold</b> <a href="file:///etc/passwd">open</a> &amp; <img src="x">)";
+
+QPushButton* buttonTitled(QMessageBox& box, const QString& title) {
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->text() == title) return qobject_cast<QPushButton*>(button);
+    }
+    return nullptr;
+}
+
+TEST(QtAlertPresenterTest, EveryPartOfAnAlertIsPlainText) {
+    QtAlertPresenter alerts;
+    alerts.present(Alert{markup, "Path: " + markup, {"Save & Go " + markup, "Later"}, "Tick & " + markup},
+                   {});
+    ASSERT_EQ(alerts.openBoxes().size(), 1u);
+    QMessageBox& box = *alerts.openBoxes()[0];
+    box.grab();  // laid out and drawn, as shown
+
+    std::vector<QString> texts;
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;  // the icon
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        EXPECT_FALSE(label->openExternalLinks()) << label->objectName().toStdString();
+        EXPECT_FALSE(label->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+        texts.push_back(label->text());
+    }
+    EXPECT_EQ(texts, (std::vector<QString>{QString::fromStdString(markup),
+                                           QString::fromStdString("Path: " + markup)}));
+    // Buttons and the check box show their '&' as itself, not as a shortcut mark.
+    const auto escaped = [](const std::string& text) {
+        return QString::fromStdString(text).replace("&", "&&");
+    };
+    EXPECT_NE(buttonTitled(box, escaped("Save & Go " + markup)), nullptr);
+    ASSERT_NE(box.checkBox(), nullptr);
+    EXPECT_EQ(box.checkBox()->text(), escaped("Tick & " + markup));
+}
+
+TEST(QtAlertPresenterTest, PresentReturnsAtOnceAndTheAnswerComesFromTheLoop) {
+    QtAlertPresenter alerts;
+    std::vector<AlertAnswer> answers;
+    const auto record = [&answers](AlertAnswer answer) { answers.push_back(answer); };
+    alerts.present(Alert{"First", "", {"Open System Settings", "Not Now"}, "Don't ask again"}, record);
+    alerts.present(Alert{"Second", "", {"Update Helper", "Later"}, ""}, record);
+    ASSERT_EQ(alerts.openBoxes().size(), 2u);
+    EXPECT_TRUE(answers.empty());
+
+    QMessageBox* first = alerts.openBoxes()[0];
+    QMessageBox* second = alerts.openBoxes()[1];
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(first->defaultButton(), buttonTitled(*first, "Open System Settings"));
+    first->checkBox()->setChecked(true);
+    buttonTitled(*first, "Not Now")->click();
+    // Closed without a button: the last one, the way out.
+    second->close();
+    ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 2 && alerts.openBoxes().empty(); }));
+    EXPECT_EQ(answers[0], (AlertAnswer{1, true}));
+    EXPECT_EQ(answers[1], (AlertAnswer{1, false}));
+}
+
+TEST(QtAlertPresenterTest, AlertsOpenWhenThePresenterGoesAreClosedWithoutAnAnswer) {
+    std::optional<AlertAnswer> answer;
+    QPointer<QMessageBox> box;
+    {
+        QtAlertPresenter alerts;
+        alerts.present(Alert{"Open", "", {"OK"}, ""}, [&answer](AlertAnswer a) { answer = a; });
+        box = alerts.openBoxes().at(0);
+    }
+    processPostedEvents();
+    EXPECT_TRUE(box.isNull());
+    EXPECT_EQ(answer, std::nullopt);
+}
+
+}  // namespace
+}  // namespace halvex
