@@ -19,6 +19,7 @@
 #include "Platform/Qt/DBusNotificationCenter.h"
 #include "Platform/Qt/QtAlertPresenter.h"
 #include "Platform/Qt/QtPasteboard.h"
+#include "Platform/Qt/TaskbarPresence.h"
 #include "Platform/UserDefaults.h"
 
 namespace halvex {
@@ -75,6 +76,8 @@ bool AppDelegate::didFinishLaunching() {
         return false;
     }
     chargeActions_ = std::make_unique<AppModelChargeActions>(*model_);
+    // No Dock here: while the Dock icon is off, the windows stay out of the taskbar.
+    TaskbarPresence::setShown(model_->settings.get().showDockIcon);
     statusController_ = std::make_unique<StatusItemController>(
         *model_, notifications_, [] { QApplication::quit(); }, options_.trayAvailable);
     urls_.setTargets(chargeActions_.get(), statusController_.get());

@@ -1,30 +1,24 @@
 #include "HalvexUI/Drawing/DashboardSymbols.h"
 
-#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <array>
 #include <cmath>
+
+#include "HalvexUI/Drawing/OutlineShapes.h"
 
 namespace halvex {
 namespace {
 
 double lineFor(FontWeight weight) {
-    return 8.0 + 1.5 * static_cast<int>(weight);
+    return outlineLine(weight);
 }
 
-/// `path` widened into an outline `width` wide with round ends and joins.
 QPainterPath stroked(const QPainterPath& path, double width) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path).simplified();
+    return strokedOutline(path, width);
 }
 
 QPainterPath circle(QPointF centre, double radius) {
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    return path;
+    return circleOutline(centre, radius);
 }
 
 QPainterPath ellipsisCircle(FontWeight weight) {
