@@ -13,6 +13,7 @@
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
 #include "HalvexUI/Settings/FormSection.h"
+#include "HalvexUI/Settings/GeneralPane.h"
 #include "HalvexUI/Settings/PaneHeader.h"
 #include "HalvexUI/Settings/SettingsPaneInfo.h"
 #include "HalvexUI/Views/BrandMark.h"
@@ -189,7 +190,21 @@ QString SettingsView::versionText() {
     return QStringLiteral("Version %1 (%2)").arg(version).arg(build);
 }
 
-QWidget* makePaneView(SettingsPane, AppModel&) {
+QWidget* makePaneView(SettingsPane pane, AppModel& model) {
+    switch (pane) {
+        case SettingsPane::general:
+            return new GeneralPane(model);
+        case SettingsPane::charging:
+        case SettingsPane::heat:
+        case SettingsPane::discharge:
+        case SettingsPane::calibration:
+        case SettingsPane::power:
+        case SettingsPane::schedule:
+        case SettingsPane::energy:
+        case SettingsPane::helper:
+        case SettingsPane::about:
+            return nullptr;
+    }
     return nullptr;
 }
 
