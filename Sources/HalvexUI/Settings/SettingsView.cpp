@@ -12,6 +12,7 @@
 #include "Halvex/Model/AppNotifications.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
+#include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/GeneralPane.h"
 #include "HalvexUI/Settings/PaneHeader.h"
@@ -195,6 +196,7 @@ QWidget* makePaneView(SettingsPane pane, AppModel& model) {
         case SettingsPane::general:
             return new GeneralPane(model);
         case SettingsPane::charging:
+            return new ChargingPane(model);
         case SettingsPane::heat:
         case SettingsPane::discharge:
         case SettingsPane::calibration:
