@@ -15,6 +15,7 @@
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/GeneralPane.h"
+#include "HalvexUI/Settings/HeatPane.h"
 #include "HalvexUI/Settings/PaneHeader.h"
 #include "HalvexUI/Settings/SettingsPaneInfo.h"
 #include "HalvexUI/Views/BrandMark.h"
@@ -198,6 +199,7 @@ QWidget* makePaneView(SettingsPane pane, AppModel& model) {
         case SettingsPane::charging:
             return new ChargingPane(model);
         case SettingsPane::heat:
+            return new HeatPane(model);
         case SettingsPane::discharge:
         case SettingsPane::calibration:
         case SettingsPane::power:
