@@ -13,6 +13,7 @@
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
 #include "HalvexUI/Settings/ChargingPane.h"
+#include "HalvexUI/Settings/DischargePane.h"
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/GeneralPane.h"
 #include "HalvexUI/Settings/HeatPane.h"
@@ -201,6 +202,7 @@ QWidget* makePaneView(SettingsPane pane, AppModel& model) {
         case SettingsPane::heat:
             return new HeatPane(model);
         case SettingsPane::discharge:
+            return new DischargePane(model);
         case SettingsPane::calibration:
         case SettingsPane::power:
         case SettingsPane::schedule:
