@@ -12,6 +12,7 @@
 #include "Halvex/Model/AppNotifications.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
+#include "HalvexUI/Settings/CalibrationPane.h"
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/DischargePane.h"
 #include "HalvexUI/Settings/FormSection.h"
@@ -204,6 +205,7 @@ QWidget* makePaneView(SettingsPane pane, AppModel& model) {
         case SettingsPane::discharge:
             return new DischargePane(model);
         case SettingsPane::calibration:
+            return new CalibrationPane(model);
         case SettingsPane::power:
         case SettingsPane::schedule:
         case SettingsPane::energy:
