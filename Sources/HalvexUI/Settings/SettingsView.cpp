@@ -19,6 +19,7 @@
 #include "HalvexUI/Settings/GeneralPane.h"
 #include "HalvexUI/Settings/HeatPane.h"
 #include "HalvexUI/Settings/PaneHeader.h"
+#include "HalvexUI/Settings/PowerPane.h"
 #include "HalvexUI/Settings/SettingsPaneInfo.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/IconTile.h"
@@ -207,6 +208,7 @@ QWidget* makePaneView(SettingsPane pane, AppModel& model) {
         case SettingsPane::calibration:
             return new CalibrationPane(model);
         case SettingsPane::power:
+            return new PowerPane(model);
         case SettingsPane::schedule:
         case SettingsPane::energy:
         case SettingsPane::helper:
