@@ -85,6 +85,9 @@ QWidget* SettingsView::makeSidebar() {
             auto* header = new QListWidgetItem(section.header, sidebar_);
             header->setFlags(Qt::NoItemFlags);
             header->setFont(SystemFont::font(11, FontWeight::semibold));
+            // A little air above each section, as a grouped sidebar has.
+            header->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            header->setSizeHint(QSize(0, 30));
         }
         for (const SettingsPane pane : section.panes) {
             const SettingsPaneInfo info = paneInfo(pane);
