@@ -33,14 +33,6 @@ public:
     std::shared_ptr<test::ScriptedUpdater> updater = std::make_shared<test::ScriptedUpdater>();
 };
 
-/// Publishes the engine in `mode`, as the engine would.
-inline void setEngine(AppModel& model, EngineMode mode, bool heatPaused = false,
-                      std::optional<Date> deadline = {}) {
-    EngineState state = model.engineState.get();
-    state.mode = std::move(mode);
-    state.heatPaused = heatPaused;
-    state.sessionDeadline = deadline;
-    model.engineState.set(state);
-}
+using test::setEngine;
 
 }  // namespace halvex

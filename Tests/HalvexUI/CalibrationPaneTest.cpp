@@ -14,11 +14,8 @@ class CalibrationPaneTest : public SettingsPaneFixture {
 protected:
     CalibrationPane* pane = open<CalibrationPane>();
 
-    void setEngine(EngineMode mode, std::optional<Date> deadline = std::nullopt) {
-        EngineState state = model().engineState.get();
-        state.mode = std::move(mode);
-        state.sessionDeadline = deadline;
-        model().engineState.set(state);
+    void engine(EngineMode mode, std::optional<Date> deadline = std::nullopt) {
+        setEngine(model(), std::move(mode), false, deadline);
         sync();
     }
 };
@@ -36,19 +33,19 @@ TEST_F(CalibrationPaneTest, StartIsOfferedWithoutASessionOnAnyBackendButNone) {
         {"discharge", EngineMode::discharging(50, Date{}), false},
     };
     for (const auto& c : cases) {
-        setEngine(c.mode);
+        engine(c.mode);
         EXPECT_EQ(pane->startButton().isEnabled(), c.enabled) << c.name;
         EXPECT_FALSE(pane->cancelButton().isVisibleTo(&window)) << c.name;
         EXPECT_FALSE(pane->nextStep().isVisibleTo(&window))
             << c.name << ": a deadline that is no calibration's";
     }
     scriptHardware(ChargeBackendKind::none, true);
-    setEngine(EngineMode::normal());
+    engine(EngineMode::normal());
     EXPECT_FALSE(pane->startButton().isEnabled());
 }
 
 TEST_F(CalibrationPaneTest, DuringTheHoldTheStepsBeforeAreDoneAndTheNextStepTimeShows) {
-    setEngine(EngineMode::calibration(CalibrationPhase::holding), clock->now() + 3600);
+    engine(EngineMode::calibration(CalibrationPhase::holding), clock->now() + 3600);
     EXPECT_TRUE(pane->cancelButton().isVisibleTo(&window));
     EXPECT_FALSE(pane->startButton().isVisibleTo(&window));
     std::vector<int> states;
@@ -56,7 +53,7 @@ TEST_F(CalibrationPaneTest, DuringTheHoldTheStepsBeforeAreDoneAndTheNextStepTime
     EXPECT_EQ(states, (std::vector<int>{2, 1, 0, 0}));
     EXPECT_EQ(pane->nextStep().text().toStdString(), "Next step 09:59");
 
-    setEngine(EngineMode::normal());
+    engine(EngineMode::normal());
     for (int i = 0; i < 4; ++i) EXPECT_EQ(pane->steps().stateFor(i), 0);
     CalibrationSteps unknown(CalibrationPhase::restoring, {CalibrationSteps::cycle()[0]});
     EXPECT_EQ(unknown.stateFor(0), 0) << "a phase missing from the steps";

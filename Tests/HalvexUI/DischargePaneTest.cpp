@@ -24,9 +24,7 @@ protected:
     }
 
     void setMode(EngineMode mode) {
-        EngineState state = model().engineState.get();
-        state.mode = std::move(mode);
-        model().engineState.set(state);
+        setEngine(model(), std::move(mode));
         sync();
     }
 };

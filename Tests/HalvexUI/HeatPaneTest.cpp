@@ -61,9 +61,7 @@ TEST_F(HeatPaneTest, TheThresholdIsDisabledWhileProtectionIsOffAndTheStateFollow
     for (const auto& t : temperatures) EXPECT_EQ(HeatPane::temperatureText(t.celsius).toStdString(), t.text);
 
     EXPECT_EQ(pane->state().value().text().toStdString(), "Normal");
-    EngineState paused = model().engineState.get();
-    paused.heatPaused = true;
-    model().engineState.set(paused);
+    setEngine(model(), EngineMode::heatPaused(), true);
     sync();
     EXPECT_EQ(pane->state().value().text().toStdString(), "Paused, waiting to cool");
 }
