@@ -26,8 +26,7 @@ CalibrationPane::CalibrationPane(AppModel& model, QWidget* parent) : QWidget(par
     auto* row = new QHBoxLayout(controls);
     row->setContentsMargins(0, 0, 0, 0);
     cancel_ = destructiveButton(QStringLiteral("Cancel calibration"));
-    start_ = new QPushButton(QStringLiteral("Start calibration"));
-    start_->setDefault(true);
+    start_ = prominentButton(QStringLiteral("Start calibration"));
     row->addWidget(cancel_);
     row->addWidget(start_);
     row->addStretch(1);

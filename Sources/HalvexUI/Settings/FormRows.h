@@ -85,5 +85,7 @@ private:
 
 /// A push button of the destructive role: its title in red.
 QPushButton* destructiveButton(const QString& title);
+/// A bordered prominent push button: white title on the accent colour.
+QPushButton* prominentButton(const QString& title);
 
 }  // namespace halvex
