@@ -27,9 +27,21 @@ public:
         hardware->setFilesInstalled(helperAvailable);
         tickOnce();
     }
+    /// Whether the helper's files are on disk, published by one tick.
+    void stageFiles(bool installed) {
+        hardware->setFilesInstalled(installed);
+        tickOnce();
+    }
+    /// The status the helper reports from now on, published by one tick.
+    void stageStatus(std::optional<HelperStatus> status) {
+        hardware->engineSide.setHelperStatus(std::move(status));
+        tickOnce();
+    }
     /// Changes the settings and saves them.
     void change(const std::function<void(AppSettings&)>& edit) { changeSettings(edit); }
 
+    /// SMC key reports to show once the window has gathered its own.
+    std::optional<std::vector<SMCKeyReport>> reports;
     std::shared_ptr<test::ScriptedUpdater> updater = std::make_shared<test::ScriptedUpdater>();
 };
 

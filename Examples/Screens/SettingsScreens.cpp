@@ -7,6 +7,8 @@
 
 #include "Examples/Screens/ModelStage.h"
 #include "Examples/Screens/Pictures.h"
+#include "HalvexCore/Hardware/SMCKeyReport.h"
+#include "HalvexCore/HelperProtocol/HelperStatus.h"
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
 #include "Platform/Notifications/NotificationCenter.h"
@@ -79,6 +81,37 @@ std::vector<PaneState> paneStates() {
              helperless(s);
              s.change([](AppSettings& a) { a.lowPowerAuto = LowPowerAutomation::belowThreshold; });
          }},
+        {"helper-connected", SettingsPane::helper,
+         [](ModelStage& s) {
+             s.stageStatus(HelperStatus("2.0.1", 412, false, true, false, 80, "firmwareLimit", s.now(),
+                                        std::nullopt, 2));
+             s.reports =
+                 std::vector<SMCKeyReport>{SMCKeyReport{"BCLM", false, "", 0, "", std::nullopt},
+                                           SMCKeyReport{"bfD0", true, "ui8 ", 1, "80", std::nullopt},
+                                           SMCKeyReport{"CHTE", true, "ui32", 4, "0x00000000", std::nullopt}};
+         }},
+        {"helper-not-installed", SettingsPane::helper,
+         [](ModelStage& s) {
+             helperless(s);
+             s.stageFiles(false);
+         }},
+        {"helper-needs-approval", SettingsPane::helper,
+         [](ModelStage& s) {
+             helperless(s);
+             s.appModel().helperNeedsApproval.set(true);
+         }},
+        {"helper-installing", SettingsPane::helper,
+         [](ModelStage& s) {
+             helperless(s);
+             s.appModel().installingHelper.set(true);
+             s.appModel().statusMessage.set(std::string("Installing the helper…"));
+         }},
+        {"helper-starting-after-a-failed-install", SettingsPane::helper,
+         [](ModelStage& s) {
+             helperless(s);
+             s.stageFiles(true);
+             s.appModel().lastInstallFailure.set(std::string("The helper did not start."));
+         }},
     };
 }
 
@@ -95,6 +128,8 @@ QImage settingsPicture(const PaneState& state, Appearance appearance) {
     window.setPalette(paletteFor(appearance));
     window.show();
     stage.drain();
+    // What the window's own refresh on showing gathered, replaced by the picture's reports.
+    if (stage.reports) model.keyReports.set(*stage.reports);
     QCoreApplication::processEvents();
     const SettingsView& view = window.view();
     const int needed =

@@ -131,7 +131,51 @@ QPainterPath checkmark(FontWeight weight) {
     return strokedOutline(tick, outlineLine(weight) + 4);
 }
 
-constexpr std::array<SymbolOutline, 9> outlines = {{
+/// A seal: a round badge with a scalloped edge of twelve bumps.
+QPainterPath sealOutline() {
+    QPainterPath seal;
+    seal.setFillRule(Qt::WindingFill);
+    seal.addEllipse(QPointF(50, 50), 40, 40);
+    for (int i = 0; i < 12; ++i) {
+        const double angle = i * std::numbers::pi / 6;
+        seal.addEllipse(QPointF(50 + 38 * std::cos(angle), 50 + 38 * std::sin(angle)), 12, 12);
+    }
+    return seal.simplified();
+}
+
+QPainterPath seal(FontWeight weight) {
+    const QPainterPath outline = sealOutline();
+    const double line = outlineLine(weight);
+    QTransform inset;
+    inset.translate(50, 50);
+    inset.scale((50 - line) / 50, (50 - line) / 50);
+    inset.translate(-50, -50);
+    return outline.subtracted(inset.map(outline));
+}
+
+QPainterPath checkmarkSealFill(FontWeight weight) {
+    QPainterPath tick;
+    tick.moveTo(32, 52);
+    tick.lineTo(45, 65);
+    tick.lineTo(70, 38);
+    return sealOutline().subtracted(strokedOutline(tick, outlineLine(weight)));
+}
+
+/// A rounded triangle outline with an exclamation mark inside.
+QPainterPath warningTriangleOutline(FontWeight weight) {
+    const double line = outlineLine(weight);
+    QPainterPath triangle;
+    triangle.moveTo(56, 6);
+    triangle.lineTo(104, 90);
+    triangle.lineTo(8, 90);
+    triangle.closeSubpath();
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(51, 34, 10, 30), 5, 5);
+    mark.addEllipse(QPointF(56, 75), 6, 6);
+    return strokedOutline(triangle, line).united(mark);
+}
+
+constexpr std::array<SymbolOutline, 12> outlines = {{
     {"gearshape.fill", 1.05, gearshapeFill},
     {"battery.75percent", 0.6, battery75Percent},
     {"calendar", 1.0, calendar},
@@ -141,6 +185,9 @@ constexpr std::array<SymbolOutline, 9> outlines = {{
     {"lock.fill", 1.1, lockFill},
     {"arrow.down", 1.0, arrowDown},
     {"checkmark", 0.85, checkmark},
+    {"seal", 1.1, seal},
+    {"checkmark.seal.fill", 1.1, checkmarkSealFill},
+    {"exclamationmark.triangle", 1.0, warningTriangleOutline},
 }};
 
 }  // namespace

@@ -89,16 +89,20 @@ QPushButton* destructiveButton(const QString& title) {
     return button;
 }
 
+QString prominentButtonStyle() {
+    // The style's own gradient would wash the accent out under the white title.
+    return QStringLiteral(
+               "QPushButton { background: %1; color: white; border: none; border-radius: 5px; padding: 5px "
+               "12px; }"
+               " QPushButton:pressed { background: %2; }"
+               " QPushButton:disabled { background: %3; color: %4; }")
+        .arg(Palette::blue().name(), Palette::blue().darker(120).name(),
+             QColor(128, 128, 128, 40).name(QColor::HexArgb), QColor(128, 128, 128).name());
+}
+
 QPushButton* prominentButton(const QString& title) {
     auto* button = new QPushButton(title);
-    // The style's own gradient would wash the accent out under the white title.
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 5px;"
-                       " padding: 5px 12px; }"
-                       " QPushButton:pressed { background: %2; }"
-                       " QPushButton:disabled { background: %3; color: %4; }")
-            .arg(Palette::blue().name(), Palette::blue().darker(120).name(),
-                 QColor(128, 128, 128, 40).name(QColor::HexArgb), QColor(128, 128, 128).name()));
+    button->setStyleSheet(prominentButtonStyle());
     return button;
 }
 

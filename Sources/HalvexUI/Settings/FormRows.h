@@ -87,5 +87,7 @@ private:
 QPushButton* destructiveButton(const QString& title);
 /// A bordered prominent push button: white title on the accent colour.
 QPushButton* prominentButton(const QString& title);
+/// The style sheet of a prominent push button.
+QString prominentButtonStyle();
 
 }  // namespace halvex

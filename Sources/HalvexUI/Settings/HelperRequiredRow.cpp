@@ -13,10 +13,7 @@
 #include "HalvexUI/Popover/ProgressSpinner.h"
 
 namespace halvex {
-namespace {
-
-/// The button's title for a state that the model's one action can fix; empty otherwise.
-QString actionTitle(HelperState::Kind kind) {
+QString helperFixTitle(HelperState::Kind kind) {
     switch (kind) {
         case HelperState::Kind::notResponding:
             return QStringLiteral("Repair…");
@@ -33,8 +30,6 @@ QString actionTitle(HelperState::Kind kind) {
     }
     return QString();
 }
-
-}  // namespace
 
 HelperRequiredRow::HelperRequiredRow(AppModel& model, const QString& text, QWidget* parent)
     : QWidget(parent), model_(model) {
@@ -60,7 +55,7 @@ HelperRequiredRow::HelperRequiredRow(AppModel& model, const QString& text, QWidg
 
 void HelperRequiredRow::refresh() {
     const HelperState::Kind kind = model_.helperState().kind();
-    const QString title = actionTitle(kind);
+    const QString title = helperFixTitle(kind);
     button_->setText(title);
     button_->setVisible(!title.isEmpty());
     spinner_->setVisible(kind == HelperState::Kind::starting || kind == HelperState::Kind::installing);

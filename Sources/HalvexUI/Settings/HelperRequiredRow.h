@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "Halvex/HelperSetup/HelperState.h"
+
 class QLabel;
 class QPushButton;
 
@@ -33,5 +35,10 @@ private:
     QPushButton* button_;
     ProgressSpinner* spinner_;
 };
+
+/// The title of the model's one fix for a helper in state `kind`: "Repair…",
+/// "Install Helper…", "Open System Settings…" or "Update Helper…"; empty when
+/// there is nothing to fix or to wait for.
+QString helperFixTitle(HelperState::Kind kind);
 
 }  // namespace halvex

@@ -18,6 +18,7 @@
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/GeneralPane.h"
 #include "HalvexUI/Settings/HeatPane.h"
+#include "HalvexUI/Settings/HelperPane.h"
 #include "HalvexUI/Settings/PaneHeader.h"
 #include "HalvexUI/Settings/PowerPane.h"
 #include "HalvexUI/Settings/SettingsPaneInfo.h"
@@ -212,9 +213,10 @@ QWidget* makePaneView(SettingsPane pane, AppModel& model) {
             return new CalibrationPane(model);
         case SettingsPane::power:
             return new PowerPane(model);
+        case SettingsPane::helper:
+            return new HelperPane(model);
         case SettingsPane::schedule:
         case SettingsPane::energy:
-        case SettingsPane::helper:
         case SettingsPane::about:
             return nullptr;
     }
