@@ -3,30 +3,17 @@
 #include <functional>
 #include <vector>
 
+#include "Examples/Screens/ModelStage.h"
 #include "Examples/Screens/Pictures.h"
 #include "HalvexCore/Battery/BatterySnapshot.h"
 #include "HalvexCore/Engine/EngineState.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Popover/PopoverView.h"
-#include "Support/App/AppModelFixture.h"
-#include "Support/App/ScriptedUpdater.h"
 
 namespace halvex {
 namespace {
 
-/// The application model over scripted services, frozen at one moment, for the dashboard's pictures.
-class DashboardStage final : public test::AppModelFixture {
-public:
-    void TestBody() override {}
-    void adjustServices(AppModel::Services& services) override { services.updater = updater; }
-
-    AppModel& appModel() { return model(); }
-    void drain() { settle(); }
-    Date now() const { return clock->now(); }
-    std::shared_ptr<DispatchQueue> queue() const { return mainQueue; }
-
-    std::shared_ptr<test::ScriptedUpdater> updater = std::make_shared<test::ScriptedUpdater>();
-};
+using DashboardStage = ModelStage;
 
 struct HomeState {
     const char* name;
@@ -48,14 +35,6 @@ BatterySnapshot homeReading(int percent, bool plugged, bool charging, double bat
     s.fullChargeCapacitymAh = 4382;
     s.timeRemainingMinutes = plugged ? std::nullopt : std::optional<int>(263);
     return s;
-}
-
-void setEngine(AppModel& model, EngineMode mode, bool heatPaused = false, std::optional<Date> deadline = {}) {
-    EngineState state = model.engineState.get();
-    state.mode = std::move(mode);
-    state.heatPaused = heatPaused;
-    state.sessionDeadline = deadline;
-    model.engineState.set(state);
 }
 
 std::vector<HomeState> homeStates() {

@@ -49,5 +49,6 @@ void dashboardScreens(Pictures& pictures);
 void energyScreens(Pictures& pictures);
 void onboardingScreens(Pictures& pictures);
 void alertScreens(Pictures& pictures);
+void settingsScreens(Pictures& pictures);
 
 }  // namespace halvex

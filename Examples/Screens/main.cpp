@@ -36,5 +36,6 @@ int main(int argc, char** argv) {
     halvex::energyScreens(pictures);
     halvex::onboardingScreens(pictures);
     halvex::alertScreens(pictures);
+    halvex::settingsScreens(pictures);
     return pictures.ok() ? 0 : 1;
 }

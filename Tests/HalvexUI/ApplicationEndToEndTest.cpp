@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/wait.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <csignal>
@@ -18,11 +19,13 @@
 #include "HalvexUI/App/AppDelegate.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
+#include "Platform/Desktop/X11TaskbarHint.h"
 #include "Platform/Dispatch/SignalMask.h"
 #include "Platform/LoginItems/LoginItemStatus.h"
 #include "Platform/Qt/QtMainQueue.h"
 #include "Platform/Subprocess.h"
 #include "Platform/UserDefaults.h"
+#include "Support/PrivateDisplay.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/TempDirectory.h"
@@ -172,6 +175,69 @@ TEST_F(ApplicationEndToEndTest, SigtermRightAfterABurstOfLinksEndsTheApplication
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(exitStatusAfter(pid), 0);
     EXPECT_FALSE(laptop.machine().status().adapterCut);
+}
+
+/// Whether the shown top-level window titled `title` on `display` carries the
+/// skip-taskbar hint; none while there is no such window.
+std::optional<bool> skipsTaskbar(const std::string& display, const std::string& title) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    std::optional<bool> result;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    if (auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !result; ++i) {
+            auto* name = xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256),
+                nullptr);
+            auto* attributes = xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (shown && name &&
+                std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                            static_cast<std::size_t>(xcb_get_property_value_length(name))) == title)
+                result = X11TaskbarHint::get(connection, children[i]);
+            std::free(name);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(connection);
+    return result;
+}
+
+TEST_F(ApplicationEndToEndTest, TheSettingsWindowLeavesTheTaskbarWhileTheDockIconIsOff) {
+    PrivateDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server to run here";
+    ScopedEnvironment onDisplay{"DISPLAY", display.name().c_str()};
+    ScopedEnvironment xcb{"QT_QPA_PLATFORM", "xcb"};
+    for (const bool dockIcon : {false, true}) {
+        AppSettings stored = AppSettings::load().value_or(AppSettings{});
+        stored.showDockIcon = dockIcon;
+        stored.hasCompletedOnboarding = true;
+        ASSERT_TRUE(stored.save());
+        pid_t pid = 0;
+        ASSERT_EQ(Subprocess::start(HALVEX_APP_PROGRAM, {}, pid), 0);
+        // A test that stops early leaves no application behind.
+        const std::unique_ptr<pid_t, void (*)(pid_t*)> reaper(&pid, [](pid_t* running) {
+            if (*running > 0 && ::kill(*running, SIGKILL) == 0) ::waitpid(*running, nullptr, 0);
+        });
+        // Up once it answers a later launch; links are followed once it has finished launching.
+        ASSERT_TRUE(
+            processEventsUntil([] { return SingleInstance::handOver(singleInstanceSocketPath(), {}); }));
+        processEventsUntil([] { return false; }, 3000);
+        ASSERT_TRUE(SingleInstance::handOver(singleInstanceSocketPath(), {"halvex://settings/general"}));
+        std::optional<bool> skips;
+        EXPECT_TRUE(processEventsUntil([&] {
+            skips = skipsTaskbar(display.name(), "Halvex Settings");
+            return skips.has_value();
+        }));
+        EXPECT_EQ(skips, !dockIcon) << (dockIcon ? "with" : "without") << " the Dock icon";
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        // The leak check at exit of a sanitized build can take a while on a busy machine.
+        ASSERT_TRUE(processEventsUntil([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, 180000));
+        pid = 0;
+    }
 }
 
 }  // namespace

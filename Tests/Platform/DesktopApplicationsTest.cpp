@@ -13,6 +13,7 @@
 
 #include "Platform/Process/DesktopApplications.h"
 #include "Platform/Process/X11ActiveWindow.h"
+#include "Support/PrivateDisplay.h"
 #include "Support/RecordingProcessSignals.h"
 #include "Support/SpawnedProcess.h"
 #include "Support/TempDirectory.h"
@@ -108,40 +109,6 @@ TEST_F(DesktopApplicationsFixture, WithoutADisplayNoAppIsInFrontAndNoActivationC
     EXPECT_FALSE(unreachable.hasFrontmostSource());
 }
 
-test::SpawnedProcess::Options outputTo(int fd) {
-    test::SpawnedProcess::Options options;
-    options.output = fd;
-    return options;
-}
-
-/// A private X server for the test, when one can be started.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        try {
-            SpawnedProcess::findProgram("Xvfb");
-        } catch (const std::runtime_error&) {
-            return;
-        }
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) return;
-        server_.emplace("Xvfb", std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp"},
-                        outputTo(ends[1]));
-        ::close(ends[1]);
-        std::string number;
-        char c = 0;
-        while (::read(ends[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        ::close(ends[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    using SpawnedProcess = test::SpawnedProcess;
-    std::optional<SpawnedProcess> server_;
-    std::string name_;
-};
-
 /// A window manager's part, played by the test: windows that name their
 /// process, and the root window's active window.
 class WindowManager {
@@ -186,7 +153,7 @@ private:
 };
 
 TEST(X11ActiveWindowTest, FollowsTheActiveWindowsProcess) {
-    PrivateDisplay display;
+    test::PrivateDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no X server to run here";
     WindowManager manager(display.name());
     const auto front = X11ActiveWindow::connect(display.name());
@@ -220,7 +187,7 @@ TEST(X11ActiveWindowTest, FollowsTheActiveWindowsProcess) {
 }
 
 TEST(X11ActiveWindowTest, AppInFrontIsTheWindowsProcess) {
-    PrivateDisplay display;
+    test::PrivateDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no X server to run here";
     WindowManager manager(display.name());
     test::RecordingProcessSignals signals(ProcFsProcessTable::system());

@@ -19,6 +19,7 @@
 #include "Platform/Qt/DBusNotificationCenter.h"
 #include "Platform/Qt/QtAlertPresenter.h"
 #include "Platform/Qt/QtPasteboard.h"
+#include "Platform/Qt/TaskbarPresence.h"
 #include "Platform/UserDefaults.h"
 
 namespace halvex {
@@ -84,6 +85,8 @@ void AppDelegate::launchModel(const std::function<void(bool)>& launched) {
         return;
     }
     chargeActions_ = std::make_unique<AppModelChargeActions>(*model_);
+    // No Dock here: while the Dock icon is off, the windows stay out of the taskbar.
+    TaskbarPresence::setShown(model_->settings.get().showDockIcon);
     statusController_ = std::make_unique<StatusItemController>(
         *model_, notifications_, [] { QApplication::quit(); }, options_.trayAvailable);
     statusController_->setReduceMotion(DesktopAnimations::reduceMotion());

@@ -1,15 +1,16 @@
 #include "HalvexUI/Drawing/DashboardSymbols.h"
 
-#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <array>
 #include <cmath>
+
+#include "HalvexUI/Drawing/OutlineShapes.h"
 
 namespace halvex {
 namespace {
 
 double lineFor(FontWeight weight) {
-    return 8.0 + 1.5 * static_cast<int>(weight);
+    return outlineLine(weight);
 }
 
 QPainterPath ellipsisCircle(FontWeight weight) {
@@ -169,19 +170,7 @@ constexpr std::array<SymbolOutline, 9> outlines = {{
 
 }  // namespace
 
-QPainterPath symbolStroke(const QPainterPath& path, double width) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path).simplified();
-}
 
-QPainterPath symbolCircle(QPointF centre, double radius) {
-    QPainterPath path;
-    path.addEllipse(centre, radius, radius);
-    return path;
-}
 
 std::span<const SymbolOutline> dashboardSymbols() {
     return outlines;

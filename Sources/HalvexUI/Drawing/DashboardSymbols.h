@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "HalvexUI/Drawing/OutlineShapes.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 
 namespace halvex {
@@ -16,11 +17,6 @@ struct SymbolOutline {
     QPainterPath (*outline)(FontWeight);
 };
 
-/// `path` widened into an outline `width` wide with round ends and joins, for symbols
-/// designed about 100 units high.
-QPainterPath symbolStroke(const QPainterPath& path, double width);
-/// A filled circle.
-QPainterPath symbolCircle(QPointF centre, double radius);
 
 /// The dashboard's own symbols: its menu, banners and navigation list.
 std::span<const SymbolOutline> dashboardSymbols();

@@ -10,6 +10,7 @@
 #include "HalvexUI/Drawing/DashboardSymbols.h"
 #include "HalvexUI/Drawing/EnergySymbols.h"
 #include "HalvexUI/Drawing/OnboardingSymbols.h"
+#include "HalvexUI/Drawing/SettingsSymbols.h"
 
 namespace halvex {
 namespace {
@@ -232,12 +233,10 @@ const Entry* find(std::string_view name) {
     for (const auto& entry : entries) {
         if (entry.name == name) return &entry;
     }
-    for (const auto& entry : dashboardSymbols()) {
-        if (entry.name == name) return &entry;
-    }
-    for (const auto& entry : energySymbols()) {
-    for (const auto& entry : onboardingSymbols()) {
-        if (entry.name == name) return &entry;
+    for (const auto symbols : {dashboardSymbols(), settingsSymbols(), energySymbols(), onboardingSymbols()}) {
+        for (const auto& entry : symbols) {
+            if (entry.name == name) return &entry;
+        }
     }
     return nullptr;
 }
@@ -265,9 +264,9 @@ bool SymbolCatalogue::contains(std::string_view name) {
 std::vector<std::string_view> SymbolCatalogue::names() {
     std::vector<std::string_view> result;
     for (const auto& entry : entries) result.push_back(entry.name);
-    for (const auto& entry : dashboardSymbols()) result.push_back(entry.name);
-    for (const auto& entry : energySymbols()) result.push_back(entry.name);
-    for (const auto& entry : onboardingSymbols()) result.push_back(entry.name);
+    for (const auto symbols : {dashboardSymbols(), settingsSymbols(), energySymbols(), onboardingSymbols()}) {
+        for (const auto& entry : symbols) result.push_back(entry.name);
+    }
     return result;
 }
 

@@ -1,42 +1,35 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "Halvex/Settings/SettingsPane.h"
 #include "Platform/Notifications/NotificationCenter.h"
 
-class QListWidget;
-class QStackedWidget;
-
 namespace halvex {
 
 class AppModel;
+class SettingsView;
 
-/// The settings window: a sidebar of the panes and the selected pane's page. It
-/// follows the select-pane notification. Closing it only hides it.
+/// The settings window: "Halvex Settings", hosting the settings view. It is kept
+/// when closed, so the selection lasts for the run.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int width = 880;
     static constexpr int height = 640;
-    static constexpr int minimumWidth = 780;
-    static constexpr int minimumHeight = 560;
 
     SettingsWindow(AppModel& model, NotificationCenter& notifications, SettingsPane initial,
                    QWidget* parent = nullptr);
 
-    SettingsPane selectedPane() const { return selected_; }
+    /// The selection; none while nothing is selected in the sidebar.
+    std::optional<SettingsPane> selectedPane() const;
     void select(SettingsPane pane);
-    /// The page of `pane`, where its controls go.
-    QWidget* page(SettingsPane pane) const;
+    SettingsView& view() const { return *view_; }
 
 private:
-    [[maybe_unused]] AppModel& model_;
-    QListWidget* sidebar_;
-    QStackedWidget* pages_;
-    SettingsPane selected_;
-    NotificationCenter::Observation selectObservation_;
+    SettingsView* view_;
 };
 
 }  // namespace halvex

@@ -79,4 +79,14 @@ private:
     std::shared_ptr<AppModel> model_;
 };
 
+/// Publishes the engine in `mode`, with its heat pause and session deadline, as the engine would.
+inline void setEngine(AppModel& model, EngineMode mode, bool heatPaused = false,
+                      std::optional<Date> deadline = std::nullopt) {
+    EngineState state = model.engineState.get();
+    state.mode = std::move(mode);
+    state.heatPaused = heatPaused;
+    state.sessionDeadline = deadline;
+    model.engineState.set(state);
+}
+
 }  // namespace halvex::test

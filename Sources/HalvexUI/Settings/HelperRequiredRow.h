@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "Halvex/HelperSetup/HelperState.h"
+
+class QLabel;
+class QPushButton;
+
+namespace halvex {
+
+class AppModel;
+class ProgressSpinner;
+
+/// Says why a pane needs the helper and offers the one fix for its state:
+/// "Repair…", "Install Helper…", "Open System Settings…" or "Update Helper…",
+/// a spinner while it starts or installs, nothing once it is connected.
+class HelperRequiredRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    HelperRequiredRow(AppModel& model, const QString& text, QWidget* parent = nullptr);
+
+    /// Follows the model's helper state.
+    void refresh();
+
+    QLabel& text() const { return *text_; }
+    QPushButton& button() const { return *button_; }
+    ProgressSpinner& spinner() const { return *spinner_; }
+
+private:
+    AppModel& model_;
+    QLabel* text_;
+    QPushButton* button_;
+    ProgressSpinner* spinner_;
+};
+
+/// The title of the model's one fix for a helper in state `kind`: "Repair…",
+/// "Install Helper…", "Open System Settings…" or "Update Helper…"; empty when
+/// there is nothing to fix or to wait for.
+QString helperFixTitle(HelperState::Kind kind);
+
+}  // namespace halvex

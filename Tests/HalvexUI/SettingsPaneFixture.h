@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QToolButton>
+
+#include "Halvex/Settings/AppSettings.h"
+#include "HalvexUI/Settings/FormRows.h"
+#include "HalvexUI/Settings/StepperRow.h"
+#include "HalvexUI/Views/ToggleSwitch.h"
+#include "PaneOnModel.h"
+
+namespace halvex::test {
+
+/// A settings pane on the real model over scripted hardware, in a window of the
+/// detail column's width, counting every change of the model's settings.
+class SettingsPaneFixture : public PaneOnModel {
+protected:
+    SettingsPaneFixture() {
+        window.setFixedWidth(640);
+        settingsChanges_ = model().settings.subscribe([this](const AppSettings&) { ++settingsWrites; });
+    }
+
+    template <class Pane>
+    Pane* open() {
+        return host(new Pane(model()));
+    }
+
+    /// Clicks `button` as the user would, then lets the model and the pane follow.
+    void click(QAbstractButton& button) {
+        button.click();
+        sync();
+    }
+    void click(ToggleRow& row) { click(row.toggle()); }
+    void step(StepperRow& row, int direction) { click(direction > 0 ? row.upButton() : row.downButton()); }
+
+    /// The settings as they were saved.
+    AppSettings saved() const { return AppSettings::load(*defaults).value_or(AppSettings{}); }
+
+    int settingsWrites = 0;
+
+private:
+    Subscription settingsChanges_;
+};
+
+}  // namespace halvex::test
