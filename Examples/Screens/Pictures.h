@@ -41,5 +41,6 @@ void menuBarScreens(Pictures& pictures);
 void viewScreens(Pictures& pictures);
 void subPaneScreens(Pictures& pictures);
 void dashboardScreens(Pictures& pictures);
+void analyticsScreens(Pictures& pictures);
 
 }  // namespace halvex

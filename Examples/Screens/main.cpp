@@ -33,5 +33,6 @@ int main(int argc, char** argv) {
     halvex::viewScreens(pictures);
     halvex::subPaneScreens(pictures);
     halvex::dashboardScreens(pictures);
+    halvex::analyticsScreens(pictures);
     return pictures.ok() ? 0 : 1;
 }

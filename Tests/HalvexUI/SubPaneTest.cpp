@@ -9,8 +9,8 @@
 
 #include "Halvex/Model/AppNotifications.h"
 #include "Halvex/Settings/SettingsPane.h"
+#include "HalvexUI/Analytics/AnalyticsPane.h"
 #include "HalvexUI/Popover/ActionsPane.h"
-#include "HalvexUI/Popover/AnalyticsPane.h"
 #include "HalvexUI/Popover/BackButton.h"
 #include "HalvexUI/Popover/EnergyPane.h"
 #include "HalvexUI/Popover/LimitPane.h"

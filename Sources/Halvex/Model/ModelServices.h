@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,12 +28,16 @@ public:
     virtual std::optional<ActiveLimit> limitFor(Pid pid) const = 0;
 };
 
+class HistoryStore;
+
 /// What the model uses of the battery history.
 class BatteryHistory {
 public:
     virtual ~BatteryHistory() = default;
     virtual void record(const BatterySnapshot& snapshot) = 0;
     virtual void save() = 0;
+    /// The store the analytics screen reads; none for a history kept elsewhere.
+    virtual std::shared_ptr<HistoryStore> store() const { return nullptr; }
 };
 
 /// The keep-awake power assertions.
