@@ -90,7 +90,8 @@ std::vector<HistorySample> scriptedSamples(Date end, const HistoryScript& script
         }
         // Sleeping, the laptop keeps charging but records nothing.
         if (asleep(index, hour, script)) continue;
-        const double wobble = std::sin(step * 0.37) * std::cos(step * 0.011);
+        // Slow, uneven variation of the load, between -1 and 1.
+        const double wobble = 0.6 * std::sin(step * 0.013) + 0.4 * std::sin(step * 0.047 + 1.3);
         samples.push_back(HistorySample::from(readingOf(level, moment, charging, wobble, at), at));
     }
     return samples;
