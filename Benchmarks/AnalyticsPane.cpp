@@ -21,6 +21,7 @@
 
 #include "Halvex/History/HistoryStore.h"
 #include "Halvex/Model/AppModel.h"
+#include "HalvexUI/Charts/HistoryChartView.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "Support/App/AppModelFixture.h"
@@ -62,6 +63,12 @@ struct Figures {
     }
 };
 
+/// Paints the whole of `window` now (grabbing it: the offscreen platform may not
+/// expose a window at once, and a grab always paints).
+void paint(QWidget& window) {
+    (void)window.grab();
+}
+
 /// A window of the dashboard's inner width holding `pane`, painted once.
 std::unique_ptr<QWidget> hostAndPaint(AnalyticsPane* pane) {
     auto window = std::make_unique<QWidget>();
@@ -71,7 +78,7 @@ std::unique_ptr<QWidget> hostAndPaint(AnalyticsPane* pane) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pane);
     window->show();
-    window->repaint();
+    paint(*window);
     return window;
 }
 
@@ -116,13 +123,14 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         pane->setMetric(allChartMetrics[(round + 1) % allChartMetrics.size()]);
-        window->repaint();
+        paint(*window);
         metricSwitch.milliseconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         timer.restart();
         pane->setRange(round % 2 == 0 ? ChartRange::h24 : ChartRange::d7);
-        window->repaint();
+        paint(*window);
         rangeSwitch.milliseconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
+    std::printf("chart painted %d times in %d switches\n", pane->chartView().renders() - 1, 24);
     std::printf("metric switch to paint:   median %.1f ms, worst %.1f ms\n", metricSwitch.median(),
                 metricSwitch.worst());
     std::printf("range switch to paint:    median %.1f ms, worst %.1f ms\n", rangeSwitch.median(),
@@ -131,7 +139,7 @@ int main(int argc, char** argv) {
     // Open, on the charge chart over 7 days, with a new reading every 0.5 s (recorded
     // into the history as the model's tick does: a sample a minute).
     pane->setMetric(ChartMetric::charge);
-    window->repaint();
+    paint(*window);
     const int buildsBefore = pane->chartBuilds();
     int readings = 0;
     QTimer publish;

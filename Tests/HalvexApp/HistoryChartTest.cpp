@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Halvex/History/HistoryChart.h"
@@ -102,6 +104,51 @@ TEST(HistoryChartTest, TheSevenDayRangeIsLabelledByWeekday) {
     }
     const auto hours = HistoryChart::make(week, ChartMetric::charge, ChartRange::h3, 80, utcCalendar);
     for (const auto& mark : hours.time.marks) EXPECT_EQ(mark.label.size(), 5u) << mark.label;
+}
+
+TEST(HistoryChartTest, AColumnKeepsItsFirstLowestHighestAndLastPoints) {
+    // A week a minute apart, with a one-minute spike and a one-minute dip.
+    std::vector<ChartPoint> week;
+    for (int minute = 0; minute < 10080; ++minute) {
+        double value = 50 + 10 * std::sin(minute / 300.0);
+        if (minute == 4321) value = 99;
+        if (minute == 777) value = 1;
+        week.push_back({Date{minute * 60.0}, value});
+    }
+    const Date start = week.front().t;
+    const Date end = week.back().t;
+    const auto kept = columnExtremes(week, start, end, 500);
+    EXPECT_LE(kept.size(), 2000u);
+    EXPECT_GE(kept.size(), 1000u);
+    EXPECT_EQ(kept.front(), week.front());
+    EXPECT_EQ(kept.back(), week.back());
+    EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(),
+                               [](const ChartPoint& a, const ChartPoint& b) { return a.t < b.t; }));
+    EXPECT_EQ(std::adjacent_find(kept.begin(), kept.end()), kept.end());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), week[4321]), kept.end()) << "the spike";
+    EXPECT_NE(std::find(kept.begin(), kept.end(), week[777]), kept.end()) << "the dip";
+
+    // Within every column, the kept points reach as low and as high as all of them.
+    const auto column = [&](Date t) {
+        return std::min(static_cast<int>((t - start) / (end - start) * 500), 499);
+    };
+    std::vector<double> lows(500, 1e9), highs(500, -1e9), keptLows(500, 1e9), keptHighs(500, -1e9);
+    for (const auto& p : week) {
+        lows[column(p.t)] = std::min(lows[column(p.t)], p.value);
+        highs[column(p.t)] = std::max(highs[column(p.t)], p.value);
+    }
+    for (const auto& p : kept) {
+        keptLows[column(p.t)] = std::min(keptLows[column(p.t)], p.value);
+        keptHighs[column(p.t)] = std::max(keptHighs[column(p.t)], p.value);
+    }
+    EXPECT_EQ(keptLows, lows);
+    EXPECT_EQ(keptHighs, highs);
+
+    // Few points, or no width to speak of: every point.
+    const std::vector<ChartPoint> few(week.begin(), week.begin() + 40);
+    EXPECT_EQ(columnExtremes(few, start, end, 10), few);
+    EXPECT_EQ(columnExtremes(week, start, end, 0).size(), week.size());
+    EXPECT_EQ(columnExtremes(week, start, start, 500).size(), week.size());
 }
 
 using ChartWindowTest = HistoryStoreFixture;

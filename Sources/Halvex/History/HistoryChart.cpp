@@ -17,6 +17,41 @@ ChartSeries seriesOf(SeriesRole role, std::span<const HistorySample> samples, Va
 
 }  // namespace
 
+std::vector<ChartPoint> columnExtremes(std::span<const ChartPoint> points, Date start, Date end,
+                                       int columns) {
+    const double span = end - start;
+    if (columns < 1 || !(span > 0) || points.size() <= 4 * static_cast<std::size_t>(columns)) {
+        return {points.begin(), points.end()};
+    }
+    const auto columnOf = [&](const ChartPoint& point) {
+        const double share = (point.t - start) / span;
+        return std::clamp(static_cast<int>(share * columns), 0, columns - 1);
+    };
+    std::vector<ChartPoint> kept;
+    kept.reserve(4 * static_cast<std::size_t>(columns));
+    std::size_t first = 0;
+    while (first < points.size()) {
+        const int column = columnOf(points[first]);
+        std::size_t last = first;
+        std::size_t lowest = first;
+        std::size_t highest = first;
+        while (last + 1 < points.size() && columnOf(points[last + 1]) == column) {
+            ++last;
+            if (points[last].value < points[lowest].value) lowest = last;
+            if (points[last].value > points[highest].value) highest = last;
+        }
+        // In time order, each index once.
+        std::size_t chosen[] = {first, std::min(lowest, highest), std::max(lowest, highest), last};
+        std::size_t previous = points.size();
+        for (const std::size_t index : chosen) {
+            if (index != previous) kept.push_back(points[index]);
+            previous = index;
+        }
+        first = last + 1;
+    }
+    return kept;
+}
+
 std::optional<int> chartLimit(const ChargePolicy& policy) {
     if (policy.limitEnabled && policy.upperLimit < 100) return policy.upperLimit;
     return std::nullopt;

@@ -58,6 +58,13 @@ struct HistoryChart {
                              std::optional<int> limit, const Calendar& calendar);
 };
 
+/// The points of `points` (in time order) that a line `columns` pixels wide over
+/// `start`…`end` can show: of the points that fall in one pixel column, the
+/// first, the lowest, the highest and the last, in time order. Drawn as a line,
+/// they cover the same pixels as every point would, peaks and dips included,
+/// at a cost bounded by the width rather than by the length of the history.
+std::vector<ChartPoint> columnExtremes(std::span<const ChartPoint> points, Date start, Date end, int columns);
+
 /// The charge limit a charge chart marks: the upper limit while the limit is on
 /// and below 100, else none.
 std::optional<int> chartLimit(const ChargePolicy& policy);

@@ -49,10 +49,21 @@ AnalyticsPane::AnalyticsPane(Inputs inputs, QWidget* parent)
     body->addWidget(detailsCard_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
+    // The history is read again when the store records, and otherwise at most
+    // once per recording interval as time moves the window on: copying a week of
+    // samples for every battery reading (twice a second) would be most of the
+    // screen's cost. Readings refresh the cards; the settings, the limit's rule.
     AppModel& model = inputs_.model;
-    ModelBinding::bind(
-        this, {subscribeTo(model.snapshot), subscribeTo(model.settings), subscribeToStore(inputs_.history)},
-        [this] { refresh(); });
+    ModelBinding::bind(this, {subscribeToStore(inputs_.history)}, [this] { refresh(); });
+    ModelBinding::bind(this, {subscribeTo(model.snapshot)}, [this] {
+        const double sinceQuery = now() - queriedAt_;
+        if (sinceQuery >= HistoryStore::sampleSpacing || sinceQuery < 0) {
+            refresh();
+        } else {
+            refreshCards();
+        }
+    });
+    ModelBinding::bind(this, {subscribeTo(model.settings)}, [this] { refreshChart(); });
 }
 
 AnalyticsPane::~AnalyticsPane() = default;
@@ -141,8 +152,14 @@ bool AnalyticsPane::showsChart() const {
     return window_.size() > 1;
 }
 
+Date AnalyticsPane::now() const {
+    const auto& clock = inputs_.model.services().clock;
+    return clock ? clock->now() : SystemClock::shared()->now();
+}
+
 void AnalyticsPane::refresh() {
     const auto& store = inputs_.history;
+    queriedAt_ = now();
     window_ = store ? store->samples(halvex::window(inputs_.range)) : std::vector<HistorySample>();
     summary_ = ChartSummary::of(
         window_, store ? store->dischargeRatePerHour(ChartSummary::drainWindow) : std::nullopt);

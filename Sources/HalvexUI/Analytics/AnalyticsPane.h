@@ -56,7 +56,7 @@ public:
     void setRange(ChartRange range);
     /// A newer health report from the system.
     void setMacOSHealth(std::optional<MacOSHealthInfo> health);
-    /// Reads the model and the history again (the binding does this after every change).
+    /// Reads the history and the model again.
     void refresh();
 
     // What it shows, for tests and pictures.
@@ -80,6 +80,7 @@ private:
     QWidget* makeChartsBlock();
     void refreshChart();
     void refreshCards();
+    Date now() const;
 
     /// What the chart was last made from.
     struct ChartKey {
@@ -94,6 +95,8 @@ private:
     std::vector<HistorySample> window_;
     ChartSummary summary_;
     std::optional<ChartKey> chartKey_;
+    /// When the history was last read.
+    Date queriedAt_ = Date::distantPast();
     int chartBuilds_ = 0;
     std::array<MetricButton*, 3> metricButtons_{};
     RangeMenuButton* rangeMenu_;

@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "HalvexUI/Charts/MonotoneCurve.h"
@@ -158,8 +159,11 @@ void HistoryChartPainter::paintSeries(QPainter& painter, const QRectF& plot,
     for (const ChartSeries& series : chart.series) {
         if (series.points.empty()) continue;
         points.clear();
-        points.reserve(series.points.size());
-        for (const ChartPoint& point : series.points) points.push_back(position(point, chart, plot));
+        const double pixels = plot.width() * painter.device()->devicePixelRatioF();
+        for (const ChartPoint& point : columnExtremes(series.points, chart.time.start, chart.time.end,
+                                                      static_cast<int>(std::ceil(pixels)))) {
+            points.push_back(position(point, chart, plot));
+        }
         const QPainterPath curve = monotoneCurvePath(points);
         const QColor color = seriesColor(series.role);
         if (series.role == SeriesRole::charge) {
