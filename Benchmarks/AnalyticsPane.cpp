@@ -10,15 +10,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
+#include "CoreShare.h"
 #include "Halvex/History/HistoryStore.h"
 #include "Halvex/Model/AppModel.h"
 #include "HalvexUI/Charts/HistoryChartView.h"
@@ -29,12 +28,6 @@
 
 namespace halvex {
 namespace {
-
-double processSeconds() {
-    timespec time{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
-}
 
 /// The model over scripted services and a week of history a minute apart.
 class Stage final : public test::AppModelFixture {
@@ -153,14 +146,7 @@ int main(int argc, char** argv) {
         ++readings;
     });
     publish.start(500);
-    const double cpuBefore = processSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-    const double share =
-        (processSeconds() - cpuBefore) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100;
+    const double share = bench::coreShare(seconds);
     publish.stop();
     std::printf("open %.0f s, %d readings:  %.2f %% of a core, chart drawn afresh %d times\n", seconds,
                 readings, share, pane->chartBuilds() - buildsBefore);

@@ -5,37 +5,15 @@
 //   bench-PowerFlowCpu [seconds per phase, default 20]
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
+#include "CoreShare.h"
 #include "HalvexCore/Battery/BatterySnapshot.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Views/PowerFlowView.h"
 
-namespace {
-
-double processSeconds() {
-    timespec time{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
-}
-
-/// Runs the event loop for `seconds` and returns the share of one core used.
-double coreShare(double seconds) {
-    const double cpuBefore = processSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-    return (processSeconds() - cpuBefore) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100;
-}
-
-}  // namespace
+using halvex::bench::coreShare;
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
