@@ -9,10 +9,10 @@
 
 #include "Halvex/Model/AppNotifications.h"
 #include "Halvex/Settings/SettingsPane.h"
+#include "HalvexUI/Analytics/AnalyticsPane.h"
 #include "HalvexUI/Energy/EnergyPane.h"
 #include "HalvexUI/Energy/LinkButton.h"
 #include "HalvexUI/Popover/ActionsPane.h"
-#include "HalvexUI/Popover/AnalyticsPane.h"
 #include "HalvexUI/Popover/BackButton.h"
 #include "HalvexUI/Popover/LimitPane.h"
 #include "HalvexUI/Popover/SubPane.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,12 +40,16 @@ public:
     virtual void removeObserver(int id) = 0;
 };
 
+class HistoryStore;
+
 /// What the model uses of the battery history.
 class BatteryHistory {
 public:
     virtual ~BatteryHistory() = default;
     virtual void record(const BatterySnapshot& snapshot) = 0;
     virtual void save() = 0;
+    /// The store the analytics screen reads; none for a history kept elsewhere.
+    virtual std::shared_ptr<HistoryStore> store() const { return nullptr; }
 };
 
 /// The keep-awake power assertions.

@@ -14,7 +14,7 @@ public:
 
     void record(const BatterySnapshot& snapshot) override { store_->record(snapshot); }
     void save() override { store_->save(); }
-    const std::shared_ptr<HistoryStore>& store() const { return store_; }
+    std::shared_ptr<HistoryStore> store() const override { return store_; }
 
 private:
     std::shared_ptr<HistoryStore> store_;

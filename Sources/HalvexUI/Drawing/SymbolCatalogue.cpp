@@ -76,6 +76,11 @@ QPainterPath chevronRight(FontWeight weight) {
                        10 + 2.5 * static_cast<int>(weight));
 }
 
+QPainterPath chevronDown(FontWeight weight) {
+    return strokedLine({QPointF(0, 0), QPointF(50, 34), QPointF(100, 0)},
+                       10 + 2.5 * static_cast<int>(weight));
+}
+
 QPainterPath chevronLeft(FontWeight weight) {
     return strokedLine({QPointF(34, 0), QPointF(0, 50), QPointF(34, 100)},
                        10 + 2.5 * static_cast<int>(weight));
@@ -212,12 +217,13 @@ QPainterPath battery100Bolt(FontWeight weight) {
 
 using Entry = SymbolOutline;
 
-constexpr std::array<Entry, 14> entries = {{
+constexpr std::array<Entry, 15> entries = {{
     {"bolt.fill", 1.2, boltFill},
     {"thermometer.medium", 1.25, thermometerMedium},
     {"chevron.right", 0.85, chevronRight},
     {"arrow.down.right", 0.8, arrowDownRight},
     {"chevron.left", 0.85, chevronLeft},
+    {"chevron.down", 0.5, chevronDown},
     {"arrow.up.to.line", 0.95, arrowUpToLine},
     {"arrow.down.to.line", 0.95, arrowDownToLine},
     {"arrow.triangle.2.circlepath", 0.9, arrowTriangleTwoCirclepath},

@@ -250,6 +250,7 @@ void PopoverView::readHealth() {
                 if (!self) return;
                 self->macOSHealth_ = info;
                 self->home_->refresh();
+                self->subPane_->healthChanged();
             },
             Qt::QueuedConnection);
     });

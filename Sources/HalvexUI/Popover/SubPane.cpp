@@ -9,9 +9,9 @@
 #include "Halvex/Model/AppNotifications.h"
 #include "Halvex/Processes/ProcessQuitter.h"
 #include "Halvex/Settings/SettingsPane.h"
+#include "HalvexUI/Analytics/AnalyticsPane.h"
 #include "HalvexUI/Energy/EnergyPane.h"
 #include "HalvexUI/Popover/ActionsPaneBinding.h"
-#include "HalvexUI/Popover/AnalyticsPane.h"
 #include "HalvexUI/Popover/LimitPaneBinding.h"
 #include "HalvexUI/Popover/SubPaneHeader.h"
 #include "Platform/Notifications/NotificationCenter.h"
@@ -60,9 +60,11 @@ QWidget* SubPane::makeScreen(PopoverRoute route) {
         case PopoverRoute::actions:
             return boundActionsPane(context_.model);
         case PopoverRoute::analytics:
-            return new AnalyticsPane({context_.model, context_.model.services().history,
-                                      context_.macOSHealth ? context_.macOSHealth() : std::nullopt,
-                                      ChartMetric::charge, ChartRange::h12});
+            return new AnalyticsPane(
+                {context_.model,
+                 context_.model.services().history ? context_.model.services().history->store() : nullptr,
+                 context_.macOSHealth ? context_.macOSHealth() : std::nullopt, ChartMetric::charge,
+                 ChartRange::h12});
         case PopoverRoute::energy:
             return new EnergyPane(
                 {context_.model, context_.model.energy().monitor(), context_.model.throttler(),
@@ -70,6 +72,11 @@ QWidget* SubPane::makeScreen(PopoverRoute route) {
                  double(physicalMemoryBytes()) / (1024.0 * 1024.0), [this] { openEnergyRules(); }});
     }
     return nullptr;
+}
+
+void SubPane::healthChanged() {
+    if (auto* analytics = qobject_cast<AnalyticsPane*>(screen_))
+        analytics->setMacOSHealth(context_.macOSHealth ? context_.macOSHealth() : std::nullopt);
 }
 
 void SubPane::openEnergyRules() {

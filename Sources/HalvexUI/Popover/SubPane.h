@@ -44,6 +44,8 @@ public:
     /// The current route's screen; null before the first route.
     QWidget* screen() const { return screen_; }
 
+    /// The dashboard read the system's health figures again: the analytics screen shows them.
+    void healthChanged();
     /// Opens the settings window and then selects its energy rules.
     void openEnergyRules();
 

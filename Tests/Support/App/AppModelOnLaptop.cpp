@@ -83,7 +83,7 @@ AppModel& AppModelOnLaptop::start() {
     };
     s.initialPolicy = [] { return ChargePolicy::defaultPolicy(); };
     s.defaults = defaults.get();
-    s.history = std::make_shared<RecordingHistory>();
+    s.history = history ? history : std::make_shared<RecordingHistory>();
     s.throttler = std::make_shared<FakeProcessLimits>();
     s.energy = std::make_shared<RecordingEnergyMonitor>(*defaults, clock, mainQueue);
     s.energySort = [] { return ProcessSort::energy; };

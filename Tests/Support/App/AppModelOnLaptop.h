@@ -54,6 +54,8 @@ public:
     std::shared_ptr<RecordingNotificationCenter> notificationCenter =
         std::make_shared<RecordingNotificationCenter>();
     std::shared_ptr<ScriptedSystemEvents> events = std::make_shared<ScriptedSystemEvents>();
+    /// The model's battery history; a recorder unless the test sets another before `start()`.
+    std::shared_ptr<BatteryHistory> history;
 
 private:
     std::shared_ptr<AppModel> model_;

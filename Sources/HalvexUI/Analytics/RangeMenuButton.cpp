@@ -1,0 +1,71 @@
+#include "HalvexUI/Analytics/RangeMenuButton.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <cmath>
+
+#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ViewPaint.h"
+
+namespace halvex {
+namespace {
+
+constexpr double labelPoints = 10.5;
+constexpr double chevronPoints = 7;
+constexpr double spacing = 2;
+
+QFont labelFont() {
+    return SystemFont::font(labelPoints, FontWeight::semibold);
+}
+
+QSizeF chevronSize() {
+    return symbolSize("chevron.down", chevronPoints, FontWeight::bold);
+}
+
+}  // namespace
+
+RangeMenuButton::RangeMenuButton(ChartRange range, std::function<void(ChartRange)> choose, QWidget* parent)
+    : QAbstractButton(parent), range_(range), menu_(new QMenu(this)) {
+    setText(QString::fromStdString(label(range)));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    for (const ChartRange option : allChartRanges) {
+        QAction* action = menu_->addAction(QString::fromStdString(label(option)));
+        connect(action, &QAction::triggered, this, [choose, option] {
+            if (choose) choose(option);
+        });
+        items_.push_back(action);
+    }
+    connect(this, &QAbstractButton::clicked, this,
+            [this] { menu_->popup(mapToGlobal(QPoint(0, height() + 2))); });
+}
+
+void RangeMenuButton::setRange(ChartRange range) {
+    if (range == range_) return;
+    range_ = range;
+    setText(QString::fromStdString(label(range)));
+    updateGeometry();
+    update();
+}
+
+QSize RangeMenuButton::sizeHint() const {
+    const QFont font = labelFont();
+    const QSizeF chevron = chevronSize();
+    return QSize(static_cast<int>(std::ceil(textWidth(font, text()) + spacing + chevron.width())),
+                 static_cast<int>(std::ceil(std::max(lineHeight(font), chevron.height()))));
+}
+
+void RangeMenuButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = secondaryColor(appearanceOf(*this));
+    const QFont font = labelFont();
+    const double textEnd = textWidth(font, text());
+    drawText(painter, QRectF(0, 0, textEnd, height()), font, ink, text(), Qt::AlignLeft | Qt::AlignVCenter);
+    const QSizeF chevron = chevronSize();
+    drawSymbol(painter, "chevron.down", chevronPoints, FontWeight::bold,
+               QRectF(textEnd + spacing, 0, chevron.width(), height()), ink);
+}
+
+}  // namespace halvex
