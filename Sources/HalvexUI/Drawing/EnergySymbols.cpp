@@ -12,14 +12,6 @@ double lineFor(FontWeight weight) {
     return 10 + 2.5 * static_cast<int>(weight);
 }
 
-QPainterPath chevronDown(FontWeight weight) {
-    QPainterPath path;
-    path.moveTo(0, 0);
-    path.lineTo(50, 34);
-    path.lineTo(100, 0);
-    return symbolStroke(path, lineFor(weight));
-}
-
 QPainterPath xmarkCircleFill(FontWeight) {
     QPainterPath disc;
     disc.addEllipse(QPointF(50, 50), 50, 50);
@@ -102,8 +94,7 @@ QPainterPath gauge(FontWeight weight) {
     return shape.united(symbolStroke(hand, line)).united(hub);
 }
 
-constexpr std::array<SymbolOutline, 6> outlines = {{
-    {"chevron.down", 0.5, chevronDown},
+constexpr std::array<SymbolOutline, 5> outlines = {{
     {"xmark.circle.fill", 1.0, xmarkCircleFill},
     {"doc.on.doc", 1.0, docOnDoc},
     {"square.stack.3d.up.fill", 1.0, squareStack},
