@@ -11,7 +11,7 @@
 #include "HalvexUI/Analytics/DetailsCard.h"
 #include "HalvexUI/Analytics/HealthCard.h"
 #include "HalvexUI/Analytics/HealthGauge.h"
-#include "HalvexUI/Analytics/MetricButton.h"
+#include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Analytics/RangeMenuButton.h"
 #include "HalvexUI/Charts/HistoryChartView.h"
 #include "HalvexUI/Popover/SubPane.h"
@@ -87,9 +87,9 @@ TEST_F(AnalyticsPaneTest, TwoSamplesDrawTheChartAndTheRange) {
 
 TEST_F(AnalyticsPaneTest, OpensOnChargeOverTwelveHours) {
     AnalyticsPane* pane = open();
-    EXPECT_TRUE(pane->metricButton(ChartMetric::charge).selected());
-    EXPECT_FALSE(pane->metricButton(ChartMetric::power).selected());
-    EXPECT_FALSE(pane->metricButton(ChartMetric::temperature).selected());
+    EXPECT_TRUE(pane->metricButton(ChartMetric::charge).chosen());
+    EXPECT_FALSE(pane->metricButton(ChartMetric::power).chosen());
+    EXPECT_FALSE(pane->metricButton(ChartMetric::temperature).chosen());
     EXPECT_EQ(pane->metricButton(ChartMetric::temperature).text().toStdString(), "Temp");
     EXPECT_EQ(pane->rangeMenu().text().toStdString(), "12H");
     ASSERT_EQ(pane->rangeMenu().menu().actions().size(), 4);
@@ -114,8 +114,8 @@ TEST_F(AnalyticsPaneTest, TheChartIsRebuiltOnlyWhenWhatItShowsChanged) {
 
     pane->metricButton(ChartMetric::power).click();
     EXPECT_EQ(pane->metric(), ChartMetric::power);
-    EXPECT_TRUE(pane->metricButton(ChartMetric::power).selected());
-    EXPECT_FALSE(pane->metricButton(ChartMetric::charge).selected());
+    EXPECT_TRUE(pane->metricButton(ChartMetric::power).chosen());
+    EXPECT_FALSE(pane->metricButton(ChartMetric::charge).chosen());
     EXPECT_EQ(pane->chartBuilds(), 2);
     EXPECT_EQ(pane->chartView().chart().series.size(), 2u);
     pane->metricButton(ChartMetric::power).click();

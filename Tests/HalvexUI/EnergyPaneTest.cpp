@@ -9,7 +9,7 @@
 #include "HalvexUI/Energy/EnergySummaryCard.h"
 #include "HalvexUI/Energy/LinkButton.h"
 #include "HalvexUI/Energy/LoadBar.h"
-#include "HalvexUI/Energy/MetricButton.h"
+#include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "PointerEvents.h"
 

@@ -8,7 +8,7 @@
 #include "HalvexUI/Analytics/AnalyticsCards.h"
 #include "HalvexUI/Analytics/DetailsCard.h"
 #include "HalvexUI/Analytics/HealthCard.h"
-#include "HalvexUI/Analytics/MetricButton.h"
+#include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Analytics/RangeMenuButton.h"
 #include "HalvexUI/Binding/ModelBinding.h"
 #include "HalvexUI/Charts/HistoryChartView.h"
@@ -115,7 +115,7 @@ QWidget* AnalyticsPane::makeChartsBlock() {
     blockColumn->addLayout(summary);
 
     for (std::size_t index = 0; index < allChartMetrics.size(); ++index) {
-        metricButtons_[index]->setSelected(allChartMetrics[index] == inputs_.metric);
+        metricButtons_[index]->setChosen(allChartMetrics[index] == inputs_.metric);
     }
     return block;
 }
@@ -131,7 +131,7 @@ void AnalyticsPane::setMetric(ChartMetric metric) {
     if (metric == inputs_.metric) return;
     inputs_.metric = metric;
     for (std::size_t index = 0; index < allChartMetrics.size(); ++index) {
-        metricButtons_[index]->setSelected(allChartMetrics[index] == metric);
+        metricButtons_[index]->setChosen(allChartMetrics[index] == metric);
     }
     refreshChart();
 }

@@ -13,7 +13,7 @@
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Energy/EnergySummaryCard.h"
 #include "HalvexUI/Energy/LinkButton.h"
-#include "HalvexUI/Energy/MetricButton.h"
+#include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Views/Chip.h"
 #include "HalvexUI/Views/PillButton.h"

@@ -1,4 +1,4 @@
-#include "HalvexUI/Energy/MetricButton.h"
+#include "HalvexUI/Views/MetricButton.h"
 
 #include <QPainter>
 #include <cmath>

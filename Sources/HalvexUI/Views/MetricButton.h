@@ -4,7 +4,7 @@
 
 namespace halvex {
 
-/// One of the energy toolbar's metric choices: its title on a capsule, semibold
+/// A toolbar's metric choice (energy, chart): its title on a capsule, semibold
 /// and primary on a faint fill while chosen, regular and secondary otherwise.
 class MetricButton final : public QAbstractButton {
     Q_OBJECT
