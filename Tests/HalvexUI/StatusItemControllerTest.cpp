@@ -9,6 +9,7 @@
 #include "Halvex/App/ChargeActions.h"
 #include "Halvex/App/UrlHandler.h"
 #include "Halvex/Model/AppNotifications.h"
+#include "HalvexUI/MenuBar/TrayReadout.h"
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
@@ -73,6 +74,28 @@ TEST_F(StatusItemControllerTest, RedrawsOnlyWhenTheRenderKeyChangesButTheTooltip
 
     publishReading(reading(73, true, true));
     deliver();
+    EXPECT_EQ(controller().redrawCount(), drawn + 1);
+}
+
+TEST_F(StatusItemControllerTest, DrawsTheReadoutForTheSlotAndAgainstThePanelColour) {
+    model().start();
+    publishReading(reading(72, true, true));
+    controller();
+    deliver();
+    // No tray geometry offscreen: the common slot, against a dark panel.
+    EXPECT_EQ(controller().slotPixels(), QSize(22, 22));
+    EXPECT_EQ(controller().image().size(), QSize(22, 22));
+    EXPECT_EQ(controller().lastRender()->panel, TrayReadout::unknownPanel());
+    const int drawn = controller().redrawCount();
+
+    const QColor light = QColor(0xee, 0xee, 0xee);
+    controller().setPanelColor(light);
+    deliver();
+    EXPECT_EQ(controller().redrawCount(), drawn + 1);
+    EXPECT_EQ(controller().lastRender()->panel, light);
+    controller().setPanelColor(std::nullopt);  // an unreadable screen keeps what was learnt
+    deliver();
+    EXPECT_EQ(controller().lastRender()->panel, light);
     EXPECT_EQ(controller().redrawCount(), drawn + 1);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
 
@@ -24,6 +25,34 @@ void TextLine::setPlain(const QString& text) {
     if (text == this->text()) return;
     setText(text);
     updateGeometry();
+    refreshToolTip();
+}
+
+bool TextLine::elided() const {
+    if (maxLines_ == 0 || text().isEmpty()) return false;
+    const QFontMetricsF metrics(font());
+    if (maxLines_ == 1) return metrics.horizontalAdvance(text()) > width();
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(width());
+        ++lines;
+    }
+    layout.endLayout();
+    return lines > maxLines_;
+}
+
+void TextLine::refreshToolTip() {
+    showWholeTextWhenCut(*this, elided(), text());
+}
+
+void TextLine::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    refreshToolTip();
 }
 
 void TextLine::setColor(std::optional<QColor> color) {
