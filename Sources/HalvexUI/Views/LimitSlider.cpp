@@ -114,7 +114,7 @@ void LimitSlider::showBubble() {
     QWidget* host = window() == this ? this : window();
     if (!bubble_) bubble_ = new DragBubble(host);
     const QRectF anchor(mapTo(host, QPoint(0, 0)), QSizeF(size()));
-    bubble_->showAt(bubbleText(), anchor, 22);
+    bubble_->showAt(bubbleText(), anchor, bubbleRise);
 }
 
 QString LimitSlider::accessibleValue() const {

@@ -53,6 +53,9 @@ public:
     void accessibilityDecrement() override;
 
     static constexpr double thumb = 20;
+    /// How far above the control the drag bubble's top edge floats: callers leave
+    /// this much room above the slider, so that the bubble covers nothing.
+    static constexpr double bubbleRise = 22;
     static constexpr double opacityDisabled = 0.55;
     /// How long a released value waits for the caller's answer before the committed one shows again.
     static constexpr int answerWaitMs = 1500;
