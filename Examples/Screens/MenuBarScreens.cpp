@@ -211,7 +211,7 @@ void menuBarScreens(Pictures& pictures) {
         }
         pictures.save(statesSheet(appearance), QStringLiteral("menubar-states") + suffix);
     }
-    // Tray panels as the run script's tray, a light desktop's and a common dark one draw them.
+    // Panels of the run script's tray (dark grey), of a light desktop and of a coloured one.
     pictures.save(traySheet(QColor(0x30, 0x30, 0x30)), QStringLiteral("tray-readouts-dark-panel"));
     pictures.save(traySheet(QColor(0xee, 0xee, 0xee)), QStringLiteral("tray-readouts-light-panel"));
     pictures.save(traySheet(QColor(0x3c, 0x6e, 0xb4)), QStringLiteral("tray-readouts-blue-panel"));

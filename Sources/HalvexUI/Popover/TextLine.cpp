@@ -10,6 +10,17 @@
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
+namespace {
+
+/// Starts laying `layout` out in lines wrapped at word boundaries, as the label wraps.
+void beginWrapping(QTextLayout& layout) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+}
+
+}  // namespace
 
 TextLine::TextLine(const QFont& font, Tone tone, int maxLines, QWidget* parent)
     : QLabel(parent), tone_(tone), maxLines_(maxLines) {
@@ -33,10 +44,7 @@ bool TextLine::elided() const {
     const QFontMetricsF metrics(font());
     if (maxLines_ == 1) return metrics.horizontalAdvance(text()) > width();
     QTextLayout layout(text(), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
+    beginWrapping(layout);
     int lines = 0;
     for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
         row.setLineWidth(width());
@@ -122,10 +130,7 @@ void TextLine::paintLines() {
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetricsF metrics(font());
     QTextLayout layout(text(), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
+    beginWrapping(layout);
     double y = 0;
     for (int line = 0; line < maxLines_; ++line) {
         QTextLine row = layout.createLine();
