@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -51,20 +52,23 @@ std::string threadName(const std::string& task) {
     return name;
 }
 
-/// CPU seconds of the application's own threads: the main thread and every named
-/// one. The laptop's threads are unnamed and so carry the main thread's name.
-double applicationSeconds() {
+/// CPU seconds of each of the application's own threads by name: the main thread
+/// ("main") and every named one. The laptop's threads are unnamed and so carry
+/// the main thread's name.
+std::map<std::string, double> applicationThreads() {
+    std::map<std::string, double> byName;
     const long ticks = ::sysconf(_SC_CLK_TCK);
     const std::string self = "/proc/self/task";
     const std::string mainName = threadName(self + "/" + std::to_string(::getpid()));
-    double seconds = 0;
     DIR* dir = ::opendir(self.c_str());
-    if (!dir) return 0;
+    if (!dir) return byName;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string tid = entry->d_name;
         if (tid == "." || tid == "..") continue;
         const std::string task = self + "/" + tid;
-        if (tid != std::to_string(::getpid()) && threadName(task) == mainName) continue;
+        const bool main = tid == std::to_string(::getpid());
+        const std::string name = threadName(task);
+        if (!main && name == mainName) continue;
         std::ifstream stat(task + "/stat");
         std::string line;
         std::getline(stat, line);
@@ -76,10 +80,16 @@ double applicationSeconds() {
             if (i == 14) user = std::stoull(field);
             if (i == 15) system = std::stoull(field);
         }
-        seconds += static_cast<double>(user + system) / static_cast<double>(ticks);
+        byName[main ? "main" : name] += static_cast<double>(user + system) / static_cast<double>(ticks);
     }
     ::closedir(dir);
-    return seconds;
+    return byName;
+}
+
+double total(const std::map<std::string, double>& threads) {
+    double sum = 0;
+    for (const auto& [name, seconds] : threads) sum += seconds;
+    return sum;
 }
 
 void runFor(double seconds) {
@@ -91,14 +101,23 @@ void runFor(double seconds) {
 /// Runs the event loop for `seconds` and prints the shares of one core used.
 void measure(const char* phase, double seconds) {
     runFor(1.0);  // what the change of screen set off settles first
-    const double process = processSeconds(), own = applicationSeconds();
+    const double process = processSeconds();
+    const auto before = applicationThreads();
     QElapsedTimer wall;
     wall.start();
     runFor(seconds);
     const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
+    const auto after = applicationThreads();
     std::printf("%-44s process %5.2f %% of a core, application threads %5.2f %% (over %.0f s)\n", phase,
-                (processSeconds() - process) / elapsed * 100, (applicationSeconds() - own) / elapsed * 100,
+                (processSeconds() - process) / elapsed * 100, (total(after) - total(before)) / elapsed * 100,
                 elapsed);
+    std::printf("   by thread:");
+    for (const auto& [name, seconds] : after) {
+        const auto earlier = before.find(name);
+        const double used = seconds - (earlier == before.end() ? 0.0 : earlier->second);
+        if (used > 0) std::printf(" %s %.2f %%", name.c_str(), used / elapsed * 100);
+    }
+    std::printf("\n");
     std::fflush(stdout);
 }
 

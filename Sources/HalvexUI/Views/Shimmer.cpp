@@ -9,8 +9,9 @@ namespace halvex {
 namespace {
 
 constexpr const char* pulsingProperty = "halvexPulsing";
-/// Opacity steps finer than this change no pixel of a faint placeholder.
-constexpr double opacityStep = 1.0 / 64;
+/// Placeholders are faint, under a tenth of the ink: a finer step of their opacity
+/// changes no pixel, and a frame that changes none is not drawn.
+constexpr double opacityStep = 1.0 / 24;
 
 }  // namespace
 

@@ -32,8 +32,8 @@ public:
 
     static constexpr double dimmedOpacity = 0.45;
     static constexpr int halfPeriodMs = 800;
-    /// Placeholders are faint: a dozen steps a second read as a smooth pulse.
-    static constexpr int frameIntervalMs = 80;
+    /// Placeholders are faint and the pulse slow: ten steps a second read as smooth.
+    static constexpr int frameIntervalMs = 100;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
