@@ -99,6 +99,21 @@ TEST_F(StatusItemControllerTest, DrawsTheReadoutForTheSlotAndAgainstThePanelColo
     EXPECT_EQ(controller().redrawCount(), drawn + 1);
 }
 
+TEST_F(StatusItemControllerTest, WhatTheTraysOneFigureLeavesOutStaysInTheTooltip) {
+    model().start();
+    publishReading(reading(72, true, true));
+    changeSettings([](AppSettings& s) {
+        s.menuBar.showWatts = true;
+        s.menuBar.showTemperature = true;
+    });
+    controller();
+    deliver();
+    const auto shown = model().menuBarReading(model().settings.get().menuBar);
+    EXPECT_EQ(controller().trayIcon()->toolTip().toStdString(),
+              "Halvex · 72% · Connected, charging · limit 80% · " + shown.wattsText() + " · " +
+                  shown.temperatureText());
+}
+
 TEST_F(StatusItemControllerTest, TheMenuIsBuiltFromTheModelAndItsRowsAct) {
     model().setLimitEnabled(false);
     deliver();

@@ -175,7 +175,11 @@ void StatusItemController::updateButton() {
         ++redraws_;
     }
     accessibleText_ = QString::fromStdString(text.accessibilityText);
-    tray_->setToolTip(QString::fromStdString(text.tooltipText));
+    // The tray shows one figure: the rest of what the style shows stays in the tooltip.
+    std::string tip = text.tooltipText;
+    if (config.showWatts) tip += " · " + key.reading.wattsText();
+    if (config.showTemperature) tip += " · " + key.reading.temperatureText();
+    tray_->setToolTip(QString::fromStdString(tip));
 }
 
 void StatusItemController::showPopover() {
