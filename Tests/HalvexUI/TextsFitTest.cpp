@@ -83,10 +83,7 @@ protected:
         update();
     }
     void engine(EngineMode mode, std::optional<Date> deadline = std::nullopt) {
-        EngineState state = model().engineState.get();
-        state.mode = std::move(mode);
-        state.sessionDeadline = deadline;
-        model().engineState.set(state);
+        setEngineMode(std::move(mode), deadline);
         layOut();
     }
     void expectNothingCut(const char* state) {
