@@ -5,7 +5,9 @@
 // one core of the whole process (the laptop's serving included: an upper bound)
 // and of the application's own threads (the main thread and its named queues;
 // the laptop's unnamed connection threads left out). Goals: closed under 0.5 %,
-// home under 1.5 %, placeholder under 1 %.
+// home under 1.5 %, placeholder under 1 %. A still screen (the limit pane) shows
+// what the open dashboard costs without animation: the faster battery readings
+// and the energy sampling.
 //
 //   bench-AppScreensCpu [seconds per phase, default 30]
 
@@ -156,6 +158,10 @@ int main(int argc, char** argv) {
 
     delegate.notifications().post(halvex::kPopoverRouteNotification, halvex::PopoverRoute::energy);
     measure("energy screen, pulsing placeholder", seconds);
+
+    // For comparison: what an open dashboard costs with nothing moving.
+    delegate.notifications().post(halvex::kPopoverRouteNotification, halvex::PopoverRoute::limit);
+    measure("limit screen, nothing moving", seconds);
 
     status->popover()->dismiss();
     delegate.willTerminate();
