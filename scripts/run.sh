@@ -7,16 +7,19 @@
 # virtual one (Xvfb) with a tray (trayer) when there is none, writes pictures of the
 # status item, the dashboard and the settings window, and stops everything at the end.
 #
-#   sudo bash scripts/run.sh [--for SECONDS]
-#   bash scripts/run.sh [--for SECONDS]        # as root where there is no sudo
+#   sudo bash scripts/run.sh [--for SECONDS] [--display :N]
+#   bash scripts/run.sh [--for SECONDS] [--display :N]        # as root where there is no sudo
 #
 # Without --for the application runs until it is quit (its menu's "Quit Halvex").
+# With --display the virtual display is started at :N, or at the next free number
+# after it when :N is taken; without it, the current display is used when it works.
 # Only the programs it runs are built, in build/, the way CI builds (scripts/test.sh):
 # unoptimised with line tables, files compiled in batches, linked with lld, through
 # ccache; without the sanitizers, which the tests have and a demonstration needs not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 run_for=""
+want_display=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --for)
@@ -24,8 +27,13 @@ while [ $# -gt 0 ]; do
       run_for=$2
       shift 2
       ;;
+    --display)
+      [ $# -ge 2 ] && [[ "$2" =~ ^:?[0-9]+$ ]] || { echo "--display needs a display number such as :13" >&2; exit 2; }
+      want_display=${2#:}
+      shift 2
+      ;;
     *)
-      echo "usage: sudo bash scripts/run.sh [--for SECONDS]" >&2
+      echo "usage: sudo bash scripts/run.sh [--for SECONDS] [--display :N]" >&2
       exit 2
       ;;
   esac
@@ -175,16 +183,35 @@ mkdir -p "$home/config" "$home/data" "$home/runtime"
 chmod 700 "$home/runtime"
 chown -R "$user" "$home"
 
-display="${DISPLAY:-}"
-if [ -z "$display" ] || ! build/Examples/example-ScreenGrab /dev/null >/dev/null 2>&1; then
-  # No display to use: a virtual one with a tray for the status item.
-  for n in $(seq 90 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+# Starts Xvfb at the first free display number from $1 on. Several runs (and other
+# programs) share the machine: a number that looks free can be taken a moment later,
+# so the server's own lock decides, and a server that could not take it is passed by.
+start_xvfb() {
+  local n
+  for n in $(seq "$1" $(($1 + 40))); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    # Access control off: a throwaway display that the user's application must reach.
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -ac >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      if [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+        display=":$n"
+        return 0
+      fi
+      sleep 0.05
+    done
+    stop "$xvfb_pid"
+    xvfb_pid=""
   done
-  # Access control off: a throwaway display that the user's application must reach.
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp -ac >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+  echo "no free display from :$1 on" >&2
+  return 1
+}
+
+display="${DISPLAY:-}"
+if [ -n "$want_display" ] || [ -z "$display" ] || ! build/Examples/example-ScreenGrab /dev/null >/dev/null 2>&1; then
+  # No display to use, or a virtual one asked for: a virtual one with a tray for the status item.
+  start_xvfb "${want_display:-90}"
   DISPLAY="$display" trayer --edge top --align right --widthtype request --height 24 \
     --SetDockType true --expand true --transparent false --tint 0x303030 >/dev/null 2>&1 &
   trayer_pid=$!

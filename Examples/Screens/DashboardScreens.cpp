@@ -87,6 +87,12 @@ std::vector<HomeState> homeStates() {
              s.appModel().snapshot.set(homeReading(80, true, false, 0.0));
              s.appModel().statusMessage.set("Halvex is up to date.");
          }},
+        {"long-toast",
+         [](DashboardStage& s) {
+             s.appModel().snapshot.set(homeReading(80, true, false, 0.0));
+             s.appModel().statusMessage.set(
+                 "Turn on Halvex under Allow in the Background. Halvex reconnects by itself.");
+         }},
         {"stale-updates",
          [](DashboardStage& s) {
              s.appModel().snapshot.set(homeReading(46, false, false, -11.2));

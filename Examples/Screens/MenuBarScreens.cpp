@@ -8,11 +8,13 @@
 #include "HalvexCore/Engine/EngineState.h"
 #include "HalvexUI/Drawing/Canvas.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SymbolCatalogue.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/MenuBar/MenuBarRenderer.h"
 #include "HalvexUI/MenuBar/MenuBarStrip.h"
 #include "HalvexUI/MenuBar/MenuBarStylePicker.h"
+#include "HalvexUI/MenuBar/TrayReadout.h"
 
 namespace halvex {
 namespace {
@@ -103,6 +105,50 @@ QImage statesSheet(Appearance appearance) {
     return canvas;
 }
 
+/// The tray readouts on a panel of colour `panel`: one row per moment, one column
+/// per preset, each at the slots of 16, 22 and 32 pixels, enlarged three times with
+/// their pixels kept sharp so that they can be judged.
+QImage traySheet(const QColor& panel) {
+    const std::vector<Moment> list = moments();
+    const auto& presets = MenuBarPreset::all();
+    constexpr int zoom = 3, gap = 8, labelWidth = 130, headerHeight = 26;
+    constexpr int sides[] = {16, 22, 32};
+    const int cellWidth = (16 + 22 + 32) * zoom + 4 * gap, rowHeight = 32 * zoom + 2 * gap;
+    QImage canvas(labelWidth + cellWidth * static_cast<int>(presets.size()),
+                  headerHeight + rowHeight * static_cast<int>(list.size()),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(panel);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(SystemFont::font(12, FontWeight::semibold));
+    const QColor ink = TrayReadout::foregroundOn(panel);
+    painter.setPen(ink);
+    for (std::size_t c = 0; c < presets.size(); ++c) {
+        painter.drawText(QRect(labelWidth + cellWidth * static_cast<int>(c), 0, cellWidth, headerHeight),
+                         Qt::AlignCenter, QString::fromStdString(presets[c].name));
+    }
+    for (std::size_t r = 0; r < list.size(); ++r) {
+        const int top = headerHeight + rowHeight * static_cast<int>(r);
+        painter.setPen(ink);
+        painter.drawText(QRect(8, top, labelWidth - 8, rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                         list[r].name);
+        for (std::size_t c = 0; c < presets.size(); ++c) {
+            int x = labelWidth + cellWidth * static_cast<int>(c) + gap;
+            for (const int side : sides) {
+                const QImage readout = TrayReadout::image(
+                    presets[c].config, list[r].reading(presets[c].config), QSize(side, side), 1.0, panel);
+                const QRect slot(x, top + gap + (32 - side) * zoom / 2, side * zoom, side * zoom);
+                painter.drawImage(slot,
+                                  readout.scaled(slot.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+                painter.setPen(withAlpha(ink, 0.15));
+                painter.drawRect(slot.adjusted(0, 0, -1, -1));
+                x += side * zoom + gap;
+            }
+        }
+    }
+    return canvas;
+}
+
 /// A style picker in `appearance`, the stored style being `stored`.
 QImage pickerPicture(const MenuBarConfig& stored, Appearance appearance) {
     const Moment live = moments().front();
@@ -165,6 +211,10 @@ void menuBarScreens(Pictures& pictures) {
         }
         pictures.save(statesSheet(appearance), QStringLiteral("menubar-states") + suffix);
     }
+    // Panels of the run script's tray (dark grey), of a light desktop and of a coloured one.
+    pictures.save(traySheet(QColor(0x30, 0x30, 0x30)), QStringLiteral("tray-readouts-dark-panel"));
+    pictures.save(traySheet(QColor(0xee, 0xee, 0xee)), QStringLiteral("tray-readouts-light-panel"));
+    pictures.save(traySheet(QColor(0x3c, 0x6e, 0xb4)), QStringLiteral("tray-readouts-blue-panel"));
     pictures.save(pickerPicture(MenuBarPreset::all()[0].config, Appearance::light),
                   QStringLiteral("menubar-style-picker-light"));
     pictures.save(pickerPicture(MenuBarPreset::all()[5].config, Appearance::dark),

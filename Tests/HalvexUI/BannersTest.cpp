@@ -120,18 +120,11 @@ protected:
         });
         update();
     }
-    void engine(EngineMode mode, std::optional<Date> deadline = std::nullopt) {
-        EngineState state = model().engineState.get();
-        state.mode = std::move(mode);
-        state.sessionDeadline = deadline;
-        model().engineState.set(state);
-        update();
-    }
 };
 
 TEST_F(BannersOnHome, EachBannerInItsPlace) {
     model().errorMessage.set("The helper did not answer.");
-    engine(EngineMode::discharging(40, clock->now()), clock->now() + 3 * 3600);
+    setEngineMode(EngineMode::discharging(40, clock->now()), clock->now() + 3 * 3600);
     updater->available.set(UpdateInfo{.version = "1.4.0"});
     update();
     EXPECT_EQ(home().visiblePieces(),
@@ -162,12 +155,12 @@ TEST_F(BannersOnHome, DismissingTheErrorClearsTheModelsText) {
 }
 
 TEST_F(BannersOnHome, SessionBannerWithoutDeadlineAndItsStop) {
-    engine(EngineMode::topUp(clock->now() - 10), clock->now() - 10);
+    setEngineMode(EngineMode::topUp(clock->now() - 10), clock->now() - 10);
     EXPECT_EQ(home().sessionBanner().title(), QStringLiteral("Charging to 100%"));
     EXPECT_EQ(home().sessionBanner().ends(), std::nullopt);
-    engine(EngineMode::calibration(CalibrationPhase::holding));
+    setEngineMode(EngineMode::calibration(CalibrationPhase::holding));
     EXPECT_EQ(home().sessionBanner().title(), QStringLiteral("Holding at 100%"));
-    engine(EngineMode::failed("Action failed"));
+    setEngineMode(EngineMode::failed("Action failed"));
     EXPECT_EQ(home().visiblePieces().at(2), Piece::stats);
 }
 

@@ -109,6 +109,22 @@ TEST(BatteryGlyph, TheLevelIsFilledAtEverySize) {
     }
 }
 
+TEST(BatteryGlyph, TheFillColourFollowsTheLevelAsDrawnNotTheTarget) {
+    // Easing from 10 % up to 90 %: a third of the way the fill is still low-red.
+    BatteryGlyph::State state;
+    state.percentage = 90;
+    for (const auto& [drawn, colour] : {std::pair{10.0, Palette::low()}, std::pair{25.0, Palette::warm()},
+                                        std::pair{90.0, Palette::charge()}}) {
+        QImage image = makeCanvas(QSizeF(bodyWidth + 10, bodyHeight));
+        QPainter painter(&image);
+        BatteryGlyph::paint(painter, QPointF(0, 0), state, drawn, bodyWidth, bodyHeight, Qt::black);
+        painter.end();
+        const QColor fill = image.pixelColor(7, static_cast<int>(bodyHeight / 2));
+        EXPECT_NEAR(fill.redF(), colour.redF(), 0.02) << drawn;
+        EXPECT_NEAR(fill.greenF(), colour.greenF(), 0.02) << drawn;
+    }
+}
+
 TEST(BatteryGlyph, AccessibleText) {
     BatteryGlyph glyph(60, 28);
     glyph.setState({57, 80, false, false});

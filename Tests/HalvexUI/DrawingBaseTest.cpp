@@ -65,12 +65,12 @@ TEST(MenuBarDrawingAppearance, FollowsThePalettesWindowColour) {
     EXPECT_LT(secondaryColor(Appearance::light).alphaF(), primaryColor(Appearance::light).alphaF());
 }
 
-TEST(MenuBarDrawingFont, IsDejaVuSansWithDigitsOfOneWidth) {
-    ASSERT_TRUE(SystemFont::isInstalled()) << "install fonts-dejavu-core";
+TEST(MenuBarDrawingFont, IsDejaVuSansCondensedWithDigitsOfOneWidth) {
+    ASSERT_TRUE(SystemFont::isInstalled()) << "install fonts-dejavu-extra";
     for (const auto weight :
          {FontWeight::regular, FontWeight::medium, FontWeight::semibold, FontWeight::bold}) {
         const QFont font = SystemFont::font(13, weight);
-        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans Condensed"));
         const QImage canvas = makeCanvas(QSizeF(10, 10));
         const QFontMetricsF metrics(font, &canvas);
         const double zero = metrics.horizontalAdvance(QStringLiteral("0"));
@@ -105,7 +105,7 @@ TEST(MenuBarDrawingFont, SizesAreInPointsOfTheCanvasAtEveryRatio) {
                 }
             }
         }
-        EXPECT_NEAR(inked / double(ratio), 0.636 * 20, 2.0);
+        EXPECT_NEAR(inked / double(ratio), 0.5 * 20, 2.0);
     }
     EXPECT_DOUBLE_EQ(widths[0], widths[1]);
 }

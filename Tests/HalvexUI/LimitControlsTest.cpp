@@ -36,9 +36,30 @@ TEST_F(LimitControlsSlider, CommitsOnceOnReleaseAndNeverDuringADrag) {
     sendMouse(slider, QEvent::MouseButtonRelease, QPointF(x(65), 10));
     EXPECT_EQ(commits, std::vector<int>{65});
     EXPECT_FALSE(slider.dragValue());
-    // Until the caller passes the applied value back, the old one shows again.
-    EXPECT_EQ(slider.shownValue(), 80);
     EXPECT_TRUE(slider.bubbleText().isEmpty());
+    // Until the caller answers, the released value stays: the thumb does not jump back.
+    EXPECT_EQ(slider.shownValue(), 65);
+}
+
+TEST_F(LimitControlsSlider, TheCallersAnswerDecidesWhatShowsAfterARelease) {
+    const struct {
+        const char* name;
+        int answer;  ///< the value the caller passes back
+        int shown;
+    } cases[] = {{"applied", 65, 65}, {"raised by the model", 80, 80}, {"unchanged", 80, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        slider.setState({80, 55, 50, 100, true});
+        sendMouse(slider, QEvent::MouseButtonPress, QPointF(x(65), 10));
+        sendMouse(slider, QEvent::MouseButtonRelease, QPointF(x(65), 10));
+        ASSERT_EQ(slider.shownValue(), 65);
+        slider.setState({c.answer, 56, 50, 100, true});
+        EXPECT_EQ(slider.shownValue(), c.shown);
+        EXPECT_EQ(slider.state().value, c.answer);
+        // Answered: later states move it again as usual.
+        slider.setState({c.answer, 57, 50, 100, true});
+        EXPECT_EQ(slider.shownValue(), c.answer);
+    }
 }
 
 TEST_F(LimitControlsSlider, ClampsToTheRangeRaisingFirst) {

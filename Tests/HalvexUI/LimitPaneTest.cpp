@@ -6,6 +6,7 @@
 
 #include "HalvexUI/Popover/CompactToggle.h"
 #include "HalvexUI/Popover/LimitPaneBinding.h"
+#include "HalvexUI/Views/DragBubble.h"
 #include "HalvexUI/Views/LimitSlider.h"
 #include "HalvexUI/Views/PresetBar.h"
 #include "HalvexUI/Views/SailingRangeBar.h"
@@ -69,6 +70,24 @@ private:
     LimitPane* pane_ = nullptr;
     Subscription watch_;
 };
+
+TEST_F(LimitPaneTest, TheDragBubbleCoversNothingAboveTheSlider) {
+    LimitSlider& slider = pane().slider();
+    const TrackMath track{static_cast<double>(slider.width()), LimitSlider::thumb / 2};
+    sendMouse(slider, QEvent::MouseButtonPress, QPointF(track.x(50), slider.height() / 2.0));
+    const auto* bubble = slider.window()->findChild<DragBubble*>();
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_TRUE(bubble->isVisible());
+    const QRect shown(bubble->mapTo(slider.window(), QPoint(0, 0)), bubble->size());
+    for (const QWidget* above :
+         {static_cast<QWidget*>(&pane().limitSwitch()), static_cast<QWidget*>(&pane().valueLabel())}) {
+        const QRect rect(above->mapTo(slider.window(), QPoint(0, 0)), above->size());
+        EXPECT_FALSE(shown.intersects(rect)) << above->metaObject()->className();
+        // The row above, across the card's width, is clear too.
+        EXPECT_LE(rect.bottom(), shown.top());
+    }
+    sendMouse(slider, QEvent::MouseButtonRelease, QPointF(track.x(50), slider.height() / 2.0));
+}
 
 const char* const floorMessage =
     "The native macOS limit starts at 80%. Install the helper to set lower limits.";

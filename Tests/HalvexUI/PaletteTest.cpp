@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 #include <limits>
 
+#include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/BoltPath.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/Chip.h"
 #include "HalvexUI/Views/DurationText.h"
@@ -14,6 +17,9 @@
 #include "HalvexUI/Views/ShieldShape.h"
 #include "HalvexUI/Views/Shimmer.h"
 #include "HalvexUI/Views/SkeletonRow.h"
+#include "HalvexUI/Views/Surface.h"
+#include "HalvexUI/Views/ToggleSwitch.h"
+#include "ShownToolTip.h"
 
 namespace halvex {
 namespace {
@@ -133,6 +139,34 @@ TEST(PaletteKit, ButtonLooksByState) {
     EXPECT_DOUBLE_EQ(IconButton::fillOpacity(false, false), 0.0);
 }
 
+TEST(PaletteKit, IconButtonTooltipShowsItsTextAsWritten) {
+    for (const char* text : {"A&B", "<b>Quit</b>", "Settings"}) {
+        const IconButton button(QStringLiteral("gearshape"), QString::fromUtf8(text));
+        EXPECT_EQ(shownToolTip(button).toStdString(), text);
+        EXPECT_EQ(button.accessibleName().toStdString(), text);
+    }
+}
+
+TEST(PaletteKit, AnOffSwitchStandsOutFromALightCard) {
+    QWidget card;
+    card.setPalette(paletteFor(Appearance::light));
+    card.resize(60, 30);
+    auto* toggle = new ToggleSwitch(ToggleSwitch::Size::small, {}, &card);
+    toggle->move(10, 5);
+    toggle->resize(toggle->sizeHint());
+    QImage shown(card.size(), QImage::Format_RGB32);
+    shown.fill(paletteFor(Appearance::light).color(QPalette::Window));
+    {
+        QPainter painter(&shown);
+        Surface::paintCard(painter, QRectF(0, 0, 60, 30), 8, primaryColor(Appearance::light));
+    }
+    const QColor cardColour = shown.pixelColor(3, 3);
+    toggle->render(&shown, toggle->pos(), QRegion(), QWidget::RenderFlags());
+    // The track beside the knob, at the end the knob is not at.
+    const QPoint track = toggle->pos() + QPoint(toggle->width() - 5, toggle->height() / 2);
+    EXPECT_GE(contrastRatio(shown.pixelColor(track), cardColour), 1.5);
+}
+
 TEST(PaletteKit, ShimmerPulsesOnlyWhileShown) {
     SkeletonRow row(120);
     Shimmer* shimmer = Shimmer::apply(&row);
@@ -142,6 +176,26 @@ TEST(PaletteKit, ShimmerPulsesOnlyWhileShown) {
     row.hide();
     EXPECT_FALSE(shimmer->running());
     EXPECT_DOUBLE_EQ(shimmer->opacity(), 1.0);
+}
+
+TEST(PaletteKit, ShimmerEasesOutAndBackAndOnlyThePlaceholdersFollowIt) {
+    EXPECT_DOUBLE_EQ(Shimmer::opacityAt(0), 1.0);
+    EXPECT_NEAR(Shimmer::opacityAt(Shimmer::halfPeriodMs / 2), (1 + Shimmer::dimmedOpacity) / 2, 1e-9);
+    EXPECT_NEAR(Shimmer::opacityAt(Shimmer::halfPeriodMs), Shimmer::dimmedOpacity, 1e-9);
+    EXPECT_NEAR(Shimmer::opacityAt(3 * Shimmer::halfPeriodMs / 2), (1 + Shimmer::dimmedOpacity) / 2, 1e-9);
+    EXPECT_NEAR(Shimmer::opacityAt(2 * Shimmer::halfPeriodMs), 1.0, 1e-9);
+
+    QWidget card;
+    auto* row = new SkeletonRow(90, &card);
+    auto* other = new QWidget(&card);
+    Shimmer* shimmer = Shimmer::apply(&card);
+    EXPECT_DOUBLE_EQ(Shimmer::opacityFor(row), shimmer->opacity());
+    EXPECT_DOUBLE_EQ(Shimmer::opacityFor(other), 1.0);
+    EXPECT_DOUBLE_EQ(Shimmer::opacityFor(&card), 1.0);
+    QWidget lone;
+    EXPECT_DOUBLE_EQ(Shimmer::opacityFor(&lone), 1.0);
+    // No opacity effect: an effect re-renders the whole widget on every frame.
+    EXPECT_EQ(card.graphicsEffect(), nullptr);
 }
 
 }  // namespace

@@ -34,6 +34,15 @@ protected:
     }
     PopoverHome& home() { return view().home(); }
 
+    /// Puts the engine in `mode` with a session `deadline` and brings the widgets up to date.
+    void setEngineMode(EngineMode mode, std::optional<Date> deadline = std::nullopt) {
+        EngineState state = model().engineState.get();
+        state.mode = std::move(mode);
+        state.sessionDeadline = deadline;
+        model().engineState.set(state);
+        update();
+    }
+
     /// Runs the model's queues and delivers what the widgets were posted.
     void update() {
         settle();

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 
 #include "Halvex/Model/AppNotifications.h"
+#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Popover/NavigationList.h"
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/Popover/StatsRow.h"
@@ -228,6 +230,16 @@ TEST_F(PopoverWindowTest, EscapeGoesHomeFromASubPaneAndClosesFromHome) {
     escape();
     EXPECT_FALSE(window().isShown());
     EXPECT_EQ(closed, 1);
+}
+
+TEST_F(PopoverWindowTest, AHairlineEdgeSetsTheWindowApartFromALightWindowBehind) {
+    window().setPalette(paletteFor(Appearance::light));
+    EXPECT_EQ(window().size(), window().view().preferredSize() + QSize(2, 2));
+    const QImage shown = window().grab().toImage();
+    const QColor behind = paletteFor(Appearance::light).color(QPalette::Window);
+    for (const QPoint at : {QPoint(0, shown.height() / 2), QPoint(shown.width() / 2, shown.height() - 1)}) {
+        EXPECT_GE(contrastRatio(shown.pixelColor(at), behind), 1.3) << at.x() << "," << at.y();
+    }
 }
 
 TEST(PopoverPlacement, UnderTheIconOrAtTheTopRightCorner) {

@@ -67,6 +67,19 @@ TEST(PowerFlow, DashesTravelFourteenPointsASecond) {
     EXPECT_NEAR(FlowLine::dashPhase(0.5, false), 1, 1e-9);  // -7 ≡ 1
     EXPECT_NEAR(FlowLine::dashPhase(0.5, true), 7, 1e-9);
     EXPECT_NEAR(FlowLine::dashPhase(1e9 + 0.5, true), 7, 1e-3);
+    // A frame whenever the dashes have moved a device pixel, and no sooner.
+    EXPECT_EQ(FlowLine::frameIntervalMs(1), 71);
+    EXPECT_EQ(FlowLine::frameIntervalMs(2), 35);
+    EXPECT_EQ(FlowLine::frameIntervalMs(0), 71);
+}
+
+TEST(PowerFlow, ALineRepaintsOnlyItsStrip) {
+    PowerFlowView view;
+    view.resize(300, 70);
+    const QRect strip = view.adapterLine().lineStrip();
+    EXPECT_EQ(strip.width(), view.adapterLine().width());
+    EXPECT_LE(strip.height(), 8);
+    EXPECT_LT(strip.height() * 4, view.adapterLine().height());
 }
 
 TEST(PowerFlow, LinesAnimateOnlyWhileActiveAndShown) {

@@ -12,6 +12,7 @@
 #include "Halvex/Model/AppNotifications.h"
 #include "HalvexUI/Onboarding/OnboardingView.h"
 #include "HalvexUI/Onboarding/SetupView.h"
+#include "HalvexUI/MenuBar/TrayReadout.h"
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
@@ -83,6 +84,43 @@ TEST_F(StatusItemControllerTest, RedrawsOnlyWhenTheRenderKeyChangesButTheTooltip
     publishReading(reading(73, true, true));
     deliver();
     EXPECT_EQ(controller().redrawCount(), drawn + 1);
+}
+
+TEST_F(StatusItemControllerTest, DrawsTheReadoutForTheSlotAndAgainstThePanelColour) {
+    model().start();
+    publishReading(reading(72, true, true));
+    controller();
+    deliver();
+    // No tray geometry offscreen: the common slot, against a dark panel.
+    EXPECT_EQ(controller().slotPixels(), QSize(22, 22));
+    EXPECT_EQ(controller().image().size(), QSize(22, 22));
+    EXPECT_EQ(controller().lastRender()->panel, TrayReadout::unknownPanel());
+    const int drawn = controller().redrawCount();
+
+    const QColor light = QColor(0xee, 0xee, 0xee);
+    controller().setPanelColor(light);
+    deliver();
+    EXPECT_EQ(controller().redrawCount(), drawn + 1);
+    EXPECT_EQ(controller().lastRender()->panel, light);
+    controller().setPanelColor(std::nullopt);  // an unreadable screen keeps what was learnt
+    deliver();
+    EXPECT_EQ(controller().lastRender()->panel, light);
+    EXPECT_EQ(controller().redrawCount(), drawn + 1);
+}
+
+TEST_F(StatusItemControllerTest, WhatTheTraysOneFigureLeavesOutStaysInTheTooltip) {
+    model().start();
+    publishReading(reading(72, true, true));
+    changeSettings([](AppSettings& s) {
+        s.menuBar.showWatts = true;
+        s.menuBar.showTemperature = true;
+    });
+    controller();
+    deliver();
+    const auto shown = model().menuBarReading(model().settings.get().menuBar);
+    EXPECT_EQ(controller().trayIcon()->toolTip().toStdString(),
+              "Halvex · 72% · Connected, charging · limit 80% · " + shown.wattsText() + " · " +
+                  shown.temperatureText());
 }
 
 TEST_F(StatusItemControllerTest, TheMenuIsBuiltFromTheModelAndItsRowsAct) {

@@ -2,6 +2,7 @@
 
 #include "HalvexUI/Views/TopAppsWidget.h"
 #include "PointerEvents.h"
+#include "ShownToolTip.h"
 
 namespace halvex {
 namespace {
@@ -41,16 +42,16 @@ TEST(TopApps, FacesAndPillText) {
     EXPECT_EQ(widget.pillText().toStdString(), "+4");
 }
 
-TEST(TopApps, CellsFollowTheListOrderAndEscapeTooltips) {
+TEST(TopApps, CellsFollowTheListOrderAndShowNamesAsPlainTextInTooltips) {
     TopAppsWidget widget({});
-    widget.setInput({{app(3, "Mail", 2.34), app(1, "<b>Shell</b>", 12.6), app(2, "Music", 0.4)}, 0, true});
+    widget.setInput({{app(3, "A&B", 2.34), app(1, "<b>Shell</b>", 12.6), app(2, "Music", 0.4)}, 0, true});
     const auto cells = widget.visibleCells();
     ASSERT_EQ(cells.size(), 3u);
     EXPECT_EQ(cells[0]->app().pid, 3);
     EXPECT_EQ(cells[1]->app().pid, 1);
     EXPECT_EQ(cells[2]->app().pid, 2);
-    EXPECT_EQ(cells[0]->toolTip().toStdString(), "Mail: 2.3 W");
-    EXPECT_EQ(cells[1]->toolTip().toStdString(), "&lt;b&gt;Shell&lt;/b&gt;: 13 W");
+    EXPECT_EQ(shownToolTip(*cells[0]).toStdString(), "A&B: 2.3 W");
+    EXPECT_EQ(shownToolTip(*cells[1]).toStdString(), "<b>Shell</b>: 13 W");
 
     widget.setInput({{app(9, "Only", 1)}, 0, true});
     ASSERT_EQ(widget.visibleCells().size(), 1u);

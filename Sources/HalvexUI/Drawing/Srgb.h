@@ -13,5 +13,10 @@ QColor grey(double white, double alpha = 1.0);
 QColor withAlpha(const QColor& color, double alpha);
 /// The same colour with its alpha multiplied by `factor` (a colour "at n").
 QColor scaledAlpha(const QColor& color, double factor);
+/// The relative luminance of an opaque sRGB colour, 0 for black to 1 for white.
+double relativeLuminance(const QColor& color);
+/// How far apart two opaque colours read, from 1 (the same) to 21 (black on
+/// white): (lighter + 0.05) / (darker + 0.05) of their relative luminances.
+double contrastRatio(const QColor& a, const QColor& b);
 
 }  // namespace halvex

@@ -27,7 +27,7 @@ QFont::Weight qtWeight(FontWeight weight) {
 }  // namespace
 
 QString SystemFont::family() {
-    return QStringLiteral("DejaVu Sans");
+    return QStringLiteral("DejaVu Sans Condensed");
 }
 
 QFont SystemFont::font(double points, FontWeight weight) {

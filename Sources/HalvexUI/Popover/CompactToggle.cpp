@@ -40,7 +40,17 @@ void CompactToggle::setTexts(const QString& title, const std::optional<QString>&
     title_ = title;
     detail_ = detail;
     if (heightChanges) updateGeometry();
+    refreshToolTip();
     update();
+}
+
+bool CompactToggle::cut() const {
+    const double room = textBox().width();
+    return textWidth(titleFont(), title_) > room || (detail_ && textWidth(detailFont(), *detail_) > room);
+}
+
+void CompactToggle::refreshToolTip() {
+    showWholeTextWhenCut(*this, cut(), detail_ ? title_ + QLatin1Char('\n') + *detail_ : title_);
 }
 
 void CompactToggle::setOn(bool on) {
@@ -72,6 +82,7 @@ QString CompactToggle::shownDetail() const {
 void CompactToggle::resizeEvent(QResizeEvent*) {
     tile_->move(0, static_cast<int>(std::lround((height() - tileSide) / 2)));
     switch_->move(width() - switch_->width(), (height() - switch_->height()) / 2);
+    refreshToolTip();
 }
 
 void CompactToggle::paintEvent(QPaintEvent*) {

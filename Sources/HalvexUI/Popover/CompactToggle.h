@@ -27,6 +27,9 @@ public:
     std::optional<QString> detail() const { return detail_; }
     /// The detail as drawn in the row's current width (cut with an ellipsis when too long).
     QString shownDetail() const;
+    /// Whether the title or the detail is cut at the current width; the whole
+    /// texts are then the tooltip.
+    bool cut() const;
     ToggleSwitch& toggle() const { return *switch_; }
 
     QSize sizeHint() const override;
@@ -38,6 +41,7 @@ protected:
 
 private:
     QRectF textBox() const;
+    void refreshToolTip();
 
     IconTile* tile_;
     ToggleSwitch* switch_;

@@ -65,6 +65,8 @@ QWidget* LimitPane::limitCard() {
     value_->setPalette(valuePalette);
     row->addWidget(value_, 0, Qt::AlignVCenter);
     layout->addWidget(header);
+    // Room for the drag bubble, so that it floats over nothing.
+    layout->addSpacing(static_cast<int>(LimitSlider::bubbleRise) - layout->spacing());
 
     slider_ = new LimitSlider([this](int value) {
         if (actions_.setUpperLimit) actions_.setUpperLimit(value);

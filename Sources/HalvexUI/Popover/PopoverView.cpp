@@ -276,6 +276,8 @@ void PopoverView::refreshToast() {
         });
         return;
     }
+    // Inset from both edges as from the bottom one; a longer text wraps.
+    toast_->setAvailableWidth(std::max(width(), preferredSize().width()) - 2 * 12);
     toast_->setText(QString::fromStdString(*text));
     const QSize size = toast_->sizeHint();
     const QPoint target((width() - size.width()) / 2, height() - 12 - size.height());

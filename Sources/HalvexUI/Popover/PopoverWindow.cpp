@@ -2,11 +2,13 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/Srgb.h"
 
 namespace halvex {
 
@@ -14,6 +16,14 @@ namespace {
 
 /// Gap between the status item and the window.
 constexpr int anchorGap = 4;
+/// The hairline around the window: without a shadow from the window system, it is
+/// what sets the window apart from a light window behind it.
+constexpr int edge = 1;
+constexpr double edgeOpacity = 0.22;
+
+QSize withEdge(QSize content) {
+    return content + QSize(2 * edge, 2 * edge);
+}
 
 }  // namespace
 
@@ -28,7 +38,7 @@ PopoverWindow::PopoverWindow(AppModel& model, NotificationCenter& notifications,
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(edge, edge, edge, edge);
     // Settings and Quit first close the popover, as a menu item of a popover does.
     view_ = new PopoverView(
         model, notifications,
@@ -42,9 +52,9 @@ PopoverWindow::PopoverWindow(AppModel& model, NotificationCenter& notifications,
         },
         std::move(options));
     layout->addWidget(view_);
-    setFixedSize(view_->preferredSize());
+    setFixedSize(withEdge(view_->preferredSize()));
     connect(view_, &PopoverView::preferredSizeChanged, this, [this](QSize size) {
-        setFixedSize(size);
+        setFixedSize(withEdge(size));
         if (isVisible()) place();
     });
 }
@@ -70,7 +80,7 @@ void PopoverWindow::place() {
 
 void PopoverWindow::showAnchored(std::optional<QRect> anchor) {
     anchor_ = anchor;
-    setFixedSize(view_->preferredSize());
+    setFixedSize(withEdge(view_->preferredSize()));
     place();
     show();
     raise();
@@ -92,6 +102,12 @@ void PopoverWindow::keyPressEvent(QKeyEvent* event) {
     } else {
         dismiss();
     }
+}
+
+void PopoverWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(scaledAlpha(primaryColor(appearanceOf(*this)), edgeOpacity));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void PopoverWindow::hideEvent(QHideEvent* event) {

@@ -13,7 +13,7 @@ class AppModel;
 class NotificationCenter;
 
 /// The dashboard's window: a frameless popup that hosts the one dashboard view of
-/// the run, anchored under the status item's icon. It closes when the user clicks
+/// the run, anchored under the status item's icon, with a hairline edge. It closes when the user clicks
 /// elsewhere or presses Escape on the home screen; Escape on another screen goes
 /// back home.
 class PopoverWindow : public QWidget {
@@ -44,6 +44,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

@@ -7,8 +7,20 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
+namespace {
+
+/// Starts laying `layout` out in lines wrapped at word boundaries, as the label wraps.
+void beginWrapping(QTextLayout& layout) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+}
+
+}  // namespace
 
 TextLine::TextLine(const QFont& font, Tone tone, int maxLines, QWidget* parent)
     : QLabel(parent), tone_(tone), maxLines_(maxLines) {
@@ -24,6 +36,31 @@ void TextLine::setPlain(const QString& text) {
     if (text == this->text()) return;
     setText(text);
     updateGeometry();
+    refreshToolTip();
+}
+
+bool TextLine::elided() const {
+    if (maxLines_ == 0 || text().isEmpty()) return false;
+    const QFontMetricsF metrics(font());
+    if (maxLines_ == 1) return metrics.horizontalAdvance(text()) > width();
+    QTextLayout layout(text(), font());
+    beginWrapping(layout);
+    int lines = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(width());
+        ++lines;
+    }
+    layout.endLayout();
+    return lines > maxLines_;
+}
+
+void TextLine::refreshToolTip() {
+    showWholeTextWhenCut(*this, elided(), text());
+}
+
+void TextLine::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    refreshToolTip();
 }
 
 void TextLine::setColor(std::optional<QColor> color) {
@@ -93,10 +130,7 @@ void TextLine::paintLines() {
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetricsF metrics(font());
     QTextLayout layout(text(), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
+    beginWrapping(layout);
     double y = 0;
     for (int line = 0; line < maxLines_; ++line) {
         QTextLine row = layout.createLine();

@@ -9,7 +9,8 @@
 namespace halvex {
 
 /// A plain-text label in the system font: one line cut with an ellipsis, or
-/// wrapped onto as many lines as allowed. Drawn in the primary or secondary
+/// wrapped onto as many lines as allowed. A text cut to fit carries the whole
+/// text in its tooltip. Drawn in the primary or secondary
 /// colour of its appearance, or in a colour of its own.
 class TextLine final : public QLabel {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
     /// A colour of its own; none goes back to the tone's.
     void setColor(std::optional<QColor> color);
 
+    /// Whether the text is cut with an ellipsis at the label's width.
+    bool elided() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
@@ -32,10 +36,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyColor();
     void paintLines();
+    /// The whole text as the tooltip while the text is cut, none otherwise.
+    void refreshToolTip();
 
     Tone tone_;
     int maxLines_;

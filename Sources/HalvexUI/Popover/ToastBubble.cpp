@@ -1,5 +1,6 @@
 #include "HalvexUI/Popover/ToastBubble.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -15,6 +16,9 @@ QFont toastFont() {
     return SystemFont::font(11, FontWeight::medium);
 }
 
+constexpr double padX = 12, padY = 6;
+constexpr int flags = Qt::AlignCenter | Qt::TextWordWrap;
+
 }  // namespace
 
 ToastBubble::ToastBubble(QWidget* parent) : QWidget(parent) {
@@ -28,9 +32,24 @@ void ToastBubble::setText(const QString& text) {
     update();
 }
 
+void ToastBubble::setAvailableWidth(int width) {
+    if (width == availableWidth_) return;
+    availableWidth_ = width;
+    resize(sizeHint());
+    update();
+}
+
+QRectF ToastBubble::textBox(double width) const {
+    const QFontMetricsF metrics(toastFont());
+    const QRectF wrapped =
+        metrics.boundingRect(QRectF(0, 0, std::max(width - 2 * padX, 1.0), 1e6), flags, text_);
+    return QRectF(padX, padY, width - 2 * padX, std::max(wrapped.height(), lineHeight(toastFont())));
+}
+
 QSize ToastBubble::sizeHint() const {
-    return QSize(static_cast<int>(std::ceil(textWidth(toastFont(), text_) + 24)),
-                 static_cast<int>(std::ceil(lineHeight(toastFont()) + 12)));
+    double width = std::ceil(textWidth(toastFont(), text_) + 2 * padX);
+    if (availableWidth_ > 0) width = std::min(width, static_cast<double>(availableWidth_));
+    return QSize(static_cast<int>(width), static_cast<int>(std::ceil(textBox(width).height() + 2 * padY)));
 }
 
 void ToastBubble::paintEvent(QPaintEvent*) {
@@ -39,7 +58,8 @@ void ToastBubble::paintEvent(QPaintEvent*) {
     const Appearance appearance = appearanceOf(*this);
     const QColor primary = primaryColor(appearance);
     const QRectF box(rect());
-    const double radius = box.height() / 2;
+    // One line is a capsule; more keep the one-line capsule's round ends.
+    const double radius = std::min(box.height(), lineHeight(toastFont()) + 2 * padY) / 2;
     // The regular material: the window's colour, nearly opaque, a shade lighter.
     QColor material = palette().color(QPalette::Window);
     material = appearance == Appearance::dark ? material.lighter(125) : material.lighter(104);
@@ -50,7 +70,9 @@ void ToastBubble::paintEvent(QPaintEvent*) {
     QPainterPath edge;
     edge.addRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25, radius - 0.25);
     painter.strokePath(edge, QPen(scaledAlpha(primary, 0.14), 0.5));
-    drawText(painter, box, toastFont(), primary, text_);
+    painter.setFont(toastFont());
+    painter.setPen(primary);
+    painter.drawText(textBox(box.width()), flags, text_);
 }
 
 }  // namespace halvex

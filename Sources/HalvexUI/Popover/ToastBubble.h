@@ -5,7 +5,8 @@
 namespace halvex {
 
 /// The status toast: a short text on a capsule of the window's material with a
-/// hairline edge. Its parent places it.
+/// hairline edge. A text wider than the room its parent gives wraps onto more
+/// lines, the capsule's ends keeping their round. Its parent places it.
 class ToastBubble final : public QWidget {
     Q_OBJECT
 
@@ -13,6 +14,8 @@ public:
     explicit ToastBubble(QWidget* parent = nullptr);
 
     void setText(const QString& text);
+    /// The widest the toast may be; 0 (the default) sets no limit.
+    void setAvailableWidth(int width);
     const QString& text() const { return text_; }
     QSize sizeHint() const override;
 
@@ -20,7 +23,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// The text's box inside the bubble for a bubble `width` wide.
+    QRectF textBox(double width) const;
+
     QString text_;
+    int availableWidth_ = 0;
 };
 
 }  // namespace halvex

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <cmath>
 
 #include "Halvex/App/ChargeActions.h"
 #include "Halvex/Energy/EnergyMonitor.h"
@@ -13,9 +14,10 @@
 #include "Halvex/Model/AppModel.h"
 #include "Halvex/Model/AppNotifications.h"
 #include "HalvexUI/Binding/ModelBinding.h"
-#include "HalvexUI/MenuBar/MenuBarRenderer.h"
+#include "HalvexUI/MenuBar/TrayReadout.h"
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/StatusItem/StatusMenu.h"
+#include "HalvexUI/StatusItem/TrayPanel.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
 #include "HalvexUI/Windows/SetupWindow.h"
 
@@ -25,6 +27,16 @@ namespace {
 constexpr const char* hasSeenTourKey = "HXHasSeenTour";
 /// How soon after the popup closed a click on the icon counts as the click that closed it.
 constexpr qint64 clickCloseWindowMs = 250;
+/// The slot assumed until the tray says, and the sizes offered to trays that pick their own.
+constexpr int commonSlot = 22;
+constexpr int offeredSlots[] = {16, 22, 24, 32, 48};
+/// Time for the panel to paint itself after the icon moved, before it is read.
+constexpr int panelSettleMs = 400;
+
+/// The window the X11 tray embeds (Qt's own class): its resizes are the slot's.
+bool isTrayIconWindow(QObject* object) {
+    return object->isWidgetType() && object->inherits("QSystemTrayIconSys");
+}
 
 }  // namespace
 
@@ -47,6 +59,12 @@ StatusItemController::StatusItemController(AppModel& model, NotificationCenter& 
         sinceClosed_.restart();
         model_.setFastPowerSampling(false);
         model_.energy().stop();
+    });
+    panelReading_ = new QTimer(this);
+    panelReading_->setSingleShot(true);
+    panelReading_->setInterval(panelSettleMs);
+    connect(panelReading_, &QTimer::timeout, this, [this] {
+        if (tray_) setPanelColor(TrayPanel::sample(tray_->geometry()));
     });
     if (trayAvailable) {
         tray_ = new QSystemTrayIcon(this);
@@ -94,8 +112,37 @@ bool StatusItemController::hasButton() const {
 bool StatusItemController::eventFilter(QObject* watched, QEvent* event) {
     // A switch between light and dark reaches every widget; the application's own
     // palette change is the one to follow.
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) scheduleUpdate();
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) slotChanged();
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show) && isTrayIconWindow(watched))
+        slotChanged();
     return QObject::eventFilter(watched, event);
+}
+
+void StatusItemController::slotChanged() {
+    scheduleUpdate();
+    panelReading_->start();
+}
+
+QSize StatusItemController::slotPixels() const {
+    const QRect icon = tray_ ? tray_->geometry() : QRect();
+    const double ratio = qApp->devicePixelRatio();
+    if (!icon.isValid() || icon.isEmpty()) {
+        const int side = static_cast<int>(std::lround(commonSlot * ratio));
+        return QSize(side, side);
+    }
+    return QSize(static_cast<int>(std::lround(icon.width() * ratio)),
+                 static_cast<int>(std::lround(icon.height() * ratio)));
+}
+
+QColor StatusItemController::panelColor() const {
+    return panel_.value_or(TrayReadout::unknownPanel());
+}
+
+void StatusItemController::setPanelColor(std::optional<QColor> color) {
+    if (!color) return;
+    panel_ = color;
+    scheduleUpdate();
 }
 
 void StatusItemController::scheduleUpdate() {
@@ -111,16 +158,28 @@ void StatusItemController::updateButton() {
     if (!hasButton()) return;
     const auto text = StatusItemText::of(model_);
     const MenuBarConfig config = model_.settings.get().menuBar;
-    const RenderKey key{config, model_.menuBarReading(config), appearanceOf(QApplication::palette())};
+    const double ratio = qApp->devicePixelRatio();
+    const RenderKey key{config, model_.menuBarReading(config), slotPixels(), ratio, panelColor()};
     if (!lastRender_ || !(*lastRender_ == key)) {
         lastRender_ = key;
-        const double ratio = qApp->devicePixelRatio();
-        image_ = MenuBarRenderer::image(key.config, key.reading, menuBarLabelColor(key.appearance), ratio);
-        tray_->setIcon(QIcon(QPixmap::fromImage(image_)));
+        image_ = TrayReadout::image(key.config, key.reading, key.slot, ratio, key.panel);
+        // The slot's own picture, and common sizes for trays that choose among them.
+        QIcon icon(QPixmap::fromImage(image_));
+        for (const int side : offeredSlots) {
+            const int pixels = static_cast<int>(std::lround(side * ratio));
+            if (QSize(pixels, pixels) == key.slot) continue;
+            icon.addPixmap(QPixmap::fromImage(
+                TrayReadout::image(key.config, key.reading, QSize(pixels, pixels), ratio, key.panel)));
+        }
+        tray_->setIcon(icon);
         ++redraws_;
     }
     accessibleText_ = QString::fromStdString(text.accessibilityText);
-    tray_->setToolTip(QString::fromStdString(text.tooltipText));
+    // The tray shows one figure: the rest of what the style shows stays in the tooltip.
+    std::string tip = text.tooltipText;
+    if (config.showWatts) tip += " · " + key.reading.wattsText();
+    if (config.showTemperature) tip += " · " + key.reading.temperatureText();
+    tray_->setToolTip(QString::fromStdString(tip));
 }
 
 void StatusItemController::showPopover() {

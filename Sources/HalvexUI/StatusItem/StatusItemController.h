@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "Platform/Notifications/NotificationCenter.h"
 
 class QMenu;
+class QTimer;
 class QSystemTrayIcon;
 
 namespace halvex {
@@ -36,7 +39,11 @@ public:
     struct RenderKey {
         MenuBarConfig config;
         MenuBarReading reading;
-        Appearance appearance = Appearance::light;
+        /// The tray's slot for the icon, in device pixels.
+        QSize slot;
+        double devicePixelRatio = 1;
+        /// The tray panel's colour behind the icon.
+        QColor panel;
         bool operator==(const RenderKey&) const = default;
     };
 
@@ -79,8 +86,15 @@ public:
     int redrawCount() const { return redraws_; }
     const std::optional<RenderKey>& lastRender() const { return lastRender_; }
     const QString& accessibleText() const { return accessibleText_; }
-    /// The image last drawn.
+    /// The image last drawn, for the tray's slot.
     const QImage& image() const { return image_; }
+    /// The slot the tray gives the icon, in device pixels; a common size until the tray tells.
+    QSize slotPixels() const;
+    /// The panel colour the readout is drawn against: read from the screen where it
+    /// can be, else a dark panel.
+    QColor panelColor() const;
+    /// Takes a panel colour learnt elsewhere (tests, and the screen reading).
+    void setPanelColor(std::optional<QColor> color);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +102,8 @@ protected:
 private:
     void closeSetupWindow();
     void scheduleUpdate();
+    /// The tray's icon moved or changed size: read the panel again once it has settled.
+    void slotChanged();
 
     AppModel& model_;
     NotificationCenter& notifications_;
@@ -105,6 +121,8 @@ private:
     QElapsedTimer sinceClosed_;
     bool updateScheduled_ = false;
     bool reduceMotion_ = false;
+    std::optional<QColor> panel_;
+    QTimer* panelReading_ = nullptr;
     NotificationCenter::Observation tourObservation_;
 };
 

@@ -61,7 +61,21 @@ void RowText::set(const QString& title, const QString& detail) {
     title_ = title;
     detail_ = detail;
     updateGeometry();
+    refreshToolTip();
     update();
+}
+
+bool RowText::cut() const {
+    return textWidth(titleFont(), title_) > width() || textWidth(detailFont(), detail_) > width();
+}
+
+void RowText::refreshToolTip() {
+    showWholeTextWhenCut(*this, cut(), title_ + QLatin1Char('\n') + detail_);
+}
+
+void RowText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshToolTip();
 }
 
 QSize RowText::sizeHint() const {

@@ -41,13 +41,19 @@ public:
 
     void set(const QString& title, const QString& detail);
     QString shownDetail() const;
+    /// Whether the title or the detail is cut at the current width; the whole
+    /// texts are then the tooltip.
+    bool cut() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void refreshToolTip();
+
     QString title_;
     QString detail_;
 };

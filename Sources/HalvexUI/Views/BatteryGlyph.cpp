@@ -108,8 +108,11 @@ void BatteryGlyph::paint(QPainter& painter, QPointF origin, const State& state, 
         const QRectF& in = g.interior;
         p.fillRect(QRectF(in.left(), in.top(), g.rangeWidth, in.height()), scaledAlpha(primary, 0.08));
         if (g.fillWidth > 0) {
-            p.fillPath(rightRounded(QRectF(in.left(), in.top(), g.fillWidth, in.height()), 0.6 * g.halo),
-                       Palette::level(state.percentage, state.charging, state.warm));
+            p.fillPath(
+                rightRounded(QRectF(in.left(), in.top(), g.fillWidth, in.height()), 0.6 * g.halo),
+                // The colour follows the level as it is drawn, so it changes where the fill passes a
+                // threshold.
+                Palette::level(static_cast<int>(std::lround(shownPercentage)), state.charging, state.warm));
         }
         if (g.mark) p.fillRect(*g.mark, scaledAlpha(primary, 0.7));
         p.restore();

@@ -23,9 +23,8 @@ FlowLine::FlowLine(QWidget* parent, std::function<double()> now)
     : QWidget(parent), now_(now ? std::move(now) : wallClock), timer_(new QTimer(this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(strip + 28));
-    timer_->setInterval(frameIntervalMs);
     timer_->setTimerType(Qt::CoarseTimer);
-    connect(timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(timer_, &QTimer::timeout, this, [this] { update(lineStrip()); });
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -42,6 +41,15 @@ bool FlowLine::animating() const {
     return timer_->isActive();
 }
 
+int FlowLine::frameIntervalMs(double devicePixelRatio) {
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    return static_cast<int>(std::floor(1000.0 / (speed * ratio)));
+}
+
+QRect FlowLine::lineStrip() const {
+    return QRect(0, 0, width(), static_cast<int>(strip));
+}
+
 double FlowLine::dashPhase(double t, bool reversed) {
     const double period = dash + gap;
     const double phase = std::fmod((reversed ? speed : -speed) * t, period);
@@ -50,7 +58,7 @@ double FlowLine::dashPhase(double t, bool reversed) {
 
 void FlowLine::updateTimer() {
     const bool run = active_ && isVisible();
-    if (run && !timer_->isActive()) timer_->start();
+    if (run && !timer_->isActive()) timer_->start(frameIntervalMs(devicePixelRatioF()));
     if (!run) timer_->stop();
 }
 

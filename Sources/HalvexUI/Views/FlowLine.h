@@ -10,8 +10,9 @@ namespace halvex {
 
 /// A connecting line of the power-flow diagram. While power flows it is a
 /// dashed line whose dashes travel 14 points a second (right to left when
-/// reversed), redrawn at most 30 times a second and only while on screen;
-/// otherwise a faint still line that costs no redraws.
+/// reversed), redrawn only while on screen, only in the strip the line lies in,
+/// and only as often as the dashes move by a pixel; otherwise a faint still line
+/// that costs no redraws.
 class FlowLine final : public QWidget {
     Q_OBJECT
 
@@ -29,7 +30,10 @@ public:
     /// The dash phase in points at time `t`, kept within one dash period.
     static double dashPhase(double t, bool reversed);
 
-    static constexpr int frameIntervalMs = 34;  // just under 30 frames a second
+    /// Time for the dashes to move one device pixel at `devicePixelRatio`.
+    static int frameIntervalMs(double devicePixelRatio);
+    /// The strip at the top of the widget that the line is drawn in.
+    QRect lineStrip() const;
 
     QSize sizeHint() const override { return QSize(40, 34); }
 

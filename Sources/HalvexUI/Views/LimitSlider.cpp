@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
 
@@ -15,7 +16,10 @@
 namespace halvex {
 
 LimitSlider::LimitSlider(std::function<void(int)> onCommit, QWidget* parent)
-    : QWidget(parent), onCommit_(std::move(onCommit)), animation_(new QVariantAnimation(this)) {
+    : QWidget(parent),
+      onCommit_(std::move(onCommit)),
+      answerWait_(new QTimer(this)),
+      animation_(new QVariantAnimation(this)) {
     registerAdjustableAccessibility();
     setAccessibleName(QStringLiteral("Charge limit"));
     setFixedHeight(20);
@@ -27,20 +31,47 @@ LimitSlider::LimitSlider(std::function<void(int)> onCommit, QWidget* parent)
         drawnValue_ = value.toDouble();
         update();
     });
+    answerWait_->setSingleShot(true);
+    answerWait_->setInterval(answerWaitMs);
+    // No answer at all: the committed value shows again.
+    connect(answerWait_, &QTimer::timeout, this, [this] {
+        if (!pending_) return;
+        pending_.reset();
+        easeTo(state_.value);
+    });
+}
+
+void LimitSlider::easeTo(double value) {
+    if (!isVisible()) {
+        drawnValue_ = value;
+        update();
+        return;
+    }
+    animation_->stop();
+    animation_->setStartValue(drawnValue_);
+    animation_->setEndValue(value);
+    animation_->start();
 }
 
 void LimitSlider::setState(const State& state) {
+    // The first state after a release is the caller's answer: the released value
+    // stays where it was taken, anything else eases back from it.
+    if (const std::optional<int> released = std::exchange(pending_, std::nullopt)) {
+        answerWait_->stop();
+        state_ = state;
+        if (state.value == *released) {
+            animation_->stop();
+            drawnValue_ = state.value;
+        } else {
+            easeTo(state.value);
+        }
+        update();
+        return;
+    }
     if (state == state_) return;
     const bool valueChanged = state.value != state_.value;
     state_ = state;
-    if (valueChanged && isVisible()) {
-        animation_->stop();
-        animation_->setStartValue(drawnValue_);
-        animation_->setEndValue(static_cast<double>(state.value));
-        animation_->start();
-    } else if (valueChanged) {
-        drawnValue_ = state.value;
-    }
+    if (valueChanged) easeTo(state.value);
     update();
 }
 
@@ -67,15 +98,23 @@ void LimitSlider::pointerReleased() {
     }
     const std::optional<int> taken = std::exchange(dragValue_, std::nullopt);
     if (bubble_) bubble_->hide();
+    if (taken && *taken != state_.value && onCommit_) {
+        animation_->stop();
+        drawnValue_ = *taken;
+        pending_ = taken;
+        answerWait_->start();
+        update();
+        onCommit_(*taken);
+        return;
+    }
     update();
-    if (taken && *taken != state_.value && onCommit_) onCommit_(*taken);
 }
 
 void LimitSlider::showBubble() {
     QWidget* host = window() == this ? this : window();
     if (!bubble_) bubble_ = new DragBubble(host);
     const QRectF anchor(mapTo(host, QPoint(0, 0)), QSizeF(size()));
-    bubble_->showAt(bubbleText(), anchor, 22);
+    bubble_->showAt(bubbleText(), anchor, bubbleRise);
 }
 
 QString LimitSlider::accessibleValue() const {
@@ -105,9 +144,13 @@ void LimitSlider::paintEvent(QPaintEvent*) {
     fillCapsule(painter, QRectF(10, middle - 4, std::max(shown / 100 * w, 8.0), 8), accent);
     fillCapsule(painter, QRectF(track.x(state_.current) - 1, middle - 7, 2, 14), scaledAlpha(primary, 0.6));
     const QRectF thumbRect(track.x(shown) - 10, middle - 10, 20, 20);
+    // The thumb stays opaque when dimmed, so the track does not show through it;
+    // only its ring fades.
+    painter.setOpacity(1.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(thumbRect);
+    painter.setOpacity(state_.enabled ? 1.0 : opacityDisabled);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(state_.enabled ? Palette::limit() : QColor(Qt::gray), 2.5));
     painter.drawEllipse(thumbRect.adjusted(1.25, 1.25, -1.25, -1.25));

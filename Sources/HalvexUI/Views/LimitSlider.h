@@ -6,6 +6,7 @@
 
 #include "HalvexUI/Views/AccessibleAdjustable.h"
 
+class QTimer;
 class QVariantAnimation;
 
 namespace halvex {
@@ -15,7 +16,9 @@ class DragBubble;
 /// Picks the upper charge limit along a track and marks the present level.
 /// A drag (a click is a drag of length zero) shows its value in a bubble and
 /// commits once, on release, and only a value that differs from the committed
-/// one. The caller applies it and passes the applied value back.
+/// one. The caller applies it and passes the applied value back; until its
+/// answer (the next state it passes) the released value stays, so the thumb does
+/// not jump back and forth.
 class LimitSlider final : public QWidget, public Adjustable {
     Q_OBJECT
 
@@ -35,8 +38,9 @@ public:
     void setState(const State& state);
     const State& state() const { return state_; }
     std::optional<int> dragValue() const { return dragValue_; }
-    /// The value drawn: the drag value during a drag, else the committed one.
-    int shownValue() const { return dragValue_.value_or(state_.value); }
+    /// The value drawn: the drag value during a drag, then the released value until
+    /// the caller answers, else the committed one.
+    int shownValue() const { return dragValue_.value_or(pending_.value_or(state_.value)); }
     /// The bubble's text while dragging; empty otherwise.
     QString bubbleText() const;
 
@@ -49,7 +53,12 @@ public:
     void accessibilityDecrement() override;
 
     static constexpr double thumb = 20;
+    /// How far above the control the drag bubble's top edge floats: callers leave
+    /// this much room above the slider, so that the bubble covers nothing.
+    static constexpr double bubbleRise = 22;
     static constexpr double opacityDisabled = 0.55;
+    /// How long a released value waits for the caller's answer before the committed one shows again.
+    static constexpr int answerWaitMs = 1500;
 
     QSize sizeHint() const override { return QSize(200, 20); }
 
@@ -61,10 +70,15 @@ protected:
 
 private:
     void showBubble();
+    /// Eases the drawing from where it is to `value`.
+    void easeTo(double value);
 
     std::function<void(int)> onCommit_;
     State state_;
     std::optional<int> dragValue_;
+    /// The value released and handed to the caller, until it answers.
+    std::optional<int> pending_;
+    QTimer* answerWait_;
     double drawnValue_ = 80;  ///< eases towards the committed value
     QVariantAnimation* animation_;
     DragBubble* bubble_ = nullptr;

@@ -37,11 +37,31 @@ void NavRow::setContent(const Content& content) {
     if (content == content_) return;
     content_ = content;
     setText(content_.title);
+    showWholeTextWhenCut(*this, cut(), content_.title);
     update();
 }
 
 QSize NavRow::sizeHint() const {
     return QSize(260, static_cast<int>(std::ceil(std::max(tile, lineHeight(navTitleFont())) + 2 * insetY)));
+}
+
+double NavRow::titleLeft() const {
+    return insetX + tile + navSpacing;
+}
+
+double NavRow::titleEnd() const {
+    double end = width() - insetX - symbolSize("chevron.right", 9.5, FontWeight::bold).width() - navSpacing;
+    if (content_.value) end -= textWidth(navValueFont(), *content_.value) + navSpacing;
+    return end;
+}
+
+bool NavRow::cut() const {
+    return textWidth(navTitleFont(), content_.title) > titleEnd() - titleLeft();
+}
+
+void NavRow::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    showWholeTextWhenCut(*this, cut(), content_.title);
 }
 
 std::optional<QRectF> NavRow::badgeRect() const {
@@ -58,20 +78,20 @@ void NavRow::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), scaledAlpha(primary, hovering_ ? 0.05 : 0.0));
     const double middle = height() / 2.0;
     IconTile::paint(painter, QRectF(insetX, middle - tile / 2, tile, tile), content_.icon, content_.tint);
-    double x = insetX + tile + navSpacing;
+    const double x = titleLeft();
     const double titleWidth = textWidth(navTitleFont(), content_.title);
 
     const double right = width() - insetX;
     const QSizeF chevron = symbolSize("chevron.right", 9.5, FontWeight::bold);
     drawSymbol(painter, "chevron.right", 9.5, FontWeight::bold,
                QRectF(right - chevron.width(), 0, chevron.width(), height()), scaledAlpha(primary, 0.3));
-    double end = right - chevron.width() - navSpacing;
     if (content_.value) {
         const double valueWidth = textWidth(navValueFont(), *content_.value);
-        drawText(painter, QRectF(end - valueWidth, 0, valueWidth, height()), navValueFont(), secondary,
+        const double valueEnd = right - chevron.width() - navSpacing;
+        drawText(painter, QRectF(valueEnd - valueWidth, 0, valueWidth, height()), navValueFont(), secondary,
                  *content_.value, Qt::AlignRight | Qt::AlignVCenter);
-        end -= valueWidth + navSpacing;
     }
+    const double end = titleEnd();
     drawText(painter, QRectF(x, 0, std::max(std::min(titleWidth, end - x), 0.0), height()), navTitleFont(),
              primary, content_.title, Qt::AlignLeft | Qt::AlignVCenter);
     if (const auto dot = badgeRect()) {

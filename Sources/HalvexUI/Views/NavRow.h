@@ -30,15 +30,22 @@ public:
     bool hovering() const { return hovering_; }
     /// Where the badge dot sits, when shown (for checks of the layout).
     std::optional<QRectF> badgeRect() const;
+    /// Whether the title is cut at the current width; the whole title is then the tooltip.
+    bool cut() const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    /// Where the title starts, and the room it has before the value and chevron.
+    double titleLeft() const;
+    double titleEnd() const;
+
     Content content_;
     bool hovering_ = false;
 };

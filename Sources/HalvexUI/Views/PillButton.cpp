@@ -1,6 +1,7 @@
 #include "HalvexUI/Views/PillButton.h"
 
 #include <QPainter>
+#include <QTextDocument>
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
@@ -45,7 +46,8 @@ void PillButton::paintEvent(QPaintEvent*) {
 IconButton::IconButton(QString symbol, const QString& accessibleText, QWidget* parent)
     : QAbstractButton(parent), symbol_(std::move(symbol)) {
     setAccessibleName(accessibleText);
-    setToolTip(accessibleText.toHtmlEscaped());
+    // Plain text made into markup: a tooltip that looks like markup is read as such.
+    setToolTip(Qt::convertFromPlainText(accessibleText));
     setFixedSize(26, 26);
     setAttribute(Qt::WA_Hover);
 }

@@ -36,14 +36,15 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     if (!isEnabled()) painter.setOpacity(0.5);
     const QColor primary = primaryColor(appearanceOf(*this));
     const QRectF track(0.5, 0.5, width() - 1.0, height() - 1.0);
-    QColor fill = on_ ? Palette::blue() : scaledAlpha(primary, 0.12);
+    // Off, the track must still read against a light card: a faint one vanishes there.
+    QColor fill = on_ ? Palette::blue() : scaledAlpha(primary, 0.26);
     if (isDown()) fill = fill.darker(112);
     fillCapsule(painter, track, fill);
 
     const double knob = track.height() - 2;
     const double x = on_ ? track.right() - 1 - knob : track.left() + 1;
     const QRectF knobRect(x, track.top() + 1, knob, knob);
-    painter.setPen(QPen(scaledAlpha(primary, on_ ? 0.0 : 0.18), 0.5));
+    painter.setPen(QPen(scaledAlpha(primary, on_ ? 0.0 : 0.3), 0.75));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knobRect);
 }

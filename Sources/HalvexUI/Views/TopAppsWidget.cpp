@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTextDocument>
 #include <cmath>
 
 #include "Halvex/Energy/EnergyMonitor.h"
@@ -171,8 +172,9 @@ TopAppCell::TopAppCell(QWidget* parent) : QAbstractButton(parent) {
 void TopAppCell::setApp(const EnergyTopApp& app) {
     if (app == app_) return;
     app_ = app;
-    // A tooltip is read as rich text when it looks like markup: escape the app's name.
-    setToolTip((QString::fromStdString(app_.name) + QStringLiteral(": ") + wattsText()).toHtmlEscaped());
+    // A tooltip that looks like markup is read as such: the app's name goes in as plain text.
+    setToolTip(
+        Qt::convertFromPlainText(QString::fromStdString(app_.name) + QStringLiteral(": ") + wattsText()));
     setAccessibleName(QString::fromStdString(app_.name));
     updateGeometry();
     update();

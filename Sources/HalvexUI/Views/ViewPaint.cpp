@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QPainterPath>
+#include <QTextDocument>
+#include <QWidget>
 #include <algorithm>
 
 #include "HalvexUI/Drawing/Canvas.h"
@@ -70,6 +72,12 @@ void drawText(QPainter& painter, const QRectF& box, const QFont& font, const QCo
     painter.setPen(color);
     painter.drawText(box, static_cast<int>(alignment | Qt::TextSingleLine), text);
     painter.restore();
+}
+
+void showWholeTextWhenCut(QWidget& widget, bool cut, const QString& whole) {
+    // Made into markup from plain text: a tooltip that looks like markup is read as such.
+    const QString tip = cut ? Qt::convertFromPlainText(whole) : QString();
+    if (tip != widget.toolTip()) widget.setToolTip(tip);
 }
 
 }  // namespace halvex

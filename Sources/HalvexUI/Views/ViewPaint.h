@@ -7,6 +7,8 @@
 #include <QString>
 #include <string_view>
 
+class QWidget;
+
 #include "HalvexUI/Drawing/SystemFont.h"
 
 namespace halvex {
@@ -28,6 +30,9 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QCo
 double textWidth(const QFont& font, const QString& text);
 /// Height of a line of `font`, in points.
 double lineHeight(const QFont& font);
+/// Gives `widget` the whole of a text it shows cut as its tooltip, or no tooltip
+/// when nothing is cut. `whole` is plain text.
+void showWholeTextWhenCut(QWidget& widget, bool cut, const QString& whole);
 /// Draws `text` in `font` and `color` in `box`, aligned by `alignment`, on one line.
 void drawText(QPainter& painter, const QRectF& box, const QFont& font, const QColor& color,
               const QString& text, Qt::Alignment alignment = Qt::AlignCenter);

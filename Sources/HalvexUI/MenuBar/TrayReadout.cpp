@@ -1,0 +1,160 @@
+#include "HalvexUI/MenuBar/TrayReadout.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "HalvexUI/Drawing/Canvas.h"
+#include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/MenuBar/BatteryMetrics.h"
+#include "HalvexUI/MenuBar/MenuBarFonts.h"
+#include "HalvexUI/MenuBar/MenuBarGlyph.h"
+#include "HalvexUI/MenuBar/MenuBarLayout.h"
+#include "HalvexUI/MenuBar/MenuBarRenderer.h"
+
+namespace halvex {
+namespace {
+
+/// The figures are drawn in pixels: one point is one pixel on the canvas below.
+QFont figureFont(double pixels) {
+    return SystemFont::font(pixels, FontWeight::bold);
+}
+
+/// A digit's height as a share of the font's size.
+double digitShare() {
+    static const double share = [] {
+        constexpr double size = 100;
+        return MenuBarFonts::metrics(figureFont(size)).tightBoundingRect(QStringLiteral("0")).height() / size;
+    }();
+    return share;
+}
+
+double figureWidth(const QString& text, int digitHeight) {
+    return MenuBarFonts::metrics(figureFont(digitHeight / digitShare())).horizontalAdvance(text);
+}
+
+/// Narrower than this the digits stop reading as digits; a text that would need
+/// more is set smaller first.
+constexpr double leastSqueeze = 0.8;
+
+void drawFigure(QPainter& painter, const TrayReadout::Geometry& g, const QString& text, const QColor& color) {
+    const QFont font = figureFont(g.digitHeight / digitShare());
+    const double width = MenuBarFonts::metrics(font).horizontalAdvance(text);
+    // Digits sit on the baseline: centring their height centres the figure.
+    const double baseline = g.figure.top() + (g.figure.height() + g.digitHeight) / 2.0;
+    painter.save();
+    painter.translate(g.figure.left() + g.figure.width() / 2.0, std::round(baseline));
+    painter.scale(g.squeeze, 1);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QPointF(-width / 2, 0), text);
+    painter.restore();
+}
+
+void drawBar(QPainter& painter, const QRect& bar, const MenuBarConfig& config, const MenuBarReading& reading,
+             const QColor& foreground) {
+    const double radius = bar.height() / 2.0;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(foreground, 0.3));
+    painter.drawRoundedRect(QRectF(bar), radius, radius);
+    if (reading.percent <= 0) return;
+    const double fill = std::max(bar.width() * std::clamp(reading.percent, 0, 100) / 100.0,
+                                 static_cast<double>(bar.height()));
+    painter.setBrush(MenuBarRenderer::fillColor(reading, config.fill, foreground));
+    painter.drawRoundedRect(QRectF(bar.left(), bar.top(), fill, bar.height()), radius, radius);
+}
+
+/// The menu bar's glyph, scaled to fill the slot's width.
+void drawGlyph(QPainter& painter, const QSize& slot, const MenuBarConfig& config,
+               const MenuBarReading& reading, const QColor& foreground) {
+    const auto style = MenuBarLayout::glyphStyle(config).value_or(MenuBarConfig::Battery::standard);
+    const BatteryMetrics metrics = *BatteryMetrics::of(style);
+    const double scale = std::min(slot.width() / metrics.slotWidth(), slot.height() / MenuBarLayout::height);
+    painter.save();
+    painter.translate((slot.width() - metrics.slotWidth() * scale) / 2,
+                      (slot.height() - MenuBarLayout::height * scale) / 2);
+    painter.scale(scale, scale);
+    MenuBarGlyph::draw(painter, 0, metrics, style, config, reading, foreground);
+    painter.restore();
+}
+
+}  // namespace
+
+TrayReadout::Lead TrayReadout::lead(const MenuBarConfig& config) {
+    if (config.showPercent) return Lead::percent;
+    if (config.showWatts) return Lead::watts;
+    if (config.showTemperature) return Lead::temperature;
+    return Lead::glyph;
+}
+
+QString TrayReadout::figureText(const MenuBarConfig& config, const MenuBarReading& reading) {
+    switch (lead(config)) {
+        case Lead::percent:
+            return QString::number(std::clamp(reading.percent, 0, 100));
+        case Lead::watts:
+            // The unit stays, so watts are not taken for a percentage; the space goes.
+            return QString::fromStdString(reading.wattsText()).remove(QLatin1Char(' '));
+        case Lead::temperature:
+            return QString::fromStdString(reading.temperatureText());
+        case Lead::glyph:
+            break;
+    }
+    return {};
+}
+
+TrayReadout::Geometry TrayReadout::geometry(const QSize& slot, const QString& text) {
+    const int w = std::max(slot.width(), 1), h = std::max(slot.height(), 1);
+    const int margin = h >= 28 ? 2 : 1;
+    const int barHeight = std::max(2, static_cast<int>(std::lround(h * 0.14)));
+    const int gap = std::max(1, static_cast<int>(std::lround(h * 0.06)));
+    Geometry g;
+    g.bar = QRect(margin, h - margin - barHeight, std::max(w - 2 * margin, 1), barHeight);
+    g.figure = QRect(0, margin, w, std::max(g.bar.top() - gap - margin, 1));
+    // Tallest that fits the box; lower (never under half the slot) rather than squeezed past readable.
+    const int tallest = g.figure.height();
+    const int lowest = std::min(tallest, h / 2 + 1);
+    const double room = w - 2.0 * margin;
+    const double natural = figureWidth(text, tallest);
+    int digits = tallest;
+    if (natural * leastSqueeze > room)
+        digits = std::max(lowest, static_cast<int>(std::floor(tallest * room / (natural * leastSqueeze))));
+    g.digitHeight = digits;
+    const double width = figureWidth(text, digits);
+    g.squeeze = width > room ? room / width : 1.0;
+    return g;
+}
+
+QImage TrayReadout::image(const MenuBarConfig& config, const MenuBarReading& reading, const QSize& slot,
+                          double devicePixelRatio, const QColor& panel) {
+    const QSize pixels(std::max(slot.width(), 1), std::max(slot.height(), 1));
+    QImage canvas = makeCanvas(QSizeF(pixels), 1.0);
+    const QColor foreground = foregroundOn(panel);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        if (lead(config) == Lead::glyph) {
+            drawGlyph(painter, pixels, config, reading, foreground);
+        } else {
+            const QString text = figureText(config, reading);
+            const Geometry g = geometry(pixels, text);
+            drawFigure(painter, g, text, foreground);
+            drawBar(painter, g.bar, config, reading, foreground);
+        }
+    }
+    canvas.setDevicePixelRatio(devicePixelRatio > 0 ? devicePixelRatio : 1.0);
+    return canvas;
+}
+
+QColor TrayReadout::foregroundOn(const QColor& panel) {
+    // Pure black and white: at any panel colour one of them reaches a contrast of 4.5.
+    const QColor light = grey(1.0), dark = grey(0.0);
+    return contrastRatio(light, panel) >= contrastRatio(dark, panel) ? light : dark;
+}
+
+QColor TrayReadout::unknownPanel() {
+    return grey(0.17);
+}
+
+}  // namespace halvex
