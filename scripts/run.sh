@@ -51,7 +51,8 @@ if command -v ccache >/dev/null; then
 fi
 # What this script runs: the laptop and its stand-ins, the daemon, the examples that
 # talk to them, the application with its bundle, and the picture takers.
-targets=(halvex-machine halvex-system-profiler halvex-pmset halvex-launchctl halvex-osascript
+targets=(halvex-machine halvex-system-profiler halvex-pmset halvex-launchctl halvex-osascript halvex-sw-vers
+         halvex-update-service halvex-update-pack
          com.halvex.helper example-HelperCall example-SMCKeys example-Battery example-NativeLimit
          example-ChargeControl example-EngineAtLimit Halvex HalvexBundle example-ScreenGrab example-StatusMenu)
 cmake -S . -B build "${configure[@]}" >/dev/null
@@ -92,6 +93,7 @@ trap cleanup EXIT
 mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin" "$root/usr/bin" "$root/var/log"
 ln -s "$PWD/build/Sources/Machine/halvex-system-profiler" "$root/usr/sbin/system_profiler"
 ln -s "$PWD/build/Sources/Machine/halvex-pmset" "$root/usr/bin/pmset"
+ln -s "$PWD/build/Sources/Machine/halvex-sw-vers" "$root/usr/bin/sw_vers"
 mkdir -p "$root/bin"
 ln -s "$PWD/build/Sources/Machine/halvex-launchctl" "$root/bin/launchctl"
 ln -s "$PWD/build/Sources/Machine/halvex-osascript" "$root/usr/bin/osascript"
