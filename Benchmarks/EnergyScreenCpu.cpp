@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
 
     auto mainQueue = std::make_shared<QtMainQueue>();
     AppDelegate delegate(mainQueue, {.trayAvailable = true, .offerMove = false});
-    if (!delegate.didFinishLaunching()) {
+    bool launched = false;
+    delegate.didFinishLaunching([&launched](bool ok) { launched = ok; });
+    if (!launched) {
         std::fprintf(stderr, "launch failed: %s\n", delegate.failure().value_or("").c_str());
         return 1;
     }
