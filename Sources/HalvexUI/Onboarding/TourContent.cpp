@@ -20,6 +20,7 @@ namespace halvex {
 namespace {
 
 constexpr double artHeight = 240;
+constexpr int limitNoteWidth = 440;
 
 std::optional<int> shownLimit(const OnboardingTour::Input& input) {
     return input.limitEnabled ? std::optional<int>(input.limit) : std::nullopt;
@@ -80,9 +81,9 @@ TourPage* OnboardingTour::content(Page page) {
             presetBar_->setFixedWidth(400);
             presetBar_->setState(presetState(input_));
             column->addWidget(presetBar_, 0, Qt::AlignHCenter);
-            limitNote_ =
-                wrappingLabel(limitNote(input_.minimumLimit), SystemFont::font(12), true, Qt::AlignHCenter);
-            limitNote_->setFixedWidth(440);
+            limitNote_ = wrappingLabel(limitNote(input_.minimumLimit), SystemFont::font(12), true,
+                                       Qt::AlignHCenter, limitNoteWidth);
+            limitNote_->setFixedWidth(limitNoteWidth);
             column->addWidget(limitNote_, 0, Qt::AlignHCenter);
             return new TourPage(
                 QStringLiteral("Set your charge limit"),
@@ -143,6 +144,8 @@ void OnboardingTour::refreshPage(const Input& before) {
             limitArt_->setInput({input_.percentage, shownLimit(input_), input_.charging});
             presetBar_->setState(presetState(input_));
             limitNote_->setText(limitNote(input_.minimumLimit));
+            // The helper's sentence comes and goes with the lowest limit: keep every line.
+            limitNote_->setMinimumHeight(limitNote_->heightForWidth(limitNoteWidth));
             return;
         case Page::actions:
             if (before.limit != input_.limit) replacePage();
