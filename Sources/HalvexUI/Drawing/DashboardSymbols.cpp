@@ -170,8 +170,6 @@ constexpr std::array<SymbolOutline, 9> outlines = {{
 
 }  // namespace
 
-
-
 std::span<const SymbolOutline> dashboardSymbols() {
     return outlines;
 }

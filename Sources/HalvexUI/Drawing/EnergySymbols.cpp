@@ -8,7 +8,7 @@ namespace halvex {
 namespace {
 
 /// The symbols' line: as wide as the catalogue's chevrons at the same weight.
-double lineFor(FontWeight weight) {
+double energyLine(FontWeight weight) {
     return 10 + 2.5 * static_cast<int>(weight);
 }
 
@@ -25,7 +25,7 @@ QPainterPath xmarkCircleFill(FontWeight) {
 
 /// Two sheets, the front one over the back one's corner.
 QPainterPath docOnDoc(FontWeight weight) {
-    const double line = lineFor(weight) * 0.8;
+    const double line = energyLine(weight) * 0.8;
     QPainterPath back;
     back.addRoundedRect(QRectF(30, 0, 56, 72), 10, 10);
     QPainterPath front;
@@ -37,7 +37,7 @@ QPainterPath docOnDoc(FontWeight weight) {
 
 /// Three stacked layers seen from the side, the top one filled.
 QPainterPath squareStack(FontWeight weight) {
-    const double line = lineFor(weight) * 0.8;
+    const double line = energyLine(weight) * 0.8;
     const auto layer = [](double y) {
         QPainterPath path;
         path.moveTo(50, y);
@@ -60,7 +60,7 @@ QPainterPath squareStack(FontWeight weight) {
 }
 
 QPainterPath listBullet(FontWeight weight) {
-    const double line = lineFor(weight) * 0.8;
+    const double line = energyLine(weight) * 0.8;
     QPainterPath shape;
     for (const double y : {10.0, 50.0, 90.0}) {
         QPainterPath dot;
@@ -75,7 +75,7 @@ QPainterPath listBullet(FontWeight weight) {
 
 /// A gauge's upper arc with its dots and a needle pointing a third of the way round.
 QPainterPath gauge(FontWeight weight) {
-    const double line = lineFor(weight) * 0.8;
+    const double line = energyLine(weight) * 0.8;
     QPainterPath ring;
     ring.addEllipse(QPointF(50, 50), 50 - line / 2, 50 - line / 2);
     QPainterPath shape = symbolStroke(ring, line);
@@ -94,7 +94,7 @@ QPainterPath gauge(FontWeight weight) {
     return shape.united(symbolStroke(hand, line)).united(hub);
 }
 
-constexpr std::array<SymbolOutline, 5> outlines = {{
+constexpr std::array<SymbolOutline, 5> energyOutlines = {{
     {"xmark.circle.fill", 1.0, xmarkCircleFill},
     {"doc.on.doc", 1.0, docOnDoc},
     {"square.stack.3d.up.fill", 1.0, squareStack},
@@ -105,7 +105,7 @@ constexpr std::array<SymbolOutline, 5> outlines = {{
 }  // namespace
 
 std::span<const SymbolOutline> energySymbols() {
-    return outlines;
+    return energyOutlines;
 }
 
 }  // namespace halvex

@@ -6,7 +6,7 @@
 namespace halvex {
 namespace {
 
-double lineFor(FontWeight weight) {
+double onboardingLine(FontWeight weight) {
     return 9.0 + 2.0 * static_cast<int>(weight);
 }
 
@@ -28,20 +28,20 @@ QPainterPath checkmarkPath() {
 }
 
 QPainterPath checkmark(FontWeight weight) {
-    return symbolStroke(checkmarkPath(), lineFor(weight) + 4);
+    return symbolStroke(checkmarkPath(), onboardingLine(weight) + 4);
 }
 
 QPainterPath minus(FontWeight weight) {
     // Kept 100 high so the bar sits on the text's middle, like the system's.
     QPainterPath frame;
     frame.addRect(QRectF(0, 0, 100, 100));
-    QPainterPath bar = symbolStroke(polyline({QPointF(8, 50), QPointF(92, 50)}), lineFor(weight) + 4);
+    QPainterPath bar = symbolStroke(polyline({QPointF(8, 50), QPointF(92, 50)}), onboardingLine(weight) + 4);
     // An invisible frame would be lost when filled; two specks at the corners keep the box.
     return bar.united(symbolCircle(QPointF(0.5, 0.5), 0.5)).united(symbolCircle(QPointF(99.5, 99.5), 0.5));
 }
 
 QPainterPath circleSymbol(FontWeight weight) {
-    const double line = lineFor(weight) * 0.7;
+    const double line = onboardingLine(weight) * 0.7;
     return symbolStroke(symbolCircle(QPointF(50, 50), 50 - line / 2), line);
 }
 
@@ -71,7 +71,7 @@ QPainterPath pointer(QPointF tip, double scale) {
 }
 
 QPainterPath cursorarrowClick(FontWeight weight) {
-    const double line = lineFor(weight) * 0.8;
+    const double line = onboardingLine(weight) * 0.8;
     QPainterPath rays;
     rays = rays.united(symbolStroke(polyline({QPointF(30, 4), QPointF(30, 16)}), line));
     rays = rays.united(symbolStroke(polyline({QPointF(4, 30), QPointF(16, 30)}), line));
@@ -82,7 +82,7 @@ QPainterPath cursorarrowClick(FontWeight weight) {
 }
 
 QPainterPath contextualMenuAndCursor(FontWeight weight) {
-    const double line = lineFor(weight) * 0.8;
+    const double line = onboardingLine(weight) * 0.8;
     QPainterPath menu;
     menu.addRoundedRect(QRectF(36, 4, 64, 62), 10, 10);
     QPainterPath body = symbolStroke(menu, line);
@@ -92,7 +92,7 @@ QPainterPath contextualMenuAndCursor(FontWeight weight) {
 }
 
 QPainterPath wifi(FontWeight weight) {
-    const double line = lineFor(weight) + 3;
+    const double line = onboardingLine(weight) + 3;
     QPainterPath arcs;
     for (const double radius : {30.0, 56.0, 82.0}) {
         QPainterPath arc;
@@ -105,7 +105,7 @@ QPainterPath wifi(FontWeight weight) {
 }
 
 QPainterPath switchTwo(FontWeight weight) {
-    const double line = lineFor(weight);
+    const double line = onboardingLine(weight);
     QPainterPath upper;
     upper.addRoundedRect(QRectF(4, 4, 112, 40), 20, 20);
     QPainterPath lower;
@@ -116,7 +116,7 @@ QPainterPath switchTwo(FontWeight weight) {
         .united(symbolCircle(QPointF(96, 76), 13));
 }
 
-constexpr std::array<SymbolOutline, 9> outlines = {{
+constexpr std::array<SymbolOutline, 9> onboardingOutlines = {{
     {"checkmark", 0.9, checkmark},
     {"minus", 0.9, minus},
     {"circle", 1.0, circleSymbol},
@@ -131,7 +131,7 @@ constexpr std::array<SymbolOutline, 9> outlines = {{
 }  // namespace
 
 std::span<const SymbolOutline> onboardingSymbols() {
-    return outlines;
+    return onboardingOutlines;
 }
 
 }  // namespace halvex

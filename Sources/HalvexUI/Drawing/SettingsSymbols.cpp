@@ -123,7 +123,7 @@ QPainterPath arrowDown(FontWeight weight) {
     return symbolStroke(shaft, line).united(symbolStroke(head, line));
 }
 
-QPainterPath checkmark(FontWeight weight) {
+QPainterPath settingsCheckmark(FontWeight weight) {
     QPainterPath tick;
     tick.moveTo(6, 56);
     tick.lineTo(40, 90);
@@ -175,7 +175,7 @@ QPainterPath warningTriangleOutline(FontWeight weight) {
     return symbolStroke(triangle, line).united(mark);
 }
 
-constexpr std::array<SymbolOutline, 12> outlines = {{
+constexpr std::array<SymbolOutline, 12> settingsOutlines = {{
     {"gearshape.fill", 1.05, gearshapeFill},
     {"battery.75percent", 0.6, battery75Percent},
     {"calendar", 1.0, calendar},
@@ -184,7 +184,7 @@ constexpr std::array<SymbolOutline, 12> outlines = {{
     {"info", 1.0, info},
     {"lock.fill", 1.1, lockFill},
     {"arrow.down", 1.0, arrowDown},
-    {"checkmark", 0.85, checkmark},
+    {"checkmark", 0.85, settingsCheckmark},
     {"seal", 1.1, seal},
     {"checkmark.seal.fill", 1.1, checkmarkSealFill},
     {"exclamationmark.triangle", 1.0, warningTriangleOutline},
@@ -193,7 +193,7 @@ constexpr std::array<SymbolOutline, 12> outlines = {{
 }  // namespace
 
 std::span<const SymbolOutline> settingsSymbols() {
-    return outlines;
+    return settingsOutlines;
 }
 
 }  // namespace halvex

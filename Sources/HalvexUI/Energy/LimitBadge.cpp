@@ -12,7 +12,7 @@
 namespace halvex {
 namespace {
 
-constexpr double padX = 4, padY = 1, spacing = 2, symbolPoints = 6.5;
+constexpr double badgePadX = 4, badgePadY = 1, badgeSpacing = 2, badgeSymbolPoints = 6.5;
 constexpr char pauseSymbol[] = "pause.fill";
 
 QFont labelFont() {
@@ -39,8 +39,10 @@ QColor LimitBadge::color() const {
 
 QSize LimitBadge::sizeHint() const {
     double width = textWidth(labelFont(), QString::fromStdString(look_.text));
-    if (look_.held) width += symbolSize(pauseSymbol, symbolPoints, FontWeight::bold).width() + spacing;
-    return QSize(int(std::ceil(width + 2 * padX)), int(std::ceil(lineHeight(labelFont()) + 2 * padY)));
+    if (look_.held)
+        width += symbolSize(pauseSymbol, badgeSymbolPoints, FontWeight::bold).width() + badgeSpacing;
+    return QSize(int(std::ceil(width + 2 * badgePadX)),
+                 int(std::ceil(lineHeight(labelFont()) + 2 * badgePadY)));
 }
 
 void LimitBadge::paintEvent(QPaintEvent*) {
@@ -48,14 +50,14 @@ void LimitBadge::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor tint = color();
     fillCapsule(painter, QRectF(rect()), scaledAlpha(tint, 0.15));
-    double x = padX;
+    double x = badgePadX;
     if (look_.held) {
-        const QSizeF size = symbolSize(pauseSymbol, symbolPoints, FontWeight::bold);
-        drawSymbol(painter, pauseSymbol, symbolPoints, FontWeight::bold, QRectF(x, 0, size.width(), height()),
-                   tint);
-        x += size.width() + spacing;
+        const QSizeF size = symbolSize(pauseSymbol, badgeSymbolPoints, FontWeight::bold);
+        drawSymbol(painter, pauseSymbol, badgeSymbolPoints, FontWeight::bold,
+                   QRectF(x, 0, size.width(), height()), tint);
+        x += size.width() + badgeSpacing;
     }
-    drawText(painter, QRectF(x, 0, width() - x - padX + 1, height()), labelFont(), tint,
+    drawText(painter, QRectF(x, 0, width() - x - badgePadX + 1, height()), labelFont(), tint,
              QString::fromStdString(look_.text), Qt::AlignLeft | Qt::AlignVCenter);
 }
 

@@ -19,9 +19,9 @@
 namespace halvex {
 namespace {
 
-constexpr double pad = 6, spacing = 8, icon = 16, barFrame = 34, valueFrame = 46, minGap = 6;
-constexpr double chevronPoints = 8, placeholderWidth = 18, badgeGap = 4;
-constexpr char chevronSymbol[] = "chevron.down";
+constexpr double pad = 6, headerSpacing = 8, icon = 16, barFrame = 34, valueFrame = 46, minGap = 6;
+constexpr double headerChevronPoints = 8, placeholderWidth = 18, badgeGap = 4;
+constexpr char headerChevronSymbol[] = "chevron.down";
 
 QFont nameFont() {
     return SystemFont::font(11.5, FontWeight::medium);
@@ -34,8 +34,9 @@ QFont valueFont() {
 }
 
 double trailingWidth(ProcessSort sort) {
-    return sort == ProcessSort::memory ? placeholderWidth
-                                       : symbolSize(chevronSymbol, chevronPoints, FontWeight::bold).width();
+    return sort == ProcessSort::memory
+               ? placeholderWidth
+               : symbolSize(headerChevronSymbol, headerChevronPoints, FontWeight::bold).width();
 }
 
 }  // namespace
@@ -85,7 +86,8 @@ double ProcessRowHeader::valueWidth() const {
 }
 
 double ProcessRowHeader::columnRight() const {
-    return width() - pad - trailingWidth(input_.sort) - spacing - valueWidth() - spacing - barFrame - minGap;
+    return width() - pad - trailingWidth(input_.sort) - headerSpacing - valueWidth() - headerSpacing -
+           barFrame - minGap;
 }
 
 void ProcessRowHeader::placeChildren() {
@@ -93,7 +95,7 @@ void ProcessRowHeader::placeChildren() {
     const double top = (height() - column) / 2;
     if (!badge_->isHidden()) {
         const QSize size = badge_->sizeHint();
-        const double left = pad + icon + spacing;
+        const double left = pad + icon + headerSpacing;
         const double nameRoom = std::max(0.0, columnRight() - left - badgeGap - size.width());
         const double name =
             std::min(textWidth(nameFont(), QString::fromStdString(input_.process.name)), nameRoom);
@@ -120,7 +122,7 @@ void ProcessRowHeader::paintEvent(QPaintEvent*) {
     AppIcon::paint(painter, QRectF(pad, middle - icon / 2, icon, icon),
                    AppIcon::iconOf(applications_, input_.process.pid), secondary);
 
-    const double left = pad + icon + spacing;
+    const double left = pad + icon + headerSpacing;
     const double column = lineHeight(nameFont()) + lineHeight(subtitleFont());
     const double top = middle - column / 2;
     double nameRoom = columnRight() - left;
@@ -147,15 +149,16 @@ void ProcessRowHeader::paintEvent(QPaintEvent*) {
             painter.rotate(180);
             painter.translate(-box.center());
         }
-        drawSymbol(painter, chevronSymbol, chevronPoints, FontWeight::bold, box, scaledAlpha(secondary, 0.6));
+        drawSymbol(painter, headerChevronSymbol, headerChevronPoints, FontWeight::bold, box,
+                   scaledAlpha(secondary, 0.6));
         painter.restore();
     }
-    right -= trailing + spacing;
+    right -= trailing + headerSpacing;
     const double value = valueWidth();
     drawText(painter, QRectF(right - value, 0, value, height()), valueFont(), primary,
              QString::fromStdString(EnergyTexts::value(input_.process, input_.sort)),
              Qt::AlignRight | Qt::AlignVCenter);
-    right -= value + spacing;
+    right -= value + headerSpacing;
     const double bar = barWidth(EnergyListOrder::metric(input_.process, input_.sort), input_.peak);
     fillCapsule(painter, QRectF(right - bar, middle - 2, bar, 4), Palette::warm());
 }

@@ -11,7 +11,7 @@
 namespace halvex {
 namespace {
 
-constexpr double padX = 8, padY = 3;
+constexpr double metricPadX = 8, metricPadY = 3;
 
 QFont titleFont(bool chosen) {
     return SystemFont::font(10.5, chosen ? FontWeight::semibold : FontWeight::regular);
@@ -33,8 +33,8 @@ void MetricButton::setChosen(bool chosen) {
 }
 
 QSize MetricButton::sizeHint() const {
-    return QSize(int(std::ceil(textWidth(titleFont(true), text()) + 2 * padX)),
-                 int(std::ceil(lineHeight(titleFont(true)) + 2 * padY)));
+    return QSize(int(std::ceil(textWidth(titleFont(true), text()) + 2 * metricPadX)),
+                 int(std::ceil(lineHeight(titleFont(true)) + 2 * metricPadY)));
 }
 
 void MetricButton::paintEvent(QPaintEvent*) {
