@@ -68,7 +68,9 @@ protected:
         auto delegate =
             std::make_unique<AppDelegate>(std::make_shared<QtMainQueue>(),
                                           AppDelegate::Options{.trayAvailable = false, .offerMove = false});
-        EXPECT_TRUE(delegate->didFinishLaunching()) << delegate->failure().value_or("");
+        bool launched = false;
+        delegate->didFinishLaunching([&launched](bool ok) { launched = ok; });
+        EXPECT_TRUE(launched) << delegate->failure().value_or("");
         return delegate;
     }
 

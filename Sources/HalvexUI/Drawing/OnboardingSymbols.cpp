@@ -40,7 +40,7 @@ QPainterPath minus(FontWeight weight) {
     return bar.united(symbolCircle(QPointF(0.5, 0.5), 0.5)).united(symbolCircle(QPointF(99.5, 99.5), 0.5));
 }
 
-QPainterPath symbolCircle(FontWeight weight) {
+QPainterPath circleOutline(FontWeight weight) {
     const double line = lineFor(weight) * 0.7;
     return symbolStroke(symbolCircle(QPointF(50, 50), 50 - line / 2), line);
 }
@@ -119,7 +119,7 @@ QPainterPath switchTwo(FontWeight weight) {
 constexpr std::array<SymbolOutline, 9> outlines = {{
     {"checkmark", 0.9, checkmark},
     {"minus", 0.9, minus},
-    {"circle", 1.0, symbolCircle},
+    {"circle", 1.0, circleOutline},
     {"checkmark.circle.fill", 1.0, checkmarkCircleFill},
     {"ellipsis", 0.9, ellipsis},
     {"cursorarrow.click", 1.1, cursorarrowClick},
