@@ -21,6 +21,7 @@
 #include "HalvexUI/Settings/HelperPane.h"
 #include "HalvexUI/Settings/PaneHeader.h"
 #include "HalvexUI/Settings/PowerPane.h"
+#include "HalvexUI/Settings/SchedulePane.h"
 #include "HalvexUI/Settings/SettingsPaneInfo.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/IconTile.h"
@@ -216,6 +217,7 @@ QWidget* makePaneView(SettingsPane pane, AppModel& model) {
         case SettingsPane::helper:
             return new HelperPane(model);
         case SettingsPane::schedule:
+            return new SchedulePane(model);
         case SettingsPane::energy:
         case SettingsPane::about:
             return nullptr;
