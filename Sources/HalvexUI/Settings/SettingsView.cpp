@@ -15,6 +15,7 @@
 #include "HalvexUI/Settings/CalibrationPane.h"
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/DischargePane.h"
+#include "HalvexUI/Settings/EnergyRulesPane.h"
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/GeneralPane.h"
 #include "HalvexUI/Settings/HeatPane.h"
@@ -219,6 +220,7 @@ QWidget* makePaneView(SettingsPane pane, AppModel& model) {
         case SettingsPane::schedule:
             return new SchedulePane(model);
         case SettingsPane::energy:
+            return new EnergyRulesPane(model);
         case SettingsPane::about:
             return nullptr;
     }
