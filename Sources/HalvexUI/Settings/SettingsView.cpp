@@ -10,8 +10,10 @@
 
 #include "Halvex/Model/AppModel.h"
 #include "Halvex/Model/AppNotifications.h"
+#include "Halvex/Model/UpdateSigningKey.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
+#include "HalvexUI/Settings/AboutPane.h"
 #include "HalvexUI/Settings/CalibrationPane.h"
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/DischargePane.h"
@@ -49,7 +51,7 @@ QIcon tileIcon(const SettingsPaneInfo& info, double ratio) {
 
 SettingsView::SettingsView(AppModel& model, NotificationCenter& notifications,
                            std::optional<SettingsPane> initial, QWidget* parent)
-    : QWidget(parent), model_(model), pane_(initial) {
+    : QWidget(parent), model_(model), notifications_(notifications), pane_(initial) {
     setMinimumSize(minimumWidth, minimumHeight);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setChildrenCollapsible(false);
@@ -171,7 +173,7 @@ void SettingsView::rebuildDetail() {
     auto* header = new FormSection;
     header->add(new PaneHeader(shown));
     column->addWidget(header);
-    paneView_ = makePaneView(shown, model_);
+    paneView_ = makePaneView(shown, model_, notifications_);
     if (paneView_) column->addWidget(paneView_);
     column->addStretch(1);
     if (QWidget* old = scroll_->takeWidget()) {
@@ -201,7 +203,7 @@ QString SettingsView::versionText() {
     return QStringLiteral("Version %1 (%2)").arg(version).arg(build);
 }
 
-QWidget* makePaneView(SettingsPane pane, AppModel& model) {
+QWidget* makePaneView(SettingsPane pane, AppModel& model, NotificationCenter& notifications) {
     switch (pane) {
         case SettingsPane::general:
             return new GeneralPane(model);
@@ -222,7 +224,7 @@ QWidget* makePaneView(SettingsPane pane, AppModel& model) {
         case SettingsPane::energy:
             return new EnergyRulesPane(model);
         case SettingsPane::about:
-            return nullptr;
+            return new AboutPane(model, model.updater(), notifications, bundleHasUsableUpdateKey);
     }
     return nullptr;
 }
