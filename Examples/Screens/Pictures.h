@@ -50,5 +50,6 @@ void energyScreens(Pictures& pictures);
 void onboardingScreens(Pictures& pictures);
 void alertScreens(Pictures& pictures);
 void settingsScreens(Pictures& pictures);
+void scheduleRulesAboutScreens(Pictures& pictures);
 
 }  // namespace halvex

@@ -37,5 +37,6 @@ int main(int argc, char** argv) {
     halvex::onboardingScreens(pictures);
     halvex::alertScreens(pictures);
     halvex::settingsScreens(pictures);
+    halvex::scheduleRulesAboutScreens(pictures);
     return pictures.ok() ? 0 : 1;
 }
