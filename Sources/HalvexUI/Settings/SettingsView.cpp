@@ -177,7 +177,10 @@ void SettingsView::rebuildDetail() {
     if (paneView_) column->addWidget(paneView_);
     column->addStretch(1);
     if (QWidget* old = scroll_->takeWidget()) {
-        // The old pane may be what led here (a click in it), so it goes once control returns.
+        // The old pane may be what led here (a click in it), so it goes once control returns;
+        // kept a child of the window meanwhile, so that it goes with the window at the latest
+        // and never outlives the model it shows.
+        old->setParent(this);
         old->hide();
         old->deleteLater();
     }
