@@ -33,22 +33,14 @@ bool holds(const ProcessThrottler& throttler, const std::string& id) {
 }
 
 TEST(EnergyRulesPaneOnLaptop, ARuleAddedInThePaneIsHeldAfterTheNextCheckAndItsCapSlowsABusyChild) {
-    TempDirectory folder;
-    const std::string name = "hx-rules-" + std::to_string(::getpid());
-    const std::string program = folder.file(name);
-    std::filesystem::copy_file(SpawnedProcess::findProgram("sha256sum"), program);
-    SpawnedProcess::Options options;
-    options.newSession = true;
-    SpawnedProcess child(program, {name, "/dev/zero"}, options);
-    OnlyProcesses table(ProcessTable::system(), {child.pid()});
-    ScriptedWorkspace workspace;
-    UserDefaults limitDefaults(folder.file("limits"));
+    BusyChild busy("hx-rules-");
+    const std::string& name = busy.name;
+    SpawnedProcess& child = busy.child;
 
     AppModelOnLaptop rig([](AppSettings&) {});
     ASSERT_TRUE(rig.waitUntilServing());
-    auto throttler = std::make_shared<ProcessThrottler>(ProcessThrottler::Environment{
-        table, ProcessSignals::system(), ProcessControl::system(), workspace, limitDefaults, *rig.mainQueue,
-        std::make_unique<CapLimitEngine>(), BootSession::identifier()});
+    // Over the child alone: the rule is matched against no other process of the shared machine.
+    auto throttler = busy.throttler(rig, busy.table);
     rig.adjustServices = [&](AppModel::Services& services) {
         services.throttler = std::make_shared<ThrottlerProcessLimits>(throttler);
     };

@@ -35,23 +35,15 @@ namespace {
 
 TEST(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) {
     // Everything the model's throttler and monitor read outlives the rig, whose model owns them.
-    TempDirectory folder;
-    // A busy child under a name of its own, outside any terminal (a terminal's process is only banded).
-    const std::string name = "hx-energy-" + std::to_string(::getpid());
-    const std::string program = folder.file(name);
-    std::filesystem::copy_file(SpawnedProcess::findProgram("sha256sum"), program);
-    SpawnedProcess::Options options;
-    options.newSession = true;
-    SpawnedProcess child(program, {name, "/dev/zero"}, options);
-    OnlyProcesses table(ProcessTable::system(), {child.pid()});
-    ScriptedWorkspace workspace;
-    UserDefaults limitDefaults(folder.file("limits"));
+    BusyChild busy("hx-energy-");
+    const std::string& name = busy.name;
+    SpawnedProcess& child = busy.child;
+    OnlyProcesses& table = busy.table;
+    ScriptedWorkspace& workspace = busy.workspace;
 
     AppModelOnLaptop rig([](AppSettings&) {});
     ASSERT_TRUE(rig.waitUntilServing());
-    auto throttler = std::make_shared<ProcessThrottler>(ProcessThrottler::Environment{
-        ProcessTable::system(), ProcessSignals::system(), ProcessControl::system(), workspace, limitDefaults,
-        *rig.mainQueue, std::make_unique<CapLimitEngine>(), BootSession::identifier()});
+    auto throttler = busy.throttler(rig, ProcessTable::system());
     // The monitor samples every 2 s of real time, as the screen's would.
     auto monitor = std::make_shared<EnergyMonitor>(table, workspace, *rig.defaults, SystemClock::shared(),
                                                    rig.mainQueue);

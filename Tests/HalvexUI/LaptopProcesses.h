@@ -2,13 +2,24 @@
 
 // What the tests of screens over a real busy child on the simulated laptop share.
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "EventLoopWait.h"
+#include "Halvex/Processes/CapLimitEngine.h"
+#include "Halvex/Processes/ProcessThrottler.h"
+#include "Platform/BootSession.h"
 #include "Platform/Process/ProcessTable.h"
 #include "Processes/RealProcesses.h"
 #include "Support/App/AppModelOnLaptop.h"
+#include "Support/ScriptedWorkspace.h"
+#include "Support/SpawnedProcess.h"
+#include "Support/TempDirectory.h"
 
 namespace halvex::test {
 
@@ -58,5 +69,39 @@ inline double shareOver(AppModelOnLaptop& rig, Pid pid, double seconds) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return (accountedCpu(pid) - before) / wall;
 }
+
+/// A busy child under a name of its own (`prefix` and this process's id), outside any
+/// terminal (a terminal's process is only banded), with what a real throttler over it
+/// reads. It must outlive the rig, whose model owns the throttler.
+struct BusyChild {
+    explicit BusyChild(const std::string& prefix)
+        : name(prefix + std::to_string(::getpid())),
+          child(spawn(folder, name)),
+          table(ProcessTable::system(), {child.pid()}),
+          limitDefaults(folder.file("limits")) {}
+
+    /// The real throttler with its duty-cycle engine over `processes`, on the rig's main queue.
+    std::shared_ptr<ProcessThrottler> throttler(AppModelOnLaptop& rig, const ProcessTable& processes) {
+        return std::make_shared<ProcessThrottler>(ProcessThrottler::Environment{
+            processes, ProcessSignals::system(), ProcessControl::system(), workspace, limitDefaults,
+            *rig.mainQueue, std::make_unique<CapLimitEngine>(), BootSession::identifier()});
+    }
+
+    TempDirectory folder;
+    std::string name;
+    SpawnedProcess child;
+    OnlyProcesses table;
+    ScriptedWorkspace workspace;
+    UserDefaults limitDefaults;
+
+private:
+    static SpawnedProcess spawn(const TempDirectory& folder, const std::string& name) {
+        const std::string program = folder.file(name);
+        std::filesystem::copy_file(SpawnedProcess::findProgram("sha256sum"), program);
+        SpawnedProcess::Options options;
+        options.newSession = true;
+        return SpawnedProcess(program, {name, "/dev/zero"}, options);
+    }
+};
 
 }  // namespace halvex::test
