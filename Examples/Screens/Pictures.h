@@ -51,5 +51,6 @@ void onboardingScreens(Pictures& pictures);
 void alertScreens(Pictures& pictures);
 void settingsScreens(Pictures& pictures);
 void analyticsScreens(Pictures& pictures);
+void scheduleRulesAboutScreens(Pictures& pictures);
 
 }  // namespace halvex

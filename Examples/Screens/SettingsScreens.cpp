@@ -7,6 +7,7 @@
 
 #include "Examples/Screens/ModelStage.h"
 #include "Examples/Screens/Pictures.h"
+#include "Examples/Screens/SettingsPicture.h"
 #include "HalvexCore/Hardware/SMCKeyReport.h"
 #include "HalvexCore/HelperProtocol/HelperStatus.h"
 #include "HalvexUI/Settings/SettingsView.h"
@@ -15,12 +16,6 @@
 
 namespace halvex {
 namespace {
-
-struct PaneState {
-    const char* name;
-    SettingsPane pane;
-    std::function<void(ModelStage&)> apply;
-};
 
 BatterySnapshot settingsReading(int percent, bool plugged, bool charging) {
     BatterySnapshot s;
@@ -115,8 +110,8 @@ std::vector<PaneState> paneStates() {
     };
 }
 
-/// The settings window on `state`: at its default size, grown downwards when the
-/// pane is longer, so that the whole pane shows.
+}  // namespace
+
 QImage settingsPicture(const PaneState& state, Appearance appearance) {
     ModelStage stage;
     AppModel& model = stage.appModel();
@@ -138,8 +133,6 @@ QImage settingsPicture(const PaneState& state, Appearance appearance) {
     QCoreApplication::processEvents();
     return window.grab().toImage();
 }
-
-}  // namespace
 
 void settingsScreens(Pictures& pictures) {
     for (const PaneState& state : paneStates())

@@ -38,5 +38,6 @@ int main(int argc, char** argv) {
     halvex::alertScreens(pictures);
     halvex::settingsScreens(pictures);
     halvex::analyticsScreens(pictures);
+    halvex::scheduleRulesAboutScreens(pictures);
     return pictures.ok() ? 0 : 1;
 }

@@ -20,17 +20,13 @@
 #include "Support/App/UpdateSigningKeys.h"
 #include "Support/SpawnedProcess.h"
 #include "Support/TestArchive.h"
+#include "Support/TextFile.h"
 #include "Support/UpdateServiceFixture.h"
 
 namespace halvex::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const std::string& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::vector<ArchiveItem> bundleWithProgram(const std::string& build, const std::string& infoExtra,
                                            const std::string& marker) {

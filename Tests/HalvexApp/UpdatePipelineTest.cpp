@@ -16,6 +16,7 @@
 #include "Support/ScriptedHttpClient.h"
 #include "Support/TempDirectory.h"
 #include "Support/TestArchive.h"
+#include "Support/TextFile.h"
 
 namespace halvex::test {
 namespace {
@@ -41,11 +42,6 @@ public:
 private:
     std::shared_ptr<BundleFileOperations> system_ = BundleFileOperations::system();
 };
-
-std::string readText(const std::string& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 class UpdatePipelineTest : public ::testing::Test {
 public:  // the table's cases change the fixture

@@ -22,6 +22,7 @@
 #include "HalvexUI/Energy/LimitBadge.h"
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/ModeChip.h"
+#include "LaptopProcesses.h"
 #include "Platform/BootSession.h"
 #include "Platform/Clock.h"
 #include "Processes/RealProcesses.h"
@@ -32,72 +33,17 @@
 namespace halvex::test {
 namespace {
 
-/// The machine's process table with only some processes listed: the laptop this
-/// stands for runs nothing else, while the machine the test runs on is shared.
-class OnlyProcesses final : public ProcessTable {
-public:
-    OnlyProcesses(const ProcessTable& table, std::vector<Pid> pids) : table_(table), pids_(std::move(pids)) {}
-
-    std::vector<Pid> allPids() const override { return pids_; }
-    ProcessAccess access(Pid pid) const override { return table_.access(pid); }
-    std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid); }
-    std::optional<ProcessCounters> counters(Pid pid) const override { return table_.counters(pid); }
-    std::optional<int> threadCount(Pid pid) const override { return table_.threadCount(pid); }
-    std::optional<std::string> executablePath(Pid pid) const override { return table_.executablePath(pid); }
-    std::string shortName(Pid pid) const override { return table_.shortName(pid); }
-    std::optional<std::string> argumentRecord(Pid pid) const override { return table_.argumentRecord(pid); }
-    Pid responsibleFor(Pid pid) const override { return table_.responsibleFor(pid); }
-    std::vector<Pid> sessionCriticalPids() const override { return table_.sessionCriticalPids(); }
-    std::optional<std::uint64_t> swapUsedBytes() const override { return table_.swapUsedBytes(); }
-    std::optional<std::string> userName(std::uint32_t uid) const override { return table_.userName(uid); }
-    int coreCount() const override { return table_.coreCount(); }
-    TimeBase timeBase() const override { return table_.timeBase(); }
-    Pid selfPid() const override { return table_.selfPid(); }
-    std::uint32_t selfUid() const override { return table_.selfUid(); }
-
-private:
-    const ProcessTable& table_;
-    std::vector<Pid> pids_;
-};
-
-/// Runs the model's main queue and the screen's updates for `seconds` of real time.
-void pump(AppModelOnLaptop& rig, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    do {
-        rig.mainQueue->drain();
-        processPostedEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < end);
-}
-
-/// The child's share of one core over `seconds`, from its CPU time in /proc, while the screen runs.
-double shareOver(AppModelOnLaptop& rig, Pid pid, double seconds) {
-    const double before = accountedCpu(pid);
-    const auto start = std::chrono::steady_clock::now();
-    pump(rig, seconds);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return (accountedCpu(pid) - before) / wall;
-}
-
 TEST(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) {
     // Everything the model's throttler and monitor read outlives the rig, whose model owns them.
-    TempDirectory folder;
-    // A busy child under a name of its own, outside any terminal (a terminal's process is only banded).
-    const std::string name = "hx-energy-" + std::to_string(::getpid());
-    const std::string program = folder.file(name);
-    std::filesystem::copy_file(SpawnedProcess::findProgram("sha256sum"), program);
-    SpawnedProcess::Options options;
-    options.newSession = true;
-    SpawnedProcess child(program, {name, "/dev/zero"}, options);
-    OnlyProcesses table(ProcessTable::system(), {child.pid()});
-    ScriptedWorkspace workspace;
-    UserDefaults limitDefaults(folder.file("limits"));
+    BusyChild busy("hx-energy-");
+    const std::string& name = busy.name;
+    SpawnedProcess& child = busy.child;
+    OnlyProcesses& table = busy.table;
+    ScriptedWorkspace& workspace = busy.workspace;
 
     AppModelOnLaptop rig([](AppSettings&) {});
     ASSERT_TRUE(rig.waitUntilServing());
-    auto throttler = std::make_shared<ProcessThrottler>(ProcessThrottler::Environment{
-        ProcessTable::system(), ProcessSignals::system(), ProcessControl::system(), workspace, limitDefaults,
-        *rig.mainQueue, std::make_unique<CapLimitEngine>(), BootSession::identifier()});
+    auto throttler = busy.throttler(rig, ProcessTable::system());
     // The monitor samples every 2 s of real time, as the screen's would.
     auto monitor = std::make_shared<EnergyMonitor>(table, workspace, *rig.defaults, SystemClock::shared(),
                                                    rig.mainQueue);

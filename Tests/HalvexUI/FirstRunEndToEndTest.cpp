@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -19,7 +20,10 @@
 #include "HalvexUI/Onboarding/SetupStep.h"
 #include "HalvexUI/Onboarding/SetupView.h"
 #include "HalvexUI/Onboarding/TourButton.h"
+#include "HalvexUI/Settings/HelperPane.h"
+#include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Windows/SettingsWindow.h"
 #include "HalvexUI/Windows/SetupWindow.h"
 #include "Machine/MachineCommandLine.h"
 #include "Platform/Bundle/MainBundle.h"
@@ -133,6 +137,45 @@ TEST_F(FirstRunEndToEndTest, TourThenInstallApproveAndDoneAndTheNextLaunchOpensN
         EXPECT_EQ(delegate->statusController()->setupWindow(), nullptr);
         delegate->willTerminate();
     }
+}
+
+TEST_F(FirstRunEndToEndTest, TheHelperPaneInstallsRemovesAndInstallsAgainEndingConnected) {
+    auto delegate = launch();
+    AppModel& model = *delegate->model();
+    StatusItemController& status = *delegate->statusController();
+    delegate->open({"halvex://settings/helper"});
+    ASSERT_TRUE(processEventsUntil([&] {
+        return status.settingsWindow() && status.settingsWindow()->isVisible() &&
+               qobject_cast<HelperPane*>(status.settingsWindow()->view().paneView());
+    }));
+    auto& pane = *qobject_cast<HelperPane*>(status.settingsWindow()->view().paneView());
+    const auto reach = [&](const HelperState& state) {
+        return processEventsUntil([&] { return model.helperState() == state; }, 60000);
+    };
+    ASSERT_TRUE(reach(HelperState::notInstalled()));
+    const std::string plist = laptop.rootPath() + "/Library/LaunchDaemons/com.halvex.helper.plist";
+
+    // Each step answers its one administrator prompt.
+    ASSERT_EQ(pane.actionButton().text(), QStringLiteral("Install Helper…"));
+    laptopCommand({"admin-prompt", "accept-next"});
+    pane.actionButton().click();
+    ASSERT_TRUE(reach(HelperState::connected())) << model.errorMessage.get().value_or("");
+    ASSERT_TRUE(processEventsUntil([&] { return pane.removeButton().isEnabled(); }));
+
+    laptopCommand({"admin-prompt", "accept-next"});
+    pane.removeButton().click();
+    ASSERT_TRUE(reach(HelperState::notInstalled())) << model.errorMessage.get().value_or("");
+    EXPECT_FALSE(fs::exists(plist));
+
+    ASSERT_TRUE(
+        processEventsUntil([&] { return pane.actionButton().text() == QStringLiteral("Install Helper…"); }));
+    laptopCommand({"admin-prompt", "accept-next"});
+    pane.actionButton().click();
+    ASSERT_TRUE(reach(HelperState::connected())) << model.errorMessage.get().value_or("");
+    EXPECT_TRUE(fs::exists(plist));
+    EXPECT_TRUE(model.helperAvailable.get());
+    EXPECT_EQ(laptop.machine().adminPrompt().prompts().size(), 3u);
+    delegate->willTerminate();
 }
 
 }  // namespace

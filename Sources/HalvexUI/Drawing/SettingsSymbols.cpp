@@ -65,6 +65,54 @@ QPainterPath calendar(FontWeight weight) {
     return result;
 }
 
+/// A plus sign of two round-ended bars.
+QPainterPath plus(FontWeight weight) {
+    const double line = outlineLine(weight) + 2;
+    QPainterPath cross;
+    cross.moveTo(50, 8);
+    cross.lineTo(50, 92);
+    cross.moveTo(8, 50);
+    cross.lineTo(92, 50);
+    return symbolStroke(cross, line);
+}
+
+/// A waste bin: a lid with its handle over a tapering can with three ribs.
+QPainterPath trash(FontWeight weight) {
+    const double line = outlineLine(weight);
+    QPainterPath can;
+    can.moveTo(18, 26);
+    can.lineTo(25, 96);
+    can.lineTo(75, 96);
+    can.lineTo(82, 26);
+    QPainterPath shape = symbolStroke(can, line);
+    QPainterPath lid;
+    lid.moveTo(6, 22);
+    lid.lineTo(94, 22);
+    lid.moveTo(36, 22);
+    lid.lineTo(38, 8);
+    lid.lineTo(62, 8);
+    lid.lineTo(64, 22);
+    for (const double x : {38.0, 50.0, 62.0}) {
+        lid.moveTo(x, 38);
+        lid.lineTo(x, 84);
+    }
+    return shape.united(symbolStroke(lid, line));
+}
+
+/// The calendar page with a plus badge cut into its lower trailing corner.
+QPainterPath calendarBadgePlus(FontWeight weight) {
+    const double line = outlineLine(weight);
+    const QPainterPath badge = symbolCircle(QPointF(82, 82), 26);
+    QPainterPath page = calendar(weight).subtracted(badge);
+    QPainterPath cross;
+    cross.moveTo(82, 66);
+    cross.lineTo(82, 98);
+    cross.moveTo(66, 82);
+    cross.lineTo(98, 82);
+    return page.united(symbolStroke(symbolCircle(QPointF(82, 82), 21), line))
+        .united(symbolStroke(cross, line));
+}
+
 /// A crescent moon.
 QPainterPath moonFill(FontWeight) {
     return symbolCircle(QPointF(50, 50), 50).subtracted(symbolCircle(QPointF(78, 30), 40));
@@ -175,10 +223,13 @@ QPainterPath warningTriangleOutline(FontWeight weight) {
     return symbolStroke(triangle, line).united(mark);
 }
 
-constexpr std::array<SymbolOutline, 12> settingsOutlines = {{
+constexpr std::array<SymbolOutline, 15> settingsOutlines = {{
     {"gearshape.fill", 1.05, gearshapeFill},
     {"battery.75percent", 0.6, battery75Percent},
     {"calendar", 1.0, calendar},
+    {"calendar.badge.plus", 1.15, calendarBadgePlus},
+    {"plus", 0.9, plus},
+    {"trash", 1.0, trash},
     {"moon.fill", 1.0, moonFill},
     {"gauge.with.dots.needle.33percent", 1.05, gaugeNeedle},
     {"info", 1.0, info},

@@ -8,6 +8,7 @@
 #include "Halvex/Energy/EnergyMonitor.h"
 #include "Halvex/Energy/EnergyTexts.h"
 #include "Halvex/Model/AppModel.h"
+#include "HalvexUI/Binding/LimitsSubscription.h"
 #include "HalvexUI/Binding/ModelBinding.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SystemFont.h"
@@ -23,14 +24,6 @@
 
 namespace halvex {
 namespace {
-
-/// The throttler's list of limits as a subscription of the binding.
-Subscribe subscribeToLimits(ProcessLimits& throttler) {
-    return [&throttler](std::function<void()> changed) -> Unsubscribe {
-        const int id = throttler.addObserver([changed](const std::vector<ActiveLimit>&) { changed(); });
-        return [&throttler, id] { throttler.removeObserver(id); };
-    };
-}
 
 std::optional<std::uint64_t> startTime(const ProcessTable& table, Pid pid) {
     const auto basics = table.basics(pid);

@@ -21,6 +21,7 @@
 #include "HalvexUI/Settings/FormRows.h"
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/HelperRequiredRow.h"
+#include "HalvexUI/Settings/MonospacedFont.h"
 #include "HalvexUI/Settings/PaneLayout.h"
 
 namespace halvex {
@@ -44,13 +45,6 @@ QHBoxLayout* buttonRow(QWidget* row) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     return layout;
-}
-
-QFont monospaced(double points, FontWeight weight = FontWeight::regular) {
-    QFont font = SystemFont::font(points, weight);
-    font.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::Monospace);
-    return font;
 }
 
 }  // namespace
@@ -242,15 +236,16 @@ void HelperPane::rebuildKeyRows() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
-        auto* key = plainLabel(QString::fromStdString(report.key), monospaced(11.5, FontWeight::semibold));
+        auto* key =
+            plainLabel(QString::fromStdString(report.key), monospacedFont(11.5, FontWeight::semibold));
         key->setFixedWidth(46);
         layout->addWidget(key);
         if (report.exists) {
             layout->addWidget(plainLabel(
                 QStringLiteral("%1 · %2B").arg(QString::fromStdString(report.type)).arg(report.size),
-                monospaced(11), QPalette::PlaceholderText));
+                monospacedFont(11), QPalette::PlaceholderText));
             layout->addStretch(1);
-            auto* value = plainLabel(QString::fromStdString(report.value), monospaced(11));
+            auto* value = plainLabel(QString::fromStdString(report.value), monospacedFont(11));
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
             layout->addWidget(value);
         } else {

@@ -10,17 +10,21 @@
 
 #include "Halvex/Model/AppModel.h"
 #include "Halvex/Model/AppNotifications.h"
+#include "Halvex/Model/UpdateSigningKey.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
+#include "HalvexUI/Settings/AboutPane.h"
 #include "HalvexUI/Settings/CalibrationPane.h"
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/DischargePane.h"
+#include "HalvexUI/Settings/EnergyRulesPane.h"
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/GeneralPane.h"
 #include "HalvexUI/Settings/HeatPane.h"
 #include "HalvexUI/Settings/HelperPane.h"
 #include "HalvexUI/Settings/PaneHeader.h"
 #include "HalvexUI/Settings/PowerPane.h"
+#include "HalvexUI/Settings/SchedulePane.h"
 #include "HalvexUI/Settings/SettingsPaneInfo.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/IconTile.h"
@@ -47,7 +51,7 @@ QIcon tileIcon(const SettingsPaneInfo& info, double ratio) {
 
 SettingsView::SettingsView(AppModel& model, NotificationCenter& notifications,
                            std::optional<SettingsPane> initial, QWidget* parent)
-    : QWidget(parent), model_(model), pane_(initial) {
+    : QWidget(parent), model_(model), notifications_(notifications), pane_(initial) {
     setMinimumSize(minimumWidth, minimumHeight);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setChildrenCollapsible(false);
@@ -169,11 +173,14 @@ void SettingsView::rebuildDetail() {
     auto* header = new FormSection;
     header->add(new PaneHeader(shown));
     column->addWidget(header);
-    paneView_ = makePaneView(shown, model_);
+    paneView_ = makePaneView(shown, model_, notifications_);
     if (paneView_) column->addWidget(paneView_);
     column->addStretch(1);
     if (QWidget* old = scroll_->takeWidget()) {
-        // The old pane may be what led here (a click in it), so it goes once control returns.
+        // The old pane may be what led here (a click in it), so it goes once control returns;
+        // kept a child of the window meanwhile, so that it goes with the window at the latest
+        // and never outlives the model it shows.
+        old->setParent(this);
         old->hide();
         old->deleteLater();
     }
@@ -199,7 +206,7 @@ QString SettingsView::versionText() {
     return QStringLiteral("Version %1 (%2)").arg(version).arg(build);
 }
 
-QWidget* makePaneView(SettingsPane pane, AppModel& model) {
+QWidget* makePaneView(SettingsPane pane, AppModel& model, NotificationCenter& notifications) {
     switch (pane) {
         case SettingsPane::general:
             return new GeneralPane(model);
@@ -216,9 +223,11 @@ QWidget* makePaneView(SettingsPane pane, AppModel& model) {
         case SettingsPane::helper:
             return new HelperPane(model);
         case SettingsPane::schedule:
+            return new SchedulePane(model);
         case SettingsPane::energy:
+            return new EnergyRulesPane(model);
         case SettingsPane::about:
-            return nullptr;
+            return new AboutPane(model, model.updater(), notifications, bundleHasUsableUpdateKey);
     }
     return nullptr;
 }

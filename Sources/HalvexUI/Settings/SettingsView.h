@@ -62,6 +62,7 @@ private:
     void syncSidebar();
 
     AppModel& model_;
+    NotificationCenter& notifications_;
     std::optional<SettingsPane> pane_;
     std::optional<SettingsPane> built_;
     QWidget* sidebarColumn_ = nullptr;
@@ -74,6 +75,7 @@ private:
 };
 
 /// The view of `pane` for the detail column; null for a pane that has none yet.
-QWidget* makePaneView(SettingsPane pane, AppModel& model);
+/// `notifications` carries what a pane posts to the application (the tour).
+QWidget* makePaneView(SettingsPane pane, AppModel& model, NotificationCenter& notifications);
 
 }  // namespace halvex

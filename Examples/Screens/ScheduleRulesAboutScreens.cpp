@@ -1,0 +1,140 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "Examples/Screens/Pictures.h"
+#include "Examples/Screens/SettingsPicture.h"
+#include "Platform/Bundle/MainBundle.h"
+
+namespace halvex {
+namespace {
+
+ScheduleTask task(int hour, int minute, ScheduleActionType action, int value, std::set<int> days,
+                  bool on = true) {
+    ScheduleTask t;
+    t.hour = hour;
+    t.minute = minute;
+    t.action = action;
+    t.value = value;
+    t.weekdays = std::move(days);
+    t.enabled = on;
+    return t;
+}
+
+ProcessRule rule(const char* name, ThrottleSpec spec, bool onBattery, bool on = true) {
+    ProcessRule r;
+    r.name = name;
+    r.spec = spec;
+    r.onlyOnBattery = onBattery;
+    r.enabled = on;
+    return r;
+}
+
+ActiveLimit limit(std::string id, const char* name, ThrottleSpec spec, bool fromRule, int processes) {
+    ActiveLimit l;
+    l.id = std::move(id);
+    l.name = name;
+    l.spec = spec;
+    l.fromRule = fromRule;
+    l.processCount = processes;
+    l.cpuPercent = 48;
+    l.watts = 1.35;
+    l.heldPercent = 22;
+    return l;
+}
+
+UpdateInfo update(std::optional<std::string> notes) {
+    UpdateInfo info;
+    info.version = "2.2.0";
+    info.build = 60;
+    info.notes = std::move(notes);
+    return info;
+}
+
+std::vector<PaneState> states() {
+    const ThrottleSpec efficiency{ThrottleKind::efficiency, 50, 1000, false};
+    return {
+        {"schedule-empty", SettingsPane::schedule, [](ModelStage&) {}},
+        {"schedule-tasks", SettingsPane::schedule,
+         [](ModelStage& s) {
+             s.change([](AppSettings& a) {
+                 a.scheduleTasks = {task(21, 0, ScheduleActionType::setLimit, 60, {2, 3, 4, 5, 6}),
+                                    task(7, 0, ScheduleActionType::topUp, 80, {7}),
+                                    task(18, 30, ScheduleActionType::discharge, 50, {}),
+                                    task(9, 0, ScheduleActionType::calibrate, 80, {1}, false)};
+             });
+         }},
+        {"rules-empty", SettingsPane::energy, [](ModelStage&) {}},
+        {"rules", SettingsPane::energy,
+         [efficiency](ModelStage& s) {
+             s.change([efficiency](AppSettings& a) {
+                 a.processRules = {
+                     rule("Google Chrome Helper", efficiency, true),
+                     rule("cc1plus", ThrottleSpec{ThrottleKind::cap, 1600, 1000, false}, false),
+                     rule("Builder", ThrottleSpec{ThrottleKind::power, 50, 750, true}, false),
+                     rule("Music", ThrottleSpec{ThrottleKind::pause, 50, 1000, true}, true, false)};
+             });
+             s.appModel().throttler().commit(
+                 {limit("pid:4711", "Editor", ThrottleSpec{ThrottleKind::cap, 50, 1000, false}, false, 1),
+                  limit("rule:A", "cc1plus", ThrottleSpec{ThrottleKind::cap, 1600, 1000, false}, true, 6)});
+         }},
+        {"about-no-key", SettingsPane::about, [](ModelStage&) {}},
+        {"about-checking", SettingsPane::about, [](ModelStage& s) { s.updater->isChecking.set(true); }},
+        {"about-up-to-date", SettingsPane::about,
+         [](ModelStage& s) {
+             s.updater->lastCheck.set(s.now() + -120);
+             s.updater->nextCheck.set(s.now() + 6 * 3600);
+         }},
+        {"about-update-offered", SettingsPane::about,
+         [](ModelStage& s) {
+             s.updater->lastCheck.set(s.now() + -120);
+             s.updater->available.set(
+                 update(std::string("Calibration now pauses while the lid is closed.\nThe energy list sorts "
+                                    "by power by default.")));
+         }},
+        {"about-downloading", SettingsPane::about,
+         [](ModelStage& s) {
+             s.updater->available.set(update(std::string("Faster charging decisions.")));
+             s.updater->phase.set(UpdatePhase::downloading(0.42));
+         }},
+        {"about-install-failed", SettingsPane::about,
+         [](ModelStage& s) {
+             s.updater->available.set(update(std::nullopt));
+             s.updater->phase.set(UpdatePhase::failed("The download didn't match its signature."));
+         }},
+        {"about-check-failed", SettingsPane::about,
+         [](ModelStage& s) {
+             s.updater->lastFailure.set(
+                 UpdateCheckFailure{"The update service couldn't be reached.", s.now(), s.now() + -3600});
+             s.updater->nextCheck.set(s.now() + 30);
+         }},
+    };
+}
+
+/// A bundle with a version and build and, when asked, a usable update signing key.
+bool writeBundle(const QString& folder, bool signingKey) {
+    QDir().mkpath(folder + QStringLiteral("/Contents"));
+    QFile info(folder + QStringLiteral("/Contents/Info.json"));
+    if (!info.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    QByteArray json = R"({"CFBundleShortVersionString": "2.1", "CFBundleVersion": "57")";
+    if (signingKey) json += R"(, "HXUpdatePublicKey": "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=")";
+    json += "}\n";
+    return info.write(json) == json.size();
+}
+
+}  // namespace
+
+void scheduleRulesAboutScreens(Pictures& pictures) {
+    const QTemporaryDir folder;
+    for (const PaneState& state : states()) {
+        const bool key = std::string_view(state.name) != "about-no-key";
+        if (folder.isValid() && writeBundle(folder.path(), key))
+            MainBundle::overrideForProcess(folder.path().toStdString());
+        pictures.save(settingsPicture(state, Appearance::light), QStringLiteral("settings-") + state.name);
+    }
+    pictures.save(settingsPicture(states()[3], Appearance::dark), QStringLiteral("settings-rules-dark"));
+    MainBundle::overrideForProcess({});
+}
+
+}  // namespace halvex

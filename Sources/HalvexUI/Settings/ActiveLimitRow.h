@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+#include "Halvex/Processes/ActiveLimit.h"
+
+class QLabel;
+class QPushButton;
+
+namespace halvex {
+
+class ProcessLimits;
+
+/// One limit in force: its name with the process count, its live status, its
+/// title ("· rule" for a rule's) and, for a limit set by hand, "Remove".
+class ActiveLimitRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    ActiveLimitRow(ProcessLimits& throttler, const ActiveLimit& limit, QWidget* parent = nullptr);
+
+    /// Shows the latest figures of the limit with the row's id.
+    void refresh(const ActiveLimit& limit);
+
+    QLabel& name() const { return *name_; }
+    QLabel& count() const { return *count_; }
+    QLabel& status() const { return *status_; }
+    QLabel& title() const { return *title_; }
+    /// Null for a rule's limit, which its rule brings back.
+    QPushButton* removeButton() const { return remove_; }
+
+    /// "1 process", "3 processes".
+    static QString countText(int processes);
+
+private:
+    QLabel* name_;
+    QLabel* count_;
+    QLabel* status_;
+    QLabel* title_;
+    QPushButton* remove_ = nullptr;
+};
+
+}  // namespace halvex

@@ -1,0 +1,142 @@
+#include "HalvexUI/Settings/EnergyRulesPane.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "Halvex/Energy/RuleChoices.h"
+#include "Halvex/Model/AppModel.h"
+#include "HalvexUI/Binding/LimitsSubscription.h"
+#include "HalvexUI/Binding/ModelBinding.h"
+#include "HalvexUI/Settings/ActiveLimitRow.h"
+#include "HalvexUI/Settings/Footnote.h"
+#include "HalvexUI/Settings/FormRows.h"
+#include "HalvexUI/Settings/FormSection.h"
+#include "HalvexUI/Settings/PaneLayout.h"
+#include "HalvexUI/Settings/RuleRow.h"
+#include "HalvexUI/Settings/SettingBinding.h"
+
+namespace halvex {
+namespace {
+
+constexpr char kRulesFooter[] =
+    "Rules match the executable name and are checked every 10 seconds. A limit covers the process and "
+    "everything it starts, so a rule for an app includes its helpers, and they share one budget. A CPU cap "
+    "leaves the app alone while it stays under the cap (100% is one core) and only slows it, in slices of a "
+    "few milliseconds, while it tries to use more. Efficiency cores moves it to the lowest priority band, "
+    "which is fine for background work but sluggish for an app you are using. A power cap works the same "
+    "way but counts watts of CPU energy instead of CPU time. Pause in background freezes an app whenever it "
+    "is not in front; macOS has no way to cap an app's memory, and this is the closest thing. “In "
+    "background” lifts the limit while the app is the one in front.";
+
+bool blank(const QString& name) {
+    return RuleChoices::trimmedName(name.toStdString()).empty();
+}
+
+}  // namespace
+
+EnergyRulesPane::EnergyRulesPane(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), column_(paneColumn(this)) {
+    rebuildRules();
+    rebuildLimits();
+    ModelBinding::bind(this, {subscribeTo(model.settings), subscribeToLimits(model.throttler())},
+                       [this] { refresh(); });
+}
+
+void EnergyRulesPane::replace(FormSection*& old, FormSection* section, int position) {
+    if (old) {
+        // The old rows may hold the click that led here, so they go once control returns.
+        delete column_->replaceWidget(old, section);
+        old->hide();
+        old->deleteLater();
+    } else {
+        column_->insertWidget(position, section);
+    }
+    old = section;
+}
+
+void EnergyRulesPane::rebuildRules() {
+    shownRules_.clear();
+    ruleRows_.clear();
+    auto* section = new FormSection(QStringLiteral("Rules"));
+    noRules_ = section->add(new Footnote(QStringLiteral(
+        "No rules yet. Add one here, or open Energy use in the menu bar, expand a process and choose Limit → "
+        "Always.")));
+    for (const ProcessRule& rule : model_.settings.get().processRules) {
+        shownRules_.push_back(rule.id);
+        ruleRows_.push_back(section->add(new RuleRow(model_, rule)));
+    }
+    auto* addRow = new QWidget;
+    auto* line = new QHBoxLayout(addRow);
+    line->setContentsMargins(0, 0, 0, 0);
+    name_ = new QLineEdit(newName_);
+    name_->setAccessibleName(QStringLiteral("Process name"));
+    name_->setPlaceholderText(QStringLiteral("Add a process, for example Google Chrome Helper"));
+    add_ = new QPushButton(QStringLiteral("Add"));
+    add_->setEnabled(!blank(newName_));
+    connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        newName_ = text;
+        add_->setEnabled(!blank(text));
+    });
+    connect(name_, &QLineEdit::returnPressed, this, [this] { add(); });
+    connect(add_, &QPushButton::clicked, this, [this] { add(); });
+    line->addWidget(name_, 1, Qt::AlignVCenter);
+    line->addWidget(add_, 0, Qt::AlignVCenter);
+    section->add(addRow);
+    section->setFooter(new Footnote(QString::fromUtf8(kRulesFooter)));
+    replace(rulesSection_, section, 0);
+}
+
+void EnergyRulesPane::rebuildLimits() {
+    const std::vector<ActiveLimit> limits = model_.throttler().limits();
+    shownLimits_.clear();
+    limitRows_.clear();
+    removeAll_ = nullptr;
+    auto* section = new FormSection(QStringLiteral("Limited now"));
+    nothingLimited_ = section->add(new Footnote(QStringLiteral("Nothing is limited right now.")));
+    for (const ActiveLimit& limit : limits) {
+        shownLimits_.push_back(limit.id);
+        limitRows_.push_back(section->add(new ActiveLimitRow(model_.throttler(), limit)));
+    }
+    if (!limits.empty()) {
+        removeAll_ = destructiveButton(QStringLiteral("Remove all limits"));
+        removeAll_->setToolTip(
+            Qt::convertFromPlainText(QStringLiteral("Rules apply again the next time they are checked")));
+        connect(removeAll_, &QPushButton::clicked, this, [this] { model_.throttler().commit({}); });
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(removeAll_);
+        line->addStretch(1);
+        section->add(row);
+    }
+    replace(limitsSection_, section, 1);
+}
+
+void EnergyRulesPane::refresh() {
+    const auto& rules = model_.settings.get().processRules;
+    if (!std::equal(rules.begin(), rules.end(), shownRules_.begin(), shownRules_.end(),
+                    [](const ProcessRule& rule, const Uuid& id) { return rule.id == id; }))
+        rebuildRules();
+    noRules_->setVisible(rules.empty());
+    for (std::size_t i = 0; i < ruleRows_.size(); ++i) ruleRows_[i]->refresh(rules[i]);
+
+    const std::vector<ActiveLimit> limits = model_.throttler().limits();
+    if (!std::equal(limits.begin(), limits.end(), shownLimits_.begin(), shownLimits_.end(),
+                    [](const ActiveLimit& limit, const std::string& id) { return limit.id == id; }))
+        rebuildLimits();
+    nothingLimited_->setVisible(limits.empty());
+    for (std::size_t i = 0; i < limitRows_.size(); ++i) limitRows_[i]->refresh(limits[i]);
+}
+
+void EnergyRulesPane::add() {
+    std::optional<ProcessRule> rule = RuleChoices::newRule(newName_.toStdString());
+    if (!rule) return;
+    // Stored and saved only: the model's next rule check applies it.
+    storeSettings(model_, [&rule](AppSettings& s) { s.processRules.push_back(std::move(*rule)); });
+    newName_.clear();
+    name_->clear();
+}
+
+}  // namespace halvex

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "Platform/Uuid.h"
+
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace halvex {
+
+class ActiveLimitRow;
+class AppModel;
+class Footnote;
+class FormSection;
+class RuleRow;
+
+/// The saved process rules, edited in place, with the field that adds one, and
+/// every limit in force now with the means to lift it. A new rule is stored at
+/// once and applied by the model's next rule check; an edit is applied at once.
+class EnergyRulesPane final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit EnergyRulesPane(AppModel& model, QWidget* parent = nullptr);
+
+    void refresh();
+    /// Adds a rule named after the typed name; nothing for a blank name.
+    void add();
+
+    const std::vector<RuleRow*>& rules() const { return ruleRows_; }
+    Footnote& noRules() const { return *noRules_; }
+    QLineEdit& nameField() const { return *name_; }
+    QPushButton& addButton() const { return *add_; }
+    const std::vector<ActiveLimitRow*>& limits() const { return limitRows_; }
+    Footnote& nothingLimited() const { return *nothingLimited_; }
+    /// Null while nothing is limited.
+    QPushButton* removeAllButton() const { return removeAll_; }
+
+private:
+    void rebuildRules();
+    void rebuildLimits();
+    /// Puts `section` where `old` was (or last when there was none) and lets `old` go.
+    void replace(FormSection*& old, FormSection* section, int position);
+
+    AppModel& model_;
+    QVBoxLayout* column_;
+    QString newName_;
+    FormSection* rulesSection_ = nullptr;
+    Footnote* noRules_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QPushButton* add_ = nullptr;
+    std::vector<RuleRow*> ruleRows_;
+    std::vector<Uuid> shownRules_;
+    FormSection* limitsSection_ = nullptr;
+    Footnote* nothingLimited_ = nullptr;
+    QPushButton* removeAll_ = nullptr;
+    std::vector<ActiveLimitRow*> limitRows_;
+    std::vector<std::string> shownLimits_;
+};
+
+}  // namespace halvex

@@ -1,0 +1,90 @@
+#include "HalvexUI/Settings/SchedulePane.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+
+#include "Halvex/Model/AppModel.h"
+#include "HalvexUI/Binding/ModelBinding.h"
+#include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Popover/PlainLabel.h"
+#include "HalvexUI/Popover/PopoverBanners.h"
+#include "HalvexUI/Settings/EditableRowParts.h"
+#include "HalvexUI/Settings/Footnote.h"
+#include "HalvexUI/Settings/FormSection.h"
+#include "HalvexUI/Settings/PaneLayout.h"
+#include "HalvexUI/Settings/ScheduleRow.h"
+
+namespace halvex {
+namespace {
+
+QWidget* emptyStateBlock() {
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(6);
+    column->addWidget(new SymbolView(QStringLiteral("calendar.badge.plus"), 26,
+                                     block->palette().color(QPalette::PlaceholderText)),
+                      0, Qt::AlignHCenter);
+    column->addWidget(
+        plainLabel(QStringLiteral("No scheduled tasks"), SystemFont::font(13, FontWeight::semibold)), 0,
+        Qt::AlignHCenter);
+    QLabel* example = plainLabel(
+        QStringLiteral("For example: charge to 100% at 7:00 on travel days, or set 60% every evening."),
+        SystemFont::font(11), QPalette::PlaceholderText);
+    example->setWordWrap(true);
+    example->setAlignment(Qt::AlignHCenter);
+    column->addWidget(example);
+    return block;
+}
+
+}  // namespace
+
+SchedulePane::SchedulePane(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), column_(paneColumn(this)) {
+    rebuild();
+    ModelBinding::bind(this, {subscribeTo(model.settings)}, [this] { refresh(); });
+}
+
+void SchedulePane::rebuild() {
+    const auto& tasks = model_.settings.get().scheduleTasks;
+    shownIds_.clear();
+    rows_.clear();
+    auto* section = new FormSection;
+    empty_ = section->add(emptyStateBlock());
+    for (const ScheduleTask& task : tasks) {
+        shownIds_.push_back(task.id);
+        rows_.push_back(section->add(new ScheduleRow(model_, task)));
+    }
+    auto* addRow = new QWidget;
+    auto* line = new QHBoxLayout(addRow);
+    line->setContentsMargins(0, 0, 0, 0);
+    add_ = symbolPushButton(QStringLiteral("Add task"), QStringLiteral("plus"));
+    connect(add_, &QPushButton::clicked, this, [this] { model_.addScheduleTask(); });
+    line->addWidget(add_);
+    line->addStretch(1);
+    section->add(addRow);
+    section->setFooter(
+        new Footnote(QStringLiteral("Tasks run while Halvex is open and fire once per matching day.")));
+    if (section_) {
+        // The old rows may hold the click that led here, so they go once control returns.
+        delete column_->replaceWidget(section_, section);
+        section_->hide();
+        section_->deleteLater();
+    } else {
+        column_->addWidget(section);
+    }
+    section_ = section;
+}
+
+void SchedulePane::refresh() {
+    const auto& tasks = model_.settings.get().scheduleTasks;
+    const bool same = std::equal(tasks.begin(), tasks.end(), shownIds_.begin(), shownIds_.end(),
+                                 [](const ScheduleTask& task, const Uuid& id) { return task.id == id; });
+    if (!same) rebuild();
+    empty_->setVisible(tasks.empty());
+    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->refresh(tasks[i]);
+}
+
+}  // namespace halvex

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "Halvex/Model/AppNotifications.h"
+#include "HalvexUI/Popover/ProgressSpinner.h"
+#include "HalvexUI/Settings/AboutPane.h"
+#include "HalvexUI/Settings/Footnote.h"
+#include "HalvexUI/Settings/UpdateSummary.h"
+#include "Platform/Notifications/NotificationCenter.h"
+#include "SettingsPaneFixture.h"
+#include "Support/App/ScriptedUpdater.h"
+
+namespace halvex::test {
+namespace {
+
+class AboutPaneTest : public SettingsPaneFixture {
+protected:
+    AboutPaneTest() {
+        pane = host(new AboutPane(model(), scripted, notifications, [this] { return signingKey; }));
+    }
+
+    /// Puts the scripted updater in a fresh state, as the updater would publish it.
+    void reset() {
+        scripted.available.set(std::nullopt);
+        scripted.phase.set(UpdatePhase::idle());
+        scripted.isChecking.set(false);
+        scripted.lastCheck.set(std::nullopt);
+        scripted.lastFailure.set(std::nullopt);
+        scripted.nextCheck.set(std::nullopt);
+        scripted.setAutomatic(true);
+        signingKey = true;
+    }
+    Date now() const { return clock->now(); }
+    static std::string visibleText(const QLabel& label, const QWidget& window) {
+        return label.isVisibleTo(&window) ? label.text().toStdString() : "";
+    }
+
+    ScriptedUpdater scripted;
+    NotificationCenter notifications{mainQueue};
+    bool signingKey = true;
+    AboutPane* pane = nullptr;
+};
+
+UpdateInfo offered(std::optional<std::string> notes) {
+    UpdateInfo info;
+    info.version = "2.2.0";
+    info.build = 60;
+    info.notes = std::move(notes);
+    return info;
+}
+
+TEST_F(AboutPaneTest, TheSummaryFollowsTheUpdatersState) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* headline;  // "" when hidden
+        const char* warning;
+        const char* notes;
+        const char* footnote;
+        bool spinner;
+        const char* button;
+        bool enabled;
+    } cases[] = {
+        {"no signing key", [&] { signingKey = false; }, "Update checks are unavailable in this build.", "",
+         "", "It has no update signing key, so it couldn't verify a download.", false, "Check Now", false},
+        {"first start", [] {}, "Not checked yet.", "", "", "", false, "Check Now", true},
+        {"checking", [&] { scripted.isChecking.set(true); }, "Checking for updates…", "", "", "", true,
+         "Check Now", false},
+        {"off, never checked", [&] { scripted.setAutomatic(false); }, "Not checked yet.", "", "",
+         "Automatic checks are off.", false, "Check Now", true},
+        {"up to date",
+         [&] {
+             scripted.lastCheck.set(now() + -120);
+             scripted.nextCheck.set(now() + 6 * 3600);
+         },
+         "Halvex is up to date.", "", "", "Last checked 2 minutes ago · Next check in 6 hours", false,
+         "Check Now", true},
+        {"up to date, off",
+         [&] {
+             scripted.lastCheck.set(now() + -120);
+             scripted.setAutomatic(false);
+         },
+         "Halvex is up to date.", "", "", "Last checked 2 minutes ago · Automatic checks are off", false,
+         "Check Now", true},
+        {"failing, retry soon",
+         [&] {
+             scripted.lastFailure.set(UpdateCheckFailure{"The update service didn't answer.", now(), now()});
+             scripted.nextCheck.set(now() + 30);
+         },
+         "", "The update service didn't answer.", "", "No successful check yet · Retrying shortly", false,
+         "Check Now", true},
+        {"offered, empty notes", [&] { scripted.available.set(offered(std::string())); },
+         "Version 2.2.0 is available", "", "", "", false, "Install and Relaunch", true},
+        {"offered with ten lines of notes",
+         [&] { scripted.available.set(offered(std::string("1\n2\n3\n4\n5\n6\n7\n8\n9\n10"))); },
+         "Version 2.2.0 is available", "", "1\n2\n3\n4", "", false, "Install and Relaunch", true},
+        {"downloading",
+         [&] {
+             scripted.available.set(offered(std::nullopt));
+             scripted.phase.set(UpdatePhase::downloading(0.999));
+         },
+         "Version 2.2.0 is available", "", "", "", false, "Downloading… 99%", false},
+        {"installing",
+         [&] {
+             scripted.available.set(offered(std::nullopt));
+             scripted.phase.set(UpdatePhase::installing());
+         },
+         "Version 2.2.0 is available", "", "", "", false, "Installing…", false},
+        {"install failed",
+         [&] {
+             scripted.available.set(offered(std::string("Faster charging.")));
+             scripted.phase.set(UpdatePhase::failed("The download didn't match its signature."));
+         },
+         "Version 2.2.0 is available", "The download didn't match its signature.", "", "", false, "Try Again",
+         true},
+    };
+    for (const auto& c : cases) {
+        reset();
+        c.arrange();
+        pane->refresh();
+        sync();
+        EXPECT_EQ(visibleText(pane->headline(), window), c.headline) << c.name;
+        EXPECT_EQ(visibleText(pane->warningText(), window), c.warning) << c.name;
+        EXPECT_EQ(pane->warning().isVisibleTo(&window), *c.warning != '\0') << c.name;
+        EXPECT_EQ(visibleText(pane->notes(), window), c.notes) << c.name;
+        EXPECT_EQ(visibleText(pane->footnote(), window), c.footnote) << c.name;
+        EXPECT_EQ(pane->spinner().isVisibleTo(&window), c.spinner) << c.name;
+        EXPECT_EQ(pane->updateButton().text().toStdString(), c.button) << c.name;
+        EXPECT_EQ(pane->updateButton().isEnabled(), c.enabled) << c.name;
+    }
+}
+
+TEST_F(AboutPaneTest, RelativeTimesSayShortlyAndJustNowWithinAMinute) {
+    const Date t = now();
+    EXPECT_EQ(UpdateSummary::relative(t + 30, t).toStdString(), "shortly");
+    EXPECT_EQ(UpdateSummary::relative(t + -30, t).toStdString(), "just now");
+    EXPECT_EQ(UpdateSummary::relative(t, t).toStdString(), "just now");
+    EXPECT_EQ(UpdateSummary::relative(t + 60, t).toStdString(), "in 1 minute");
+    EXPECT_EQ(UpdateSummary::relative(t + -60, t).toStdString(), "1 minute ago");
+    EXPECT_EQ(UpdateSummary::installLabel(UpdatePhase::downloading(0.42)).toStdString(), "Downloading… 42%");
+}
+
+TEST_F(AboutPaneTest, TheButtonsCheckInstallAndShowTheTourAndTheSwitchReachesTheUpdater) {
+    reset();
+    click(pane->updateButton());
+    EXPECT_EQ(scripted.checks, std::vector<bool>{true});
+    sync();
+    EXPECT_FALSE(pane->updateButton().isEnabled()) << "while the check runs";
+    scripted.finishCheck(UpdateCheckResult::upToDate());
+    scripted.lastCheck.set(now());
+    sync();
+    EXPECT_EQ(pane->headline().text().toStdString(), "Halvex is up to date.");
+
+    scripted.available.set(offered(std::nullopt));
+    sync();
+    click(pane->updateButton());
+    EXPECT_EQ(scripted.installs, 1);
+
+    click(pane->automaticChecks());
+    EXPECT_FALSE(saved().autoCheckUpdates);
+    EXPECT_FALSE(scripted.automatic());
+
+    int tours = 0;
+    const auto observation = notifications.observe(kShowTourNotification, [&](const std::any&) { ++tours; });
+    click(pane->tourButton());
+    settle();
+    EXPECT_EQ(tours, 1);
+    EXPECT_TRUE(pane->minuteTimer().isActive());
+    EXPECT_LE(pane->minuteTimer().remainingTime(), 60000);
+}
+
+}  // namespace
+}  // namespace halvex::test

@@ -1,0 +1,107 @@
+#pragma once
+
+// What the tests of screens over a real busy child on the simulated laptop share.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "EventLoopWait.h"
+#include "Halvex/Processes/CapLimitEngine.h"
+#include "Halvex/Processes/ProcessThrottler.h"
+#include "Platform/BootSession.h"
+#include "Platform/Process/ProcessTable.h"
+#include "Processes/RealProcesses.h"
+#include "Support/App/AppModelOnLaptop.h"
+#include "Support/ScriptedWorkspace.h"
+#include "Support/SpawnedProcess.h"
+#include "Support/TempDirectory.h"
+
+namespace halvex::test {
+
+/// The machine's process table with only some processes listed: the laptop this
+/// stands for runs nothing else, while the machine the test runs on is shared.
+class OnlyProcesses final : public ProcessTable {
+public:
+    OnlyProcesses(const ProcessTable& table, std::vector<Pid> pids) : table_(table), pids_(std::move(pids)) {}
+
+    std::vector<Pid> allPids() const override { return pids_; }
+    ProcessAccess access(Pid pid) const override { return table_.access(pid); }
+    std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid); }
+    std::optional<ProcessCounters> counters(Pid pid) const override { return table_.counters(pid); }
+    std::optional<int> threadCount(Pid pid) const override { return table_.threadCount(pid); }
+    std::optional<std::string> executablePath(Pid pid) const override { return table_.executablePath(pid); }
+    std::string shortName(Pid pid) const override { return table_.shortName(pid); }
+    std::optional<std::string> argumentRecord(Pid pid) const override { return table_.argumentRecord(pid); }
+    Pid responsibleFor(Pid pid) const override { return table_.responsibleFor(pid); }
+    std::vector<Pid> sessionCriticalPids() const override { return table_.sessionCriticalPids(); }
+    std::optional<std::uint64_t> swapUsedBytes() const override { return table_.swapUsedBytes(); }
+    std::optional<std::string> userName(std::uint32_t uid) const override { return table_.userName(uid); }
+    int coreCount() const override { return table_.coreCount(); }
+    TimeBase timeBase() const override { return table_.timeBase(); }
+    Pid selfPid() const override { return table_.selfPid(); }
+    std::uint32_t selfUid() const override { return table_.selfUid(); }
+
+private:
+    const ProcessTable& table_;
+    std::vector<Pid> pids_;
+};
+
+/// Runs the model's main queue and the screen's updates for `seconds` of real time.
+inline void pump(AppModelOnLaptop& rig, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        rig.mainQueue->drain();
+        processPostedEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+/// The child's share of one core over `seconds`, from its CPU time in /proc, while the screen runs.
+inline double shareOver(AppModelOnLaptop& rig, Pid pid, double seconds) {
+    const double before = accountedCpu(pid);
+    const auto start = std::chrono::steady_clock::now();
+    pump(rig, seconds);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return (accountedCpu(pid) - before) / wall;
+}
+
+/// A busy child under a name of its own (`prefix` and this process's id), outside any
+/// terminal (a terminal's process is only banded), with what a real throttler over it
+/// reads. It must outlive the rig, whose model owns the throttler.
+struct BusyChild {
+    explicit BusyChild(const std::string& prefix)
+        : name(prefix + std::to_string(::getpid())),
+          child(spawn(folder, name)),
+          table(ProcessTable::system(), {child.pid()}),
+          limitDefaults(folder.file("limits")) {}
+
+    /// The real throttler with its duty-cycle engine over `processes`, on the rig's main queue.
+    std::shared_ptr<ProcessThrottler> throttler(AppModelOnLaptop& rig, const ProcessTable& processes) {
+        return std::make_shared<ProcessThrottler>(ProcessThrottler::Environment{
+            processes, ProcessSignals::system(), ProcessControl::system(), workspace, limitDefaults,
+            *rig.mainQueue, std::make_unique<CapLimitEngine>(), BootSession::identifier()});
+    }
+
+    TempDirectory folder;
+    std::string name;
+    SpawnedProcess child;
+    OnlyProcesses table;
+    ScriptedWorkspace workspace;
+    UserDefaults limitDefaults;
+
+private:
+    static SpawnedProcess spawn(const TempDirectory& folder, const std::string& name) {
+        const std::string program = folder.file(name);
+        std::filesystem::copy_file(SpawnedProcess::findProgram("sha256sum"), program);
+        SpawnedProcess::Options options;
+        options.newSession = true;
+        return SpawnedProcess(program, {name, "/dev/zero"}, options);
+    }
+};
+
+}  // namespace halvex::test
