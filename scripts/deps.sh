@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config clang libclang-rt-14-dev lld ccache
+packages=(cmake ninja-build g++ make pkg-config clang libclang-rt-14-dev lld ccache
           nlohmann-json3-dev uuid-dev libgtest-dev libgmock-dev libbenchmark-dev
           util-linux cpulimit procps
           qt6-base-dev qt6-svg-dev qt6-charts-dev fonts-dejavu-core fonts-dejavu-extra libsodium-dev

@@ -14,8 +14,8 @@
 # With --display the virtual display is started at :N, or at the next free number
 # after it when :N is taken; without it, the current display is used when it works.
 # Only the programs it runs are built, in build/, the way CI builds (scripts/test.sh):
-# unoptimised with line tables, files compiled in batches, linked with lld, through
-# ccache; without the sanitizers, which the tests have and a demonstration needs not.
+# unoptimised with line tables, files compiled in batches by Ninja, linked with lld,
+# through ccache; without the sanitizers, which the tests have and a demonstration needs not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 run_for=""
@@ -55,7 +55,7 @@ targets=(halvex-machine halvex-system-profiler halvex-pmset halvex-launchctl hal
          halvex-update-service halvex-update-pack
          com.halvex.helper example-HelperCall example-SMCKeys example-Battery example-NativeLimit
          example-ChargeControl example-EngineAtLimit Halvex HalvexBundle example-ScreenGrab example-StatusMenu)
-cmake -S . -B build "${configure[@]}" >/dev/null
+bash scripts/configure.sh build "${configure[@]}"
 cmake --build build -j"$(nproc)" --target "${targets[@]}"
 echo "built in $((SECONDS - build_started)) s"
 

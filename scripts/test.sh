@@ -12,7 +12,8 @@
 # compiled in batches of files (HALVEX_UNITY): the time goes into generating the same
 # templates of the JSON library, the test framework and Qt again in every file, and a batch
 # generates them once. Programs are linked with lld, which links the large sanitizer
-# programs in a fraction of the default linker's time. Precompiled headers (HALVEX_PCH) are
+# programs in a fraction of the default linker's time. Ninja builds the files of all targets
+# side by side (scripts/configure.sh). Precompiled headers (HALVEX_PCH) are
 # left off: they save parsing, not code generation, and saved nothing measurable.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,14 +48,14 @@ if command -v ccache >/dev/null; then
 fi
 
 stage "ASan/UBSan: build"
-cmake -S . -B build-asan "${common[@]}" -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON >/dev/null
+bash scripts/configure.sh build-asan "${common[@]}" -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON
 cmake --build build-asan -j"$jobs"
 stage "ASan/UBSan: every test"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 stage "TSan: build"
-cmake -S . -B build-tsan "${common[@]}" -DHALVEX_SANITIZE=thread -DHALVEX_BENCHMARKS=OFF >/dev/null
+bash scripts/configure.sh build-tsan "${common[@]}" -DHALVEX_SANITIZE=thread -DHALVEX_BENCHMARKS=OFF
 cmake --build build-tsan -j"$jobs" --target HalvexCoreTests HalvexHelperTests
 stage "TSan: tests"
 TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexCore/HalvexCoreTests --gtest_filter='HardwareController*'
@@ -63,8 +64,8 @@ TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexHelper/HalvexHelperTests
 # The daemon's request decoder under libFuzzer (clang, ASan/UBSan), for a fixed number of
 # runs from the seed corpus; new inputs go to a scratch folder, never into the tree.
 stage "libFuzzer: build"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz "${common[@]}" -DHALVEX_FUZZERS=ON \
-  -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF >/dev/null
+CC=clang CXX=clang++ bash scripts/configure.sh build-fuzz "${common[@]}" -DHALVEX_FUZZERS=ON \
+  -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF
 cmake --build build-fuzz -j"$jobs" --target fuzz-HelperRequest
 stage "libFuzzer: run"
 scratch=$(mktemp -d)
