@@ -3,8 +3,8 @@
 // placeholder (the energy screen while it measures): each phase for a while, on
 // the simulated laptop served in this process. Prints, per phase, the share of
 // one core of the whole process (the laptop's serving included: an upper bound)
-// and of the application's own threads (the main thread and its named queues;
-// the laptop's unnamed connection threads left out). Goals: closed under 0.5 %,
+// and of the application's threads (all but the laptop server's, which answer
+// the reads a real laptop's hardware answers). Goals: closed under 0.5 %,
 // home under 1.5 %, placeholder under 1 %. A still screen (the limit pane) shows
 // what the open dashboard costs without animation: the faster battery readings
 // and the energy sampling.
@@ -33,6 +33,7 @@
 #include "HalvexUI/App/AppDelegate.h"
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "Machine/MachineServer.h"
 #include "Platform/Dispatch/SignalMask.h"
 #include "Platform/Qt/QtMainQueue.h"
 #include "Support/ScopedEnvironment.h"
@@ -54,14 +55,12 @@ std::string threadName(const std::string& task) {
     return name;
 }
 
-/// CPU seconds of each of the application's own threads by name: the main thread
-/// ("main") and every named one. The laptop's threads are unnamed and so carry
-/// the main thread's name.
+/// CPU seconds of each of the application's threads by name: the main thread
+/// ("main") and every other but the laptop server's.
 std::map<std::string, double> applicationThreads() {
     std::map<std::string, double> byName;
     const long ticks = ::sysconf(_SC_CLK_TCK);
     const std::string self = "/proc/self/task";
-    const std::string mainName = threadName(self + "/" + std::to_string(::getpid()));
     DIR* dir = ::opendir(self.c_str());
     if (!dir) return byName;
     while (const dirent* entry = ::readdir(dir)) {
@@ -70,7 +69,7 @@ std::map<std::string, double> applicationThreads() {
         const std::string task = self + "/" + tid;
         const bool main = tid == std::to_string(::getpid());
         const std::string name = threadName(task);
-        if (!main && name == mainName) continue;
+        if (name == halvex::MachineServer::threadName) continue;
         std::ifstream stat(task + "/stat");
         std::string line;
         std::getline(stat, line);

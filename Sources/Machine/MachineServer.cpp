@@ -11,6 +11,7 @@
 
 #include "Machine/ControlService.h"
 #include "Platform/ByteOrder.h"
+#include "Platform/Dispatch/ThreadName.h"
 #include "Platform/Simulated/MachineWire.h"
 #include "Platform/Socket/SocketReader.h"
 
@@ -44,7 +45,10 @@ void MachineServer::start() {
     }
     wakeRead_.reset(pipeFds[0]);
     wakeWrite_.reset(pipeFds[1]);
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    acceptThread_ = std::thread([this] {
+        ThreadName::setCurrent(threadName);
+        acceptLoop();
+    });
 }
 
 void MachineServer::stop() {
@@ -99,6 +103,7 @@ void MachineServer::acceptLoop() {
         Connection& started = *connection;
         connections_.push_back(std::move(connection));
         started.thread = std::thread([this, &started] {
+            ThreadName::setCurrent(threadName);
             serve(started);
             // The peer sees the end now; the descriptor itself is closed when the
             // connection is reaped, so that stop() never shuts down a reused number.

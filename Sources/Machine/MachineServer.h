@@ -30,6 +30,9 @@ public:
     /// Connections kept free for the user at the console, whose programs (the
     /// application among them) must not be locked out by other users either.
     static constexpr std::size_t reservedForConsole = maxPerUser;
+    /// The name of the server's threads, by which a process that serves the laptop
+    /// beside other work tells its threads apart.
+    static constexpr const char* threadName = "halvex-machine";
     /// How long connections may stay idle, in real seconds.
     struct Timeouts {
         /// For a new connection to name its service.

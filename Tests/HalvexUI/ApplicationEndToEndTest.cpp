@@ -132,7 +132,10 @@ TEST_F(ApplicationEndToEndTest, SigtermEndsTheApplicationCleanly) {
     ASSERT_EQ(Subprocess::start(HALVEX_APP_PROGRAM, {}, pid), 0);
     // Up once it answers a later launch (which, without links, only brings it forward).
     ASSERT_TRUE(processEventsUntil([] { return SingleInstance::handOver(singleInstanceSocketPath(), {}); }));
-    // A few ticks: the daemon hears from the application.
+    // The engine holds the default limit once the ticks read the battery; a few more
+    // ticks after that (on a busy machine the first can be late), and the history holds
+    // readings to save.
+    EXPECT_TRUE(processEventsUntil([&] { return laptop.machine().status().limitPercent == 80; }, 60000));
     processEventsUntil([] { return false; }, 3000);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(exitStatusAfter(pid), 0);

@@ -70,7 +70,9 @@ TEST_F(SettingsOnLaptop, ALimitOfSixtyHoldsTheBatteryAroundSixtyForHalfAnHour) {
 
     int lowest = 100;
     int highest = 0;
-    for (double passed = 0; passed < 1800; passed += 30) {
+    // Five minutes of the clock at 120 times: ten hours of the battery's time, well past
+    // the half hour asked of the band.
+    for (double passed = 0; passed < 300; passed += 30) {
         rig.run(30);
         lowest = std::min(lowest, rig.status().percentage);
         highest = std::max(highest, rig.status().percentage);
