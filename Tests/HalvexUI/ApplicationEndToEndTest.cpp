@@ -115,6 +115,30 @@ TEST_F(ApplicationEndToEndTest, LaterLaunchesHandTheirLinksToTheRunningApplicati
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
+TEST_F(ApplicationEndToEndTest, LinksHandedOverBeforeTheLaunchEndsArePerformedAfterIt) {
+    sigset_t previous;
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &previous);
+    {
+        auto mainQueue = std::make_shared<QtMainQueue>();
+        AppDelegate delegate(mainQueue, AppDelegate::Options{.trayAvailable = false, .offerMove = false});
+        // As a second launch does while the first is still making its model.
+        delegate.open({"halvex://limit/70", "halvex://settings/heat"});
+        bool launched = false;
+        delegate.didFinishLaunching([&launched](bool ok) { launched = ok; });
+        ASSERT_TRUE(launched) << delegate.failure().value_or("");
+        EXPECT_TRUE(processEventsUntil([&] {
+            const auto* window = delegate.statusController()->settingsWindow();
+            return delegate.model()->settings.get().policy.upperLimit == 70 && window && window->isVisible() &&
+                   window->selectedPane() == SettingsPane::heat;
+        }));
+        delegate.willTerminate();
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 /// Waits (generously: the machine may be busy) for the application to end; its exit
 /// status, or -1 when it did not end.
 int exitStatusAfter(pid_t pid) {

@@ -98,6 +98,9 @@ void AppDelegate::launchModel(const std::function<void(bool)>& launched) {
                            [controller = statusController_.get()] { controller->openSetup(std::nullopt); });
     }
     launched(true);
+    // Links handed over while the launch ran (a move offer open, the model being made)
+    // waited for it.
+    openNext();
 }
 
 void AppDelegate::willTerminate() {
@@ -128,7 +131,8 @@ void AppDelegate::reopen() {
 void AppDelegate::open(const std::vector<std::string>& urls) {
     const bool idle = waitingUrls_.empty();
     waitingUrls_.insert(waitingUrls_.end(), urls.begin(), urls.end());
-    if (idle) openNext();
+    // Before the launch has made the model they wait; it opens them when done.
+    if (idle && statusController_) openNext();
 }
 
 void AppDelegate::openNext() {

@@ -47,9 +47,10 @@ public:
     void willTerminate();
     /// The user started the application again without links.
     void reopen();
-    /// Performs links in the order given, after those still waiting: the first at once,
-    /// each further one in a later turn of the main loop, so that a quit asked for
-    /// meanwhile (SIGTERM) waits for one link, not for a whole burst of them.
+    /// Performs links in the order given, after those still waiting: the first at once
+    /// (or, before the launch has made the model, as soon as it has), each further one in
+    /// a later turn of the main loop, so that a quit asked for meanwhile (SIGTERM) waits
+    /// for one link, not for a whole burst of them.
     void open(const std::vector<std::string>& urls);
 
     AppModel* model() const { return model_.get(); }

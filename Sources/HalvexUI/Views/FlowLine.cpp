@@ -74,7 +74,6 @@ void FlowLine::hideEvent(QHideEvent* event) {
 
 void FlowLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QPen pen(active_ ? color_ : scaledAlpha(primaryColor(appearanceOf(*this)), 0.12), lineWidth);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::MiterJoin);
