@@ -213,7 +213,7 @@ TEST(AppUpdateEndToEnd, InstallPressedInTheRunningProgramSwapsInTheNewBuildAndRe
     ASSERT_TRUE(accessibility.doFirstAction(*install)) << "the button refused its press";
 
     // Downloaded, verified and swapped in, the old program ends itself normally.
-    EXPECT_TRUE(exitedWithZero(running.reap(300))) << "the old program did not end with status 0";
+    EXPECT_TRUE(exitedWithZero(running.reap(180))) << "the old program did not end with status 0";
     const auto relaunched = waitFor<pid_t>(120, [&]() -> std::optional<pid_t> {
         const auto pid = listenerOf(socketPath);
         return pid && *pid != running.pid() ? pid : std::nullopt;
