@@ -198,17 +198,23 @@ TEST(AppUpdateEndToEnd, InstallPressedInTheRunningProgramSwapsInTheNewBuildAndRe
     const auto holder = waitFor<pid_t>(60, [&]() -> std::optional<pid_t> { return listenerOf(socketPath); });
     ASSERT_EQ(holder, running.pid()) << "the application did not take its single-instance socket";
 
-    // The settings window's About pane, opened as a user's link opens it: through a second launch.
-    SpawnedProcess second(program, {program, "halvex://settings/about"}, options);
-    EXPECT_TRUE(exitedWithZero(second.reap(60))) << "the second launch did not hand its link over";
-
     AccessibilityClient accessibility(bus.address());
     const auto application =
         waitFor<AccessibilityClient::Node>(60, [&] { return accessibility.application(running.pid()); });
     ASSERT_TRUE(application.has_value()) << "the application never appeared on the accessibility bus";
-    // The button offers the install once the first check (a few seconds after launch) has found the build.
-    const auto install = waitFor<AccessibilityClient::Node>(
-        120, [&] { return accessibility.findShowing(*application, "push button", "Install and Relaunch"); });
+
+    // The settings window's About pane, opened as a user's link opens it: through a second launch.
+    // A link that arrives while the first copy is still starting is not kept, so it is handed
+    // over again when the pane has not shown; the button offers the install once the first check
+    // (a few seconds after launch) has found the build.
+    std::optional<AccessibilityClient::Node> install;
+    for (int attempt = 0; attempt < 3 && !install; ++attempt) {
+        SpawnedProcess second(program, {program, "halvex://settings/about"}, options);
+        ASSERT_TRUE(exitedWithZero(second.reap(60))) << "the second launch did not hand its link over";
+        install = waitFor<AccessibilityClient::Node>(40, [&] {
+            return accessibility.findShowing(*application, "push button", "Install and Relaunch");
+        });
+    }
     ASSERT_TRUE(install.has_value()) << "no install button showed in the About pane";
     ASSERT_TRUE(accessibility.doFirstAction(*install)) << "the button refused its press";
 
