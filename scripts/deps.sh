@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ make pkg-config clang libclang-rt-14-dev lld cca
           qt6-base-dev qt6-svg-dev qt6-charts-dev fonts-dejavu-core fonts-dejavu-extra libsodium-dev
           libxcb1-dev xvfb trayer x11-utils
           libcurl4-openssl-dev libarchive-dev libcpp-httplib-dev libssl-dev openssl
-          libsystemd-dev dbus-daemon)
+          libsystemd-dev dbus-daemon at-spi2-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,16 +33,28 @@ void add(archive* a, const fs::path& path, const std::string& name) {
     archive_entry_set_pathname(entry.get(), name.c_str());
     archive_entry_set_uid(entry.get(), 0);
     archive_entry_set_gid(entry.get(), 0);
-    std::vector<char> bytes;
+    std::ifstream file;
     if (S_ISLNK(info.st_mode)) {
         archive_entry_set_symlink(entry.get(), fs::read_symlink(path).c_str());
     } else if (S_ISREG(info.st_mode)) {
-        std::ifstream file(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
+        file.open(path, std::ios::binary);
+        if (!file) throw std::runtime_error("cannot read " + path.string());
     }
     check(a, archive_write_header(a, entry.get()));
-    if (!bytes.empty() && archive_write_data(a, bytes.data(), bytes.size()) < 0) check(a, ARCHIVE_FATAL);
+    if (!S_ISREG(info.st_mode)) return;
+    // In blocks: a bundle's program runs to hundreds of megabytes.
+    std::vector<char> block(1 << 20);
+    std::int64_t written = 0;
+    while (file) {
+        file.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto count = file.gcount();
+        if (count > 0 && archive_write_data(a, block.data(), static_cast<std::size_t>(count)) < 0)
+            check(a, ARCHIVE_FATAL);
+        written += count;
+    }
+    // A file that changed while it was packed would be cut short or padded: refused instead.
+    if (!file.eof() || written != info.st_size)
+        throw std::runtime_error("cannot read " + path.string() + " whole");
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+#include "Support/AccessibilityClient.h"
+
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+
+namespace halvex::test {
+namespace {
+
+constexpr char accessibleInterface[] = "org.a11y.atspi.Accessible";
+constexpr char registryName[] = "org.a11y.atspi.Registry";
+constexpr char rootPath[] = "/org/a11y/atspi/accessible/root";
+/// AT-SPI's state numbers.
+constexpr unsigned stateEnabled = 8;
+constexpr unsigned stateShowing = 25;
+/// Bounds the walk of a tree that would be larger than any screen of the application.
+constexpr std::size_t maxNodes = 5000;
+/// A call to an application that does not answer in this time counts as failed.
+constexpr std::uint64_t callTimeoutMicroseconds = 10'000'000;
+
+struct BusCall {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    ~BusCall() {
+        sd_bus_error_free(&error);
+        sd_bus_message_unref(reply);
+    }
+};
+
+sd_bus* connect(const std::string& address) {
+    sd_bus* bus = nullptr;
+    if (sd_bus_new(&bus) < 0) throw std::runtime_error("sd_bus_new failed");
+    if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
+        sd_bus_set_method_call_timeout(bus, callTimeoutMicroseconds) < 0 || sd_bus_start(bus) < 0) {
+        sd_bus_unref(bus);
+        throw std::runtime_error("cannot connect to the bus at " + address);
+    }
+    return bus;
+}
+
+bool hasState(const std::vector<std::uint32_t>& words, unsigned state) {
+    const unsigned word = state / 32;
+    return word < words.size() && (words[word] & (1u << (state % 32))) != 0;
+}
+
+}  // namespace
+
+AccessibilityClient::AccessibilityClient(const std::string& sessionAddress) {
+    sd_bus* session = connect(sessionAddress);
+    BusCall call;
+    const char* address = nullptr;
+    // The session bus starts the accessibility bus on this first request.
+    const int result = sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                          "GetAddress", &call.error, &call.reply, "");
+    std::string accessibilityAddress;
+    if (result >= 0 && sd_bus_message_read(call.reply, "s", &address) >= 0 && address)
+        accessibilityAddress = address;
+    sd_bus_flush_close_unref(session);
+    if (accessibilityAddress.empty()) {
+        throw std::runtime_error(std::string("no accessibility bus: ") +
+                                 (call.error.message ? call.error.message : std::strerror(-result)));
+    }
+    bus_ = connect(accessibilityAddress);
+}
+
+AccessibilityClient::~AccessibilityClient() {
+    sd_bus_flush_close_unref(bus_);
+}
+
+std::vector<AccessibilityClient::Node> AccessibilityClient::children(const Node& node) {
+    std::vector<Node> found;
+    BusCall call;
+    if (sd_bus_call_method(bus_, node.bus.c_str(), node.path.c_str(), accessibleInterface, "GetChildren",
+                           &call.error, &call.reply, "") < 0)
+        return found;
+    if (sd_bus_message_enter_container(call.reply, 'a', "(so)") < 0) return found;
+    const char* bus = nullptr;
+    const char* path = nullptr;
+    while (sd_bus_message_read(call.reply, "(so)", &bus, &path) > 0) found.push_back({bus, path});
+    return found;
+}
+
+std::optional<std::string> AccessibilityClient::roleName(const Node& node) {
+    BusCall call;
+    const char* role = nullptr;
+    if (sd_bus_call_method(bus_, node.bus.c_str(), node.path.c_str(), accessibleInterface, "GetRoleName",
+                           &call.error, &call.reply, "") < 0 ||
+        sd_bus_message_read(call.reply, "s", &role) < 0 || !role)
+        return std::nullopt;
+    return std::string(role);
+}
+
+std::optional<std::string> AccessibilityClient::name(const Node& node) {
+    BusCall call;
+    char* text = nullptr;
+    if (sd_bus_get_property_string(bus_, node.bus.c_str(), node.path.c_str(), accessibleInterface, "Name",
+                                   &call.error, &text) < 0)
+        return std::nullopt;
+    std::string value = text ? text : "";
+    std::free(text);
+    return value;
+}
+
+std::optional<std::vector<std::uint32_t>> AccessibilityClient::states(const Node& node) {
+    BusCall call;
+    const void* words = nullptr;
+    std::size_t size = 0;
+    if (sd_bus_call_method(bus_, node.bus.c_str(), node.path.c_str(), accessibleInterface, "GetState",
+                           &call.error, &call.reply, "") < 0 ||
+        sd_bus_message_read_array(call.reply, 'u', &words, &size) < 0)
+        return std::nullopt;
+    const auto* begin = static_cast<const std::uint32_t*>(words);
+    return std::vector<std::uint32_t>(begin, begin + size / sizeof(std::uint32_t));
+}
+
+std::optional<AccessibilityClient::Node> AccessibilityClient::application(pid_t pid) {
+    // The registry's root lists the applications; their connections tell whose they are.
+    for (const Node& candidate : children({registryName, rootPath})) {
+        BusCall call;
+        std::uint32_t owner = 0;
+        if (sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "GetConnectionUnixProcessID", &call.error, &call.reply, "s",
+                               candidate.bus.c_str()) < 0 ||
+            sd_bus_message_read(call.reply, "u", &owner) < 0)
+            continue;
+        if (static_cast<pid_t>(owner) == pid) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<AccessibilityClient::Node> AccessibilityClient::findShowing(const Node& root,
+                                                                          const std::string& wantedRole,
+                                                                          const std::string& wantedName) {
+    std::deque<Node> pending{root};
+    std::size_t visited = 0;
+    bool isRoot = true;
+    while (!pending.empty() && visited++ < maxNodes) {
+        const Node node = std::move(pending.front());
+        pending.pop_front();
+        // The application object itself has no showing state; everything under it does.
+        if (!isRoot) {
+            const auto words = states(node);
+            if (!words || !hasState(*words, stateShowing)) continue;
+            if (hasState(*words, stateEnabled) && roleName(node) == wantedRole && name(node) == wantedName)
+                return node;
+        }
+        isRoot = false;
+        for (Node& child : children(node)) pending.push_back(std::move(child));
+    }
+    return std::nullopt;
+}
+
+bool AccessibilityClient::doFirstAction(const Node& node) {
+    BusCall call;
+    int accepted = 0;
+    return sd_bus_call_method(bus_, node.bus.c_str(), node.path.c_str(), "org.a11y.atspi.Action", "DoAction",
+                              &call.error, &call.reply, "i", 0) >= 0 &&
+           sd_bus_message_read(call.reply, "b", &accepted) >= 0 && accepted != 0;
+}
+
+}  // namespace halvex::test
