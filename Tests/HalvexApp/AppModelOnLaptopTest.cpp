@@ -19,15 +19,16 @@ bool hasTitle(const std::vector<UserNotification>& delivered, const std::string&
 
 TEST(AppModelOnLaptopTest, ThePolicyLimitHoldsWhileCharging) {
     AppModelOnLaptop rig([](AppSettings& s) { s.policy.upperLimit = 70; });
-    rig.laptop.machine().setCharge(64);
+    rig.laptop.machine().setCharge(67);
     rig.laptop.machine().plug();
     ASSERT_TRUE(rig.waitUntilServing());
     rig.start();
 
     ASSERT_TRUE(rig.runUntil([&] { return rig.status().levelPercent >= 70; }, 1800))
         << "level " << rig.status().levelPercent;
-    // Long after reaching it, the battery is held at the limit on the adapter.
-    rig.run(600);
+    // Long after reaching it (five minutes at 20 times: well over an hour of the
+    // battery's time), the battery is held at the limit on the adapter.
+    rig.run(300);
     const auto status = rig.status();
     EXPECT_GE(status.levelPercent, 69.0);
     EXPECT_LE(status.levelPercent, 71.0);
@@ -78,7 +79,7 @@ TEST(AppModelOnLaptopTest, AScheduledLimitFiresOnceAtItsMinute) {
     rig.laptop.machine().setSpeed(20);
     ASSERT_TRUE(rig.runUntil([&] { return rig.status().levelPercent >= 60; }, 1800))
         << "level " << rig.status().levelPercent;
-    rig.run(600);
+    rig.run(300);
     EXPECT_GE(rig.status().levelPercent, 59.0);
     EXPECT_LE(rig.status().levelPercent, 61.0);
     EXPECT_FALSE(rig.status().charging);

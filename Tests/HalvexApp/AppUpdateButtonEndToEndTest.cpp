@@ -203,18 +203,14 @@ TEST(AppUpdateEndToEnd, InstallPressedInTheRunningProgramSwapsInTheNewBuildAndRe
         waitFor<AccessibilityClient::Node>(60, [&] { return accessibility.application(running.pid()); });
     ASSERT_TRUE(application.has_value()) << "the application never appeared on the accessibility bus";
 
-    // The settings window's About pane, opened as a user's link opens it: through a second launch.
-    // A link that arrives while the first copy is still starting is not kept, so it is handed
-    // over again when the pane has not shown; the button offers the install once the first check
-    // (a few seconds after launch) has found the build.
-    std::optional<AccessibilityClient::Node> install;
-    for (int attempt = 0; attempt < 3 && !install; ++attempt) {
-        SpawnedProcess second(program, {program, "halvex://settings/about"}, options);
-        ASSERT_TRUE(exitedWithZero(second.reap(60))) << "the second launch did not hand its link over";
-        install = waitFor<AccessibilityClient::Node>(40, [&] {
-            return accessibility.findShowing(*application, "push button", "Install and Relaunch");
-        });
-    }
+    // The settings window's About pane, opened as a user's link opens it: through a second
+    // launch. The button offers the install once the first check (a few seconds after the
+    // launch) has found the build.
+    SpawnedProcess second(program, {program, "halvex://settings/about"}, options);
+    ASSERT_TRUE(exitedWithZero(second.reap(60))) << "the second launch did not hand its link over";
+    const auto install = waitFor<AccessibilityClient::Node>(90, [&] {
+        return accessibility.findShowing(*application, "push button", "Install and Relaunch");
+    });
     ASSERT_TRUE(install.has_value()) << "no install button showed in the About pane";
     ASSERT_TRUE(accessibility.doFirstAction(*install)) << "the button refused its press";
 

@@ -74,6 +74,9 @@ void FlowLine::hideEvent(QHideEvent* event) {
 
 void FlowLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // Without antialiasing: the line is level on whole pixels and its dashes step a
+    // whole pixel a frame, so smoothing changes nothing a user sees and costs a fifth
+    // of the line's frames.
     QPen pen(active_ ? color_ : scaledAlpha(primaryColor(appearanceOf(*this)), 0.12), lineWidth);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::MiterJoin);
