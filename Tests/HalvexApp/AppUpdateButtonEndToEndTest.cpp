@@ -208,9 +208,8 @@ TEST(AppUpdateEndToEnd, InstallPressedInTheRunningProgramSwapsInTheNewBuildAndRe
     // launch) has found the build.
     SpawnedProcess second(program, {program, "halvex://settings/about"}, options);
     ASSERT_TRUE(exitedWithZero(second.reap(60))) << "the second launch did not hand its link over";
-    const auto install = waitFor<AccessibilityClient::Node>(90, [&] {
-        return accessibility.findShowing(*application, "push button", "Install and Relaunch");
-    });
+    const auto install = waitFor<AccessibilityClient::Node>(
+        90, [&] { return accessibility.findShowing(*application, "push button", "Install and Relaunch"); });
     ASSERT_TRUE(install.has_value()) << "no install button showed in the About pane";
     ASSERT_TRUE(accessibility.doFirstAction(*install)) << "the button refused its press";
 

@@ -36,6 +36,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// SIGTERM blocked in this thread while it lives, as main() blocks it for the application
+/// that runs in this process.
+class BlockedSigterm {
+public:
+    BlockedSigterm() {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &term, &previous_);
+    }
+    ~BlockedSigterm() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    BlockedSigterm(const BlockedSigterm&) = delete;
+    BlockedSigterm& operator=(const BlockedSigterm&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 /// The simulated laptop with the daemon installed by the bundle's own script (as root,
 /// the way a user installs it by hand), and the application's folders of this test.
 class ApplicationEndToEndTest : public ::testing::Test {
@@ -77,12 +95,8 @@ protected:
 };
 
 TEST_F(ApplicationEndToEndTest, LaterLaunchesHandTheirLinksToTheRunningApplication) {
-    // The running copy is this process; SIGTERM stays blocked as main() blocks it.
-    sigset_t previous;
-    sigset_t term;
-    sigemptyset(&term);
-    sigaddset(&term, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &term, &previous);
+    // The running copy is this process.
+    const BlockedSigterm blocked;
     {
         auto mainQueue = std::make_shared<QtMainQueue>();
         AppDelegate delegate(mainQueue, AppDelegate::Options{.trayAvailable = false, .offerMove = false});
@@ -112,15 +126,10 @@ TEST_F(ApplicationEndToEndTest, LaterLaunchesHandTheirLinksToTheRunningApplicati
         }));
         delegate.willTerminate();
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 TEST_F(ApplicationEndToEndTest, LinksHandedOverBeforeTheLaunchEndsArePerformedAfterIt) {
-    sigset_t previous;
-    sigset_t term;
-    sigemptyset(&term);
-    sigaddset(&term, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &term, &previous);
+    const BlockedSigterm blocked;
     {
         auto mainQueue = std::make_shared<QtMainQueue>();
         AppDelegate delegate(mainQueue, AppDelegate::Options{.trayAvailable = false, .offerMove = false});
@@ -131,12 +140,11 @@ TEST_F(ApplicationEndToEndTest, LinksHandedOverBeforeTheLaunchEndsArePerformedAf
         ASSERT_TRUE(launched) << delegate.failure().value_or("");
         EXPECT_TRUE(processEventsUntil([&] {
             const auto* window = delegate.statusController()->settingsWindow();
-            return delegate.model()->settings.get().policy.upperLimit == 70 && window && window->isVisible() &&
-                   window->selectedPane() == SettingsPane::heat;
+            return delegate.model()->settings.get().policy.upperLimit == 70 && window &&
+                   window->isVisible() && window->selectedPane() == SettingsPane::heat;
         }));
         delegate.willTerminate();
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 /// Waits (generously: the machine may be busy) for the application to end; its exit
