@@ -33,12 +33,10 @@
 #include "HalvexUI/App/AppDelegate.h"
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "LaunchedApplication.h"
 #include "Machine/MachineServer.h"
 #include "Platform/Dispatch/SignalMask.h"
-#include "Platform/Qt/QtMainQueue.h"
-#include "Support/ScopedEnvironment.h"
 #include "Support/SimulatedLaptop.h"
-#include "Support/TempDirectory.h"
 
 namespace {
 
@@ -137,19 +135,9 @@ int main(int argc, char** argv) {
     // Plugged in and charging: power flows from the adapter and into the battery.
     laptop.machine().plug();
     laptop.machine().setCharge(40);
-    halvex::test::TempDirectory home;
-    halvex::test::ScopedEnvironment config("XDG_CONFIG_HOME", home.file("config").c_str());
-    halvex::test::ScopedEnvironment data("XDG_DATA_HOME", home.file("data").c_str());
-    halvex::test::ScopedEnvironment skip("HX_SKIP_MOVE", "1");
-
-    auto mainQueue = std::make_shared<halvex::QtMainQueue>();
-    halvex::AppDelegate delegate(mainQueue, {.trayAvailable = true, .offerMove = false});
-    bool launched = false;
-    delegate.didFinishLaunching([&launched](bool ok) { launched = ok; });
-    if (!launched) {
-        std::fprintf(stderr, "launch failed: %s\n", delegate.failure().value_or("").c_str());
-        return 1;
-    }
+    halvex::bench::LaunchedApplication app;
+    if (!app.launch()) return 1;
+    halvex::AppDelegate& delegate = app.delegate();
     runFor(2.0);
     measure("dashboard closed", seconds);
 

@@ -22,11 +22,9 @@
 
 #include "Halvex/Model/AppModel.h"
 #include "HalvexUI/App/AppDelegate.h"
+#include "LaunchedApplication.h"
 #include "Platform/Dispatch/SignalMask.h"
-#include "Platform/Qt/QtMainQueue.h"
-#include "Support/ScopedEnvironment.h"
 #include "Support/SimulatedLaptop.h"
-#include "Support/TempDirectory.h"
 
 namespace {
 
@@ -60,21 +58,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     halvex::test::SimulatedLaptop laptop("firmware");
     laptop.machine().plug();
-    halvex::test::TempDirectory home;
-    halvex::test::ScopedEnvironment config("XDG_CONFIG_HOME", home.file("config").c_str());
-    halvex::test::ScopedEnvironment data("XDG_DATA_HOME", home.file("data").c_str());
-    halvex::test::ScopedEnvironment skip("HX_SKIP_MOVE", "1");
-
-    auto mainQueue = std::make_shared<halvex::QtMainQueue>();
+    halvex::bench::LaunchedApplication app;
     QElapsedTimer launch;
     launch.start();
-    halvex::AppDelegate delegate(mainQueue, {.trayAvailable = true, .offerMove = false});
-    bool launched = false;
-    delegate.didFinishLaunching([&launched](bool ok) { launched = ok; });
-    if (!launched) {
-        std::fprintf(stderr, "launch failed: %s\n", delegate.failure().value_or("").c_str());
-        return 1;
-    }
+    if (!app.launch()) return 1;
+    halvex::AppDelegate& delegate = app.delegate();
     qint64 firstReading = -1;
     auto subscription = delegate.model()->snapshot.subscribe([&](const halvex::BatterySnapshot& reading) {
         if (firstReading < 0 && reading.percentage > 0) firstReading = launch.elapsed();

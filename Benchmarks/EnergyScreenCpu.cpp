@@ -29,12 +29,10 @@
 #include "HalvexUI/Energy/EnergyPane.h"
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "LaunchedApplication.h"
 #include "Platform/Dispatch/SignalMask.h"
-#include "Platform/Qt/QtMainQueue.h"
-#include "Support/ScopedEnvironment.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
-#include "Support/TempDirectory.h"
 
 namespace {
 
@@ -72,10 +70,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     test::SimulatedLaptop laptop("firmware");
     laptop.machine().plug();
-    test::TempDirectory home;
-    test::ScopedEnvironment config("XDG_CONFIG_HOME", home.file("config").c_str());
-    test::ScopedEnvironment data("XDG_DATA_HOME", home.file("data").c_str());
-    test::ScopedEnvironment skip("HX_SKIP_MOVE", "1");
+    bench::LaunchedApplication app;
 
     // Busy, but at the lowest priority: the machine is shared, and only their sampling counts here.
     std::vector<test::SpawnedProcess> busy;
@@ -84,14 +79,8 @@ int main(int argc, char** argv) {
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(busy.back().pid()), 19);
     }
 
-    auto mainQueue = std::make_shared<QtMainQueue>();
-    AppDelegate delegate(mainQueue, {.trayAvailable = true, .offerMove = false});
-    bool launched = false;
-    delegate.didFinishLaunching([&launched](bool ok) { launched = ok; });
-    if (!launched) {
-        std::fprintf(stderr, "launch failed: %s\n", delegate.failure().value_or("").c_str());
-        return 1;
-    }
+    if (!app.launch()) return 1;
+    AppDelegate& delegate = app.delegate();
     StatusItemController& status = *delegate.statusController();
     status.show(PopoverRoute::energy);
     EnergyPane* pane = nullptr;
