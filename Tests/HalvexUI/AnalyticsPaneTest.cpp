@@ -11,11 +11,11 @@
 #include "HalvexUI/Analytics/DetailsCard.h"
 #include "HalvexUI/Analytics/HealthCard.h"
 #include "HalvexUI/Analytics/HealthGauge.h"
-#include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Analytics/RangeMenuButton.h"
 #include "HalvexUI/Charts/HistoryChartView.h"
 #include "HalvexUI/Popover/SubPane.h"
 #include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Views/MetricButton.h"
 #include "PaneOnModel.h"
 #include "PopoverFixture.h"
 

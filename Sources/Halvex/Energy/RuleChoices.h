@@ -16,7 +16,7 @@ class RuleChoices {
 public:
     RuleChoices() = delete;
 
-    /// One entry of the limit picker: its title and the spec it selects; a divider
+    /// One entry of the limit picker: its title and the limit it selects; a divider
     /// has neither.
     struct LimitEntry {
         std::string title;

@@ -8,11 +8,11 @@
 #include "HalvexUI/Analytics/AnalyticsCards.h"
 #include "HalvexUI/Analytics/DetailsCard.h"
 #include "HalvexUI/Analytics/HealthCard.h"
-#include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Analytics/RangeMenuButton.h"
 #include "HalvexUI/Binding/ModelBinding.h"
 #include "HalvexUI/Charts/HistoryChartView.h"
 #include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Views/Surface.h"
 
 namespace halvex {

@@ -17,7 +17,6 @@ struct SymbolOutline {
     QPainterPath (*outline)(FontWeight);
 };
 
-
 /// The dashboard's own symbols: its menu, banners and navigation list.
 std::span<const SymbolOutline> dashboardSymbols();
 
