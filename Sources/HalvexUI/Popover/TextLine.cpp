@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
@@ -12,12 +13,26 @@
 namespace halvex {
 namespace {
 
-/// Starts laying `layout` out in lines wrapped at word boundaries, as the label wraps.
+/// Starts laying `layout` out in lines wrapped at word boundaries, and inside a word
+/// too long for a line, so that no line is wider than the label.
 void beginWrapping(QTextLayout& layout) {
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
+}
+
+/// The lines `text` wraps onto at `width`.
+int wrappedLines(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    beginWrapping(layout);
+    int lines = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
 }
 
 }  // namespace
@@ -43,15 +58,7 @@ bool TextLine::elided() const {
     if (maxLines_ == 0 || text().isEmpty()) return false;
     const QFontMetricsF metrics(font());
     if (maxLines_ == 1) return metrics.horizontalAdvance(text()) > width();
-    QTextLayout layout(text(), font());
-    beginWrapping(layout);
-    int lines = 0;
-    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
-        row.setLineWidth(width());
-        ++lines;
-    }
-    layout.endLayout();
-    return lines > maxLines_;
+    return wrappedLines(text(), font(), width()) > maxLines_;
 }
 
 void TextLine::refreshToolTip() {
@@ -100,10 +107,10 @@ QSize TextLine::minimumSizeHint() const {
 }
 
 int TextLine::heightForWidth(int width) const {
-    const int natural = QLabel::heightForWidth(width);
-    if (maxLines_ <= 1) return maxLines_ == 1 ? sizeHint().height() : natural;
-    const int cap = static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * maxLines_));
-    return std::min(natural, cap);
+    if (maxLines_ <= 1) return maxLines_ == 1 ? sizeHint().height() : QLabel::heightForWidth(width);
+    // Whole rows, as many as are drawn.
+    const int rows = std::clamp(wrappedLines(text(), font(), width), 1, maxLines_);
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * rows));
 }
 
 void TextLine::paintEvent(QPaintEvent* event) {
