@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "Halvex/Updater/UpdateError.h"
@@ -375,8 +376,10 @@ TEST_F(UpdatePipelineTest, EachKindOfTransportFailureHasASentenceAndTheLibrarysW
 }
 
 TEST_F(UpdatePipelineTest, TheMainThreadKeepsAnsweringWhileALargeArchiveIsVerifiedAndUnpacked) {
-    // 64 MiB of incompressible bytes: big enough that hashing, checking the signature
-    // and unpacking take seconds under the sanitizers, small enough for a busy 2-core run.
+    // 64 MiB of incompressible bytes, stored: big enough that hashing, checking the
+    // signature and unpacking take seconds under the sanitizers, small enough that the
+    // whole test (making and signing the archive included) stays near ten seconds and
+    // a few hundred megabytes of memory on a busy 2-core machine.
     std::string large(64 << 20, '\0');
     std::uint64_t state = 88172645463325252ull;
     for (std::size_t i = 0; i < large.size(); i += 8) {
@@ -392,13 +395,13 @@ TEST_F(UpdatePipelineTest, TheMainThreadKeepsAnsweringWhileALargeArchiveIsVerifi
     using Clock = std::chrono::steady_clock;
     std::vector<UpdatePhase> phases;
     int ticksWhileInstalling = 0;
-    Clock::time_point lastTick = Clock::now();
+    std::optional<Clock::time_point> lastTick;
     Clock::duration widestGap{};
     std::function<void()> tick = [&] {
         const auto now = Clock::now();
-        if (!phases.empty() && phases.back() == UpdatePhase::installing()) {
+        if (lastTick && !phases.empty() && phases.back() == UpdatePhase::installing()) {
             ++ticksWhileInstalling;
-            widestGap = std::max(widestGap, now - lastTick);
+            widestGap = std::max(widestGap, now - *lastTick);
         }
         lastTick = now;
         if (terminations == 0 && (phases.empty() || phases.back().isBusy()))

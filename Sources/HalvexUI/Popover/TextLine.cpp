@@ -43,7 +43,10 @@ TextLine::TextLine(const QFont& font, Tone tone, int maxLines, QWidget* parent)
     setFont(font);
     setWordWrap(maxLines_ != 1);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setSizePolicy(QSizePolicy::Preferred, maxLines_ == 1 ? QSizePolicy::Fixed : QSizePolicy::Minimum);
+    QSizePolicy policy(QSizePolicy::Preferred, maxLines_ == 1 ? QSizePolicy::Fixed : QSizePolicy::Minimum);
+    // A few lines at most: their height follows the width they wrap at.
+    policy.setHeightForWidth(maxLines_ > 1);
+    setSizePolicy(policy);
     applyColor();
 }
 
@@ -68,6 +71,8 @@ void TextLine::refreshToolTip() {
 void TextLine::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     refreshToolTip();
+    // A layout that does not ask for height by width learns the rows this width needs.
+    if (maxLines_ > 1 && heightForWidth(width()) != height()) updateGeometry();
 }
 
 void TextLine::setColor(std::optional<QColor> color) {
@@ -98,12 +103,15 @@ QSize TextLine::sizeHint() const {
         return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
                      static_cast<int>(std::ceil(metrics.height())));
     }
-    return QLabel::sizeHint();
+    const QSize natural = QLabel::sizeHint();
+    if (maxLines_ == 0) return natural;
+    return QSize(natural.width(), heightForWidth(width() > 0 ? width() : natural.width()));
 }
 
 QSize TextLine::minimumSizeHint() const {
     if (maxLines_ == 1) return QSize(0, sizeHint().height());
-    return QSize(0, QLabel::minimumSizeHint().height());
+    if (maxLines_ == 0) return QSize(0, QLabel::minimumSizeHint().height());
+    return QSize(0, sizeHint().height());
 }
 
 int TextLine::heightForWidth(int width) const {
@@ -138,12 +146,14 @@ void TextLine::paintLines() {
     const QFontMetricsF metrics(font());
     QTextLayout layout(text(), font());
     beginWrapping(layout);
+    // Only whole rows: as many as allowed and as fit in the height the label was given.
+    const int rows = std::clamp(static_cast<int>(height() / metrics.lineSpacing()), 1, maxLines_);
     double y = 0;
-    for (int line = 0; line < maxLines_; ++line) {
+    for (int line = 0; line < rows; ++line) {
         QTextLine row = layout.createLine();
         if (!row.isValid()) break;
         row.setLineWidth(width());
-        const bool last = line == maxLines_ - 1;
+        const bool last = line == rows - 1;
         const QString rest = text().mid(row.textStart());
         if (last && row.textStart() + row.textLength() < text().size()) {
             painter.drawText(QPointF(0, y + metrics.ascent()),
