@@ -14,6 +14,7 @@
 
 #include "Halvex/Updater/UpdateError.h"
 #include "Halvex/Updater/UpdatePipeline.h"
+#include "Platform/Dispatch/ConcurrentQueue.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
 #include "Platform/Hex.h"
 #include "Platform/UniqueFd.h"
@@ -92,6 +93,9 @@ void UpdateDownloadMemory(benchmark::State& state) {
             .relaunch = [](const std::string&) { return 0; },
             .terminate = [] {},
         });
+        // The worker thread that verifies and unpacks is started before the measurement:
+        // its stack and allocator caches are not the pipeline's data.
+        ConcurrentQueue::global()->sync([] {});
         // The peak is measured from here: clear_refs 5 resets the high-water mark.
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = statusKiB("VmRSS:");

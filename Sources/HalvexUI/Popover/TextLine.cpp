@@ -22,9 +22,14 @@ void beginWrapping(QTextLayout& layout) {
     layout.beginLayout();
 }
 
+/// `text` with its line breaks as the text layout breaks lines (it takes "\n" for a mere space).
+QString withLineBreaks(QString text) {
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
 /// The lines `text` wraps onto at `width`.
 int wrappedLines(const QString& text, const QFont& font, int width) {
-    QTextLayout layout(text, font);
+    QTextLayout layout(withLineBreaks(text), font);
     beginWrapping(layout);
     int lines = 0;
     for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
@@ -144,7 +149,8 @@ void TextLine::paintLines() {
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetricsF metrics(font());
-    QTextLayout layout(text(), font());
+    const QString shown = withLineBreaks(text());
+    QTextLayout layout(shown, font());
     beginWrapping(layout);
     // Only whole rows: as many as allowed and as fit in the height the label was given.
     const int rows = std::clamp(static_cast<int>(height() / metrics.lineSpacing()), 1, maxLines_);
@@ -154,8 +160,8 @@ void TextLine::paintLines() {
         if (!row.isValid()) break;
         row.setLineWidth(width());
         const bool last = line == rows - 1;
-        const QString rest = text().mid(row.textStart());
-        if (last && row.textStart() + row.textLength() < text().size()) {
+        const QString rest = shown.mid(row.textStart());
+        if (last && row.textStart() + row.textLength() < shown.size()) {
             painter.drawText(QPointF(0, y + metrics.ascent()),
                              metrics.elidedText(rest.simplified(), Qt::ElideRight, width()));
         } else {
