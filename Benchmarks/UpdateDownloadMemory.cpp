@@ -6,11 +6,15 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
+#include "Halvex/Updater/UpdateError.h"
 #include "Halvex/Updater/UpdatePipeline.h"
+#include "Platform/Dispatch/ConcurrentQueue.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
 #include "Platform/Hex.h"
 #include "Platform/UniqueFd.h"
@@ -89,19 +93,26 @@ void UpdateDownloadMemory(benchmark::State& state) {
             .relaunch = [](const std::string&) { return 0; },
             .terminate = [] {},
         });
+        // The worker thread that verifies and unpacks is started before the measurement:
+        // its stack and allocator caches are not the pipeline's data.
+        ConcurrentQueue::global()->sync([] {});
         // The peak is measured from here: clear_refs 5 resets the high-water mark.
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = statusKiB("VmRSS:");
         UpdatePhase last;
         pipeline->run(offer, [&](UpdatePhase phase) { last = phase; });
-        mainQueue->drain();
+        // Verification and unpacking run on a worker and report back to the main queue.
+        do {
+            mainQueue->drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (last.isBusy());
         const long peak = statusKiB("VmHWM:");
         const double growthMiB = double(peak - before) / 1024.0;
         const double limitMiB = double(archiveSize) / (1 << 20) + 16;
         state.counters["growth_MiB"] = growthMiB;
         state.counters["limit_MiB"] = limitMiB;
         // Random bytes verify but are no archive: the pipeline stops at unpacking.
-        if (last.message.rfind("libarchive failed", 0) != 0)
+        if (last.message != UpdateError::unpackFailed)
             state.SkipWithError(("unexpected: " + last.message).c_str());
         if (growthMiB > limitMiB) state.SkipWithError("memory grew by more than the archive and 16 MiB");
         std::printf("archive %.1f MiB, resident memory grew by %.1f MiB (limit %.1f MiB), phase: %s\n",

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "Platform/UniqueFd.h"
 
@@ -35,7 +37,9 @@ bool isPlainName(const std::string& name) {
     return true;
 }
 
-void serveArchive(const std::string& folder, const httplib::Request& request, httplib::Response& response) {
+void serveArchive(const UpdateServiceOptions& options, const httplib::Request& request,
+                  httplib::Response& response) {
+    const std::string& folder = options.archives;
     const std::string name = request.matches[1].str();
     if (folder.empty() || !isPlainName(name)) {
         response.status = 404;
@@ -49,11 +53,20 @@ void serveArchive(const std::string& folder, const httplib::Request& request, ht
         return;
     }
     response.set_content_provider(static_cast<size_t>(info.st_size), "application/zip",
-                                  [fd](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  [fd, rate = options.rate, cutAfter = options.cutAfter](
+                                      size_t offset, size_t length, httplib::DataSink& sink) {
                                       char buffer[65536];
+                                      std::size_t piece = std::min(length, sizeof buffer);
+                                      if (rate > 0) {
+                                          piece = std::min<std::size_t>(piece, std::max(1, rate / 10));
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                      }
+                                      if (cutAfter >= 0) {
+                                          if (offset >= static_cast<size_t>(cutAfter)) return false;
+                                          piece = std::min(piece, static_cast<size_t>(cutAfter) - offset);
+                                      }
                                       const auto got =
-                                          ::pread(fd->get(), buffer, std::min(length, sizeof buffer),
-                                                  static_cast<off_t>(offset));
+                                          ::pread(fd->get(), buffer, piece, static_cast<off_t>(offset));
                                       if (got <= 0) return false;
                                       return sink.write(buffer, static_cast<size_t>(got));
                                   });
@@ -80,7 +93,7 @@ UpdateService::UpdateService(UpdateServiceOptions options) : options_(std::move(
     });
     server_->Get(R"(/archives/([^/]+))",
                  [this](const httplib::Request& request, httplib::Response& response) {
-                     serveArchive(options_.archives, request, response);
+                     serveArchive(options_, request, response);
                  });
     port_ = options_.port == 0 ? server_->bind_to_any_port(loopback) : options_.port;
     if (options_.port != 0 && !server_->bind_to_port(loopback, options_.port)) port_ = -1;

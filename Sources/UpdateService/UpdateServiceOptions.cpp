@@ -18,7 +18,8 @@ int number(const std::string& text, int low, int high) {
 
 const char* UpdateServiceOptions::usage() {
     return "usage: halvex-update-service --cert FILE --key FILE [--port N] [--port-file FILE]\n"
-           "         [--status CODE] [--info FILE] [--archives FOLDER] [--redirect URL]";
+           "         [--status CODE] [--info FILE] [--archives FOLDER] [--redirect URL]\n"
+           "         [--rate BYTES-PER-SECOND] [--cut-after BYTES]";
 }
 
 UpdateServiceOptions UpdateServiceOptions::parse(const std::vector<std::string>& arguments) {
@@ -43,6 +44,10 @@ UpdateServiceOptions UpdateServiceOptions::parse(const std::vector<std::string>&
             options.archives = value;
         } else if (name == "--redirect") {
             options.redirect = value;
+        } else if (name == "--rate") {
+            options.rate = number(value, 1, 1 << 30);
+        } else if (name == "--cut-after") {
+            options.cutAfter = number(value, 0, 1 << 30);
         } else {
             throw std::invalid_argument(usage());
         }

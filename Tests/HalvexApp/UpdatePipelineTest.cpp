@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <thread>
 
 #include "Halvex/Updater/UpdateError.h"
 #include "Halvex/Updater/UpdatePipeline.h"
@@ -27,8 +31,8 @@ namespace fs = std::filesystem;
 class ScriptedFileOperations final : public BundleFileOperations {
 public:
     bool isWritable(const std::string& folder) override { return writable && system_->isWritable(folder); }
-    void copyTree(const std::string& source, const std::string& destination) override {
-        system_->copyTree(source, destination);
+    void moveTree(const std::string& source, const std::string& destination) override {
+        system_->moveTree(source, destination);
     }
     void exchange(const std::string& first, const std::string& second) override {
         if (refuseExchange) throw std::system_error(EPERM, std::generic_category(), "exchange");
@@ -70,6 +74,9 @@ public:  // the table's cases change the fixture
                     return 0;
                 },
             .terminate = [this] { ++terminations; },
+            .worker = nullptr,
+            .unpackBounds = bounds,
+            .log = [this](const std::string& line) { logged.push_back(line); },
         });
     }
 
@@ -91,17 +98,34 @@ public:  // the table's cases change the fixture
         return archiveOf(bundleItems("Halvex.app", "com.halvex.app", build));
     }
 
-    /// Runs the pipeline for `offer`, the service answering with `status` and `body`;
-    /// returns every phase it went through.
+    /// Runs the pipeline for `offer`, the service answering with `response` (its body
+    /// in pieces); returns every phase it went through once it failed or relaunched.
+    std::vector<UpdatePhase> install(const UpdateInfo& offer, HttpResponse response) {
+        std::vector<UpdatePhase> phases;
+        const int terminationsBefore = terminations;
+        pipeline()->run(offer, [&](UpdatePhase phase) { phases.push_back(phase); });
+        if (http->waiting() > 0) http->answer(std::move(response));
+        // Verification and unpacking run on a worker; their outcome comes back to the main queue.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            mainQueue->drain();
+            if (terminations > terminationsBefore || (!phases.empty() && !phases.back().isBusy())) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return phases;
+    }
     std::vector<UpdatePhase> install(const UpdateInfo& offer, long status,
                                      const std::vector<std::uint8_t>& body) {
-        std::vector<UpdatePhase> phases;
-        pipeline()->run(offer, [&](UpdatePhase phase) { phases.push_back(phase); });
-        if (http->waiting() > 0) {
-            http->answer(HttpResponse{.status = status, .body = std::string(body.begin(), body.end())});
+        return install(offer, HttpResponse{.status = status, .body = std::string(body.begin(), body.end())});
+    }
+    /// What the work folder holds besides downloaded archives.
+    std::vector<std::string> unpackFolders() const {
+        std::vector<std::string> folders;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(work.file("Updates"), ignored)) {
+            if (entry.path().extension() != ".zip") folders.push_back(entry.path().string());
         }
-        mainQueue->drain();
-        return phases;
+        return folders;
     }
     void expectUntouched() {
         EXPECT_EQ(readText(bundle + "/Contents/Info.json"), runningInfo);
@@ -120,6 +144,8 @@ public:  // the table's cases change the fixture
         std::make_shared<DrainedMainQueue>(std::make_shared<ManualClock>());
     std::shared_ptr<ScriptedHttpClient> http = std::make_shared<ScriptedHttpClient>(mainQueue);
     std::shared_ptr<ScriptedFileOperations> files = std::make_shared<ScriptedFileOperations>();
+    UnpackBounds bounds;
+    std::vector<std::string> logged;
     UpdateSigningKeys keys;
     std::map<std::string, std::string> info;
     std::vector<std::string> revealed;
@@ -135,6 +161,7 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
         const char* name;
         std::function<void(UpdatePipelineTest&, UpdateInfo&, long&, std::vector<std::uint8_t>&)> change;
         std::string expected;
+        /// The refusal of a replacement leaves the new bundle in its unpack folder, shown to the user.
         bool revealed = false;
     };
     using T = UpdatePipelineTest;
@@ -146,11 +173,25 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
             offer = t.describe(body, build);
         };
     };
-    const auto withExtra = [&](ArchiveItem extra) {
+    const auto withExtras = [&](std::vector<ArchiveItem> extras, ArchiveFormat format = ArchiveFormat::zip) {
         auto items = bundleItems("Halvex.app", "com.halvex.app", "101");
-        items.push_back(std::move(extra));
-        return serving(items);
+        for (auto& extra : extras) items.push_back(std::move(extra));
+        return [items, format](T& t, UpdateInfo& offer, long&, Bytes& body) {
+            body = makeArchive(items, t.work.file("scratch-extras.zip"), format);
+            offer = t.describe(body);
+        };
     };
+    const auto withExtra = [&](ArchiveItem extra) { return withExtras({std::move(extra)}); };
+    // A bound made small for the case.
+    const auto bounded = [&](auto setBound, std::vector<ArchiveItem> extras) {
+        auto serve = withExtras(std::move(extras));
+        return [setBound, serve](T& t, UpdateInfo& offer, long& status, Bytes& body) {
+            setBound(t.bounds);
+            serve(t, offer, status, body);
+        };
+    };
+    using Link = ArchiveItem;
+    constexpr auto link = ArchiveItem::Kind::link;
     auto twoApps = bundleItems("Halvex.app", "com.halvex.app", "101");
     for (auto& item : bundleItems("Other.app", "com.halvex.app", "101")) twoApps.push_back(item);
     const Case cases[] = {
@@ -161,7 +202,7 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
         {"over the size cap", [](T&, UpdateInfo& offer, long&, Bytes&) { offer.size = (512ll << 20) + 1; },
          UpdateError::downloadFailed},
         {"not https", [](T&, UpdateInfo& offer, long&, Bytes&) { offer.url = "http://updates.test/a.zip"; },
-         UpdateError::downloadFailed},
+         UpdateError::addressNotAllowed},
         {"corrupted", [](T&, UpdateInfo&, long&, Bytes& body) { body[body.size() / 2] ^= 1; },
          UpdateError::corrupted},
         {"other key",
@@ -181,8 +222,33 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
          UpdateError::notHalvex},
         {"link out", withExtra({"Halvex.app/Contents/out", ArchiveItem::Kind::link, "../../../.."}),
          UpdateError::notHalvex},
+        // Zip holds no devices and no sparse files: both come only in another format.
         {"device", withExtra({"Halvex.app/Contents/null", ArchiveItem::Kind::device}),
+         UpdateError::unpackFailed},
+        {"sparse entry", withExtra({"Halvex.app/Contents/big", ArchiveItem::Kind::sparse, "x"}),
+         UpdateError::unpackFailed},
+        {"tar of a good bundle", withExtras({}, ArchiveFormat::tar), UpdateError::unpackFailed},
+        {"link to the unpack folder, then through it",
+         withExtras({Link{"Halvex.app/a/b/c/d/s", link, "../../../../.."},
+                     Link{"Halvex.app/Contents/etc", link, "../a/b/c/d/s/../../../../etc"}}),
          UpdateError::notHalvex},
+        {"links each inside by their words, out through each other",
+         withExtras({Link{"Halvex.app/a/b/c/d/s", link, "../../../.."},
+                     Link{"Halvex.app/Contents/etc", link, "../a/b/c/d/s/../../etc"}}),
+         UpdateError::notHalvex},
+        {"link at the top", withExtra({"Halvex", link, "Halvex.app"}), UpdateError::notHalvex},
+        {"link to another top-level folder",
+         withExtras(
+             {{"Other/", ArchiveItem::Kind::folder}, Link{"Halvex.app/Contents/o", link, "../../Other"}}),
+         UpdateError::notHalvex},
+        {"over the byte bound",
+         bounded([](UnpackBounds& b) { b.bytes = 4096; },
+                 {{"Halvex.app/Contents/big", ArchiveItem::Kind::file, std::string(4096, 'z')}}),
+         UpdateError::unpackFailed},
+        {"over the entry bound", bounded([](UnpackBounds& b) { b.entries = 5; }, {{"Halvex.app/Contents/x"}}),
+         UpdateError::unpackFailed},
+        {"too deep", bounded([](UnpackBounds& b) { b.depth = 3; }, {{"Halvex.app/Contents/MacOS/deeper/x"}}),
+         UpdateError::unpackFailed},
         {"absolute path", serving({{"/tmp/halvex-absolute-entry", ArchiveItem::Kind::file, "x"}}),
          UpdateError::notHalvex},
         {"older build", serving(bundleItems("Halvex.app", "com.halvex.app", "99"), 99),
@@ -194,7 +260,7 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
              body = Bytes(100, 'x');
              offer = t.describe(body);
          },
-         "libarchive failed (" + std::to_string(EILSEQ) + ")."},
+         UpdateError::unpackFailed},
         {"read-only folder", [](T& t, UpdateInfo&, long&, Bytes&) { t.files->writable = false; },
          UpdateError::folderNotWritable, true},
         {"replacement refused", [](T& t, UpdateInfo&, long&, Bytes&) { t.files->refuseExchange = true; },
@@ -204,6 +270,7 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
         SCOPED_TRACE(c.name);
         info["HXUpdatePublicKey"] = keys.publicKeyBase64();
         *files = ScriptedFileOperations();
+        bounds = UnpackBounds();
         revealed.clear();
         auto body = goodArchive();
         auto offer = describe(body);
@@ -216,6 +283,8 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
         EXPECT_EQ(revealed.size(), c.revealed ? 1u : 0u);
         expectUntouched();
         EXPECT_FALSE(fs::exists("/tmp/halvex-absolute-entry"));
+        // Nothing unpacked is left, unless it is the bundle the user is shown.
+        EXPECT_EQ(unpackFolders().size(), c.revealed ? 1u : 0u);
     }
 }
 
@@ -241,6 +310,10 @@ TEST_F(UpdatePipelineTest, ASignedNewerBundleReplacesTheRunningOneAndRelaunches)
             EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms(0600));
         }
     }
+    // The new bundle was moved out of its unpack folder, which is left empty.
+    const auto folders = unpackFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(folders.front()));
 }
 
 TEST_F(UpdatePipelineTest, ProgressMovesOncePerBlockAndANewAttemptClearsTheLastOne) {
@@ -252,10 +325,12 @@ TEST_F(UpdatePipelineTest, ProgressMovesOncePerBlockAndANewAttemptClearsTheLastO
     EXPECT_EQ(phases[0], UpdatePhase::downloading(0));
     EXPECT_EQ(phases[1], UpdatePhase::downloading(1));
     EXPECT_EQ(phases[2], UpdatePhase::installing());
-    EXPECT_EQ(phases.back(), UpdatePhase::failed("libarchive failed (" + std::to_string(EILSEQ) + ")."));
+    EXPECT_EQ(phases.back(), UpdatePhase::failed(UpdateError::unpackFailed));
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.back().find("refused"), std::string::npos) << logged.back();
     const auto firstAttempt =
         std::distance(fs::directory_iterator(work.file("Updates")), fs::directory_iterator());
-    EXPECT_EQ(firstAttempt, 2);  // the archive and the unpack folder
+    EXPECT_EQ(firstAttempt, 1);  // the archive; the refused unpack folder is gone
     install(offer, 200, body);
     EXPECT_EQ(std::distance(fs::directory_iterator(work.file("Updates")), fs::directory_iterator()),
               firstAttempt);
@@ -266,6 +341,88 @@ TEST_F(UpdatePipelineTest, ProgressMovesOncePerBlockAndANewAttemptClearsTheLastO
     zero.size = 0;
     const auto none = install(zero, 200, small);
     EXPECT_EQ(none.back(), UpdatePhase::failed(UpdateError::incomplete));
+}
+
+TEST_F(UpdatePipelineTest, EachKindOfTransportFailureHasASentenceAndTheLibrarysWordsGoToTheLog) {
+    const struct {
+        UrlError error;
+        const char* expected;
+    } cases[] = {
+        {UrlError::cannotFindHost, UpdateError::cannotConnect},
+        {UrlError::cannotConnectToHost, UpdateError::cannotConnect},
+        {UrlError::notConnectedToInternet, UpdateError::cannotConnect},
+        {UrlError::secureConnectionFailed, UpdateError::insecure},
+        {UrlError::serverCertificateUntrusted, UpdateError::insecure},
+        {UrlError::serverCertificateHasBadDate, UpdateError::insecure},
+        {UrlError::clientCertificateRejected, UpdateError::insecure},
+        {UrlError::timedOut, UpdateError::timedOut},
+        {UrlError::networkConnectionLost, UpdateError::connectionLost},
+        {UrlError::unsupportedURL, UpdateError::addressNotAllowed},
+        {UrlError::tooSlow, UpdateError::downloadFailed},
+        {UrlError::cancelled, UpdateError::downloadFailed},
+        {UrlError::other, UpdateError::downloadFailed},
+    };
+    const auto body = goodArchive();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        logged.clear();
+        const auto phases =
+            install(describe(body), HttpResponse{.error = c.error, .errorText = "Library words"});
+        EXPECT_EQ(phases.back(), UpdatePhase::failed(c.expected));
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged.front().find("Library words"), std::string::npos);
+        expectUntouched();
+    }
+}
+
+TEST_F(UpdatePipelineTest, TheMainThreadKeepsAnsweringWhileALargeArchiveIsVerifiedAndUnpacked) {
+    // 64 MiB of incompressible bytes, stored: big enough that hashing, checking the
+    // signature and unpacking take seconds under the sanitizers, small enough that the
+    // whole test (making and signing the archive included) stays near ten seconds and
+    // a few hundred megabytes of memory on a busy 2-core machine.
+    std::string large(64 << 20, '\0');
+    std::uint64_t state = 88172645463325252ull;
+    for (std::size_t i = 0; i < large.size(); i += 8) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        std::memcpy(large.data() + i, &state, 8);
+    }
+    auto items = bundleItems("Halvex.app", "com.halvex.app", "101");
+    items.push_back({"Halvex.app/Contents/Resources/large", ArchiveItem::Kind::file, std::move(large)});
+    const auto body = makeArchive(items, work.file("large.zip"), ArchiveFormat::zipStored);
+    const auto offer = describe(body);
+
+    // A tick every 20 ms on the main queue, noting the widest gap while installing.
+    using Clock = std::chrono::steady_clock;
+    std::vector<UpdatePhase> phases;
+    int ticksWhileInstalling = 0;
+    std::optional<Clock::time_point> lastTick;
+    Clock::duration widestGap{};
+    std::function<void()> tick = [&] {
+        const auto now = Clock::now();
+        if (lastTick && !phases.empty() && phases.back() == UpdatePhase::installing()) {
+            ++ticksWhileInstalling;
+            widestGap = std::max(widestGap, now - *lastTick);
+        }
+        lastTick = now;
+        if (terminations == 0 && (phases.empty() || phases.back().isBusy()))
+            mainQueue->asyncAfter(0.02, tick);
+    };
+    // The main queue on the system's clock, so the ticks fall due in real time.
+    mainQueue = std::make_shared<DrainedMainQueue>();
+    http = std::make_shared<ScriptedHttpClient>(mainQueue);
+    pipeline()->run(offer, [&](UpdatePhase phase) { phases.push_back(phase); });
+    http->answer(HttpResponse{.status = 200, .body = std::string(body.begin(), body.end())}, 1 << 20);
+    mainQueue->async(tick);
+    // The main thread's loop runs until the tick stops rescheduling itself.
+    while (mainQueue->pendingCount() > 0) {
+        mainQueue->drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    EXPECT_EQ(terminations, 1) << (phases.empty() ? "" : phases.back().message);
+    EXPECT_GT(ticksWhileInstalling, 5);
+    // Seconds of work, yet the main thread never went a second without its tick.
+    EXPECT_LT(widestGap, std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -2,16 +2,22 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 
 #include "Halvex/Model/AppNotifications.h"
 #include "HalvexUI/Popover/ProgressSpinner.h"
 #include "HalvexUI/Settings/AboutPane.h"
 #include "HalvexUI/Settings/Footnote.h"
 #include "HalvexUI/Settings/UpdateSummary.h"
+#include "HalvexUI/Views/ToggleSwitch.h"
+#include "Platform/Bundle/MainBundle.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "SettingsPaneFixture.h"
 #include "Support/App/ScriptedUpdater.h"
+#include "Support/TempDirectory.h"
 
 namespace halvex::test {
 namespace {
@@ -170,6 +176,48 @@ TEST_F(AboutPaneTest, TheButtonsCheckInstallAndShowTheTourAndTheSwitchReachesThe
     EXPECT_EQ(tours, 1);
     EXPECT_TRUE(pane->minuteTimer().isActive());
     EXPECT_LE(pane->minuteTimer().remainingTime(), 60000);
+}
+
+TEST_F(AboutPaneTest, EndlessNotesAndVersionStayInThePaneWithEveryControlInTheWindow) {
+    // A bundle whose version is a thousand characters.
+    TempDirectory bundle;
+    std::filesystem::create_directories(bundle.file("Halvex.app/Contents"));
+    std::ofstream(bundle.file("Halvex.app/Contents/Info.json"))
+        << R"({"CFBundleShortVersionString": ")" << std::string(1000, '7') << R"(", "CFBundleVersion": "5"})";
+    MainBundle::overrideForProcess(bundle.file("Halvex.app"));
+    reset();
+    UpdateInfo update = offered(std::string(3000, 'w'));
+    update.version = std::string(1000, '8');
+    scripted.available.set(update);
+
+    // The detail column of the settings window at its smallest: a scroll area that never scrolls sideways.
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll.resize(560, 480);
+    auto* about = new AboutPane(model(), scripted, notifications, [] { return true; });
+    scroll.setWidget(about);
+    scroll.show();
+    sync();
+    MainBundle::overrideForProcess({});
+
+    EXPECT_TRUE(about->version().text().contains(QString(1000, QLatin1Char('7'))));
+    const QWidget& viewport = *scroll.viewport();
+    const auto inside = [&](const QWidget& control) {
+        const QRect rect(control.mapTo(&viewport, QPoint(0, 0)), control.size());
+        return rect.left() >= 0 && rect.right() < viewport.width() && !rect.isEmpty();
+    };
+    EXPECT_LE(about->width(), viewport.width());
+    EXPECT_TRUE(inside(about->tourButton()));
+    EXPECT_TRUE(inside(about->automaticChecks().toggle()));
+    EXPECT_TRUE(inside(about->updateButton()));
+    EXPECT_EQ(about->updateButton().text().toStdString(), "Install and Relaunch");
+    for (const QLabel* label : {&about->version(), &about->headline(), &about->notes()}) {
+        EXPECT_TRUE(inside(*label)) << label->text().left(20).toStdString();
+    }
+    // Four whole rows of notes, not a row cut in half.
+    const double row = QFontMetricsF(about->notes().font()).lineSpacing();
+    EXPECT_EQ(about->notes().height(), static_cast<int>(std::ceil(row * UpdateSummary::noteLines)));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace halvex::test {
 
 /// One entry of a test archive.
 struct ArchiveItem {
-    enum class Kind { file, folder, link, hardLink, device };
+    /// `sparse`: a file of `content` after a hole of a mebibyte.
+    enum class Kind { file, folder, link, hardLink, device, sparse };
     std::string name;
     Kind kind = Kind::file;
     /// A file's bytes, or a link's target.
@@ -25,15 +26,24 @@ struct ArchiveItem {
     int mode = 0644;
 };
 
-/// A zip archive of `items`, written through a scratch file at `scratch`.
+/// `zipStored`: zip without compression, quick to make for large test archives.
+enum class ArchiveFormat { zip, zipStored, tar };
+
+/// A zip archive of `items` (a tar one when asked, or when an item is a device or
+/// sparse, which zip cannot hold), written through a scratch file at `scratch`.
 inline std::vector<std::uint8_t> makeArchive(const std::vector<ArchiveItem>& items,
-                                             const std::string& scratch) {
+                                             const std::string& scratch,
+                                             ArchiveFormat format = ArchiveFormat::zip) {
+    constexpr la_int64_t hole = 1 << 20;
     std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(), archive_write_free);
-    // Zip holds no devices; those cases are written as tar, which the unpacker reads too.
-    bool special = false;
-    for (const auto& item : items) special = special || item.kind == ArchiveItem::Kind::device;
-    special ? archive_write_set_format_pax_restricted(writer.get())
-            : archive_write_set_format_zip(writer.get());
+    for (const auto& item : items) {
+        if (item.kind == ArchiveItem::Kind::device || item.kind == ArchiveItem::Kind::sparse)
+            format = ArchiveFormat::tar;
+    }
+    format == ArchiveFormat::tar ? archive_write_set_format_pax(writer.get())
+                                 : archive_write_set_format_zip(writer.get());
+    if (format == ArchiveFormat::zipStored)
+        archive_write_set_format_option(writer.get(), "zip", "compression", "store");
     if (archive_write_open_filename(writer.get(), scratch.c_str()) != ARCHIVE_OK)
         throw std::runtime_error("archive");
     for (const auto& item : items) {
@@ -57,13 +67,20 @@ inline std::vector<std::uint8_t> makeArchive(const std::vector<ArchiveItem>& ite
                 archive_entry_set_filetype(entry.get(), AE_IFREG);
                 archive_entry_set_hardlink(entry.get(), item.content.c_str());
                 break;
+            case ArchiveItem::Kind::sparse:
+                archive_entry_set_filetype(entry.get(), AE_IFREG);
+                archive_entry_set_size(entry.get(), hole + static_cast<la_int64_t>(item.content.size()));
+                archive_entry_sparse_add_entry(entry.get(), hole,
+                                               static_cast<la_int64_t>(item.content.size()));
+                break;
             case ArchiveItem::Kind::device:
                 archive_entry_set_filetype(entry.get(), AE_IFCHR);
                 archive_entry_set_rdev(entry.get(), makedev(1, 3));
                 break;
         }
         archive_write_header(writer.get(), entry.get());
-        if (item.kind == ArchiveItem::Kind::file && !item.content.empty()) {
+        if ((item.kind == ArchiveItem::Kind::file || item.kind == ArchiveItem::Kind::sparse) &&
+            !item.content.empty()) {
             archive_write_data(writer.get(), item.content.data(), item.content.size());
         }
     }

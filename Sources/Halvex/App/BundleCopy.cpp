@@ -91,20 +91,24 @@ void BundleCopy::copyTree(const std::string& source, const std::string& destinat
     try {
         copyItem(source, destination);
     } catch (...) {
-        std::error_code ignored;
-        // Read-only folders of the partial copy must open up before they can go.
-        for (auto it = std::filesystem::recursive_directory_iterator(destination, ignored);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-            if (it->is_directory(ignored) && !it->is_symlink(ignored))
-                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ignored);
-        }
-        std::filesystem::permissions(
-            destination, std::filesystem::perms::owner_all,
-            std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ignored);
-        std::filesystem::remove_all(destination, ignored);
+        removeTree(destination);
         throw;
     }
+}
+
+void BundleCopy::removeTree(const std::string& path) {
+    std::error_code ignored;
+    // Read-only folders must open up before their contents can go.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
+                                 ignored);
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(path, ignored);
 }
 
 void BundleCopy::removeAttribute(const std::string& root, const std::string& name) {

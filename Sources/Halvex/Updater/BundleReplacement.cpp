@@ -19,8 +19,11 @@ namespace {
 class SystemFileOperations final : public BundleFileOperations {
 public:
     bool isWritable(const std::string& folder) override { return ::access(folder.c_str(), W_OK) == 0; }
-    void copyTree(const std::string& source, const std::string& destination) override {
+    void moveTree(const std::string& source, const std::string& destination) override {
+        if (::rename(source.c_str(), destination.c_str()) == 0) return;
+        if (errno != EXDEV) throw std::system_error(errno, std::generic_category(), "move");
         BundleCopy::copyTree(source, destination);
+        BundleCopy::removeTree(source);
     }
     void exchange(const std::string& first, const std::string& second) override {
         if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0) return;
@@ -38,10 +41,7 @@ public:
         if (::rename(aside.c_str(), first.c_str()) != 0)
             throw std::system_error(errno, std::generic_category());
     }
-    void removeTree(const std::string& path) override {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
+    void removeTree(const std::string& path) override { BundleCopy::removeTree(path); }
 };
 
 }  // namespace
@@ -64,10 +64,20 @@ void BundleReplacement::replace(const std::string& current, const std::string& n
     // A sibling on the same file system, so the swap is one rename.
     const std::string staged = parent + "/.Halvex-update-" + Uuid::random().text() + ".app";
     try {
-        files_->copyTree(newBundle, staged);
+        files_->moveTree(newBundle, staged);
+    } catch (const std::exception&) {
+        reveal_(newBundle);
+        throw UpdateError(UpdateError::replacementRefused);
+    }
+    try {
         files_->exchange(staged, current);
     } catch (const std::exception&) {
-        files_->removeTree(staged);
+        // The new bundle goes back where the user is shown it.
+        try {
+            files_->moveTree(staged, newBundle);
+        } catch (const std::exception&) {
+            files_->removeTree(staged);
+        }
         reveal_(newBundle);
         throw UpdateError(UpdateError::replacementRefused);
     }

@@ -19,7 +19,9 @@
 #include "Platform/ApplicationSupport.h"
 #include "Platform/Archive/ArchiveUnpacker.h"
 #include "Platform/Bundle/MainBundle.h"
+#include "Platform/Dispatch/ConcurrentQueue.h"
 #include "Platform/Net/Url.h"
+#include "Platform/SystemLog.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/Uuid.h"
 
@@ -89,7 +91,13 @@ void makePrivateFolder(const std::string& path) {
 
 }  // namespace
 
-UpdatePipeline::UpdatePipeline(Collaborators collaborators) : c_(std::move(collaborators)) {}
+UpdatePipeline::UpdatePipeline(Collaborators collaborators) : c_(std::move(collaborators)) {
+    if (!c_.worker) c_.worker = ConcurrentQueue::global();
+    if (!c_.log) {
+        c_.log = [logger = std::make_shared<SystemLogger>("com.halvex.app", "updater")](
+                     const std::string& message) { logger->log(message); };
+    }
+}
 
 std::string UpdatePipeline::defaultWorkFolder() {
     return ApplicationSupport::file("Updates");
@@ -114,14 +122,15 @@ std::string UpdatePipeline::prepareWorkFolder() {
     if ((info.st_mode & 077) != 0 && ::chmod(c_.workFolder.c_str(), 0700) != 0) throwErrno(c_.workFolder);
     // A new attempt starts clean, so trying again never fills the disk.
     for (const auto& entry : fs::directory_iterator(c_.workFolder, error)) {
-        if (entry.path().filename().string().starts_with(filePrefix)) fs::remove_all(entry.path(), error);
+        if (entry.path().filename().string().starts_with(filePrefix)) BundleCopy::removeTree(entry.path());
     }
     return c_.workFolder;
 }
 
 void UpdatePipeline::run(const UpdateInfo& info, std::function<void(UpdatePhase)> phase) {
     phase(UpdatePhase::downloading(0));
-    if (info.size < 0 || info.size > largestArchive || !Url::isHttps(info.url)) {
+    if (!Url::isHttps(info.url)) return phase(UpdatePhase::failed(UpdateError::addressNotAllowed));
+    if (info.size < 0 || info.size > largestArchive) {
         return phase(UpdatePhase::failed(UpdateError::downloadFailed));
     }
     download(info, std::move(phase));
@@ -144,8 +153,9 @@ void UpdatePipeline::download(const UpdateInfo& info, std::function<void(UpdateP
     HttpRequest request{
         .url = info.url,
         .timeoutSeconds = 0,
-        .connectTimeoutSeconds = 20,
-        .stallSeconds = stallSeconds,
+        .connectTimeoutSeconds = connectTimeoutSeconds,
+        .lowSpeedBytesPerSecond = c_.lowSpeedBytesPerSecond,
+        .lowSpeedSeconds = c_.lowSpeedSeconds,
         .receive = [state, mainQueue, phase](long status, std::span<const std::uint8_t> bytes) {
             if (status != 200) {
                 state->badStatus = true;
@@ -167,62 +177,118 @@ void UpdatePipeline::download(const UpdateInfo& info, std::function<void(UpdateP
             }
             return true;
         }};
-    c_.http->get(
-        std::move(request), [self = shared_from_this(), state, info, archive, phase](HttpResponse response) {
-            const bool complete = !response.error && !state->badStatus && response.status == 200;
-            if (complete) state->flush();
-            state->file.reset();
-            if (state->badStatus || (!response.error && response.status != 200)) {
-                phase(UpdatePhase::failed(UpdateError::downloadFailed));
-            } else if (state->overLimit) {
-                phase(UpdatePhase::failed(UpdateError::incomplete));
-            } else if (state->writeError != 0) {
-                phase(UpdatePhase::failed(std::strerror(state->writeError)));
-            } else if (response.error) {
-                phase(UpdatePhase::failed(response.error == UrlError::timedOut || response.errorText.empty()
-                                              ? std::string(UpdateError::downloadFailed)
-                                              : response.errorText));
-            } else {
-                phase(UpdatePhase::installing());
-                self->install(info, archive, phase);
-            }
-        });
+    c_.http->get(std::move(request),
+                 [self = shared_from_this(), state, info, archive, phase](HttpResponse response) {
+                     const bool complete = !response.error && !state->badStatus && response.status == 200;
+                     if (complete) state->flush();
+                     state->file.reset();
+                     if (response.error && !response.errorText.empty()) {
+                         self->c_.log("download of " + info.url + " failed: " + response.errorText);
+                     }
+                     if (state->badStatus || (!response.error && response.status != 200)) {
+                         phase(UpdatePhase::failed(UpdateError::downloadFailed));
+                     } else if (state->overLimit) {
+                         phase(UpdatePhase::failed(UpdateError::incomplete));
+                     } else if (state->writeError != 0) {
+                         phase(UpdatePhase::failed(std::strerror(state->writeError)));
+                     } else if (response.error) {
+                         phase(UpdatePhase::failed(downloadFailure(*response.error)));
+                     } else {
+                         phase(UpdatePhase::installing());
+                         self->install(info, archive, phase);
+                     }
+                 });
+}
+
+std::string UpdatePipeline::downloadFailure(UrlError error) {
+    switch (error) {
+        case UrlError::notConnectedToInternet:
+        case UrlError::cannotFindHost:
+        case UrlError::cannotConnectToHost:
+            return UpdateError::cannotConnect;
+        case UrlError::secureConnectionFailed:
+        case UrlError::serverCertificateUntrusted:
+        case UrlError::serverCertificateHasBadDate:
+        case UrlError::clientCertificateRejected:
+            return UpdateError::insecure;
+        case UrlError::timedOut:
+            return UpdateError::timedOut;
+        case UrlError::networkConnectionLost:
+            return UpdateError::connectionLost;
+        case UrlError::unsupportedURL:
+            return UpdateError::addressNotAllowed;
+        case UrlError::tooSlow:
+        case UrlError::responseTooLarge:
+        case UrlError::cancelled:
+        case UrlError::other:
+            break;
+    }
+    return UpdateError::downloadFailed;
 }
 
 void UpdatePipeline::install(const UpdateInfo& info, const std::string& archive,
-                             const std::function<void(UpdatePhase)>& phase) {
+                             std::function<void(UpdatePhase)> phase) {
+    // The queue outlives this task (it is shared, or the owner's), so holding the
+    // pipeline here never makes a queue wait for itself when the pipeline goes.
+    c_.worker->async([self = shared_from_this(), info, archive, phase = std::move(phase)] {
+        auto outcome = self->prepare(info, archive);
+        self->c_.mainQueue->async(
+            [self, outcome = std::move(outcome), phase] { self->finish(outcome, phase); });
+    });
+}
+
+UpdatePipeline::Outcome UpdatePipeline::prepare(const UpdateInfo& info, const std::string& archive) const {
+    Outcome outcome;
     try {
         std::string newBundle;
         {
             // The bytes verified are the bytes unpacked: nothing can swap the file between.
             const auto bytes = readWhole(archive);
             verifyUpdate(bytes, info, c_.bundleInfo(MainBundle::updatePublicKeyKey));
-            const std::string unpackFolder = c_.workFolder + "/" + filePrefix + Uuid::random().text();
-            makePrivateFolder(unpackFolder);
-            try {
-                ArchiveUnpacker::unpack(bytes, unpackFolder);
-            } catch (const ArchiveError& error) {
-                if (error.kind == ArchiveError::Kind::unsafeEntry) throw UpdateError(UpdateError::notHalvex);
-                throw UpdateError::toolFailed("libarchive", error.code);
-            }
-            newBundle =
-                UpdateBundle::find(unpackFolder, {.identifier = c_.bundleInfo(MainBundle::identifierKey),
-                                                  .offeredBuild = info.build,
-                                                  .runningBuild = HalvexAppVersion::build(c_.bundleInfo)});
+            newBundle = unpack(bytes, info);
         }
         BundleCopy::removeAttribute(newBundle, Relocation::quarantineAttribute);
-        BundleReplacement(c_.files, c_.reveal).replace(c_.bundlePath, newBundle);
-        if (const int error = c_.relaunch(c_.bundlePath)) {
-            throw std::system_error(error, std::generic_category(), "relaunch");
-        }
-        c_.terminate();
+        // The Finder is shown the new bundle from the main thread.
+        BundleReplacement(c_.files, [&outcome](const std::string& path) {
+            outcome.reveal.push_back(path);
+        }).replace(c_.bundlePath, newBundle);
     } catch (const UpdateError& error) {
-        phase(UpdatePhase::failed(error.what()));
+        outcome.failure = error.what();
     } catch (const std::system_error& error) {
-        phase(UpdatePhase::failed(error.code().message()));
+        outcome.failure = error.code().message();
     } catch (const std::exception& error) {
-        phase(UpdatePhase::failed(error.what()));
+        outcome.failure = error.what();
     }
+    return outcome;
+}
+
+std::string UpdatePipeline::unpack(const std::vector<std::uint8_t>& bytes, const UpdateInfo& info) const {
+    const std::string folder = c_.workFolder + "/" + filePrefix + Uuid::random().text();
+    makePrivateFolder(folder);
+    try {
+        ArchiveUnpacker::unpack(bytes, folder, c_.unpackBounds);
+        return UpdateBundle::find(folder, {.identifier = c_.bundleInfo(MainBundle::identifierKey),
+                                           .offeredBuild = info.build,
+                                           .runningBuild = HalvexAppVersion::build(c_.bundleInfo)});
+    } catch (const ArchiveError& error) {
+        // Nothing of a refused archive is left behind.
+        BundleCopy::removeTree(folder);
+        c_.log("the update archive was refused: " + std::string(error.what()));
+        if (error.kind == ArchiveError::Kind::unsafeEntry) throw UpdateError(UpdateError::notHalvex);
+        throw UpdateError(UpdateError::unpackFailed);
+    } catch (...) {
+        BundleCopy::removeTree(folder);
+        throw;
+    }
+}
+
+void UpdatePipeline::finish(const Outcome& outcome, const std::function<void(UpdatePhase)>& phase) {
+    for (const auto& path : outcome.reveal) c_.reveal(path);
+    if (outcome.failure) return phase(UpdatePhase::failed(*outcome.failure));
+    if (const int error = c_.relaunch(c_.bundlePath)) {
+        return phase(UpdatePhase::failed(std::generic_category().message(error)));
+    }
+    c_.terminate();
 }
 
 }  // namespace halvex

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
@@ -12,12 +13,31 @@
 namespace halvex {
 namespace {
 
-/// Starts laying `layout` out in lines wrapped at word boundaries, as the label wraps.
+/// Starts laying `layout` out in lines wrapped at word boundaries, and inside a word
+/// too long for a line, so that no line is wider than the label.
 void beginWrapping(QTextLayout& layout) {
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
+}
+
+/// `text` with its line breaks as the text layout breaks lines (it takes "\n" for a mere space).
+QString withLineBreaks(QString text) {
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+/// The lines `text` wraps onto at `width`.
+int wrappedLines(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(withLineBreaks(text), font);
+    beginWrapping(layout);
+    int lines = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
 }
 
 }  // namespace
@@ -28,7 +48,10 @@ TextLine::TextLine(const QFont& font, Tone tone, int maxLines, QWidget* parent)
     setFont(font);
     setWordWrap(maxLines_ != 1);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setSizePolicy(QSizePolicy::Preferred, maxLines_ == 1 ? QSizePolicy::Fixed : QSizePolicy::Minimum);
+    QSizePolicy policy(QSizePolicy::Preferred, maxLines_ == 1 ? QSizePolicy::Fixed : QSizePolicy::Minimum);
+    // A few lines at most: their height follows the width they wrap at.
+    policy.setHeightForWidth(maxLines_ > 1);
+    setSizePolicy(policy);
     applyColor();
 }
 
@@ -43,15 +66,7 @@ bool TextLine::elided() const {
     if (maxLines_ == 0 || text().isEmpty()) return false;
     const QFontMetricsF metrics(font());
     if (maxLines_ == 1) return metrics.horizontalAdvance(text()) > width();
-    QTextLayout layout(text(), font());
-    beginWrapping(layout);
-    int lines = 0;
-    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
-        row.setLineWidth(width());
-        ++lines;
-    }
-    layout.endLayout();
-    return lines > maxLines_;
+    return wrappedLines(text(), font(), width()) > maxLines_;
 }
 
 void TextLine::refreshToolTip() {
@@ -61,6 +76,8 @@ void TextLine::refreshToolTip() {
 void TextLine::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     refreshToolTip();
+    // A layout that does not ask for height by width learns the rows this width needs.
+    if (maxLines_ > 1 && heightForWidth(width()) != height()) updateGeometry();
 }
 
 void TextLine::setColor(std::optional<QColor> color) {
@@ -91,19 +108,22 @@ QSize TextLine::sizeHint() const {
         return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
                      static_cast<int>(std::ceil(metrics.height())));
     }
-    return QLabel::sizeHint();
+    const QSize natural = QLabel::sizeHint();
+    if (maxLines_ == 0) return natural;
+    return QSize(natural.width(), heightForWidth(width() > 0 ? width() : natural.width()));
 }
 
 QSize TextLine::minimumSizeHint() const {
     if (maxLines_ == 1) return QSize(0, sizeHint().height());
-    return QSize(0, QLabel::minimumSizeHint().height());
+    if (maxLines_ == 0) return QSize(0, QLabel::minimumSizeHint().height());
+    return QSize(0, sizeHint().height());
 }
 
 int TextLine::heightForWidth(int width) const {
-    const int natural = QLabel::heightForWidth(width);
-    if (maxLines_ <= 1) return maxLines_ == 1 ? sizeHint().height() : natural;
-    const int cap = static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * maxLines_));
-    return std::min(natural, cap);
+    if (maxLines_ <= 1) return maxLines_ == 1 ? sizeHint().height() : QLabel::heightForWidth(width);
+    // Whole rows, as many as are drawn.
+    const int rows = std::clamp(wrappedLines(text(), font(), width), 1, maxLines_);
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * rows));
 }
 
 void TextLine::paintEvent(QPaintEvent* event) {
@@ -129,16 +149,19 @@ void TextLine::paintLines() {
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetricsF metrics(font());
-    QTextLayout layout(text(), font());
+    const QString shown = withLineBreaks(text());
+    QTextLayout layout(shown, font());
     beginWrapping(layout);
+    // Only whole rows: as many as allowed and as fit in the height the label was given.
+    const int rows = std::clamp(static_cast<int>(height() / metrics.lineSpacing()), 1, maxLines_);
     double y = 0;
-    for (int line = 0; line < maxLines_; ++line) {
+    for (int line = 0; line < rows; ++line) {
         QTextLine row = layout.createLine();
         if (!row.isValid()) break;
         row.setLineWidth(width());
-        const bool last = line == maxLines_ - 1;
-        const QString rest = text().mid(row.textStart());
-        if (last && row.textStart() + row.textLength() < text().size()) {
+        const bool last = line == rows - 1;
+        const QString rest = shown.mid(row.textStart());
+        if (last && row.textStart() + row.textLength() < shown.size()) {
             painter.drawText(QPointF(0, y + metrics.ascent()),
                              metrics.elidedText(rest.simplified(), Qt::ElideRight, width()));
         } else {

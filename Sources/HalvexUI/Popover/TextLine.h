@@ -9,9 +9,9 @@
 namespace halvex {
 
 /// A plain-text label in the system font: one line cut with an ellipsis, or
-/// wrapped onto as many lines as allowed. A text cut to fit carries the whole
-/// text in its tooltip. Drawn in the primary or secondary
-/// colour of its appearance, or in a colour of its own.
+/// wrapped onto as many whole lines as allowed (a word too long for a line is broken). A text cut to fit
+/// carries the whole text in its tooltip. Drawn in the primary or secondary colour of its appearance, or in a
+/// colour of its own.
 class TextLine final : public QLabel {
     Q_OBJECT
 

@@ -13,11 +13,13 @@
 #include "Halvex/Model/AutomaticUpdates.h"
 #include "Halvex/Updater/HalvexAppVersion.h"
 #include "HalvexUI/Binding/ModelBinding.h"
+#include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
 #include "HalvexUI/Popover/PopoverBanners.h"
 #include "HalvexUI/Popover/ProgressSpinner.h"
+#include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Settings/Footnote.h"
 #include "HalvexUI/Settings/FormRows.h"
 #include "HalvexUI/Settings/FormSection.h"
@@ -31,6 +33,8 @@ namespace halvex {
 namespace {
 
 constexpr int kIcon = 64;
+/// The update headline's rows before it is cut (a version of any length stays in the pane).
+constexpr int headlineLines = 2;
 
 /// The application's icon at 64 points; the brand mark when it has none.
 QWidget* applicationIcon() {
@@ -95,14 +99,17 @@ QWidget* AboutPane::identitySection(NotificationCenter& notifications) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(plainLabel(QStringLiteral("Halvex"), SystemFont::font(18, FontWeight::bold)));
-    version_ = plainLabel(QStringLiteral("Version %1 (%2)")
-                              .arg(QString::fromStdString(HalvexAppVersion::shortVersion()))
-                              .arg(HalvexAppVersion::build()),
-                          SystemFont::font(13), QPalette::PlaceholderText);
+    // One line, cut with an ellipsis however long the version: the tour button stays in the window.
+    auto* version = new TextLine(SystemFont::font(13), TextLine::Tone::secondary);
+    version->setPlain(QStringLiteral("Version %1 (%2)")
+                          .arg(QString::fromStdString(HalvexAppVersion::shortVersion()))
+                          .arg(HalvexAppVersion::build()));
+    version->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    version_ = version;
     texts->addWidget(version_);
     texts->addWidget(plainLabel(QStringLiteral("An independent battery charge manager for macOS."),
                                 SystemFont::font(11), QPalette::PlaceholderText));
-    line->addLayout(texts);
+    line->addLayout(texts, 1);
     line->addSpacing(8);
     line->addStretch(1);
     tour_ = new QPushButton(QStringLiteral("Show Welcome Tour"));
@@ -140,8 +147,7 @@ QWidget* AboutPane::summaryRow() {
     first->setSpacing(6);
     spinner_ = new ProgressSpinner;
     first->addWidget(spinner_, 0, Qt::AlignVCenter);
-    headline_ = plainLabel(QString(), SystemFont::font(13));
-    headline_->setWordWrap(true);
+    headline_ = new TextLine(SystemFont::font(13), TextLine::Tone::primary, headlineLines);
     first->addWidget(headline_, 1, Qt::AlignVCenter);
     summary->addLayout(first);
     warning_ = new QWidget;
@@ -158,10 +164,8 @@ QWidget* AboutPane::summaryRow() {
     warningText_->setPalette(orange);
     warningLine->addWidget(warningText_, 1, Qt::AlignVCenter);
     summary->addWidget(warning_);
-    notes_ = plainLabel(QString(), SystemFont::font(11), QPalette::PlaceholderText);
-    notes_->setWordWrap(true);
-    // At most four lines, however long the lines wrap.
-    notes_->setMaximumHeight(notes_->fontMetrics().lineSpacing() * UpdateSummary::noteLines);
+    // At most four whole rows, however long the lines wrap; the last one cut with an ellipsis.
+    notes_ = new TextLine(SystemFont::font(11), TextLine::Tone::secondary, UpdateSummary::noteLines);
     summary->addWidget(notes_);
     footnote_ = new Footnote(QString());
     summary->addWidget(footnote_);
@@ -186,15 +190,16 @@ void AboutPane::refresh() {
         updater_, hasSigningKey_ && hasSigningKey_(), model_.services().clock->now()));
     spinner_->setVisible(s.spinner);
     headline_->setVisible(!s.headline.isEmpty());
-    headline_->setText(s.headline);
+    headline_->setPlain(s.headline);
     QFont font = SystemFont::font(
         13, s.kind == UpdateSummary::Case::offered ? FontWeight::medium : FontWeight::regular);
     headline_->setFont(font);
-    headline_->setForegroundRole(s.headlineSecondary ? QPalette::PlaceholderText : QPalette::WindowText);
+    headline_->setColor(s.headlineSecondary ? std::optional(secondaryColor(appearanceOf(*headline_)))
+                                            : std::nullopt);
     warning_->setVisible(!s.warning.isEmpty());
     warningText_->setText(s.warning);
     notes_->setVisible(!s.notes.isEmpty());
-    notes_->setText(s.notes);
+    notes_->setPlain(s.notes);
     footnote_->setVisible(!s.footnote.isEmpty());
     footnote_->setText(s.footnote);
     button_->setText(s.button);

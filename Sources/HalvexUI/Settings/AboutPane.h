@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "HalvexUI/Popover/TextLine.h"
+
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -61,10 +63,10 @@ private:
     QPushButton* tour_ = nullptr;
     ToggleRow* automatic_ = nullptr;
     ProgressSpinner* spinner_ = nullptr;
-    QLabel* headline_ = nullptr;
+    TextLine* headline_ = nullptr;
     QWidget* warning_ = nullptr;
     QLabel* warningText_ = nullptr;
-    QLabel* notes_ = nullptr;
+    TextLine* notes_ = nullptr;
     Footnote* footnote_ = nullptr;
     QPushButton* button_ = nullptr;
     QTimer* minute_ = nullptr;

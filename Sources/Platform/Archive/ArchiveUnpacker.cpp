@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "Platform/Archive/LinkContainment.h"
+
 namespace halvex {
 
 namespace {
@@ -24,21 +26,21 @@ using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
     throw ArchiveError(ArchiveError::Kind::unsafeEntry, 0, "refused entry " + name);
 }
 
-// A relative path whose parts are never "..", and which stays a path below the folder.
-bool staysInside(const std::filesystem::path& path) {
-    if (path.empty() || path.is_absolute()) return false;
-    int depth = 0;
-    for (const auto& part : path) {
-        if (part == "..") {
-            if (--depth < 0) return false;
-        } else if (part != "." && !part.empty()) {
-            ++depth;
-        }
-    }
-    return true;
+[[noreturn]] void overBounds(const std::string& what) {
+    throw ArchiveError(ArchiveError::Kind::overBounds, 0, what);
 }
 
-void checkEntry(archive_entry* entry) {
+/// The folders an entry at `path` lies in, below the unpack folder; a folder counts itself.
+int folderLevels(const std::filesystem::path& path, bool isFolder) {
+    int parts = 0;
+    for (const auto& part : path) {
+        if (!part.empty() && part != ".") ++parts;
+    }
+    return isFolder ? parts : parts - 1;
+}
+
+/// Refuses what the entry is or where it goes before anything of it is written.
+void checkEntry(archive_entry* entry, const std::string& folder, const UnpackBounds& bounds) {
     const char* rawName = archive_entry_pathname(entry);
     const std::string name = rawName ? rawName : "";
     const std::filesystem::path path(name);
@@ -47,14 +49,23 @@ void checkEntry(archive_entry* entry) {
         if (part == "..") unsafe(name);
     }
     if (archive_entry_hardlink(entry) != nullptr) unsafe(name);
-    switch (archive_entry_filetype(entry)) {
+    if (archive_entry_sparse_count(entry) > 0) overBounds("sparse entry " + name);
+    const auto type = archive_entry_filetype(entry);
+    if (folderLevels(path, type == AE_IFDIR) > bounds.depth) overBounds("too deep: " + name);
+    switch (type) {
         case AE_IFREG:
         case AE_IFDIR:
             return;
         case AE_IFLNK: {
+            // Judged from where the link lies, through the links unpacked before it, and
+            // it must stay in its own top-level folder (the bundle), not merely the unpack folder.
             const char* target = archive_entry_symlink(entry);
-            // The target is read from the link's own folder.
-            if (!target || !staysInside(path.parent_path() / target)) unsafe(name);
+            const auto parts = std::distance(path.begin(), path.end());
+            if (!target || parts < 2) unsafe(name);
+            const auto top = *path.begin();
+            const auto from = path.parent_path().lexically_relative(top);
+            if (!LinkContainment::staysInside(folder + "/" + top.string(), from.string(), target))
+                unsafe(name);
             return;
         }
         default:
@@ -64,10 +75,13 @@ void checkEntry(archive_entry* entry) {
 
 }  // namespace
 
-void ArchiveUnpacker::unpack(std::span<const std::uint8_t> bytes, const std::string& folder) {
+void ArchiveUnpacker::unpack(std::span<const std::uint8_t> bytes, const std::string& folder,
+                             const UnpackBounds& bounds) {
     Reader reader(archive_read_new(), archive_read_free);
-    archive_read_support_format_all(reader.get());
-    archive_read_support_filter_all(reader.get());
+    // Zip alone, as the updates are published; no other format, and no filter around it.
+    // The central directory is read, since only it holds the modes that tell links and
+    // programs from plain files.
+    archive_read_support_format_zip_seekable(reader.get());
     if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) fail(reader.get());
     Writer writer(archive_write_disk_new(), archive_write_free);
     // Permission bits only (never set-id bits or owners), and libarchive's own guards
@@ -76,22 +90,35 @@ void ArchiveUnpacker::unpack(std::span<const std::uint8_t> bytes, const std::str
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                      ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                      ARCHIVE_EXTRACT_NO_OVERWRITE);
+    std::int64_t entries = 0;
+    std::int64_t written = 0;
     archive_entry* entry = nullptr;
     while (true) {
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status < ARCHIVE_WARN) fail(reader.get());
-        checkEntry(entry);
+        if (++entries > bounds.entries)
+            overBounds("more than " + std::to_string(bounds.entries) + " entries");
+        checkEntry(entry, folder, bounds);
+        const bool isFile = archive_entry_filetype(entry) == AE_IFREG;
         const std::string target = folder + "/" + archive_entry_pathname(entry);
         archive_entry_set_pathname(entry, target.c_str());
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) fail(writer.get());
-        if (archive_entry_size(entry) > 0) {
+        if (isFile) {
+            // The bytes really inflated are counted, whatever size the entry declares, and
+            // every block must follow the last: a hole would make a sparse file.
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
+            la_int64_t next = 0;
             int read = ARCHIVE_OK;
             while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+                if (offset != next) overBounds("sparse entry " + target);
+                next = offset + static_cast<la_int64_t>(size);
+                written += static_cast<std::int64_t>(size);
+                if (written > bounds.bytes)
+                    overBounds("more than " + std::to_string(bounds.bytes) + " bytes unpacked");
                 if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
                     fail(writer.get());
             }
@@ -100,6 +127,8 @@ void ArchiveUnpacker::unpack(std::span<const std::uint8_t> bytes, const std::str
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) fail(writer.get());
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK) fail(writer.get());
+    // The finished tree once more, as the kernel resolves it.
+    if (const auto escape = LinkContainment::firstEscape(folder)) unsafe(*escape);
 }
 
 }  // namespace halvex

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "Platform/RootPrefix.h"
@@ -20,12 +21,36 @@ struct HeaderList {
     ~HeaderList() { curl_slist_free_all(list); }
 };
 
+/// The lowest speed, measured in stretches: each must bring its share of bytes
+/// within its time, and the next begins when it has.
+struct SpeedWatch {
+    using Clock = std::chrono::steady_clock;
+    double bytesPerSecond = 0;
+    double seconds = 0;
+    Clock::time_point stretchStart = Clock::now();
+    curl_off_t bytesAtStart = 0;
+
+    bool tooSlow(curl_off_t received) {
+        if (bytesPerSecond <= 0 || seconds <= 0) return false;
+        const auto now = Clock::now();
+        if (static_cast<double>(received - bytesAtStart) >= bytesPerSecond * seconds) {
+            stretchStart = now;
+            bytesAtStart = received;
+            return false;
+        }
+        return std::chrono::duration<double>(now - stretchStart).count() >= seconds;
+    }
+};
+
 struct Transfer {
     const HttpRequest* request;
     CURL* handle;
+    const std::atomic<bool>* closing = nullptr;
+    SpeedWatch speed{};
     HttpResponse response{};
     bool tooLarge = false;
     bool stoppedByReceiver = false;
+    bool tooSlow = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* context) {
@@ -48,9 +73,16 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
     return length;
 }
 
-// Called about once a second and on every piece received; non-zero stops the transfer.
-int onProgress(void* closing, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::atomic<bool>*>(closing)->load() ? 1 : 0;
+// Called about once a second, also while nothing arrives, and on every piece received;
+// non-zero stops the transfer.
+int onProgress(void* context, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<Transfer*>(context);
+    if (transfer.closing && transfer.closing->load()) return 1;
+    if (transfer.speed.tooSlow(received)) {
+        transfer.tooSlow = true;
+        return 1;
+    }
+    return 0;
 }
 
 long milliseconds(double seconds) {
@@ -86,7 +118,11 @@ HttpResponse CurlHttpClient::perform(const HttpRequest& request, const std::atom
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CurlHandle curl;
     if (!curl.handle) return HttpResponse{.error = UrlError::other};
-    Transfer transfer{.request = &request, .handle = curl.handle};
+    Transfer transfer{
+        .request = &request,
+        .handle = curl.handle,
+        .closing = closing,
+        .speed = {.bytesPerSecond = request.lowSpeedBytesPerSecond, .seconds = request.lowSpeedSeconds}};
     HeaderList headers;
     for (const auto& [name, value] : request.headers) {
         headers.list = curl_slist_append(headers.list, (name + ": " + value).c_str());
@@ -104,22 +140,18 @@ HttpResponse CurlHttpClient::perform(const HttpRequest& request, const std::atom
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, milliseconds(request.timeoutSeconds));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(request.connectTimeoutSeconds));
-    if (request.stallSeconds > 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallSeconds));
-    }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    if (closing) {
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, closing);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    }
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     const CURLcode code = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     if (transfer.tooLarge) {
         transfer.response.error = UrlError::responseTooLarge;
+    } else if (transfer.tooSlow) {
+        transfer.response.error = UrlError::tooSlow;
     } else if (transfer.stoppedByReceiver) {
         transfer.response.error = UrlError::cancelled;
     } else if (code != CURLE_OK) {
@@ -154,6 +186,13 @@ UrlError CurlHttpClient::errorFor(int curlCode) {
             return UrlError::secureConnectionFailed;
         case CURLE_SSL_CERTPROBLEM:
             return UrlError::clientCertificateRejected;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return UrlError::networkConnectionLost;
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
             return UrlError::unsupportedURL;

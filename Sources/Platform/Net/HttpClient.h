@@ -17,12 +17,15 @@ namespace halvex {
 struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers{};
-    /// Seconds for the whole transfer; 0 for no limit (a download keeps `stallSeconds`).
+    /// Seconds for the whole transfer; 0 for no limit (a download keeps its lowest speed).
     double timeoutSeconds = 20;
     /// Seconds to establish the connection.
     double connectTimeoutSeconds = 20;
-    /// A transfer under one byte a second for this long fails as timed out; 0 for none.
-    double stallSeconds = 0;
+    /// A transfer that receives fewer than `lowSpeedBytesPerSecond` × `lowSpeedSeconds`
+    /// bytes in any stretch of `lowSpeedSeconds` (one that receives nothing included)
+    /// fails with `UrlError::tooSlow`; 0 for no such limit.
+    double lowSpeedBytesPerSecond = 0;
+    double lowSpeedSeconds = 0;
     /// The longest body kept in `HttpResponse::body`; a longer one fails the request
     /// with `UrlError::responseTooLarge`.
     std::size_t maxBody = 1 << 20;

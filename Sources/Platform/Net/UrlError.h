@@ -17,6 +17,8 @@ enum class UrlError {
     unsupportedURL,
     /// The answer was longer than the request allowed.
     responseTooLarge,
+    /// The transfer stayed below the request's lowest speed for the request's time.
+    tooSlow,
     /// The receiver stopped the transfer (a full disk, a promised size exceeded).
     cancelled,
     other,
