@@ -395,13 +395,15 @@ TEST_F(UpdatePipelineTest, TheMainThreadKeepsAnsweringWhileALargeArchiveIsVerifi
     using Clock = std::chrono::steady_clock;
     std::vector<UpdatePhase> phases;
     int ticksWhileInstalling = 0;
-    std::optional<Clock::time_point> lastTick;
+    std::optional<Clock::time_point> lastTick, firstInstallingTick;
     Clock::duration widestGap{};
     std::function<void()> tick = [&] {
         const auto now = Clock::now();
         if (lastTick && !phases.empty() && phases.back() == UpdatePhase::installing()) {
             ++ticksWhileInstalling;
             widestGap = std::max(widestGap, now - *lastTick);
+            if (!firstInstallingTick)
+                firstInstallingTick = now;
         }
         lastTick = now;
         if (terminations == 0 && (phases.empty() || phases.back().isBusy()))
@@ -421,8 +423,10 @@ TEST_F(UpdatePipelineTest, TheMainThreadKeepsAnsweringWhileALargeArchiveIsVerifi
 
     EXPECT_EQ(terminations, 1) << (phases.empty() ? "" : phases.back().message);
     EXPECT_GT(ticksWhileInstalling, 5);
-    // Seconds of work, yet the main thread never went a second without its tick.
-    EXPECT_LT(widestGap, std::chrono::seconds(1));
+    // Work done on the main thread would show as one gap as long as the whole install;
+    // off it, no gap comes near that, however busy the machine.
+    ASSERT_TRUE(firstInstallingTick && lastTick);
+    EXPECT_LT(widestGap, (*lastTick - *firstInstallingTick) / 2);
 }
 
 }  // namespace
