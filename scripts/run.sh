@@ -287,14 +287,19 @@ update_url="https://127.0.0.1:$(cat "$updates/port")"
 cmake -S . -B build -DHALVEX_UPDATE_PUBLIC_KEY="$update_key" -DHALVEX_UPDATE_SERVER_URL="$update_url" >/dev/null
 cmake --build build --target HalvexBundle >/dev/null
 build_number=$(sed -n 's/.*"CFBundleVersion": *"\([0-9]*\)".*/\1/p' "$bundle/Contents/Info.json")
+version=$(sed -n 's/.*"CFBundleShortVersionString": *"\([^"]*\)".*/\1/p' "$bundle/Contents/Info.json")
 offered=$((build_number + 1))
+# A user reads the version, not the build number: the offer names a higher one (1.3.8 → 1.3.9).
+offered_version=$(awk -F. -v OFS=. '{ $NF = $NF + 1; print }' <<<"$version")
 cp -a "$bundle" "$updates/stage/Halvex.app"
-sed -i "s/\"CFBundleVersion\": *\"[0-9]*\"/\"CFBundleVersion\": \"$offered\"/" "$updates/stage/Halvex.app/Contents/Info.json"
+sed -i -e "s/\"CFBundleVersion\": *\"[0-9]*\"/\"CFBundleVersion\": \"$offered\"/" \
+  -e "s/\"CFBundleShortVersionString\": *\"[^\"]*\"/\"CFBundleShortVersionString\": \"$offered_version\"/" \
+  "$updates/stage/Halvex.app/Contents/Info.json"
 "$pack" pack "$updates/stage/Halvex.app" "$updates/archives/Halvex-$offered.zip"
-"$pack" describe "$updates/signing.key" "$updates/archives/Halvex-$offered.zip" "$(sed -n \
-  's/.*"CFBundleShortVersionString": *"\([^"]*\)".*/\1/p' "$bundle/Contents/Info.json")" "$offered" \
+"$pack" describe "$updates/signing.key" "$updates/archives/Halvex-$offered.zip" "$offered_version" "$offered" \
   "$update_url/archives/Halvex-$offered.zip" "A build of this run, one higher." >"$updates/latest.json"
-echo "the update service at $update_url offers build $offered (this bundle is build $build_number)"
+echo "the update service at $update_url offers $offered_version build $offered" \
+  "(this bundle is $version build $build_number)"
 # --- end of the update service
 
 as_user exec "$app" &

@@ -4,6 +4,7 @@
 
 #include "Examples/Screens/Pictures.h"
 #include "Halvex/App/MoveOffer.h"
+#include "HalvexUI/Views/AlertLook.h"
 #include "Platform/Qt/QtAlertPresenter.h"
 
 namespace halvex {
@@ -34,7 +35,7 @@ void alertScreens(Pictures& pictures) {
                ""}},
     };
     for (const auto& shot : shots) {
-        QtAlertPresenter alerts;
+        QtAlertPresenter alerts(alertLook());
         alerts.present(shot.alert, {});
         QMessageBox* box = alerts.openBoxes().front();
         box->adjustSize();

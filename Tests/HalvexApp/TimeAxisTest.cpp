@@ -63,9 +63,21 @@ TEST(TimeAxisTest, MarksOnLocalBoundaries) {
         {"a zone behind UTC, across midnight", pacific, ChartRange::h12, 2, 14, {"18:00", "00:00", "06:00"}},
         {"a week: weekdays, every third day", utcCalendar, ChartRange::d7, 9, 9 + 7 * 24, {"Sat", "Tue"}},
         {"a day in the week's range: its midnight", utcCalendar, ChartRange::d7, 9, 33, {"Thu"}},
-        {"the week's range without a midnight: no marks", utcCalendar, ChartRange::d7, 9, 12, {}},
+        {"the week's range without a midnight: its day, once", utcCalendar, ChartRange::d7, 9, 12, {"Wed"}},
         {"a minute: the quarter hour it starts on", utcCalendar, ChartRange::h3, 9, 9 + 1 / 60.0, {"09:00"}},
-        {"no boundary inside", utcCalendar, ChartRange::h3, 9.01, 9.2, {}},
+        {"no boundary inside: its ends", utcCalendar, ChartRange::h3, 9.01, 9.2, {"09:00", "09:12"}},
+        {"the first minutes of history: its ends",
+         utcCalendar,
+         ChartRange::h3,
+         9 + 1 / 60.0,
+         9 + 14 / 60.0,
+         {"09:01", "09:14"}},
+        {"no boundary inside a day's range: its ends",
+         pacific,
+         ChartRange::h24,
+         9 + 20 / 60.0,
+         9 + 25 / 60.0,
+         {"01:20", "01:25"}},
     };
     for (const auto& c : cases) {
         const TimeAxis axis = TimeAxis::of(utc(c.from), utc(c.to), c.range, c.calendar);

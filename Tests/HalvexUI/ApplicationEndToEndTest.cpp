@@ -19,6 +19,7 @@
 #include "HalvexUI/App/AppDelegate.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
+#include "PainterWarnings.h"
 #include "Platform/Desktop/X11TaskbarHint.h"
 #include "Platform/Dispatch/SignalMask.h"
 #include "Platform/LoginItems/LoginItemStatus.h"
@@ -75,7 +76,12 @@ protected:
 
     /// Runs the application program with `arguments` to its end; its exit status.
     int launch(const std::vector<std::string>& arguments) {
-        const auto result = Subprocess::run(HALVEX_APP_PROGRAM, arguments);
+        const auto result = Subprocess::run(
+            HALVEX_APP_PROGRAM, arguments,
+            {.captureOutput = true, .captured = Subprocess::Options::Streams::outputAndError});
+        // Whatever the program drew, it drew cleanly.
+        EXPECT_FALSE(PainterWarnings::isPainterWarning(QString::fromStdString(result.output)))
+            << result.output;
         return result.succeeded() ? 0 : (result.launched ? result.exitStatus : -1);
     }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <memory>
 
 #include "EventLoopWait.h"
@@ -99,6 +101,20 @@ TEST_F(OnboardingTourTest, KeysGoBackAndPressTheMainButton) {
     EXPECT_EQ(tour->currentPage(), Page::pluggedIn);
     press(Qt::Key_Return);
     EXPECT_EQ(done, 1);
+}
+
+TEST_F(OnboardingTourTest, TheLeftArrowGoesBackAfterAPresetWasClicked) {
+    make();
+    tour->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tour));
+    tour->showPage(Page::limit);
+    PresetButton* preset = tour->presetBar()->buttons().front();
+    QTest::mouseClick(preset, Qt::LeftButton);
+    ASSERT_EQ(limits, std::vector<int>{60});
+    // The key goes where the window system sends it: to whatever holds the focus now.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : tour, Qt::Key_Left);
+    EXPECT_EQ(tour->currentPage(), Page::menuBar);
 }
 
 TEST_F(OnboardingTourTest, DotsJumpStraightToTheirPageInTheRightDirection) {

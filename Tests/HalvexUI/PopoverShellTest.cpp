@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "EventLoopWait.h"
 #include "Halvex/Model/AppNotifications.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
@@ -9,6 +10,7 @@
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/Popover/StatsRow.h"
 #include "HalvexUI/Popover/SubPane.h"
+#include "HalvexUI/Popover/ToastBubble.h"
 #include "HalvexUI/Popover/ToastTimer.h"
 #include "HalvexUI/Views/TopAppsWidget.h"
 #include "PointerEvents.h"
@@ -151,6 +153,52 @@ protected:
     }
     std::optional<std::string> status() { return model().statusMessage.get(); }
 };
+
+class AnimatedPopover : public PopoverFixture {};
+
+TEST_F(AnimatedPopover, SlidingToEverySubPaneAndBackPaintsCleanly) {
+    // The columns fade while they slide; what they hold must not fade by effects of
+    // its own (a disabled menu pill, the drift range), which Qt cannot nest. Any
+    // painting warning fails the test.
+    model();
+    PopoverView view(
+        model(), notifications, [] {}, [] {},
+        PopoverView::Options{.readHealth = [shared = health] { return *shared; }, .animated = true});
+    view.resize(320, 560);
+    view.show();
+    // A session runs: the actions' menu pills are disabled, so drawn faint.
+    setEngineMode(EngineMode::topUp(clock->now()), clock->now() + 3600);
+    for (const PopoverRoute route : {PopoverRoute::limit, PopoverRoute::actions, PopoverRoute::analytics}) {
+        for (const PopoverRoute to : {route, PopoverRoute::home}) {
+            view.go(to);
+            EXPECT_TRUE(view.isSwitching());
+            ASSERT_TRUE(processEventsUntil([&] {
+                view.repaint();
+                return !view.isSwitching();
+            }));
+            EXPECT_EQ(view.route(), to);
+        }
+    }
+}
+
+TEST(ToastBubbleTest, IsOpaqueSoNothingBehindShowsThrough) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        ToastBubble toast;
+        toast.setPalette(paletteFor(appearance));
+        toast.setText(QStringLiteral("macOS is now managing charging normally"));
+        toast.resize(toast.sizeHint());
+        // A row of pure red behind: none of it may reach the inside of the bubble.
+        QImage image(toast.size(), QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        toast.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int middle = toast.height() / 2;
+        for (const int x : {toast.height() / 2, 8, toast.width() - 8}) {
+            const QColor seen = image.pixelColor(x, middle);
+            EXPECT_LE(std::abs(seen.red() - seen.green()), 2)
+                << (appearance == Appearance::light ? "light" : "dark") << " at x " << x;
+        }
+    }
+}
 
 TEST_F(PopoverToast, ClearsTheTextAfterTwoPointTwoSeconds) {
     view().show();

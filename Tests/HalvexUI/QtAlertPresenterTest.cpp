@@ -5,11 +5,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "EventLoopWait.h"
+#include "HalvexUI/Views/AlertLook.h"
+#include "HalvexUI/Views/PillButton.h"
 #include "Platform/Qt/QtAlertPresenter.h"
 
 namespace halvex {
@@ -50,6 +53,38 @@ TEST(QtAlertPresenterTest, EveryPartOfAnAlertIsPlainText) {
     EXPECT_NE(buttonTitled(box, escaped("Save & Go " + markup)), nullptr);
     ASSERT_NE(box.checkBox(), nullptr);
     EXPECT_EQ(box.checkBox()->text(), escaped("Tick & " + markup));
+}
+
+TEST(QtAlertPresenterTest, TheApplicationsLookGivesTheIconABoldTitleAndPillButtons) {
+    QtAlertPresenter alerts(alertLook());
+    std::vector<AlertAnswer> answers;
+    alerts.present(Alert{"Move & relaunch?", "Details", {"Move & Relaunch", "Not Now"}, ""},
+                   [&answers](AlertAnswer answer) { answers.push_back(answer); });
+    ASSERT_EQ(alerts.openBoxes().size(), 1u);
+    QMessageBox& box = *alerts.openBoxes()[0];
+    box.grab();
+    EXPECT_FALSE(box.iconPixmap().isNull());
+    const auto* title = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->font().bold());
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    const QList<QAbstractButton*> buttons = box.buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    std::vector<std::pair<QString, PillButton::Role>> looks;
+    for (QAbstractButton* button : buttons) {
+        const auto* pill = qobject_cast<PillButton*>(button);
+        ASSERT_NE(pill, nullptr) << button->text().toStdString() << " is Qt's own push button";
+        looks.emplace_back(pill->text(), pill->role());
+    }
+    std::sort(looks.begin(), looks.end());
+    // The pills draw their titles as they are: '&' needs no doubling.
+    EXPECT_EQ(looks, (std::vector<std::pair<QString, PillButton::Role>>{
+                         {QStringLiteral("Move & Relaunch"), PillButton::Role::prominent},
+                         {QStringLiteral("Not Now"), PillButton::Role::bordered}}));
+    EXPECT_EQ(box.defaultButton(), buttonTitled(box, QStringLiteral("Move & Relaunch")));
+    buttonTitled(box, QStringLiteral("Not Now"))->click();
+    ASSERT_TRUE(processEventsUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0], (AlertAnswer{1, false}));
 }
 
 TEST(QtAlertPresenterTest, PresentReturnsAtOnceAndTheAnswerComesFromTheLoop) {

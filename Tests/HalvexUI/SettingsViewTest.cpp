@@ -1,24 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <memory>
 
 #include "Halvex/App/UrlHandler.h"
 #include "Halvex/App/WindowActions.h"
 #include "Halvex/Model/AppNotifications.h"
+#include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Popover/ProgressSpinner.h"
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/Footnote.h"
 #include "HalvexUI/Settings/GeneralPane.h"
+#include "HalvexUI/Settings/HelperPane.h"
 #include "HalvexUI/Settings/HelperRequiredRow.h"
 #include "HalvexUI/Settings/PaneHeader.h"
 #include "HalvexUI/Settings/SettingsPaneInfo.h"
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Settings/StepperRow.h"
+#include "HalvexUI/Windows/SettingsWindow.h"
 #include "SettingsPaneFixture.h"
 
 namespace halvex::test {
@@ -125,6 +131,34 @@ TEST_F(SettingsViewTest, WithNothingSelectedTheChargeLimitPaneShowsAndNoRowIsHig
     EXPECT_EQ(unselected->detailTitle().text().toStdString(), "Charge Limit");
 }
 
+TEST_F(SettingsViewTest, TheSelectedRowIsAFaintRoundedFillAndKeepsItsTileColours) {
+    std::unique_ptr<SettingsView> view(openView(SettingsPane::charging));
+    QListWidget& list = view->sidebar();
+    const QImage shown = list.viewport()->grab().toImage();
+    const auto rowOf = [&list](const QString& title) {
+        return list.visualItemRect(list.findItems(title, Qt::MatchExactly).front());
+    };
+    const QRect selected = rowOf(QStringLiteral("Charge Limit"));
+    const QRect other = rowOf(QStringLiteral("Heat Pause"));
+    // Inside each tile, left of its symbol: the pane's own tint, selected or not.
+    const auto tileColour = [&shown](const QRect& row) {
+        return shown.pixelColor(row.left() + 19, row.center().y());
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
+               24;
+    };
+    EXPECT_TRUE(near(tileColour(selected), Palette::green())) << tileColour(selected).name().toStdString();
+    EXPECT_TRUE(near(tileColour(other), Palette::orange())) << tileColour(other).name().toStdString();
+    // The selection sits inside the row's ends, not from edge to edge; it is a faint grey, no
+    // highlight colour.
+    const QColor edge = shown.pixelColor(selected.left() + 2, selected.center().y());
+    const QColor fill = shown.pixelColor(selected.left() + 12, selected.center().y());
+    EXPECT_EQ(edge, shown.pixelColor(other.left() + 2, other.center().y()));
+    EXPECT_NE(fill, edge);
+    EXPECT_LE(std::abs(fill.red() - fill.blue()), 3) << fill.name().toStdString();
+}
+
 TEST_F(SettingsViewTest, ShowingTheWindowRefreshesTheDiagnostics) {
     ASSERT_TRUE(model().diagnostics.get().empty());
     std::unique_ptr<SettingsView> view(openView(SettingsPane::helper));
@@ -158,6 +192,77 @@ TEST_F(SettingsViewTest, TheHelperRowOffersTheOneFixForEachState) {
             EXPECT_EQ(row->button().text().toStdString(), c.button) << c.state;
         }
         EXPECT_EQ(row->spinner().isVisibleTo(&window), c.spinner) << c.state;
+    }
+}
+
+TEST_F(SettingsViewTest, AnActionInTheHelperPaneKeepsThePaneWhereItWasScrolled) {
+    std::unique_ptr<SettingsView> view(openView(SettingsPane::helper));
+    // Enough SMC rows that the pane is taller than the window.
+    model().keyReports.set(
+        std::vector<SMCKeyReport>(30, SMCKeyReport{"BCLM", true, "ui8", 1, "80", std::nullopt}));
+    view->resize(880, 560);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    sync();
+    auto* pane = qobject_cast<HelperPane*>(view->paneView());
+    ASSERT_NE(pane, nullptr);
+    QScrollBar& bar = *view->detailScroll().verticalScrollBar();
+    ASSERT_GT(bar.maximum(), 200) << "the pane is taller than the window";
+    // What the model shows after each action: the clicked button hidden or disabled. A button
+    // that held the focus would then hand it on to the next one down the pane, which the
+    // scroll area brings into view, scrolling the state row away.
+    const struct {
+        const char* name;
+        QAbstractButton& button;
+        std::function<void()> before;
+        std::function<void()> after;
+    } actions[] = {
+        {"Install Helper…", pane->actionButton(),
+         [&] {
+             hardware->engineSide.setHelperAvailable(false);
+             hardware->setFilesInstalled(false);
+             tickOnce();
+         },
+         [&] {
+             model().lastInstallFailure.set(std::nullopt);
+             model().installingHelper.set(true);
+         }},
+        {"Remove…", pane->removeButton(),
+         [&] {
+             model().installingHelper.set(false);
+             model().helperFilesInstalled.set(true);
+         },
+         [&] {
+             model().lastInstallFailure.set(std::nullopt);
+             model().helperFilesInstalled.set(false);
+         }},
+    };
+    for (const auto& action : actions) {
+        action.before();
+        sync();
+        ASSERT_TRUE(action.button.isVisible() && action.button.isEnabled()) << action.name;
+        bar.setValue(40);
+        QTest::mouseClick(&action.button, Qt::LeftButton);
+        sync();
+        action.after();
+        sync();
+        EXPECT_FALSE(action.button.isVisible() && action.button.isEnabled()) << action.name;
+        EXPECT_EQ(bar.value(), 40) << action.name;
+    }
+}
+
+TEST_F(SettingsViewTest, CtrlWAndEscapeCloseTheSettingsWindow) {
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_W), QKeyCombination(Qt::NoModifier, Qt::Key_Escape)}) {
+        SettingsWindow window(model(), *notifications, SettingsPane::general);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        sync();
+        // Wherever the focus is inside the window: here, on the sidebar.
+        window.view().sidebar().setFocus();
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(window.isVisible()) << QKeySequence(key).toString().toStdString();
     }
 }
 

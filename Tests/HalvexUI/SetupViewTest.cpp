@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTest>
 
 #include "FirstRunOnModel.h"
 #include "HalvexUI/Onboarding/ErrorBox.h"
 #include "HalvexUI/Onboarding/SetupStep.h"
+#include "HalvexUI/Onboarding/TourButton.h"
 
 namespace halvex::test {
 namespace {
@@ -60,6 +63,44 @@ TEST_F(SetupViewTest, FinishLaterClosesItsOwnWindowOnly) {
     press(Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(model().settings.get().hasCompletedOnboarding);
+}
+
+TEST_F(SetupViewTest, TheWindowsKeysCloseItWhereverTheFocusIs) {
+    scriptHardware(ChargeBackendKind::firmwareLimit, false);
+    const auto keyIn = [this](QKeyCombination key) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), key.key(), key.keyboardModifiers());
+    };
+    const QKeyCombination ctrlW(Qt::ControlModifier, Qt::Key_W), escape(Qt::NoModifier, Qt::Key_Escape);
+    for (const bool tour : {true, false}) {
+        for (const QKeyCombination key : {ctrlW, escape}) {
+            open(tour);
+            keyIn(key);
+            EXPECT_FALSE(window->isVisible())
+                << (tour ? "tour " : "checklist ") << QKeySequence(key).toString().toStdString();
+        }
+    }
+    EXPECT_EQ(finished, 0);
+    EXPECT_FALSE(model().settings.get().hasCompletedOnboarding);
+}
+
+TEST_F(SetupViewTest, TheClosingButtonIsPrimaryOnlyAsDone) {
+    scriptHardware(ChargeBackendKind::nativeMCL, false);
+    open(false);
+    auto& close = static_cast<TourButton&>(setup().closeButton());
+    EXPECT_EQ(close.style(), TourButton::Style::standard);
+    setup().skipButton().click();
+    sync();
+    EXPECT_EQ(close.text(), QStringLiteral("Done"));
+    EXPECT_EQ(close.style(), TourButton::Style::accent);
+    // Escape never means "Done", whatever holds the focus.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(finished, 0);
 }
 
 TEST_F(SetupViewTest, AConnectedHelperCompletesTheChecklist) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "PainterWarnings.h"
 
 int main(int argc, char** argv) {
     // Headless unless the caller chose a platform: test discovery runs this too.
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     halvex::SystemFont::useAsApplicationFont();
+    halvex::test::PainterWarnings::install();
     return RUN_ALL_TESTS();
 }

@@ -92,6 +92,13 @@ TimeAxis TimeAxis::of(Date first, Date last, ChartRange range, const Calendar& c
         for (const Date moment : found) axis.marks.push_back({moment, label(moment, range, calendar)});
         break;
     }
+    // A history shorter than the finest step may hold no boundary at all: its ends are
+    // marked instead, so that the chart never goes without a time or a grid line.
+    if (axis.marks.empty()) {
+        axis.marks.push_back({axis.start, label(axis.start, range, calendar)});
+        TimeMark end{axis.end, label(axis.end, range, calendar)};
+        if (end.label != axis.marks.front().label) axis.marks.push_back(std::move(end));
+    }
     return axis;
 }
 

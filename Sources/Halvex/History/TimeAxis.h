@@ -32,7 +32,8 @@ struct TimeAxis {
     /// The axis over `first`…`last` for `range`, in `calendar`'s zone. Marks sit on
     /// local boundaries of 15 or 30 minutes, 1, 2, 3, 6 or 12 hours or whole days
     /// (the finest that gives at most three); the seven-day range marks only days,
-    /// by weekday ("Mon"), the others read "HH:mm" (24-hour).
+    /// by weekday ("Mon"), the others read "HH:mm" (24-hour). Where no boundary falls
+    /// inside, the axis's two ends are marked (one, when both read the same).
     static TimeAxis of(Date first, Date last, ChartRange range, const Calendar& calendar);
 
     /// The steps between marks, finest first, in seconds; from `days` on, whole days.

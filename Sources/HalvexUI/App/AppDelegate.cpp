@@ -11,6 +11,7 @@
 #include "Halvex/HelperSetup/AppLocation.h"
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/AlertLook.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
 #include "HalvexUI/Windows/SetupWindow.h"
 #include "Platform/Bundle/MainBundle.h"
@@ -44,7 +45,7 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::didFinishLaunching(std::function<void(bool launched)> launched) {
     terminationSource_ = std::make_unique<SignalSource>(SIGTERM, mainQueue_, [] { QApplication::quit(); });
-    alerts_ = std::make_shared<QtAlertPresenter>();
+    alerts_ = std::make_shared<QtAlertPresenter>(alertLook());
 
     if (!options_.offerMove) {
         launchModel(launched);

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "Halvex/HelperSetup/HelperInstaller.h"
@@ -12,6 +11,7 @@
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Onboarding/TourRow.h"
+#include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -55,13 +55,9 @@ ErrorBox::ErrorBox(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     column->addWidget(wrappingLabel(QString::fromUtf8(stuckText), SystemFont::font(11), true,
                                     Qt::AlignLeft | Qt::AlignTop));
     auto* buttons = new QHBoxLayout;
-    copyDiagnostics_ = new QPushButton(QStringLiteral("Copy Diagnostics"), this);
-    copyCommand_ = new QPushButton(QStringLiteral("Copy Terminal Command"), this);
-    for (QAbstractButton* button : {copyDiagnostics_, copyCommand_}) {
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setFont(SystemFont::font(12));
-        buttons->addWidget(button);
-    }
+    copyDiagnostics_ = new PillButton(QStringLiteral("Copy Diagnostics"), PillButton::Role::bordered, this);
+    copyCommand_ = new PillButton(QStringLiteral("Copy Terminal Command"), PillButton::Role::bordered, this);
+    for (QAbstractButton* button : {copyDiagnostics_, copyCommand_}) buttons->addWidget(button);
     buttons->addStretch(1);
     column->addLayout(buttons);
     connect(copyDiagnostics_, &QAbstractButton::clicked, this, [this] { model_.copyDiagnostics(); });

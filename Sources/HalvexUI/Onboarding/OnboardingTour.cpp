@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "HalvexUI/Onboarding/LimitArt.h"
@@ -70,6 +71,10 @@ QWidget* OnboardingTour::bottomBar() {
         if (actions_.onDone) actions_.onDone();
     });
     connect(back_, &QAbstractButton::clicked, this, &OnboardingTour::back);
+    // The left arrow is Back's shortcut for the whole window: a preset that was clicked
+    // holds the focus, and Qt's buttons would take the arrow keys for themselves.
+    auto* backKey = new QShortcut(QKeySequence(Qt::Key_Left), this, this, &OnboardingTour::back);
+    backKey->setContext(Qt::WindowShortcut);
     connect(main_, &QAbstractButton::clicked, this, &OnboardingTour::mainAction);
     return bar;
 }

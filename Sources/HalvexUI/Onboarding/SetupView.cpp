@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -24,14 +23,6 @@ namespace {
 
 QLabel* line(const QString& text = {}) {
     return wrappingLabel(text, SystemFont::font(12), true, Qt::AlignLeft | Qt::AlignTop);
-}
-
-QPushButton* plainButton(const QString& text) {
-    auto* button = new QPushButton(text);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    button->setFont(SystemFont::font(12));
-    return button;
 }
 
 QString qt(const std::string& text) {
@@ -128,7 +119,7 @@ void SetupView::buildHelperStep() {
     row->addWidget(progressRow_);
     action_ = new TourButton(QString(), TourButton::Style::accent);
     row->addWidget(action_);
-    skip_ = plainButton(QString::fromUtf8(SetupChecklist::skipTitle));
+    skip_ = new TourButton(QString::fromUtf8(SetupChecklist::skipTitle), TourButton::Style::plain);
     row->addWidget(skip_);
     row->addStretch(1);
     content.addWidget(buttons);
@@ -169,11 +160,11 @@ QWidget* SetupView::footer() {
     row->setContentsMargins(20, 12, 20, 12);
     row->setSpacing(8);
     if (onShowTour_) {
-        backToTour_ = plainButton(QStringLiteral("Back to Tour"));
+        backToTour_ = new TourButton(QStringLiteral("Back to Tour"), TourButton::Style::standard);
         row->addWidget(backToTour_);
         connect(backToTour_, &QAbstractButton::clicked, this, [this] { onShowTour_(); });
     }
-    auto* copy = plainButton(QStringLiteral("Copy Diagnostics"));
+    auto* copy = new TourButton(QStringLiteral("Copy Diagnostics"), TourButton::Style::standard);
     row->addWidget(copy);
     connect(copy, &QAbstractButton::clicked, this, [this] { model_.copyDiagnostics(); });
     status_ = wrappingLabel(QString(), SystemFont::font(11), true, Qt::AlignLeft | Qt::AlignVCenter);
@@ -243,6 +234,8 @@ void SetupView::refresh() {
         close_->setText(closing);
         close_->updateGeometry();
     }
+    // "Done" is the window's default action and looks it; "Finish Later" is a way out.
+    close_->setStyle(c.allOk ? TourButton::Style::accent : TourButton::Style::standard);
 }
 
 void SetupView::pressClosingButton() {
@@ -255,14 +248,18 @@ void SetupView::pressClosingButton() {
     window()->close();
 }
 
+void SetupView::cancel() {
+    if (!SetupChecklist::make(SetupChecklist::factsOf(model_, helperSkipped_)).allOk) pressClosingButton();
+}
+
 void SetupView::keyPressEvent(QKeyEvent* event) {
     const bool ok = SetupChecklist::make(SetupChecklist::factsOf(model_, helperSkipped_)).allOk;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ok) {
         pressClosingButton();
         return;
     }
-    if (event->key() == Qt::Key_Escape && !ok) {
-        pressClosingButton();
+    if (event->key() == Qt::Key_Escape) {
+        cancel();
         return;
     }
     QWidget::keyPressEvent(event);

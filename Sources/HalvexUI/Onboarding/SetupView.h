@@ -50,6 +50,8 @@ public:
     /// "Done" when every check passed (calls `onFinish`), else "Finish Later" (closes
     /// this view's own window), judged at the moment of the click.
     void pressClosingButton();
+    /// Escape: "Finish Later" while it is the closing button; nothing while "Done" is.
+    void cancel();
     /// Takes the model's state now (the binding does it after every change).
     void refresh();
 

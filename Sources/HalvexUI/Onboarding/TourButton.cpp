@@ -29,6 +29,13 @@ QFont TourButton::labelFont() const {
                                   : SystemFont::font(13, FontWeight::semibold);
 }
 
+void TourButton::setStyle(Style style) {
+    if (style == style_) return;
+    style_ = style;
+    updateGeometry();
+    update();
+}
+
 void TourButton::setConcealed(bool concealed) {
     concealed_ = concealed;
     setEnabled(!concealed);

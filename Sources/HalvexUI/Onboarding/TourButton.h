@@ -18,6 +18,8 @@ public:
     TourButton(const QString& text, Style style, QWidget* parent = nullptr);
 
     Style style() const { return style_; }
+    /// Changes the style in place, for a button whose meaning follows the model.
+    void setStyle(Style style);
     void setConcealed(bool concealed);
     bool concealed() const { return concealed_; }
 

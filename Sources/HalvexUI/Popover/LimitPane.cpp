@@ -1,6 +1,5 @@
 #include "HalvexUI/Popover/LimitPane.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -98,7 +97,6 @@ QWidget* LimitPane::switchesCard() {
         if (actions_.setLowerLimit) actions_.setLowerLimit(value);
     });
     rangeLayout->addWidget(range_);
-    rangeRow_->setGraphicsEffect(new QGraphicsOpacityEffect(rangeRow_));
     cell->addWidget(rangeRow_);
     layout->addWidget(sailing);
 
@@ -120,7 +118,7 @@ QString LimitPane::heatTitle(double celsius) {
 }
 
 double LimitPane::rangeOpacity() const {
-    return static_cast<QGraphicsOpacityEffect*>(rangeRow_->graphicsEffect())->opacity();
+    return SailingRangeBar::disabledOpacity(range_->isEnabled());
 }
 
 void LimitPane::setState(const State& state) {
@@ -147,7 +145,6 @@ void LimitPane::setState(const State& state) {
                       state.displayPercentage, state.driftFloor});
     const bool rangeUsable = state.policy.limitEnabled && state.driftFloor < state.policy.upperLimit;
     range_->setEnabled(rangeUsable);
-    static_cast<QGraphicsOpacityEffect*>(rangeRow_->graphicsEffect())->setOpacity(rangeUsable ? 1.0 : 0.5);
 
     heat_->setTexts(heatTitle(state.policy.heatThresholdCelsius), std::nullopt);
     heat_->setOn(state.policy.heatProtectionEnabled);

@@ -1,7 +1,6 @@
 #include "HalvexUI/Popover/PillMenuButton.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QMenu>
 
 #include "HalvexUI/Views/PillLabel.h"
@@ -15,9 +14,6 @@ PillMenuButton::PillMenuButton(const QString& text, const QColor& tint, QMenu* m
     setCursor(Qt::PointingHandCursor);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->resize(label_->sizeHint());
-    auto* dimming = new QGraphicsOpacityEffect(this);
-    dimming->setOpacity(1.0);
-    setGraphicsEffect(dimming);
     if (menu_) {
         menu_->setParent(this, menu_->windowFlags());
         connect(this, &QAbstractButton::clicked, this,
@@ -34,8 +30,7 @@ void PillMenuButton::paintEvent(QPaintEvent*) {
 }
 
 void PillMenuButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange)
-        static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(isEnabled() ? 1.0 : 0.45);
+    if (event->type() == QEvent::EnabledChange) label_->setOpacity(isEnabled() ? 1.0 : 0.45);
     QAbstractButton::changeEvent(event);
 }
 

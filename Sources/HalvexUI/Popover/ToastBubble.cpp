@@ -60,10 +60,11 @@ void ToastBubble::paintEvent(QPaintEvent*) {
     const QRectF box(rect());
     // One line is a capsule; more keep the one-line capsule's round ends.
     const double radius = std::min(box.height(), lineHeight(toastFont()) + 2 * padY) / 2;
-    // The regular material: the window's colour, nearly opaque, a shade lighter.
+    // The regular material: the window's colour, a shade lighter, and opaque, so that no
+    // row under the toast shows through its text.
     QColor material = palette().color(QPalette::Window);
     material = appearance == Appearance::dark ? material.lighter(125) : material.lighter(104);
-    material.setAlphaF(0.96);
+    material.setAlphaF(1.0);
     QPainterPath capsule;
     capsule.addRoundedRect(box, radius, radius);
     painter.fillPath(capsule, material);

@@ -27,6 +27,7 @@
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/UpdateSummary.h"
 #include "HalvexUI/Views/BrandMark.h"
+#include "HalvexUI/Views/PillButton.h"
 #include "Platform/Notifications/NotificationCenter.h"
 
 namespace halvex {
@@ -112,7 +113,7 @@ QWidget* AboutPane::identitySection(NotificationCenter& notifications) {
     line->addLayout(texts, 1);
     line->addSpacing(8);
     line->addStretch(1);
-    tour_ = new QPushButton(QStringLiteral("Show Welcome Tour"));
+    tour_ = new PillButton(QStringLiteral("Show Welcome Tour"), PillButton::Role::bordered);
     connect(tour_, &QPushButton::clicked, this,
             [&notifications] { notifications.post(kShowTourNotification); });
     line->addWidget(tour_, 0, Qt::AlignVCenter);
@@ -171,7 +172,7 @@ QWidget* AboutPane::summaryRow() {
     summary->addWidget(footnote_);
     line->addLayout(summary, 1);
     line->addSpacing(8);
-    button_ = new QPushButton;
+    button_ = new PillButton(QString(), PillButton::Role::bordered);
     connect(button_, &QPushButton::clicked, this, [this] {
         if (updater_.available.get()) {
             updater_.install();
@@ -204,6 +205,9 @@ void AboutPane::refresh() {
     footnote_->setText(s.footnote);
     button_->setText(s.button);
     button_->setEnabled(s.buttonEnabled);
+    // An offered update is the one thing to do here; checking again is not.
+    static_cast<PillButton*>(button_)->setRole(
+        s.kind == UpdateSummary::Case::offered ? PillButton::Role::prominent : PillButton::Role::bordered);
     planMinute();
 }
 

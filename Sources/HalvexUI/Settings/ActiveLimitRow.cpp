@@ -8,6 +8,7 @@
 #include "Halvex/Model/ModelServices.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
+#include "HalvexUI/Views/PillButton.h"
 
 namespace halvex {
 
@@ -31,7 +32,7 @@ ActiveLimitRow::ActiveLimitRow(ProcessLimits& throttler, const ActiveLimit& limi
     title_ = plainLabel(QString(), SystemFont::font(13), QPalette::PlaceholderText);
     row->addWidget(title_, 0, Qt::AlignVCenter);
     if (!limit.fromRule) {
-        remove_ = new QPushButton(QStringLiteral("Remove"));
+        remove_ = new PillButton(QStringLiteral("Remove"), PillButton::Role::bordered);
         const std::string id = limit.id;
         connect(remove_, &QPushButton::clicked, this, [&throttler, id] { throttler.release(id); });
         row->addWidget(remove_, 0, Qt::AlignVCenter);

@@ -17,6 +17,7 @@
 #include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/Views/DurationText.h"
 #include "HalvexUI/Views/LimitSlider.h"
+#include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/PresetBar.h"
 
 namespace halvex {
@@ -61,12 +62,9 @@ ChargingPane::ChargingPane(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    reapply_ = new QPushButton(QStringLiteral("Re-apply now"));
-    handBack_ = new QPushButton(QStringLiteral("Hand control back to macOS"));
-    for (QPushButton* button : {reapply_, handBack_}) {
-        button->setFlat(true);
-        row->addWidget(button);
-    }
+    reapply_ = new PillButton(QStringLiteral("Re-apply now"), PillButton::Role::bordered);
+    handBack_ = new PillButton(QStringLiteral("Hand control back to macOS"), PillButton::Role::bordered);
+    for (QPushButton* button : {reapply_, handBack_}) row->addWidget(button);
     row->addStretch(1);
     AppModel* m = &model;
     connect(reapply_, &QPushButton::clicked, this, [m] {

@@ -10,6 +10,7 @@
 #include "HalvexUI/Settings/HelperRequiredRow.h"
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/StepperRow.h"
+#include "HalvexUI/Views/PillButton.h"
 
 namespace halvex {
 
@@ -29,7 +30,7 @@ DischargePane::DischargePane(AppModel& model, QWidget* parent) : QWidget(parent)
     buttons->setSpacing(8);
     AppModel* m = &model;
     for (const int target : targets) {
-        auto* button = new QPushButton(QString::number(target) + QLatin1Char('%'));
+        auto* button = new PillButton(QString::number(target) + QLatin1Char('%'), PillButton::Role::bordered);
         connect(button, &QPushButton::clicked, this, [m, target] {
             m->engine().startDischarge(target, m->settings.get().policy.allowBelowFloor);
         });

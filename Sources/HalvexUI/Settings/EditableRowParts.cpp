@@ -7,6 +7,7 @@
 
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SymbolCatalogue.h"
+#include "HalvexUI/Views/PillButton.h"
 
 namespace halvex {
 
@@ -28,8 +29,8 @@ QToolButton* trashButton() {
 }
 
 QPushButton* symbolPushButton(const QString& title, const QString& symbol) {
-    auto* button = new QPushButton(title);
-    button->setIcon(symbolIcon(symbol, 12, button->palette().color(QPalette::ButtonText)));
+    auto* button = new PillButton(title, PillButton::Role::bordered);
+    button->setSymbol(symbol);
     return button;
 }
 

@@ -16,6 +16,7 @@
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/RuleRow.h"
 #include "HalvexUI/Settings/SettingBinding.h"
+#include "HalvexUI/Views/PillButton.h"
 
 namespace halvex {
 namespace {
@@ -73,7 +74,7 @@ void EnergyRulesPane::rebuildRules() {
     name_ = new QLineEdit(newName_);
     name_->setAccessibleName(QStringLiteral("Process name"));
     name_->setPlaceholderText(QStringLiteral("Add a process, for example Google Chrome Helper"));
-    add_ = new QPushButton(QStringLiteral("Add"));
+    add_ = new PillButton(QStringLiteral("Add"), PillButton::Role::bordered);
     add_->setEnabled(!blank(newName_));
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
         newName_ = text;

@@ -2,12 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
+#include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 
 namespace halvex {
@@ -82,28 +82,15 @@ bool ToggleRow::isOn() const {
 }
 
 QPushButton* destructiveButton(const QString& title) {
-    auto* button = new QPushButton(title);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, Palette::red());
-    button->setPalette(palette);
-    return button;
-}
-
-QString prominentButtonStyle() {
-    // The style's own gradient would wash the accent out under the white title.
-    return QStringLiteral(
-               "QPushButton { background: %1; color: white; border: none; border-radius: 5px; padding: 5px "
-               "12px; }"
-               " QPushButton:pressed { background: %2; }"
-               " QPushButton:disabled { background: %3; color: %4; }")
-        .arg(Palette::blue().name(), Palette::blue().darker(120).name(),
-             QColor(128, 128, 128, 40).name(QColor::HexArgb), QColor(128, 128, 128).name());
+    return new PillButton(title, PillButton::Role::destructive);
 }
 
 QPushButton* prominentButton(const QString& title) {
-    auto* button = new QPushButton(title);
-    button->setStyleSheet(prominentButtonStyle());
-    return button;
+    return new PillButton(title, PillButton::Role::prominent);
+}
+
+QPushButton* borderedButton(const QString& title) {
+    return new PillButton(title, PillButton::Role::bordered);
 }
 
 }  // namespace halvex

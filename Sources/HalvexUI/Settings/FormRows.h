@@ -83,11 +83,11 @@ private:
     ToggleSwitch* switch_;
 };
 
-/// A push button of the destructive role: its title in red.
+/// A pill button of the destructive role: its title in red.
 QPushButton* destructiveButton(const QString& title);
-/// A bordered prominent push button: white title on the accent colour.
+/// A prominent pill button: white title on the accent colour.
 QPushButton* prominentButton(const QString& title);
-/// The style sheet of a prominent push button.
-QString prominentButtonStyle();
+/// A bordered pill button, the windows' ordinary button.
+QPushButton* borderedButton(const QString& title);
 
 }  // namespace halvex

@@ -23,6 +23,7 @@
 #include "HalvexUI/Settings/HelperRequiredRow.h"
 #include "HalvexUI/Settings/MonospacedFont.h"
 #include "HalvexUI/Settings/PaneLayout.h"
+#include "HalvexUI/Views/PillButton.h"
 
 namespace halvex {
 namespace {
@@ -92,10 +93,9 @@ FormSection* HelperPane::stateSection() {
     layout->addLayout(texts, 1);
     spinner_ = new ProgressSpinner;
     layout->addWidget(spinner_, 0, Qt::AlignVCenter);
-    action_ = new QPushButton;
+    action_ = new PillButton(QString(), PillButton::Role::prominent);
     layout->addWidget(action_, 0, Qt::AlignVCenter);
     remove_ = destructiveButton(QStringLiteral("Remove…"));
-    remove_->setFlat(true);
     layout->addWidget(remove_, 0, Qt::AlignVCenter);
     AppModel* m = &model_;
     connect(action_, &QPushButton::clicked, this, [m] {
@@ -122,8 +122,8 @@ FormSection* HelperPane::stateSection() {
                                     "paste it into Terminal and enter your password.")));
     auto* buttons = new QWidget;
     auto* buttonLayout = buttonRow(buttons);
-    auto* copyDiagnostics = new QPushButton(QStringLiteral("Copy Diagnostics"));
-    copyCommand_ = new QPushButton(QStringLiteral("Copy Terminal Command"));
+    auto* copyDiagnostics = borderedButton(QStringLiteral("Copy Diagnostics"));
+    copyCommand_ = borderedButton(QStringLiteral("Copy Terminal Command"));
     buttonLayout->addWidget(copyDiagnostics);
     buttonLayout->addWidget(copyCommand_);
     buttonLayout->addStretch(1);
@@ -155,9 +155,9 @@ FormSection* HelperPane::smcSection() {
     keyRows_->hide();
     auto* buttons = new QWidget;
     auto* layout = buttonRow(buttons);
-    auto* refresh = new QPushButton(QStringLiteral("Refresh"));
-    auto* copy = new QPushButton(QStringLiteral("Copy diagnostics"));
-    showLog_ = new QPushButton(QStringLiteral("Show helper log"));
+    auto* refresh = borderedButton(QStringLiteral("Refresh"));
+    auto* copy = borderedButton(QStringLiteral("Copy diagnostics"));
+    showLog_ = borderedButton(QStringLiteral("Show helper log"));
     layout->addWidget(refresh);
     layout->addWidget(copy);
     layout->addStretch(1);
@@ -198,10 +198,14 @@ void HelperPane::refresh() {
     spinner_->setVisible(kind == HelperState::Kind::starting || kind == HelperState::Kind::installing);
     const QString action =
         kind == HelperState::Kind::connected ? QStringLiteral("Reinstall…") : helperFixTitle(kind);
-    action_->setText(action);
+    if (action_->text() != action) {
+        action_->setText(action);
+        action_->updateGeometry();
+    }
     action_->setVisible(!action.isEmpty());
     // The fixes stand out; reinstalling a helper that works does not.
-    action_->setStyleSheet(kind == HelperState::Kind::connected ? QString() : prominentButtonStyle());
+    action_->setRole(kind == HelperState::Kind::connected ? PillButton::Role::bordered
+                                                          : PillButton::Role::prominent);
     remove_->setEnabled(model_.helperFilesInstalled.get() && kind != HelperState::Kind::installing);
 
     const auto& message = model_.statusMessage.get();

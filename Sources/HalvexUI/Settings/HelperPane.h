@@ -7,6 +7,7 @@
 
 #include "Halvex/HelperSetup/HelperState.h"
 #include "HalvexCore/Hardware/SMCKeyReport.h"
+#include "HalvexUI/Views/PillButton.h"
 
 class QLabel;
 class QPushButton;
@@ -62,7 +63,7 @@ private:
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     ProgressSpinner* spinner_ = nullptr;
-    QPushButton* action_ = nullptr;
+    PillButton* action_ = nullptr;
     QPushButton* remove_ = nullptr;
     Footnote* statusNote_ = nullptr;
     QWidget* support_ = nullptr;

@@ -11,6 +11,7 @@
 #include "HalvexUI/Popover/PlainLabel.h"
 #include "HalvexUI/Popover/PopoverBanners.h"
 #include "HalvexUI/Popover/ProgressSpinner.h"
+#include "HalvexUI/Views/PillButton.h"
 
 namespace halvex {
 QString helperFixTitle(HelperState::Kind kind) {
@@ -40,7 +41,7 @@ HelperRequiredRow::HelperRequiredRow(AppModel& model, const QString& text, QWidg
     text_ = plainLabel(text, SystemFont::font(12));
     text_->setWordWrap(true);
     row->addWidget(text_, 1, Qt::AlignVCenter);
-    button_ = new QPushButton;
+    button_ = new PillButton(QString(), PillButton::Role::prominent);
     connect(button_, &QPushButton::clicked, this, [this] { model_.performHelperAction(); });
     row->addWidget(button_, 0, Qt::AlignVCenter);
     spinner_ = new ProgressSpinner;

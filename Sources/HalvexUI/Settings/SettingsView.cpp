@@ -26,6 +26,7 @@
 #include "HalvexUI/Settings/PowerPane.h"
 #include "HalvexUI/Settings/SchedulePane.h"
 #include "HalvexUI/Settings/SettingsPaneInfo.h"
+#include "HalvexUI/Settings/SidebarDelegate.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/IconTile.h"
 #include "Platform/Bundle/MainBundle.h"
@@ -84,6 +85,8 @@ QWidget* SettingsView::makeSidebar() {
     sidebar_->setFont(SystemFont::font(13));
     sidebar_->setSpacing(1);
     sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
+    sidebar_->setItemDelegate(new SidebarDelegate(sidebar_));
+    sidebar_->setMouseTracking(true);
     const double ratio = devicePixelRatioF();
     for (const SidebarSection& section : sidebarSections()) {
         if (!section.header.isEmpty()) {

@@ -52,6 +52,17 @@ void BrandMark::paint(QPainter& painter, QPointF origin, double height, const QC
     painter.restore();
 }
 
+QPixmap BrandMark::icon(int side, const QPalette& palette, double ratio) {
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const QSizeF size = metrics(side).size;
+    paint(painter, QPointF((side - size.width()) / 2, 0), side, primaryColor(appearanceOf(palette)),
+          palette.color(QPalette::Text));
+    return pixmap;
+}
+
 void BrandMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Appearance appearance = appearanceOf(*this);

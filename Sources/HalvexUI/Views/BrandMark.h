@@ -23,6 +23,9 @@ public:
     static Metrics metrics(double height);
     static void paint(QPainter& painter, QPointF origin, double height, const QColor& primary,
                       const QColor& text);
+    /// The application's icon: the mark centred in a `side` square, in the colours of
+    /// `palette`, sharp at `ratio` device pixels per point.
+    static QPixmap icon(int side, const QPalette& palette, double ratio = 1.0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -15,13 +16,51 @@ QFont pillFont() {
     return SystemFont::font(11, FontWeight::semibold);
 }
 
+constexpr double pillSymbolPoints = 10, pillSymbolGap = 4;
+
+QColor roleTint(PillButton::Role role) {
+    switch (role) {
+        case PillButton::Role::prominent:
+        case PillButton::Role::plain:
+            return Palette::blue();
+        case PillButton::Role::destructive:
+            return Palette::red();
+        case PillButton::Role::bordered:
+            break;
+    }
+    // Bordered follows the appearance: its tint is read when it is drawn.
+    return QColor();
+}
+
 }  // namespace
 
 PillButton::PillButton(const QString& text, QColor tint, bool prominent, QWidget* parent)
-    : QAbstractButton(parent), tint_(std::move(tint)), prominent_(prominent) {
-    setText(text);
+    : QPushButton(text, parent),
+      tint_(std::move(tint)),
+      prominent_(prominent),
+      role_(prominent ? Role::prominent : Role::bordered) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+PillButton::PillButton(const QString& text, Role role, QWidget* parent)
+    : PillButton(text, roleTint(role), role == Role::prominent, parent) {
+    role_ = role;
+}
+
+void PillButton::setRole(Role role) {
+    if (role == role_) return;
+    role_ = role;
+    tint_ = roleTint(role);
+    prominent_ = role == Role::prominent;
+    update();
+}
+
+void PillButton::setSymbol(const QString& symbol) {
+    symbol_ = symbol;
+    updateGeometry();
+    update();
 }
 
 PillButton::Look PillButton::look(const QColor& tint, bool prominent, bool pressed) {
@@ -30,17 +69,49 @@ PillButton::Look PillButton::look(const QColor& tint, bool prominent, bool press
     return Look{scaledAlpha(tint, pressed ? 0.22 : 0.13), tint, opacity};
 }
 
+PillButton::Look PillButton::disabledLook(const QColor& primary, const QColor& secondary) {
+    return Look{scaledAlpha(primary, 0.08), secondary, 0.5};
+}
+
 QSize PillButton::sizeHint() const {
-    return QSize(static_cast<int>(std::ceil(textWidth(pillFont(), text()) + 22)),
+    double width = textWidth(pillFont(), text()) + 22;
+    if (!symbol_.isEmpty())
+        width += symbolSize(symbol_.toStdString(), pillSymbolPoints, FontWeight::semibold).width() + pillSymbolGap;
+    return QSize(static_cast<int>(std::ceil(width)),
                  static_cast<int>(std::ceil(lineHeight(pillFont()) + 10)));
 }
 
 void PillButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const Look l = look(tint_, prominent_, isDown());
-    painter.setOpacity(isEnabled() ? l.opacity : l.opacity * 0.5);
-    fillCapsule(painter, QRectF(rect()), l.fill);
-    drawText(painter, QRectF(rect()), pillFont(), l.text, text());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = appearanceOf(*this);
+    const QColor tint = tint_.isValid() ? tint_ : primaryColor(appearance);
+    Look l = isEnabled() ? look(tint, prominent_, isDown())
+                         : disabledLook(primaryColor(appearance), secondaryColor(appearance));
+    // Plain: the text alone, with the faint fill only while it is pressed.
+    if (role_ == Role::plain && isEnabled() && !isDown()) l.fill = Qt::transparent;
+    if (role_ == Role::plain && !isEnabled()) l.fill = Qt::transparent;
+    painter.setOpacity(l.opacity);
+    const QRectF box(rect());
+    fillCapsule(painter, box, l.fill);
+    if (hasFocus()) {
+        painter.setPen(QPen(scaledAlpha(Palette::blue(), 0.6), 2));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = box.adjusted(1, 1, -1, -1);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
+    if (symbol_.isEmpty()) {
+        drawText(painter, box, pillFont(), l.text, text());
+        return;
+    }
+    const QSizeF mark = symbolSize(symbol_.toStdString(), pillSymbolPoints, FontWeight::semibold);
+    const double content = mark.width() + pillSymbolGap + textWidth(pillFont(), text());
+    const double left = box.left() + (box.width() - content) / 2;
+    drawSymbol(painter, symbol_.toStdString(), pillSymbolPoints, FontWeight::semibold,
+               QRectF(left, box.top(), mark.width(), box.height()), l.text);
+    const double textLeft = left + mark.width() + pillSymbolGap;
+    drawText(painter, QRectF(textLeft, box.top(), box.right() - textLeft, box.height()), pillFont(), l.text,
+             text(), Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 IconButton::IconButton(QString symbol, const QString& accessibleText, QWidget* parent)

@@ -2,17 +2,32 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPushButton>
 
 namespace halvex {
 
-/// A capsule button with a short text. Prominent: filled with `tint`, white
-/// text. Otherwise: `tint` text on the tint at 13 % (22 % while pressed).
-/// The whole button dims to 80 % while pressed.
-class PillButton final : public QAbstractButton {
+/// A capsule button with a short text: the one push button of every window.
+/// Prominent: filled with `tint`, white text. Otherwise: `tint` text on the tint at
+/// 13 % (22 % while pressed). The whole button dims to 80 % while pressed. Disabled,
+/// any role is drawn grey and faint. It takes the keyboard focus only by Tab, so a
+/// click leaves the window's keys where they were, and shows a ring while it has it.
+class PillButton final : public QPushButton {
     Q_OBJECT
 
 public:
+    /// The roles of the windows' buttons: bordered (the primary colour's faint fill),
+    /// prominent (the accent, filled), plain (its text alone, in the accent) and
+    /// destructive (red).
+    enum class Role { bordered, prominent, plain, destructive };
+
     PillButton(const QString& text, QColor tint, bool prominent, QWidget* parent = nullptr);
+    PillButton(const QString& text, Role role, QWidget* parent = nullptr);
+
+    Role role() const { return role_; }
+    /// Changes the role in place, for a button whose meaning follows the model.
+    void setRole(Role role);
+    /// A catalogue symbol drawn before the text; empty for none.
+    void setSymbol(const QString& symbol);
 
     /// What a pill button draws in a state.
     struct Look {
@@ -21,15 +36,23 @@ public:
         double opacity;
     };
     static Look look(const QColor& tint, bool prominent, bool pressed);
+    /// The look of a disabled button of any role: the primary colour's faint fill and
+    /// the secondary text colour, at half opacity.
+    static Look disabledLook(const QColor& primary, const QColor& secondary);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// The whole capsule answers, whatever margins the widget style keeps for its own buttons.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
     QColor tint_;
     bool prominent_;
+    Role role_;
+    QString symbol_;
 };
 
 /// A round button with a symbol: a 26 × 26 circle, faint while hovered,

@@ -33,8 +33,15 @@ QSize PillLabel::sizeHint() const {
                  static_cast<int>(std::ceil(lineHeight(pillLabelFont()) + 8)));
 }
 
+void PillLabel::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void PillLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setOpacity(opacity_);
     fillCapsule(painter, QRectF(rect()), scaledAlpha(tint_, 0.15));
     drawText(painter, QRectF(rect()), pillLabelFont(), tint_, text_);
 }

@@ -16,6 +16,9 @@ public:
 
     void set(const QString& text, const QColor& tint);
     QString text() const { return text_; }
+    /// Draws the whole label at `opacity` (a disabled button's label is faint).
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
     QSize sizeHint() const override;
 
 protected:
@@ -24,6 +27,7 @@ protected:
 private:
     QString text_;
     QColor tint_;
+    double opacity_ = 1.0;
 };
 
 }  // namespace halvex

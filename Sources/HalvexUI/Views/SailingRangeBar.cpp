@@ -93,6 +93,9 @@ void SailingRangeBar::accessibilityDecrement() {
 void SailingRangeBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Dimmed by its own painting, not by an effect: the popover's sliding columns
+    // fade by an effect, and effects must not nest.
+    painter.setOpacity(disabledOpacity(isEnabled()));
     const Appearance appearance = appearanceOf(*this);
     const QColor primary = primaryColor(appearance);
     const TrackMath track{static_cast<double>(width()), barHeight / 2};

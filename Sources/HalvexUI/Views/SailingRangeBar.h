@@ -16,6 +16,8 @@ class SailingRangeBar final : public QWidget, public Adjustable {
     Q_OBJECT
 
 public:
+    /// The bar's opacity: whole when it can be dragged, half when it cannot.
+    static double disabledOpacity(bool enabled) { return enabled ? 1.0 : 0.5; }
     struct State {
         int lower = 75;
         int upper = 80;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "HalvexUI/Settings/SettingsView.h"
+#include "HalvexUI/Windows/CloseKeys.h"
 
 namespace halvex {
 
@@ -16,6 +17,7 @@ SettingsWindow::SettingsWindow(AppModel& model, NotificationCenter& notification
     layout->addWidget(view_);
     setMinimumSize(SettingsView::minimumWidth, SettingsView::minimumHeight);
     resize(width, height);
+    addCloseKeys(*this);
     // Centred on the screen it opens on.
     if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }

@@ -5,6 +5,8 @@
 
 #include "Halvex/Model/AppModel.h"
 #include "HalvexUI/Onboarding/OnboardingView.h"
+#include "HalvexUI/Onboarding/SetupView.h"
+#include "HalvexUI/Windows/CloseKeys.h"
 
 namespace halvex {
 
@@ -18,6 +20,13 @@ SetupWindow::SetupWindow(AppModel& model, std::function<void()> onFinish, std::f
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(onboarding_);
     resize(width, height);
+    // On the checklist Escape is "Finish Later", and nothing while "Done" stands there.
+    addCloseKeys(*this, [this] {
+        if (SetupView* setup = onboarding_->setup())
+            setup->cancel();
+        else
+            close();
+    });
     if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }
 

@@ -50,9 +50,19 @@ void QtAlertPresenter::present(const Alert& alert, Completion completion) {
     box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromStdString(alert.message));
     box->setInformativeText(QString::fromStdString(alert.informativeText));
+    if (!look_.icon.isNull()) box->setIconPixmap(look_.icon);
     auto buttons = std::make_shared<std::vector<QAbstractButton*>>();
-    for (const auto& title : alert.buttons) {
-        buttons->push_back(box->addButton(literalTitle(title), QMessageBox::AcceptRole));
+    std::vector<std::string> titles = alert.buttons;
+    if (titles.empty() && look_.button) titles.emplace_back("OK");
+    for (const std::string& title : titles) {
+        if (look_.button) {
+            // The application's buttons draw their title as it is, with no shortcut marks.
+            QPushButton* button = look_.button(QString::fromStdString(title), buttons->empty());
+            box->addButton(button, QMessageBox::AcceptRole);
+            buttons->push_back(button);
+        } else {
+            buttons->push_back(box->addButton(literalTitle(title), QMessageBox::AcceptRole));
+        }
     }
     if (buttons->empty()) buttons->push_back(box->addButton(QMessageBox::Ok));
     box->setDefaultButton(qobject_cast<QPushButton*>(buttons->front()));
@@ -64,6 +74,12 @@ void QtAlertPresenter::present(const Alert& alert, Completion completion) {
         box->setCheckBox(checkBox);
     }
     makeLabelsPlain(*box);
+    // The message is the alert's title and reads as one.
+    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+    }
 
     boxes_.emplace_back(box);
     QObject::connect(box, &QDialog::finished, box, [this, box, buttons, checkBox, completion] {

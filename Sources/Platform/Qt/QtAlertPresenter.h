@@ -1,20 +1,33 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
+#include <QString>
+#include <functional>
 #include <vector>
 
 #include "Platform/Desktop/AlertPresenter.h"
 
 class QMessageBox;
+class QPushButton;
 
 namespace halvex {
 
 /// Alerts as application-modal message boxes that do not run an event loop of their
 /// own. Every label, button and check box shows its text as plain text, links inert.
-/// Boxes still open when the presenter goes are closed without an answer.
+/// Boxes still open when the presenter goes are closed without an answer. The title
+/// is bold; the application gives the icon and the buttons their look.
 class QtAlertPresenter final : public AlertPresenter {
 public:
-    QtAlertPresenter() = default;
+    struct Look {
+        /// Makes the button with `title`; `primary` for the first one, the default.
+        /// None: the widget style's own push buttons.
+        std::function<QPushButton*(const QString& title, bool primary)> button;
+        /// The application's icon beside the texts; none shows no icon.
+        QPixmap icon;
+    };
+
+    explicit QtAlertPresenter(Look look = {}) : look_(std::move(look)) {}
     ~QtAlertPresenter() override;
     QtAlertPresenter(const QtAlertPresenter&) = delete;
     QtAlertPresenter& operator=(const QtAlertPresenter&) = delete;
@@ -26,6 +39,7 @@ public:
     std::vector<QMessageBox*> openBoxes() const;
 
 private:
+    Look look_;
     std::vector<QPointer<QMessageBox>> boxes_;
 };
 
