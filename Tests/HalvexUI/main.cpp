@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "StrayWindowWatch.h"
 
 int main(int argc, char** argv) {
     // Headless unless the caller chose a platform: test discovery runs this too.
@@ -10,5 +11,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     halvex::SystemFont::useAsApplicationFont();
+    halvex::test::StrayWindowWatch strayWindows;
+    application.installEventFilter(&strayWindows);
     return RUN_ALL_TESTS();
 }
