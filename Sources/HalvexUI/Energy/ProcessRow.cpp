@@ -44,10 +44,11 @@ void ProcessRow::setInput(Input input) {
     const bool wasExpanded = input_.expanded;
     input_ = std::move(input);
     // Opening a limited row opens its editor; the first showing is not an opening.
+    // A refusal told in the row is over once it opens or closes.
     if (hasInput_ && input_.expanded != wasExpanded) {
         editing_ = input_.expanded && input_.limit.has_value() && input_.sort != ProcessSort::memory;
+        refusal_.clear();
     }
-    if (hasInput_ && input_.expanded != wasExpanded) refusal_.clear();
     hasInput_ = true;
     expansion_->setOpen(input_.expanded);
     refresh();

@@ -38,32 +38,40 @@ DesktopUnderTest*& DesktopUnderTest::current() {
 }
 
 DesktopUnderTest::DesktopUnderTest() {
-    if (display_.name().empty()) {
-        missing_ = "no Xvfb to run here (scripts/deps.sh installs it)";
-        return;
-    }
     try {
+        SpawnedProcess::findProgram("Xvfb");
         SpawnedProcess::findProgram("trayer");
     } catch (const std::runtime_error&) {
-        missing_ = "no trayer to give the display a tray (scripts/deps.sh installs it)";
+        missing_ = "no Xvfb or no trayer to run here (scripts/deps.sh installs them)";
         return;
     }
+    // A server that dies on a loaded machine (its keymap compiler failing) is started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        tray_.reset();
+        display_.reset();
+        missing_ = start();
+        if (missing_.empty()) return;
+    }
+}
+
+std::string DesktopUnderTest::start() {
+    display_.emplace();
+    if (display_->name().empty()) return "Xvfb did not start";
     // The tray the run script gives its virtual display.
     SpawnedProcess::Options options;
-    options.environment = {"DISPLAY=" + display_.name()};
+    options.environment = {"DISPLAY=" + display_->name()};
     tray_.emplace("trayer",
                   std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
                                            "request", "--height", "24", "--SetDockType", "true", "--expand",
                                            "true", "--transparent", "false", "--tint", "0x303030"},
                   options);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!trayOwned(display_.name())) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            missing_ = "trayer never took the tray of the display";
-            return;
-        }
+    while (!trayOwned(display_->name())) {
+        if (std::chrono::steady_clock::now() > deadline || tray_->waitUntilExited(0))
+            return "trayer never took the tray of the display";
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return {};
 }
 
 }  // namespace halvex::test

@@ -17,13 +17,16 @@ public:
 
     /// Why the desktop is missing; empty while it runs.
     const std::string& missing() const { return missing_; }
-    const std::string& display() const { return display_.name(); }
+    const std::string& display() const { return display_->name(); }
 
     /// The desktop of this run (set by main()).
     static DesktopUnderTest*& current();
 
 private:
-    PrivateDisplay display_;
+    /// One attempt at both; the reason it failed, or empty.
+    std::string start();
+
+    std::optional<PrivateDisplay> display_;
     std::optional<SpawnedProcess> tray_;
     std::string missing_;
 };

@@ -135,12 +135,12 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         do {
             pump(rig, 0.1);
-            if (!popover.isShown()) {
-                why = "the popover closed";
-                return false;
-            }
             if (!shown.strays.empty()) {
                 why = "a " + shown.strays.front() + " showed as a window of its own";
+                return false;
+            }
+            if (!popover.isShown()) {
+                why = "the popover closed";
                 return false;
             }
             const auto windows = mappedWindowsOfThisProcess(DesktopUnderTest::current()->display());
