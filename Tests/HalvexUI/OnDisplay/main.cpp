@@ -8,6 +8,12 @@
 #include "DesktopUnderTest.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 
+// Qt's X platform asks the session bus about the tray even without one; the bus library
+// keeps a buffer of that for the life of the process, which the leak check must not count.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 // The tests of this program need a real X server with a tray, where a popup closes
 // as it does on a desktop; they bring it up before the application connects.
 int main(int argc, char** argv) {
