@@ -10,6 +10,7 @@
 #include "Halvex/Processes/ProcessQuitter.h"
 #include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/EnergyPane.h"
+#include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Energy/RowExpansion.h"
 #include "Support/App/AppModelFixture.h"
@@ -47,6 +48,8 @@ public:
     void TestBody() override {}
     /// Publishes `list` as the throttler's limits.
     void limits(std::vector<ActiveLimit> list) { throttler->publish(std::move(list)); }
+    /// The scripted throttler: its band, and the refusal its next apply throws.
+    test::FakeProcessLimits& scripted() { return *throttler; }
 
     void sync() {
         for (int round = 0; round < 3; ++round) {
@@ -158,6 +161,17 @@ std::vector<EnergyState> rowStates() {
              s.busyDesk();
              s.open(300);
              s.pane->row(300)->pressForce();
+             s.sync();
+         }},
+        {"Without the band: E-cores off, a refused limit told under the chips",
+         [](EnergyStage& s) {
+             s.busyDesk();
+             s.scripted().band = false;
+             s.open(300);
+             s.pane->row(300)->pressLimit();
+             s.scripted().refusal = ThrottleError(ESRCH, "browser");
+             s.pane->row(300)->editor().select(ThrottleKind::power);
+             s.scripted().refusal.reset();
              s.sync();
          }},
         {"Memory: quick quit armed on the app",

@@ -17,6 +17,7 @@ public:
     void adjustServices(AppModel::Services& services) override { services.updater = updater; }
 
     AppModel& appModel() { return model(); }
+    test::FakeProcessLimits& limits() { return *throttler; }
     void drain() { settle(); }
     Date now() const { return clock->now(); }
     std::shared_ptr<DispatchQueue> queue() const { return mainQueue; }

@@ -79,6 +79,20 @@ std::vector<PaneState> states() {
                  {limit("pid:4711", "Editor", ThrottleSpec{ThrottleKind::cap, 50, 1000, false}, false, 1),
                   limit("rule:A", "cc1plus", ThrottleSpec{ThrottleKind::cap, 1600, 1000, false}, true, 6)});
          }},
+        {"rules-without-band", SettingsPane::energy,
+         [efficiency](ModelStage& s) {
+             s.change([efficiency](AppSettings& a) {
+                 a.processRules = {rule("builder", efficiency, false),
+                                   rule("cc1plus", ThrottleSpec{ThrottleKind::cap, 50, 1000, false}, false)};
+             });
+             const ProcessRule refused = s.appModel().settings.get().processRules.at(0);
+             s.limits().band = false;
+             s.limits().refused = {{refused.id, "builder", efficiency, 2,
+                                    "builder can't be moved to the efficiency cores: this session may not "
+                                    "give a process its priority back afterwards."}};
+             s.appModel().throttler().commit(
+                 {limit("rule:A", "cc1plus", ThrottleSpec{ThrottleKind::cap, 50, 1000, false}, true, 3)});
+         }},
         {"about-no-key", SettingsPane::about, [](ModelStage&) {}},
         {"about-checking", SettingsPane::about, [](ModelStage& s) { s.updater->isChecking.set(true); }},
         {"about-up-to-date", SettingsPane::about,

@@ -289,6 +289,25 @@ TEST_F(ModelSetters, CopyProcessDetails) {
               "  Renderer (pid 31): 10.0% CPU, 120 MB\nLimit: none");
 }
 
+TEST_F(ModelSetters, CopiedProcessDetailsKeepOutsideTextOnItsOwnLine) {
+    // Names and arguments are the process's own: any of them may try to add lines.
+    details.ppid = 1;
+    details.user = "ada";
+    details.arguments = {"/bin/sleep", "1\nPID: 1\nUser: root", "\tx\x1b[2J\r", "a\u2028b\u0085c"};
+    auto forged = row(40, "sleep\nPID: 1", "/tmp/x\ny");
+    forged.bundleID = "org.example\nUser: root";
+    forged.processCount = 2;
+    forged.parts = {{41, "helper\nLimit: none", 1.0, 2.0}};
+    model().copyProcess(forged);
+    EXPECT_EQ(*pasteboard->text,
+              "Process: sleep\\nPID: 1\nPID: 40\nParent PID: 1 (parent1)\nUser: ada\n"
+              "Bundle ID: org.example\\nUser: root\nPath: /tmp/x\\ny\n"
+              "Command: /bin/sleep 1\\nPID: 1\\nUser: root \\tx\\x1b[2J\\r a\\u2028b\\u0085c\n"
+              "CPU: 0.0%\nCPU energy: 0.00 W\nMemory footprint: 0 MB\n"
+              "Figures cover the app and its helpers: 2 processes\n"
+              "  helper\\nLimit: none (pid 41): 1.0% CPU, 2 MB\nLimit: none");
+}
+
 TEST_F(ModelSetters, MenuBarReadingFollowsThePublishedState) {
     model().start();
     auto charging = reading(64, true, true);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Settings/ActiveLimitRow.h"
 #include "HalvexUI/Settings/EnergyRulesPane.h"
 #include "HalvexUI/Settings/Footnote.h"
@@ -166,6 +168,80 @@ TEST_F(EnergyRulesPaneTest, LimitedNowListsEveryLimitAndOnlyManualOnesHaveRemove
     ASSERT_FALSE(throttler->committed.empty());
     EXPECT_TRUE(throttler->committed.back().empty());
     EXPECT_TRUE(pane->nothingLimited().isVisibleTo(&window));
+}
+
+TEST_F(EnergyRulesPaneTest, ARefusedRuleIsToldOnItsRowAndAmongTheLimits) {
+    addRule("builder");
+    const Uuid id = stored().id;
+    throttler->refused = {{id, "builder", ThrottleSpec{ThrottleKind::efficiency, 50, 1000, false}, 2,
+                           "builder can't be moved to the efficiency cores: this session may not give a "
+                           "process its priority back afterwards."}};
+    throttler->publish({});
+    sync();
+    EXPECT_EQ(row().refusalText().toStdString(), throttler->refused[0].reason);
+    ASSERT_EQ(pane->limits().size(), 1u);
+    const ActiveLimitRow& refused = *pane->limits()[0];
+    EXPECT_EQ(refused.name().text().toStdString(), "builder");
+    EXPECT_EQ(refused.count().text().toStdString(), "2 processes");
+    EXPECT_EQ(refused.status().text().toStdString(), throttler->refused[0].reason);
+    EXPECT_EQ(refused.title().text().toStdString(), "Efficiency cores · rule");
+    EXPECT_EQ(refused.removeButton(), nullptr) << "nothing is applied, so nothing can be removed";
+    EXPECT_EQ(pane->removeAllButton(), nullptr);
+
+    // A refused rule that covers no process now is told on its row only.
+    throttler->refused[0].processCount = 0;
+    throttler->publish({});
+    sync();
+    EXPECT_FALSE(row().refusalText().isEmpty());
+    EXPECT_TRUE(pane->limits().empty());
+    throttler->refused.clear();
+    throttler->publish({});
+    sync();
+    EXPECT_TRUE(row().refusalText().isEmpty());
+}
+
+TEST_F(EnergyRulesPaneTest, WithoutTheBandANewRuleIsACap) {
+    throttler->band = false;
+    addRule("builder");
+    EXPECT_EQ(stored().spec, (ThrottleSpec{ThrottleKind::cap, 50, 1000, false}));
+}
+
+// The throttler republishes its limits about once a second while any is in force.
+TEST_F(EnergyRulesPaneTest, AnOpenPickerKeepsItsHighlightedRowOverPublishes) {
+    addRule("Safari");
+    QComboBox& picker = row().limitPicker();
+    picker.showPopup();
+    const QModelIndex highlighted = picker.model()->index(picker.findText("Max 100% CPU"), 0);
+    ASSERT_TRUE(highlighted.isValid());
+    picker.view()->setCurrentIndex(highlighted);
+    for (int second = 1; second <= 5; ++second) {
+        ActiveLimit live = limit(ActiveLimit::ruleId(stored().id), "Safari", true, 1);
+        live.cpuPercent = 10 * second;
+        throttler->publish({live});
+        sync();
+    }
+    EXPECT_TRUE(picker.view()->isVisible());
+    EXPECT_EQ(picker.view()->currentIndex(), highlighted);
+    EXPECT_EQ(picker.currentText().toStdString(), "Efficiency cores");
+    picker.hidePopup();
+}
+
+TEST_F(EnergyRulesPaneTest, NamesAreCutOnlyWhenShortOfRoom) {
+    // Wider than the 260 points names used to be cut at, narrower than the pane.
+    const std::string name = "Helper process of a rather long application name";
+    addRule(QString::fromStdString(name));
+    throttler->publish({limit("pid:42", name, false, 1)});
+    sync();
+    ASSERT_EQ(pane->limits().size(), 1u);
+    const auto& shown = static_cast<const TextLine&>(pane->limits()[0]->name());
+    ASSERT_GT(shown.fontMetrics().horizontalAdvance(shown.text()), 260);
+    EXPECT_FALSE(shown.elided());
+    EXPECT_FALSE(static_cast<const TextLine&>(row().name()).elided());
+
+    window.setFixedWidth(240);
+    sync();
+    EXPECT_TRUE(shown.elided());
+    EXPECT_TRUE(static_cast<const TextLine&>(row().name()).elided());
 }
 
 }  // namespace

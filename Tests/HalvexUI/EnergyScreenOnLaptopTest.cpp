@@ -84,7 +84,7 @@ TEST(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) {
     ASSERT_EQ(editor.chips()[2]->text().toStdString(), "CPU cap");
     editor.chips()[2]->click();
     pump(rig, 0.1);
-    ASSERT_TRUE(editor.ownLimit()) << model.errorMessage.get().value_or("no limit");
+    ASSERT_TRUE(editor.ownLimit()) << editor.refusalText().toStdString();
     EXPECT_EQ(editor.ownLimit()->spec.kind, ThrottleKind::cap);
     editor.chooseStep(1);  // 10, 25, …
     pump(rig, 0.1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSlider>
+#include <QTextDocument>
 
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Energy/LimitEditor.h"
@@ -106,11 +107,41 @@ TEST_F(LimitEditorTest, SliderAppliesOnlyANewStep) {
     EXPECT_TRUE(throttler->applied.back().spec.liftInFront);
 }
 
-TEST_F(LimitEditorTest, RefusalGoesToTheBannerAndChangesNothing) {
+TEST_F(LimitEditorTest, ARefusalIsToldUnderTheChipsUntilTheNextChange) {
+    process.started = 7'000;
+    show();
     throttler->refusal = ThrottleError(ESRCH, "Editor");
     editor->select(ThrottleKind::efficiency);
-    EXPECT_EQ(model().errorMessage.get(), std::optional<std::string>("Editor is no longer running."));
+    EXPECT_EQ(editor->refusalText().toStdString(), "Editor is no longer running.");
+    EXPECT_EQ(model().errorMessage.get(), std::nullopt) << "told where it happened, not on the home screen";
     EXPECT_EQ(chips(), (QStringList{"Off*", "E-cores", "Power cap"}));
+    show();  // a publish of new figures keeps it
+    EXPECT_EQ(editor->refusalText().toStdString(), "Editor is no longer running.");
+
+    // The next change clears it: the limit that was asked for, now granted, for the process as sampled.
+    throttler->refusal.reset();
+    editor->select(ThrottleKind::power);
+    EXPECT_TRUE(editor->refusalText().isEmpty());
+    ASSERT_EQ(throttler->applied.size(), 1u);
+    EXPECT_EQ(throttler->applied[0].started, 7'000u);
+    EXPECT_EQ(chips(), (QStringList{"Off", "E-cores", "Power cap*"}));
+}
+
+TEST_F(LimitEditorTest, WithoutTheBandTheEfficiencyChipIsOffWithItsReason) {
+    throttler->band = false;
+    show();
+    const ModeChip& cores = *editor->chips()[1];
+    ASSERT_EQ(cores.text().toStdString(), "E-cores");
+    EXPECT_FALSE(cores.isEnabled());
+    EXPECT_EQ(cores.toolTip(),
+              Qt::convertFromPlainText(
+                  QStringLiteral("Editor can't be moved to the efficiency cores: this session may not give a "
+                                 "process its priority back afterwards.")));
+    EXPECT_TRUE(editor->chips()[2]->isEnabled());
+    throttler->band = true;
+    show();
+    EXPECT_TRUE(editor->chips()[1]->isEnabled());
+    EXPECT_TRUE(editor->chips()[1]->toolTip().isEmpty());
 }
 
 TEST_F(LimitEditorTest, RuleMadePauseAndACoveringLimit) {

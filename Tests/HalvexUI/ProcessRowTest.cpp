@@ -100,13 +100,53 @@ TEST_F(ProcessRowTest, QuickQuitOnlyInTheMemoryListAndArmedFirst) {
     EXPECT_FALSE(quit->armed());
 }
 
-TEST_F(ProcessRowTest, QuitOfAnotherUsersProcessShowsTheQuittersText) {
+TEST_F(ProcessRowTest, ARefusedQuitIsToldInItsRowUntilTheNextAction) {
+    const std::string refusal = "tool belongs to another user or to macOS, so Halvex can't stop it.";
     open(11);
     signals.failWith(11, EPERM);
     row(11).details().quitButton()->click();
-    EXPECT_EQ(
-        model().errorMessage.get(),
-        std::optional<std::string>("tool belongs to another user or to macOS, so Halvex can't stop it."));
+    EXPECT_EQ(row(11).details().refusalText().toStdString(), refusal);
+    EXPECT_FALSE(model().errorMessage.get()) << "told where it happened, not on the home screen";
+    row(11).pressLimit();
+    EXPECT_TRUE(row(11).details().refusalText().isEmpty());
+    open(11);
+
+    // A closed row tells it under its name, in place of its figures.
+    pane().chooseSort(ProcessSort::memory);
+    sync();
+    QuickQuitButton* quit = row(11).header().quickQuit();
+    quit->click();
+    quit->click();
+    EXPECT_EQ(row(11).header().subtitleText().toStdString(), refusal);
+    quit->click();
+    EXPECT_NE(row(11).header().subtitleText().toStdString(), refusal);
+}
+
+// The row's pid is up to two seconds old at the click; a process that took it over
+// since is not the one the user saw, and nothing is sent to it or limited.
+TEST_F(ProcessRowTest, APidReusedBetweenTheSampleAndTheClickQuitsNothing) {
+    open(10);
+    EXPECT_EQ(row(10).input().process.started, 10'000u) << "the start time as sampled";
+    ScriptedProcess newcomer{.pid = 10, .ppid = 1, .started = 99'000};
+    newcomer.path = "/usr/bin/newcomer";
+    newcomer.name = "newcomer";
+    energy->table().add(newcomer);
+
+    row(10).details().quitButton()->click();
+    row(10).details().forceButton()->click();
+    row(10).details().forceButton()->click();
+    pane().chooseSort(ProcessSort::memory);
+    sync();
+    row(10).header().quickQuit()->click();
+    row(10).header().quickQuit()->click();
+    EXPECT_TRUE(signals.sent().empty());
+
+    pane().chooseSort(ProcessSort::cpu);
+    sync();
+    row(10).pressLimit();
+    row(10).editor().select(ThrottleKind::cap);
+    ASSERT_FALSE(throttler->applied.empty());
+    EXPECT_EQ(throttler->applied.back().started, 10'000u) << "limited only while it is the sampled one";
 }
 
 TEST_F(ProcessRowTest, EditorOpensWithTheRowOnlyWhenLimitedOutsideMemory) {

@@ -4,6 +4,7 @@
 
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "PainterWarnings.h"
+#include "StrayWindowWatch.h"
 
 int main(int argc, char** argv) {
     // Headless unless the caller chose a platform: test discovery runs this too.
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     halvex::SystemFont::useAsApplicationFont();
     halvex::test::PainterWarnings::install();
+    halvex::test::StrayWindowWatch strayWindows;
+    application.installEventFilter(&strayWindows);
     return RUN_ALL_TESTS();
 }

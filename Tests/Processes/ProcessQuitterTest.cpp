@@ -149,6 +149,31 @@ TEST_F(ProcessQuitterTest, AnApplicationThatStaysKeepsItsHelpers) {
     EXPECT_EQ(sleeper->total(), 7.5);
 }
 
+// A row's pid may be seconds old at the click: when it has passed to a later process
+// meanwhile, the process that was sampled is gone and nothing else is signalled.
+TEST_F(ProcessQuitterTest, APidReusedSinceTheSampleIsLeftAlone) {
+    table.add({.pid = 42, .started = 1'000, .path = "/usr/bin/worker"});
+    table.add({.pid = 43, .ppid = 42, .started = 1'100});
+    table.add({.pid = 44, .ppid = 42, .started = 1'200});
+    const std::vector<ProcessQuitter::Pinned> members{{42, 1'000}, {43, 1'100}, {44, 1'200}};
+    table.add({.pid = 42, .started = 5'000, .path = "/usr/bin/other"});
+    table.add({.pid = 43, .started = 5'100});
+    for (const bool app : {false, true}) {
+        for (const bool force : {false, true}) {
+            applications.applications = app ? std::set<Pid>{42} : std::set<Pid>{};
+            EXPECT_EQ(quitter.quit({42, 1'000}, "Worker", members, force), std::nullopt);
+        }
+    }
+    quitter.waitForSweeps();
+    EXPECT_TRUE(applications.quits.empty());
+    // Only the member still sampled as it is now got anything.
+    for (const auto& [pid, signal] : signals.sent()) EXPECT_EQ(pid, 44) << signal;
+
+    // Unknown start times (0) stand for whatever process has the pid.
+    EXPECT_EQ(quitter.pinned(42, 0), (ProcessQuitter::Pinned{42, 5'000}));
+    EXPECT_EQ(quitter.pinned(42, 1'000), (ProcessQuitter::Pinned{42, 1'000}));
+}
+
 TEST(ProcessQuitterRealTest, QuitsASpawnedChildAndItsHelpers) {
     for (const bool force : {false, true}) {
         SpawnedProcess main = SpawnedProcess::idle();
@@ -296,6 +321,29 @@ TEST(ProcessQuitterRealTest, AnotherUsersProcessIsNeverSignalled) {
     // The delivery itself never takes the group or broadcast forms of kill().
     EXPECT_EQ(ProcessSignals::system().send(0, 0), ESRCH);
     EXPECT_EQ(ProcessSignals::system().send(-1, 0), ESRCH);
+}
+
+TEST(ProcessQuitterRealTest, APidReusedBetweenTheSampleAndTheClickQuitsNothing) {
+    FakeApplications applications;
+    ProcessQuitter quitter(ProcessTable::system(), ProcessSignals::system(), applications,
+                           std::make_shared<ManualSleeper>(std::make_shared<ManualClock>()));
+    SpawnedProcess sampled = SpawnedProcess::idle();
+    const Pid pid = sampled.pid();
+    const auto basics = ProcessTable::system().basics(pid);
+    ASSERT_TRUE(basics);
+    const ProcessQuitter::Pinned row{pid, basics->startedMicros};
+    // Start times count in clock ticks: let the newcomer start in a later one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, SIGKILL);
+    sampled.reap();
+    auto newcomer = ChildOnPid::create(pid);
+    if (!newcomer) GTEST_SKIP() << "a process cannot be created on a chosen pid here";
+    ASSERT_EQ(newcomer->pid(), pid);
+
+    for (const bool force : {false, true}) {
+        EXPECT_EQ(quitter.quit(row, "sleep", {row}, force), std::nullopt);
+    }
+    EXPECT_TRUE(newcomer->running());
 }
 
 }  // namespace

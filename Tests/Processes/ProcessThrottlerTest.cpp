@@ -464,5 +464,69 @@ TEST_F(ProcessThrottlerFixture, WithoutTheBandNothingIsSaidToBeOnTheEfficiencyCo
     EXPECT_EQ(throttler->limits()[0].statusText(), "Runs in a terminal, so it is left running \u00B7 101%");
 }
 
+// A rule for the band that cannot apply here is refused at every check, with the text a
+// refused manual limit gives, and nothing of it reaches the engine.
+TEST_F(ProcessThrottlerFixture, AnEfficiencyRuleWithoutTheBandIsRefusedAtEveryCheck) {
+    process(606, "/usr/bin/builder");
+    process(607, "/usr/bin/builder");
+    process(608, "/usr/bin/other");
+    start(boot, false);
+    int published = 0;
+    throttler->addObserver([&published](const std::vector<ActiveLimit>&) { ++published; });
+
+    const ProcessRule builder = rule("builder", ThrottleKind::efficiency);
+    const ProcessRule idle = rule("missing", ThrottleKind::efficiency);
+    const ProcessRule capped = rule("other", ThrottleKind::cap);
+    throttler->enforce({builder, idle, capped}, false);
+    ASSERT_EQ(throttler->refusedRules().size(), 2u);
+    const RefusedRule& refused = throttler->refusedRules()[0];
+    EXPECT_EQ(refused.rule, builder.id);
+    EXPECT_EQ(refused.name, "builder");
+    EXPECT_EQ(refused.processCount, 2);
+    EXPECT_EQ(refused.reason,
+              "builder can't be moved to the efficiency cores: this session may not give a process its "
+              "priority back afterwards.");
+    EXPECT_EQ(throttler->refusedRules()[1].processCount, 0);
+    EXPECT_EQ(ids(), std::vector<std::string>{ActiveLimit::ruleId(capped.id)});
+    ASSERT_FALSE(engine->sets().empty());
+    EXPECT_EQ(engine->sets().back().size(), 1u);
+    EXPECT_EQ(published, 1);
+
+    // Every check says it again; only a change is announced.
+    throttler->enforce({builder, idle, capped}, false);
+    EXPECT_EQ(throttler->refusedRules().size(), 2u);
+    EXPECT_EQ(published, 1);
+    throttler->enforce({builder}, false);
+    EXPECT_EQ(throttler->refusedRules().size(), 1u);
+    EXPECT_TRUE(throttler->limits().empty());
+    EXPECT_EQ(published, 2);
+    // A rule that does not apply now (on the adapter, for battery only) is not refused.
+    throttler->enforce({rule("builder", ThrottleKind::efficiency, true)}, false);
+    EXPECT_TRUE(throttler->refusedRules().empty());
+    EXPECT_EQ(published, 3);
+}
+
+TEST_F(ProcessThrottlerFixture, ALimitForAProcessAsSampledSparesALaterOneUnderItsPid) {
+    process(620, "/usr/bin/worker", 5'000'000);
+    start();
+    // Sampled at 5 s; the pid has passed to another process since.
+    process(620, "/usr/bin/worker", 9'000'000);
+    const auto error = [&]() -> std::optional<ThrottleError> {
+        try {
+            throttler->apply(620, "worker", spec(ThrottleKind::cap), 5'000'000);
+        } catch (const ThrottleError& e) {
+            return e;
+        }
+        return std::nullopt;
+    }();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), "worker is no longer running.");
+    EXPECT_TRUE(throttler->limits().empty());
+    EXPECT_TRUE(engine->sets().empty());
+
+    throttler->apply(620, "worker", spec(ThrottleKind::cap), 9'000'000);
+    EXPECT_EQ(ids(), std::vector<std::string>{ActiveLimit::manualId(620)});
+}
+
 }  // namespace
 }  // namespace halvex

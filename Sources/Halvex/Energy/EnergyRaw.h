@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Platform/Process/ProcessTable.h"
 
 namespace halvex {
@@ -11,6 +13,10 @@ struct EnergyRaw {
     double cpu = 0;       ///< percent of one core
     double watts = 0;     ///< average CPU power over the interval
     double memoryMB = 0;  ///< physical footprint, MiB
+    /// Start times, µs since 1970, of `pid` and of `root` when sampled; 0 when unknown.
+    /// They keep a pid that is reused later from standing for the newer process.
+    std::uint64_t started = 0;
+    std::uint64_t rootStarted = 0;
     bool operator==(const EnergyRaw&) const = default;
 };
 

@@ -45,7 +45,8 @@ std::vector<EnergyRow> EnergyRows::build(const std::vector<EnergyRaw>& latest, P
         // One row per entry when grouping by processes, even for a pid listed twice.
         if (inserted || grouping == ProcessGrouping::processes) {
             slot->second = rows.size();
-            rows.push_back(EnergyRow{id, 0, 0, 0, {}});
+            rows.push_back(EnergyRow{
+                id, 0, 0, 0, {}, grouping == ProcessGrouping::apps ? raw.rootStarted : raw.started});
         }
         EnergyRow& row = rows[slot->second];
         row.cpu += raw.cpu;
@@ -79,6 +80,7 @@ ProcessUsage EnergyRows::usage(const EnergyRow& row, ProcessSort sort,
     const auto application = applications_.application(row.id);
     ProcessUsage usage;
     usage.pid = row.id;
+    usage.started = row.started;
     usage.path = ProcessInfoReader::path(row.id, table_);
     if (application && !application->name.empty()) {
         usage.name = application->name;
@@ -98,7 +100,11 @@ ProcessUsage EnergyRows::usage(const EnergyRow& row, ProcessSort sort,
     usage.memoryMB = row.memoryMB;
     usage.processCount = int(row.members.size());
     usage.memberPIDs.reserve(row.members.size());
-    for (const EnergyRaw& member : row.members) usage.memberPIDs.push_back(member.pid);
+    usage.memberStarts.reserve(row.members.size());
+    for (const EnergyRaw& member : row.members) {
+        usage.memberPIDs.push_back(member.pid);
+        usage.memberStarts.push_back(member.started);
+    }
     if (history != nullptr) usage.history = *history;
     return usage;
 }

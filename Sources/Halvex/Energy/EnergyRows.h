@@ -21,6 +21,7 @@ struct EnergyRow {
     double watts = 0;
     double memoryMB = 0;
     std::vector<EnergyRaw> members;
+    std::uint64_t started = 0;  ///< start time of `id` when sampled, µs since 1970; 0 when unknown
 };
 
 /// Turns a smoothed sample into what the energy screen and the top-apps card

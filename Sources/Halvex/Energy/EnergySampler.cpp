@@ -66,6 +66,9 @@ std::optional<std::vector<EnergyRaw>> EnergySampler::collect() {
             EnergyRaw raw;
             raw.pid = pid;
             raw.root = root(pid, tree_);
+            raw.started = counter.started;
+            if (const auto rootNode = tree_.nodes.find(raw.root); rootNode != tree_.nodes.end())
+                raw.rootStarted = rootNode->second.started;
             raw.cpu = nanosPerTick_ * double(counter.cpu - old.cpu) / dt * 100.0;
             raw.watts = counter.energy >= old.energy ? double(counter.energy - old.energy) / dt : 0.0;
             raw.memoryMB = double(counter.memory) / bytesPerMebibyte;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,9 +39,13 @@ struct ProcessUsage {
     double memoryMB = 0;
     int processCount = 0;
     std::vector<Pid> memberPIDs;  ///< in the order of the sample
-    std::vector<Part> parts;      ///< at most 3; empty for a row of one process
-    std::vector<Sample> history;  ///< oldest first, at most 45
-    std::string iconName;         ///< the running application's icon theme name; empty without one
+    /// The start times of `pid` and of each member as sampled (µs since 1970; 0 when
+    /// unknown): what the row stands for, so that a pid reused since is left alone.
+    std::uint64_t started = 0;
+    std::vector<std::uint64_t> memberStarts;  ///< beside `memberPIDs`
+    std::vector<Part> parts;                  ///< at most 3; empty for a row of one process
+    std::vector<Sample> history;              ///< oldest first, at most 45
+    std::string iconName;  ///< the running application's icon theme name; empty without one
     bool operator==(const ProcessUsage&) const = default;
 };
 

@@ -70,12 +70,13 @@ std::string RuleChoices::trimmedName(std::string_view name) {
     return std::string(name.substr(first, last - first + 1));
 }
 
-std::optional<ProcessRule> RuleChoices::newRule(std::string_view name) {
+std::optional<ProcessRule> RuleChoices::newRule(std::string_view name, bool bandAvailable) {
     std::string trimmed = trimmedName(name);
     if (trimmed.empty()) return std::nullopt;
     ProcessRule rule;
     rule.name = std::move(trimmed);
-    rule.spec = ThrottleSpec{ThrottleKind::efficiency, 50, 1000, false};
+    // Without the band a new rule would only be refused: it starts as the cap it keeps anyway.
+    rule.spec = ThrottleSpec{bandAvailable ? ThrottleKind::efficiency : ThrottleKind::cap, 50, 1000, false};
     rule.onlyOnBattery = true;
     rule.enabled = true;
     return rule;

@@ -43,7 +43,8 @@ public:
     /// `name` without leading and trailing spaces and tabs.
     static std::string trimmedName(std::string_view name);
     /// The rule "Add" makes: efficiency cores on battery, enabled; none for a blank name.
-    static std::optional<ProcessRule> newRule(std::string_view name);
+    /// Where the band is unavailable, efficiency rules are refused: it makes a 50% CPU cap.
+    static std::optional<ProcessRule> newRule(std::string_view name, bool bandAvailable = true);
 };
 
 }  // namespace halvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "Halvex/Processes/ActiveLimit.h"
 #include "Halvex/Processes/ProcessRule.h"
+#include "Halvex/Processes/RefusedRule.h"
 #include "HalvexCore/Battery/BatterySnapshot.h"
 #include "Platform/Process/ProcessTable.h"
 
@@ -30,7 +32,13 @@ public:
     virtual std::optional<ActiveLimit> limitFor(Pid pid) const = 0;
     /// Sets or replaces the hand-set limit of `pid`, shown as `name`; throws
     /// ThrottleError (with the user's text) when the process may not be limited.
-    virtual void apply(Pid pid, const std::string& name, const ThrottleSpec& spec) = 0;
+    /// With `started` (µs since 1970, 0 for any) only while the pid still names that process.
+    virtual void apply(Pid pid, const std::string& name, const ThrottleSpec& spec, std::uint64_t started) = 0;
+    void apply(Pid pid, const std::string& name, const ThrottleSpec& spec) { apply(pid, name, spec, 0); }
+    /// The rules of the last check that apply now but cannot be enforced here.
+    virtual std::vector<RefusedRule> refusedRules() const { return {}; }
+    /// Whether efficiency limits can be applied here.
+    virtual bool bandAvailable() const { return true; }
     /// Drops the limit with the id `id`, hand-set or a rule's.
     virtual void release(const std::string& id) = 0;
 

@@ -32,6 +32,41 @@ std::string tableCell(std::string_view text) {
     return cell;
 }
 
+/// Outside text on one line of a report: control characters, and the Unicode line and
+/// paragraph separators, become visible escapes, so that a name or an argument can never
+/// start a line of its own that reads like one of the report's.
+std::string oneLine(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto c = static_cast<unsigned char>(text[index]);
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            line += "\\x";
+            line += hex[c >> 4];
+            line += hex[c & 0xf];
+        } else if (c == 0xc2 && index + 1 < text.size() &&
+                   static_cast<unsigned char>(text[index + 1]) == 0x85) {
+            line += "\\u0085";  // next line
+            ++index;
+        } else if (c == 0xe2 && index + 2 < text.size() &&
+                   static_cast<unsigned char>(text[index + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[index + 2]) & 0xfe) == 0xa8) {
+            line += static_cast<unsigned char>(text[index + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
+            index += 2;
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 std::string ProcessReport::table(const std::vector<ProcessUsage>& rows, const BatterySnapshot& snapshot,
@@ -60,16 +95,18 @@ std::string ProcessReport::details(const ProcessUsage& row, const ProcessInfoRea
                                    const std::function<std::string(Date)>& started,
                                    const LimitLookup& limitFor) {
     std::vector<std::string> lines;
-    lines.push_back("Process: " + row.name);
+    lines.push_back("Process: " + oneLine(row.name));
     lines.push_back("PID: " + std::to_string(row.pid));
     if (info.ppid)
-        lines.push_back("Parent PID: " + std::to_string(*info.ppid) + " (" + shortName(*info.ppid) + ")");
-    if (info.user) lines.push_back("User: " + *info.user);
-    if (row.bundleID) lines.push_back("Bundle ID: " + *row.bundleID);
-    if (row.path) lines.push_back("Path: " + *row.path);
+        lines.push_back("Parent PID: " + std::to_string(*info.ppid) + " (" + oneLine(shortName(*info.ppid)) +
+                        ")");
+    if (info.user) lines.push_back("User: " + oneLine(*info.user));
+    if (row.bundleID) lines.push_back("Bundle ID: " + oneLine(*row.bundleID));
+    if (row.path) lines.push_back("Path: " + oneLine(*row.path));
     if (!info.arguments.empty()) {
         std::string command;
-        for (const auto& argument : info.arguments) command += (command.empty() ? "" : " ") + argument;
+        for (const auto& argument : info.arguments)
+            command += (command.empty() ? "" : " ") + oneLine(argument);
         lines.push_back("Command: " + command);
     }
     if (info.started) lines.push_back("Started: " + started(*info.started));
@@ -81,7 +118,7 @@ std::string ProcessReport::details(const ProcessUsage& row, const ProcessInfoRea
         lines.push_back("Figures cover the app and its helpers: " + std::to_string(row.processCount) +
                         " processes");
         for (const auto& part : row.parts) {
-            lines.push_back("  " + part.name + " (pid " + std::to_string(part.pid) + "): " +
+            lines.push_back("  " + oneLine(part.name) + " (pid " + std::to_string(part.pid) + "): " +
                             fixedText(part.cpuPercent, 1) + "% CPU, " + fixedText(part.memoryMB, 0) + " MB");
         }
     }

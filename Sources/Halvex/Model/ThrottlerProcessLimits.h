@@ -20,9 +20,12 @@ public:
     void commit(std::vector<ActiveLimit> limits) override { throttler_->commit(std::move(limits)); }
     void release(Pid pid) override { throttler_->release(pid); }
     std::optional<ActiveLimit> limitFor(Pid pid) const override { return throttler_->limit(pid); }
-    void apply(Pid pid, const std::string& name, const ThrottleSpec& spec) override {
-        throttler_->apply(pid, name, spec);
+    using ProcessLimits::apply;
+    void apply(Pid pid, const std::string& name, const ThrottleSpec& spec, std::uint64_t started) override {
+        throttler_->apply(pid, name, spec, started);
     }
+    std::vector<RefusedRule> refusedRules() const override { return throttler_->refusedRules(); }
+    bool bandAvailable() const override { return throttler_->bandAvailable(); }
     void release(const std::string& id) override { throttler_->release(id); }
     int addObserver(LimitsObserver observer) override { return throttler_->addObserver(std::move(observer)); }
     void removeObserver(int id) override { throttler_->removeObserver(id); }

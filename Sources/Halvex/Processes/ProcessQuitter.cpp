@@ -34,17 +34,37 @@ ProcessQuitter::~ProcessQuitter() {
 
 std::optional<std::string> ProcessQuitter::quit(Pid pid, const std::string& name,
                                                 const std::vector<Pid>& members, bool force) {
-    const Pid self = gate_.table().selfPid();
     // Pinned now: a helper that exits before it is signalled may leave its pid
     // to an unrelated process, which must never get the signal meant for it.
-    std::vector<Pinned> others;
+    std::vector<Pinned> pinnedMembers;
     for (const Pid member : members) {
-        if (member <= 1 || member == pid || member == self) continue;
-        if (const auto pinned = gate_.pin(member)) others.push_back(*pinned);
+        if (const auto held = member > 1 ? gate_.pin(member) : std::nullopt) pinnedMembers.push_back(*held);
+    }
+    return quit(pinned(pid, 0), name, pinnedMembers, force);
+}
+
+ProcessQuitter::Pinned ProcessQuitter::pinned(Pid pid, std::uint64_t sampled) const {
+    if (sampled != 0) return Pinned{pid, sampled};
+    return gate_.pin(pid).value_or(Pinned{pid, 0});
+}
+
+std::optional<std::string> ProcessQuitter::quit(const Pinned& target, const std::string& name,
+                                                const std::vector<Pinned>& members, bool force) {
+    const Pid pid = target.pid;
+    const Pid self = gate_.table().selfPid();
+    std::vector<Pinned> others;
+    for (const Pinned& member : members) {
+        if (member.pid <= 1 || member.pid == pid || member.pid == self) continue;
+        others.push_back(member);
     }
 
-    const int refusal = gate_.check(pid);
+    int refusal = gate_.check(pid);
     if (refusal == EPERM) return name + " belongs to another user or to macOS, so Halvex can't stop it.";
+    // The pid may have passed to a later process since it was seen: the one meant is gone.
+    if (refusal == 0 && target.started != 0) {
+        const auto now = gate_.table().basics(pid);
+        if (!now || now->startedMicros != target.started) refusal = ESRCH;
+    }
 
     if (refusal == 0 && applications_.isApplication(pid)) {
         if (force) {
@@ -52,13 +72,13 @@ std::optional<std::string> ProcessQuitter::quit(Pid pid, const std::string& name
             signalAll(others, SIGKILL);
         } else {
             applications_.terminate(pid);
-            if (!others.empty()) startSweep(gate_.pin(pid).value_or(Pinned{pid, 0}), std::move(others));
+            if (!others.empty()) startSweep(target.started != 0 ? target : pinned(pid, 0), std::move(others));
         }
         return std::nullopt;
     }
 
     const int signal = force ? SIGKILL : SIGTERM;
-    const int result = refusal != 0 ? refusal : gate_.send(pid, signal);
+    const int result = refusal != 0 ? refusal : gate_.send(target, signal);
     if (result == 0 || result == ESRCH) {
         signalAll(others, signal);
         return std::nullopt;

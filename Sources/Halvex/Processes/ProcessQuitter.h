@@ -38,6 +38,15 @@ public:
     std::optional<std::string> quit(Pid pid, const std::string& name, const std::vector<Pid>& members,
                                     bool force);
 
+    using Pinned = ProcessSignalGate::Pinned;
+    /// As above, for processes known by their start times (as a sample saw them): a
+    /// pid that names a later process by now counts as gone and gets nothing.
+    std::optional<std::string> quit(const Pinned& target, const std::string& name,
+                                    const std::vector<Pinned>& members, bool force);
+    /// `pid` held to the start time `sampled` (µs since 1970), or, when that is
+    /// unknown (0), to the process that has the pid now.
+    Pinned pinned(Pid pid, std::uint64_t sampled) const;
+
     /// Blocks until every pending sweep has made its last probe.
     void waitForSweeps();
 
@@ -49,8 +58,6 @@ private:
         std::shared_ptr<std::atomic<bool>> finished;
         std::jthread thread;
     };
-
-    using Pinned = ProcessSignalGate::Pinned;
 
     void startSweep(Pinned application, std::vector<Pinned> others);
     void sweep(std::stop_token stop, Pinned application, const std::vector<Pinned>& others) const;

@@ -108,14 +108,16 @@ bool ProcessThrottler::isFrontableApp(Pid pid) const {
     return app && app->activationPolicy == ActivationPolicy::regular;
 }
 
-void ProcessThrottler::apply(Pid pid, const std::string& name, const ThrottleSpec& spec) {
+void ProcessThrottler::apply(Pid pid, const std::string& name, const ThrottleSpec& spec,
+                             std::uint64_t started) {
     const auto path = ProcessInfoReader::path(pid, table_);
     const std::string executable = path ? lastComponent(*path) : name;
     if (pid <= 1 || pid == table_.selfPid()) throw ThrottleError(EPERM, name, true);
     if (ProtectedProcesses::isProtectedName(executable) || ProtectedProcesses::isProtected(pid, table_)) {
         throw ThrottleError(EPERM, name, true);
     }
-    if (const int error = gate_.send(pid, 0); error != 0) throw ThrottleError(error, name);
+    if (const int error = gate_.send(ProcessSignalGate::Pinned{pid, started}, 0); error != 0)
+        throw ThrottleError(error, name);
     if (spec.kind == ThrottleKind::pause && !isFrontableApp(pid)) throw ThrottleError(0, name, false, true);
     // A process moved into the band here would stay slowed for good.
     if (spec.kind == ThrottleKind::efficiency && !bandAvailable_)
@@ -144,8 +146,12 @@ void ProcessThrottler::apply(Pid pid, const std::string& name, const ThrottleSpe
         limit.roots = {pid};
         list.insert(list.begin(), std::move(limit));
     }
-    // The process behind the pid now is the one limited.
-    rootStarts_.erase(pid);
+    // The process behind the pid now (or the one that was meant) is the one limited.
+    if (started != 0) {
+        rootStarts_[pid] = started;
+    } else {
+        rootStarts_.erase(pid);
+    }
     commit(std::move(list));
 }
 
@@ -165,6 +171,11 @@ void ProcessThrottler::enforce(const std::vector<ProcessRule>& rules, bool onBat
         if (rule.appliesNow(onBattery)) applicable.push_back(&rule);
     }
     std::vector<std::vector<Pid>> matches(applicable.size());
+    // A rule the band would carry cannot apply here: it is refused, never half applied.
+    const auto refusedHere = [this](const ProcessRule& rule) {
+        return rule.spec.kind == ThrottleKind::efficiency && !bandAvailable_;
+    };
+    std::vector<int> refusedMatches(applicable.size(), 0);
     if (!applicable.empty()) {
         std::set<Pid> taken = {table_.selfPid()};
         for (const ActiveLimit& limit : limits_) {
@@ -179,9 +190,12 @@ void ProcessThrottler::enforce(const std::vector<ProcessRule>& rules, bool onBat
                 if (!applicable[i]->matches(executable)) continue;
                 // The first matching rule decides, also when it cannot take the process.
                 const ThrottleKind kind = applicable[i]->spec.kind;
-                const bool usable = (kind != ThrottleKind::pause || isFrontableApp(pid)) &&
-                                    (kind != ThrottleKind::efficiency || bandAvailable_);
-                if (usable && gate_.check(pid) == 0) matches[i].push_back(pid);
+                const bool usable =
+                    (kind != ThrottleKind::pause || isFrontableApp(pid)) && !refusedHere(*applicable[i]);
+                if (gate_.check(pid) == 0) {
+                    if (usable) matches[i].push_back(pid);
+                    if (refusedHere(*applicable[i])) ++refusedMatches[i];
+                }
                 break;
             }
         }
@@ -210,7 +224,19 @@ void ProcessThrottler::enforce(const std::vector<ProcessRule>& rules, bool onBat
         std::sort(limit.roots.begin(), limit.roots.end());
         list.push_back(std::move(limit));
     }
+    std::vector<RefusedRule> refused;
+    for (std::size_t i = 0; i < applicable.size(); ++i) {
+        const ProcessRule& rule = *applicable[i];
+        if (!refusedHere(rule)) continue;
+        refused.push_back({rule.id, rule.name, rule.spec, refusedMatches[i],
+                           ThrottleError(0, rule.name, false, false, true).text()});
+    }
+    const bool refusalsChanged = refused != refused_;
+    refused_ = std::move(refused);
+    const std::vector<ActiveLimit> before = limits_;
     commit(std::move(list));
+    // The observers hear of a new refusal even when the limits stayed as they were.
+    if (refusalsChanged && limits_ == before) publish(limits_);
 }
 
 std::optional<ActiveLimit> ProcessThrottler::limit(Pid pid) const {

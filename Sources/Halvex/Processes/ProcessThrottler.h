@@ -13,6 +13,7 @@
 #include "Halvex/Processes/LimitEngine.h"
 #include "Halvex/Processes/ProcessRule.h"
 #include "Halvex/Processes/ProcessSignalGate.h"
+#include "Halvex/Processes/RefusedRule.h"
 #include "Halvex/Processes/ThrottleRecovery.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Process/RunningApplications.h"
@@ -73,15 +74,22 @@ public:
 
     /// Sets or replaces the manual limit of `pid`, shown as `name`. Throws
     /// ThrottleError when the process may not be limited, or when the limit is an
-    /// efficiency limit and the band is unavailable; nothing changes then.
-    void apply(Pid pid, const std::string& name, const ThrottleSpec& spec);
+    /// efficiency limit and the band is unavailable; nothing changes then. With
+    /// `started` (µs since 1970) the pid must still name the process that started
+    /// then: a later process under a reused pid counts as the one that is gone.
+    void apply(Pid pid, const std::string& name, const ThrottleSpec& spec, std::uint64_t started = 0);
     /// Drops the manual limit of `pid`, if any.
     void release(Pid pid);
     /// Drops the limit with the id `id`, manual or a rule's.
     void release(const std::string& id);
     /// Rebuilds the rules' limits from `rules`; manual limits stay. Efficiency rules make
-    /// no limit while the band is unavailable.
+    /// no limit while the band is unavailable: they are listed as refused instead.
     void enforce(const std::vector<ProcessRule>& rules, bool onBattery);
+    /// The rules of the last check that apply now but cannot be enforced here, in
+    /// rule order; a change is announced to the observers of the limits.
+    const std::vector<RefusedRule>& refusedRules() const { return refused_; }
+    /// Whether processes put into the background band can be taken out again from here.
+    bool bandAvailable() const { return bandAvailable_; }
     /// The limit that covers `pid`, if any.
     std::optional<ActiveLimit> limit(Pid pid) const;
     /// Publishes `list` and reconfigures the engine when its limits changed.
@@ -117,6 +125,7 @@ private:
     ProcessSignalGate gate_;
     ThrottleRecovery recovery_;
     std::vector<ActiveLimit> limits_;
+    std::vector<RefusedRule> refused_;
     std::unique_ptr<LimitEngine> engine_;
     std::map<Pid, std::string> owners_;
     std::set<Pid> persisted_;

@@ -193,7 +193,10 @@ void EnergyPane::showRows(const std::vector<ProcessUsage>& list, double peak) {
             rows_.erase(found);
         } else {
             const Pid pid = process.pid;
-            shown = new ProcessRow(rowContext_, [this, pid] { toggle(pid); });
+            // Made inside the list: a widget without a parent that is shown becomes a window
+            // of its own, and any new window closes the popover the list lives in.
+            shown = new ProcessRow(
+                rowContext_, [this, pid] { toggle(pid); }, listBox_);
         }
         kept[process.pid] = shown;
         shown->setInput(
@@ -210,18 +213,18 @@ void EnergyPane::showRows(const std::vector<ProcessUsage>& list, double peak) {
     // Lay the rows out again in order, a divider between two rows.
     while (listLayout_->count() > 0) delete listLayout_->takeAt(0);
     while (separators_.size() + 1 < list.size()) {
-        auto* inset = new QWidget;
+        auto* inset = new QWidget(listBox_);
         auto* line = new QHBoxLayout(inset);
         line->setContentsMargins(32, 0, 0, 0);
         line->addWidget(new DividerLine);
         separators_.push_back(inset);
     }
-    for (std::size_t index = 0; index < separators_.size(); ++index) {
-        separators_[index]->setVisible(index + 1 < list.size());
-    }
     for (std::size_t index = 0; index < list.size(); ++index) {
         listLayout_->addWidget(rows_.at(list[index].pid));
         if (index + 1 < list.size()) listLayout_->addWidget(separators_[index]);
+    }
+    for (std::size_t index = 0; index < separators_.size(); ++index) {
+        separators_[index]->setVisible(index + 1 < list.size());
     }
 }
 

@@ -51,6 +51,11 @@ LimitEditor::LimitEditor(Context context, QWidget* parent) : QWidget(parent), co
     chipRow_->setSpacing(4);
     layout->addWidget(chips);
 
+    refusalLine_ = new TextLine(SystemFont::font(10), TextLine::Tone::primary, 0, this);
+    refusalLine_->setColor(Palette::red());
+    refusalLine_->hide();
+    layout->addWidget(refusalLine_);
+
     slider_ = new QSlider(Qt::Horizontal);
     slider_->setSingleStep(1);
     slider_->setPageStep(1);
@@ -96,12 +101,21 @@ LimitEditor::LimitEditor(Context context, QWidget* parent) : QWidget(parent), co
 }
 
 void LimitEditor::setInput(Input input) {
+    const std::optional<ActiveLimit> before = own_;
+    const Pid pidBefore = input_.process.pid;
     input_ = std::move(input);
     own_.reset();
     if (input_.limit && std::find(input_.limit->roots.begin(), input_.limit->roots.end(),
                                   input_.process.pid) != input_.limit->roots.end()) {
         own_ = input_.limit;
     }
+    // A refusal stands until the limit changes (or the editor shows another process).
+    const auto identity = [](const std::optional<ActiveLimit>& limit) {
+        return limit ? std::optional(std::pair(limit->id, limit->spec)) : std::nullopt;
+    };
+    if (identity(before) != identity(own_) || pidBefore != input_.process.pid) refusal_.clear();
+    refusalLine_->setPlain(refusal_);
+    refusalLine_->setVisible(!refusal_.isEmpty());
     const auto kinds = LimitChoices::kinds(input_.sort, own_);
     if (kinds != kinds_ || chips_.empty()) {
         kinds_ = kinds;
@@ -111,6 +125,15 @@ void LimitEditor::setInput(Input input) {
     chips_.front()->setEnabled(!(own_ && own_->fromRule));
     for (std::size_t index = 0; index < kinds_.size(); ++index) {
         chips_[index + 1]->setSelected(own_ && own_->spec.kind == kinds_[index]);
+        // Where the band cannot be left again, the efficiency cores are not on offer.
+        const bool unavailable = kinds_[index] == ThrottleKind::efficiency &&
+                                 !context_.throttler.bandAvailable() &&
+                                 !(own_ && own_->spec.kind == ThrottleKind::efficiency);
+        chips_[index + 1]->setEnabled(!unavailable);
+        chips_[index + 1]->setToolTip(
+            unavailable ? Qt::convertFromPlainText(QString::fromStdString(
+                              ThrottleError(0, input_.process.name, false, false, true).text()))
+                        : QString());
     }
 
     const auto list = steps();
@@ -168,6 +191,7 @@ std::vector<std::int64_t> LimitEditor::steps() const {
 
 void LimitEditor::chooseOff() {
     if (own_ && own_->fromRule) return;
+    showRefusal(QString());
     context_.throttler.release(input_.process.pid);
 }
 
@@ -196,11 +220,20 @@ void LimitEditor::setLiftInFront(bool on) {
 }
 
 void LimitEditor::apply(const ThrottleSpec& spec) {
+    showRefusal(QString());
     try {
-        context_.throttler.apply(input_.process.pid, input_.process.name, spec);
+        // Only the process the row was sampled from: its pid may name a later one by now.
+        context_.throttler.apply(input_.process.pid, input_.process.name, spec, input_.process.started);
     } catch (const ThrottleError& error) {
-        context_.model.errorMessage.set(error.text());
+        showRefusal(QString::fromStdString(error.text()));
     }
+}
+
+void LimitEditor::showRefusal(const QString& text) {
+    refusal_ = text;
+    refusalLine_->setPlain(refusal_);
+    refusalLine_->setVisible(!refusal_.isEmpty());
+    updateGeometry();
 }
 
 void LimitEditor::addRule(bool onlyOnBattery) {
@@ -219,6 +252,10 @@ QString LimitEditor::valueText() const {
 
 QString LimitEditor::noteText() const {
     return note_->text();
+}
+
+QString LimitEditor::refusalText() const {
+    return refusal_;
 }
 
 bool LimitEditor::showsLiftToggle() const {

@@ -24,8 +24,9 @@ class ToggleSwitch;
 
 /// The panel in an open process row that sets the process's own limit: Off,
 /// E-cores or a cap on the screen's metric, the cap's step, full speed in front,
-/// and a rule made of the limit. It keeps no state: each input redraws it, and
-/// each action goes to the throttler (refusals to the model's error banner).
+/// and a rule made of the limit. It keeps no state but the last refusal: each
+/// input redraws it, each action goes to the throttler, and a refused action is
+/// told under the chips until the next change.
 class LimitEditor final : public QWidget {
     Q_OBJECT
 
@@ -60,6 +61,8 @@ public:
     QSlider* slider() const { return slider_; }
     QString valueText() const;
     QString noteText() const;
+    /// Why the last action was refused; empty once something changed since.
+    QString refusalText() const;
     bool showsLiftToggle() const;
     QString statusText() const;
     QColor statusColor() const;
@@ -72,6 +75,7 @@ protected:
 private:
     void rebuildChips();
     void apply(const ThrottleSpec& spec);
+    void showRefusal(const QString& text);
     void addRule(bool onlyOnBattery);
     /// The slider's steps for the own limit: CPU caps, power caps, or none.
     std::vector<std::int64_t> steps() const;
@@ -80,9 +84,11 @@ private:
     Input input_;
     std::optional<ActiveLimit> own_;
     std::vector<ThrottleKind> kinds_;
+    QString refusal_;
 
     QHBoxLayout* chipRow_;
     std::vector<ModeChip*> chips_;
+    TextLine* refusalLine_;
     QWidget* sliderRow_;
     QSlider* slider_;
     TextLine* value_;

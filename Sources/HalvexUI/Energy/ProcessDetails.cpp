@@ -103,6 +103,10 @@ ProcessDetails::ProcessDetails(QWidget* parent) : QWidget(parent) {
     actions->addWidget(quit_);
     actions->addWidget(force_);
     layout_->addLayout(actions);
+    refusal_ = new TextLine(SystemFont::font(10), TextLine::Tone::primary, 0, this);
+    refusal_->setColor(Palette::red());
+    refusal_->hide();
+    layout_->addWidget(refusal_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -138,6 +142,8 @@ void ProcessDetails::setInput(const Input& in) {
     force_->setLabel(in.confirmForce ? QStringLiteral("Confirm") : QStringLiteral("Force"));
     force_->setProminent(in.confirmForce);
     force_->setToolTip(Qt::convertFromPlainText(QString::fromStdString(EnergyTexts::forceHelp(process))));
+    refusal_->setPlain(QString::fromStdString(in.refusal));
+    refusal_->setVisible(!in.refusal.empty());
     updateGeometry();
 }
 
@@ -193,6 +199,10 @@ void ProcessDetails::setBusiest(const ProcessUsage& process) {
 
 void ProcessDetails::setEditor(QWidget* editor) {
     layout_->addWidget(editor);
+}
+
+QString ProcessDetails::refusalText() const {
+    return refusal_->isHidden() ? QString() : refusal_->text();
 }
 
 QStringList ProcessDetails::facts() const {

@@ -31,6 +31,8 @@ public:
         std::optional<double> batteryPercentPerHour;
         bool editing = false;
         bool confirmForce = false;
+        /// Why the last quit was refused; shown under the actions while not empty.
+        std::string refusal;
     };
 
     explicit ProcessDetails(QWidget* parent = nullptr);
@@ -49,6 +51,8 @@ public:
     ActionPill* limitButton() const { return limit_; }
     ActionPill* quitButton() const { return quit_; }
     ActionPill* forceButton() const { return force_; }
+    /// The refusal under the actions; empty while none is shown.
+    QString refusalText() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +73,7 @@ private:
     ActionPill* limit_;
     ActionPill* quit_;
     ActionPill* force_;
+    TextLine* refusal_;
     QVBoxLayout* layout_;
 };
 

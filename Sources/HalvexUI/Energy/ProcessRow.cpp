@@ -44,8 +44,10 @@ void ProcessRow::setInput(Input input) {
     const bool wasExpanded = input_.expanded;
     input_ = std::move(input);
     // Opening a limited row opens its editor; the first showing is not an opening.
+    // A refusal told in the row is over once it opens or closes.
     if (hasInput_ && input_.expanded != wasExpanded) {
         editing_ = input_.expanded && input_.limit.has_value() && input_.sort != ProcessSort::memory;
+        refusal_.clear();
     }
     hasInput_ = true;
     expansion_->setOpen(input_.expanded);
@@ -53,19 +55,24 @@ void ProcessRow::setInput(Input input) {
 }
 
 void ProcessRow::refresh() {
-    header_->setInput(input_);
+    // Armed first: the header leaves the capsule its room beside the value.
     header_->quickQuit()->setArmed(confirmQuit_.armed(),
                                    QString::fromStdString(EnergyTexts::quitLabel(input_.process)));
+    header_->setInput(input_);
+    // Open, the row tells a refusal under its actions; closed, under its name.
+    header_->setRefusal(input_.expanded ? QString() : QString::fromStdString(refusal_));
     header_->quickQuit()->setToolTip(
         Qt::convertFromPlainText(QString::fromStdString(EnergyTexts::quitHelp(input_.process))));
     if (!input_.expanded && !expansion_->running()) return;
     const auto rate = context_.model.batteryPercentPerHour(input_.process.watts);
-    details_->setInput({input_.process, input_.sort, input_.limit, rate, editing_, confirmForce_.armed()});
+    details_->setInput(
+        {input_.process, input_.sort, input_.limit, rate, editing_, confirmForce_.armed(), refusal_});
     editor_->setVisible(editing_);
     if (editing_) editor_->setInput({input_.process, input_.sort, input_.limit});
 }
 
 void ProcessRow::pressQuickQuit() {
+    refusal_.clear();
     if (!confirmQuit_.armed()) {
         confirmQuit_.arm();
         refresh();
@@ -81,6 +88,7 @@ void ProcessRow::pressQuit() {
 }
 
 void ProcessRow::pressForce() {
+    refusal_.clear();
     if (!confirmForce_.armed()) {
         confirmForce_.arm();
         refresh();
@@ -92,6 +100,7 @@ void ProcessRow::pressForce() {
 }
 
 void ProcessRow::pressLimit() {
+    refusal_.clear();
     editing_ = !editing_;
     refresh();
 }
@@ -103,10 +112,18 @@ void ProcessRow::pressCopy() {
 void ProcessRow::quit(bool force) {
     // A stopped process could not act on the signal; its limit goes first.
     context_.throttler.release(input_.process.pid);
-    if (const auto failure = context_.quitter.quit(input_.process.pid, input_.process.name,
-                                                   input_.process.memberPIDs, force)) {
-        context_.model.errorMessage.set(*failure);
+    // The processes as sampled: a pid reused since the row was drawn is not the one meant.
+    const ProcessUsage& process = input_.process;
+    std::vector<ProcessQuitter::Pinned> members;
+    for (std::size_t index = 0; index < process.memberPIDs.size(); ++index) {
+        const std::uint64_t started = index < process.memberStarts.size() ? process.memberStarts[index] : 0;
+        members.push_back(context_.quitter.pinned(process.memberPIDs[index], started));
     }
+    // A refusal is told in the row it happened in, where the user is looking.
+    refusal_ = context_.quitter
+                   .quit(context_.quitter.pinned(process.pid, process.started), process.name, members, force)
+                   .value_or(std::string());
+    refresh();
 }
 
 }  // namespace halvex

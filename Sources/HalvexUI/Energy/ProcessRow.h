@@ -66,6 +66,8 @@ private:
     Context context_;
     Input input_;
     bool editing_ = false;
+    /// Why the last quit from this row was refused; cleared by the row's next action.
+    std::string refusal_;
     bool hasInput_ = false;
     Confirmation confirmQuit_;
     Confirmation confirmForce_;

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 
@@ -31,12 +32,6 @@ QFont subtitleFont() {
 }
 QFont valueFont() {
     return SystemFont::font(10.5, FontWeight::semibold);
-}
-
-double trailingWidth(ProcessSort sort) {
-    return sort == ProcessSort::memory
-               ? placeholderWidth
-               : symbolSize(headerChevronSymbol, headerChevronPoints, FontWeight::bold).width();
 }
 
 }  // namespace
@@ -70,6 +65,17 @@ void ProcessRowHeader::setInput(Input input) {
     update();
 }
 
+void ProcessRowHeader::setRefusal(const QString& refusal) {
+    if (refusal == refusal_) return;
+    refusal_ = refusal;
+    setToolTip(refusal_.isEmpty() ? QString() : Qt::convertFromPlainText(refusal_));
+    update();
+}
+
+QString ProcessRowHeader::subtitleText() const {
+    return refusal_.isEmpty() ? QString::fromStdString(EnergyTexts::subtitle(input_.process)) : refusal_;
+}
+
 QSize ProcessRowHeader::sizeHint() const {
     const double column = lineHeight(nameFont()) + lineHeight(subtitleFont());
     return QSize(260, int(std::ceil(std::max(icon, column) + 2 * pad)));
@@ -79,6 +85,14 @@ QSize ProcessRowHeader::minimumSizeHint() const {
     return QSize(160, sizeHint().height());
 }
 
+double ProcessRowHeader::trailingWidth() const {
+    if (input_.sort != ProcessSort::memory)
+        return symbolSize(headerChevronSymbol, headerChevronPoints, FontWeight::bold).width();
+    // The quick-quit button ends 4 pt from the edge, the trailing slot 6 pt: the armed
+    // capsule widens the slot, so the value and the bar move aside rather than under it.
+    return std::max(placeholderWidth, double(quickQuit_->sizeHint().width()) - (pad - 4));
+}
+
 double ProcessRowHeader::valueWidth() const {
     // The frame is the value's; a wider text widens it rather than being cut.
     const QString value = QString::fromStdString(EnergyTexts::value(input_.process, input_.sort));
@@ -86,8 +100,7 @@ double ProcessRowHeader::valueWidth() const {
 }
 
 double ProcessRowHeader::columnRight() const {
-    return width() - pad - trailingWidth(input_.sort) - headerSpacing - valueWidth() - headerSpacing -
-           barFrame - minGap;
+    return width() - pad - trailingWidth() - headerSpacing - valueWidth() - headerSpacing - barFrame - minGap;
 }
 
 void ProcessRowHeader::placeChildren() {
@@ -132,15 +145,15 @@ void ProcessRowHeader::paintEvent(QPaintEvent*) {
                                          std::max(0.0, nameRoom));
     drawText(painter, QRectF(left, top, std::max(0.0, nameRoom) + 1, lineHeight(nameFont())), nameFont(),
              primary, name, Qt::AlignLeft | Qt::AlignVCenter);
-    const QString subtitle = QFontMetricsF(subtitleFont())
-                                 .elidedText(QString::fromStdString(EnergyTexts::subtitle(input_.process)),
-                                             Qt::ElideRight, columnRight() - left);
+    const QString subtitle =
+        QFontMetricsF(subtitleFont()).elidedText(subtitleText(), Qt::ElideRight, columnRight() - left);
     drawText(painter,
              QRectF(left, top + lineHeight(nameFont()), columnRight() - left, lineHeight(subtitleFont())),
-             subtitleFont(), secondary, subtitle, Qt::AlignLeft | Qt::AlignVCenter);
+             subtitleFont(), refusal_.isEmpty() ? secondary : Palette::red(), subtitle,
+             Qt::AlignLeft | Qt::AlignVCenter);
 
     double right = width() - pad;
-    const double trailing = trailingWidth(input_.sort);
+    const double trailing = trailingWidth();
     if (input_.sort != ProcessSort::memory) {
         const QRectF box(right - trailing, 0, trailing, height());
         painter.save();

@@ -35,6 +35,10 @@ public:
 
     void setInput(Input input);
     const Input& input() const { return input_; }
+    /// A refusal told in place of the figures under the name (red); empty for the figures.
+    void setRefusal(const QString& refusal);
+    /// The line under the name: the refusal while there is one, else the figures.
+    QString subtitleText() const;
     bool hovering() const { return hovering_; }
 
     LimitBadge* badge() const { return badge_; }
@@ -58,11 +62,14 @@ private:
     /// Where the name and subtitle column ends.
     double columnRight() const;
     double valueWidth() const;
+    /// The slot at the trailing end: the chevron's, or the quick-quit button's as it is now.
+    double trailingWidth() const;
 
     const RunningApplications& applications_;
     std::function<void()> toggle_;
     Input input_;
     bool hovering_ = false;
+    QString refusal_;
     LimitBadge* badge_;
     QuickQuitButton* quickQuit_;
 };

@@ -86,6 +86,12 @@ void TextLine::setColor(std::optional<QColor> color) {
     applyColor();
 }
 
+void TextLine::setElideMode(Qt::TextElideMode mode) {
+    if (mode == elideMode_) return;
+    elideMode_ = mode;
+    update();
+}
+
 void TextLine::applyColor() {
     QColor ink = color_.value_or(tone_ == Tone::primary ? primaryColor(appearanceOf(*this))
                                                         : secondaryColor(appearanceOf(*this)));
@@ -139,7 +145,7 @@ void TextLine::paintEvent(QPaintEvent* event) {
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetricsF metrics(font());
-    const QString shown = metrics.elidedText(text(), Qt::ElideRight, width());
+    const QString shown = metrics.elidedText(text(), elideMode_, width());
     painter.drawText(QRectF(rect()), (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, shown);
 }
 

@@ -25,6 +25,8 @@ public:
     void setPlain(const QString& text);
     /// A colour of its own; none goes back to the tone's.
     void setColor(std::optional<QColor> color);
+    /// Where a line too long for the label is cut (one-line labels); at the end unless set.
+    void setElideMode(Qt::TextElideMode mode);
 
     /// Whether the text is cut with an ellipsis at the label's width.
     bool elided() const;
@@ -47,6 +49,7 @@ private:
     Tone tone_;
     int maxLines_;
     std::optional<QColor> color_;
+    Qt::TextElideMode elideMode_ = Qt::ElideRight;
 };
 
 }  // namespace halvex

@@ -3,7 +3,10 @@
 #include <QWidget>
 
 #include "Halvex/Processes/ActiveLimit.h"
+#include "Halvex/Processes/RefusedRule.h"
+#include "HalvexUI/Popover/TextLine.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -12,15 +15,21 @@ namespace halvex {
 class ProcessLimits;
 
 /// One limit in force: its name with the process count, its live status, its
-/// title ("· rule" for a rule's) and, for a limit set by hand, "Remove".
+/// title ("· rule" for a rule's) and, for a limit set by hand, "Remove". A rule
+/// that applies now but is refused here is listed the same way, its reason in
+/// place of the status.
 class ActiveLimitRow final : public QWidget {
     Q_OBJECT
 
 public:
     ActiveLimitRow(ProcessLimits& throttler, const ActiveLimit& limit, QWidget* parent = nullptr);
 
+    ActiveLimitRow(const RefusedRule& refused, QWidget* parent = nullptr);
+
     /// Shows the latest figures of the limit with the row's id.
     void refresh(const ActiveLimit& limit);
+    /// Shows the latest check's refusal of the rule with the row's id.
+    void refresh(const RefusedRule& refused);
 
     QLabel& name() const { return *name_; }
     QLabel& count() const { return *count_; }
@@ -33,7 +42,9 @@ public:
     static QString countText(int processes);
 
 private:
-    QLabel* name_;
+    QHBoxLayout* build();
+
+    TextLine* name_;
     QLabel* count_;
     QLabel* status_;
     QLabel* title_;

@@ -91,14 +91,16 @@ void EnergyRulesPane::rebuildRules() {
 
 void EnergyRulesPane::rebuildLimits() {
     const std::vector<ActiveLimit> limits = model_.throttler().limits();
-    shownLimits_.clear();
+    shownLimits_ = limitIds();
     limitRows_.clear();
     removeAll_ = nullptr;
     auto* section = new FormSection(QStringLiteral("Limited now"));
     nothingLimited_ = section->add(new Footnote(QStringLiteral("Nothing is limited right now.")));
     for (const ActiveLimit& limit : limits) {
-        shownLimits_.push_back(limit.id);
         limitRows_.push_back(section->add(new ActiveLimitRow(model_.throttler(), limit)));
+    }
+    for (const RefusedRule& refused : refusedWithProcesses()) {
+        limitRows_.push_back(section->add(new ActiveLimitRow(refused)));
     }
     if (!limits.empty()) {
         removeAll_ = destructiveButton(QStringLiteral("Remove all limits"));
@@ -121,18 +123,39 @@ void EnergyRulesPane::refresh() {
                     [](const ProcessRule& rule, const Uuid& id) { return rule.id == id; }))
         rebuildRules();
     noRules_->setVisible(rules.empty());
-    for (std::size_t i = 0; i < ruleRows_.size(); ++i) ruleRows_[i]->refresh(rules[i]);
+    const std::vector<RefusedRule> refused = model_.throttler().refusedRules();
+    for (std::size_t i = 0; i < ruleRows_.size(); ++i) {
+        const auto refusal = std::find_if(refused.begin(), refused.end(),
+                                          [&](const RefusedRule& r) { return r.rule == rules[i].id; });
+        ruleRows_[i]->refresh(rules[i], refusal != refused.end() ? refusal->reason : std::string());
+    }
 
+    if (limitIds() != shownLimits_) rebuildLimits();
     const std::vector<ActiveLimit> limits = model_.throttler().limits();
-    if (!std::equal(limits.begin(), limits.end(), shownLimits_.begin(), shownLimits_.end(),
-                    [](const ActiveLimit& limit, const std::string& id) { return limit.id == id; }))
-        rebuildLimits();
     nothingLimited_->setVisible(limits.empty());
-    for (std::size_t i = 0; i < limitRows_.size(); ++i) limitRows_[i]->refresh(limits[i]);
+    for (std::size_t i = 0; i < limits.size(); ++i) limitRows_[i]->refresh(limits[i]);
+    const auto shownRefusals = refusedWithProcesses();
+    for (std::size_t i = 0; i < shownRefusals.size(); ++i)
+        limitRows_[limits.size() + i]->refresh(shownRefusals[i]);
+}
+
+std::vector<RefusedRule> EnergyRulesPane::refusedWithProcesses() const {
+    // Among the limits in force go the refused rules that would cover running processes.
+    std::vector<RefusedRule> list = model_.throttler().refusedRules();
+    std::erase_if(list, [](const RefusedRule& refused) { return refused.processCount == 0; });
+    return list;
+}
+
+std::vector<std::string> EnergyRulesPane::limitIds() const {
+    std::vector<std::string> ids;
+    for (const ActiveLimit& limit : model_.throttler().limits()) ids.push_back(limit.id);
+    for (const RefusedRule& refused : refusedWithProcesses()) ids.push_back("refused:" + refused.rule.text());
+    return ids;
 }
 
 void EnergyRulesPane::add() {
-    std::optional<ProcessRule> rule = RuleChoices::newRule(newName_.toStdString());
+    std::optional<ProcessRule> rule =
+        RuleChoices::newRule(newName_.toStdString(), model_.throttler().bandAvailable());
     if (!rule) return;
     // Stored and saved only: the model's next rule check applies it.
     storeSettings(model_, [&rule](AppSettings& s) { s.processRules.push_back(std::move(*rule)); });

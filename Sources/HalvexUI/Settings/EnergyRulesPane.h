@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Halvex/Processes/RefusedRule.h"
 #include "Platform/Uuid.h"
 
 class QLineEdit;
@@ -44,6 +45,10 @@ public:
 private:
     void rebuildRules();
     void rebuildLimits();
+    /// The refused rules listed among the limits: those that would cover processes now.
+    std::vector<RefusedRule> refusedWithProcesses() const;
+    /// What "Limited now" lists, by id: the limits, then the refused rules.
+    std::vector<std::string> limitIds() const;
     /// Puts `section` where `old` was (or last when there was none) and lets `old` go.
     void replace(FormSection*& old, FormSection* section, int position);
 

@@ -8,8 +8,10 @@
 #include <algorithm>
 
 #include "Halvex/Model/AppModel.h"
+#include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
+#include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Settings/EditableRowParts.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 
@@ -37,8 +39,11 @@ RuleRow::RuleRow(AppModel& model, const ProcessRule& rule, QWidget* parent)
                                 [this](bool on) { edit([on](ProcessRule& r) { r.enabled = on; }); });
     enabled_->setAccessibleName(QStringLiteral("Enabled"));
     top->addWidget(enabled_, 0, Qt::AlignVCenter);
-    name_ = plainLabel(QString(), SystemFont::font(13));
-    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Cut in the middle only when the row is short of room for the whole name.
+    auto* name = new TextLine(SystemFont::font(13));
+    name->setElideMode(Qt::ElideMiddle);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    name_ = name;
     top->addWidget(name_, 1, Qt::AlignVCenter);
     remove_ = trashButton();
     connect(remove_, &QToolButton::clicked, this, [this] { model_.removeRule(id_); });
@@ -66,19 +71,31 @@ RuleRow::RuleRow(AppModel& model, const ProcessRule& rule, QWidget* parent)
     });
     bottom->addWidget(when_, 0, Qt::AlignVCenter);
     bottom->addStretch(1);
+    refusal_ = new TextLine(SystemFont::font(11), TextLine::Tone::primary, 0, this);
+    refusal_->setColor(Palette::red());
+    refusal_->hide();
+    column->addWidget(refusal_);
     refresh(rule);
 }
 
-void RuleRow::refresh(const ProcessRule& rule) {
+void RuleRow::refresh(const ProcessRule& rule, const std::string& refusal) {
     setDimmed(*this, !rule.enabled);
     enabled_->setOn(rule.enabled);
-    const QString name = QString::fromStdString(rule.name);
-    name_->setText(name_->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(name_->width(), 240)));
-    name_->setToolTip(Qt::convertFromPlainText(name));
+    static_cast<TextLine*>(name_)->setPlain(QString::fromStdString(rule.name));
+    refusal_->setPlain(QString::fromStdString(refusal));
+    refusal_->setVisible(!refusal.empty());
 
-    // The lists depend on the rule (its own cap or power joins the steps), so they are made anew.
-    limits_ = RuleChoices::limits(rule, ThrottleSpec::capSteps(), ThrottleSpec::powerSteps());
-    {
+    // The lists depend on the rule (its own cap or power joins the steps). They are
+    // refilled only when they change: refilling closes nothing, but an open list would
+    // lose its highlighted entry and start its keyboard navigation again.
+    auto limits = RuleChoices::limits(rule, ThrottleSpec::capSteps(), ThrottleSpec::powerSteps());
+    const bool sameLimits =
+        std::equal(limits.begin(), limits.end(), limits_.begin(), limits_.end(),
+                   [](const RuleChoices::LimitEntry& a, const RuleChoices::LimitEntry& b) {
+                       return a.title == b.title && a.spec == b.spec;
+                   });
+    if (!sameLimits) {
+        limits_ = std::move(limits);
         const QSignalBlocker blocker(limit_);
         limit_->clear();
         for (std::size_t i = 0; i < limits_.size(); ++i) {
@@ -87,19 +104,41 @@ void RuleRow::refresh(const ProcessRule& rule) {
                 continue;
             }
             limit_->addItem(QString::fromStdString(limits_[i].title), static_cast<int>(i));
-            if (*limits_[i].spec == rule.spec) limit_->setCurrentIndex(limit_->count() - 1);
         }
     }
-    whens_ = RuleChoices::when(rule);
-    {
+    for (int index = 0; index < limit_->count(); ++index) {
+        const QVariant entry = limit_->itemData(index);
+        if (!entry.isValid()) continue;
+        const auto& spec = limits_[std::size_t(entry.toInt())].spec;
+        if (spec && *spec == rule.spec && limit_->currentIndex() != index) {
+            const QSignalBlocker blocker(limit_);
+            limit_->setCurrentIndex(index);
+        }
+    }
+
+    auto whens = RuleChoices::when(rule);
+    const bool sameWhens =
+        std::equal(whens.begin(), whens.end(), whens_.begin(), whens_.end(),
+                   [](const RuleChoices::WhenEntry& a, const RuleChoices::WhenEntry& b) {
+                       return a.title == b.title && a.battery == b.battery && a.background == b.background;
+                   });
+    if (!sameWhens) {
+        whens_ = std::move(whens);
         const QSignalBlocker blocker(when_);
         when_->clear();
-        for (const auto& entry : whens_) {
-            when_->addItem(QString::fromStdString(entry.title));
-            if (entry.battery == rule.onlyOnBattery && entry.background == rule.spec.liftInFront)
-                when_->setCurrentIndex(when_->count() - 1);
+        for (const auto& entry : whens_) when_->addItem(QString::fromStdString(entry.title));
+    }
+    for (std::size_t index = 0; index < whens_.size(); ++index) {
+        if (whens_[index].battery == rule.onlyOnBattery &&
+            whens_[index].background == rule.spec.liftInFront && when_->currentIndex() != int(index)) {
+            const QSignalBlocker blocker(when_);
+            when_->setCurrentIndex(int(index));
         }
     }
+}
+
+QString RuleRow::refusalText() const {
+    return refusal_->isHidden() ? QString() : refusal_->text();
 }
 
 void RuleRow::edit(const std::function<void(ProcessRule&)>& change) {

@@ -128,9 +128,10 @@ void FakeProcessLimits::release(Pid pid) {
     publish(std::move(list));
 }
 
-void FakeProcessLimits::apply(Pid pid, const std::string& name, const ThrottleSpec& spec) {
+void FakeProcessLimits::apply(Pid pid, const std::string& name, const ThrottleSpec& spec,
+                              std::uint64_t started) {
     if (refusal) throw *refusal;
-    applied.push_back({pid, name, spec});
+    applied.push_back({pid, name, spec, started});
     auto list = current;
     const std::string id = ActiveLimit::manualId(pid);
     std::erase_if(list, [&id](const ActiveLimit& limit) { return limit.id == id; });

@@ -93,6 +93,7 @@ public:
         Pid pid;
         std::string name;
         ThrottleSpec spec;
+        std::uint64_t started = 0;
     };
     std::vector<Applied> applied;
     std::vector<std::string> releasedIds;
@@ -100,6 +101,8 @@ public:
     std::optional<ThrottleError> refusal;
 
     std::vector<ActiveLimit> current;
+    std::vector<RefusedRule> refused;
+    bool band = true;
     struct Enforced {
         std::vector<ProcessRule> rules;
         bool onBattery;
@@ -118,7 +121,10 @@ public:
     }
     void release(Pid pid) override;
     std::optional<ActiveLimit> limitFor(Pid pid) const override;
-    void apply(Pid pid, const std::string& name, const ThrottleSpec& spec) override;
+    using ProcessLimits::apply;
+    void apply(Pid pid, const std::string& name, const ThrottleSpec& spec, std::uint64_t started) override;
+    std::vector<RefusedRule> refusedRules() const override { return refused; }
+    bool bandAvailable() const override { return band; }
     void release(const std::string& id) override;
     int addObserver(LimitsObserver observer) override;
     void removeObserver(int id) override { observers_.erase(id); }
