@@ -7,6 +7,8 @@
 
 #include "DesktopUnderTest.h"
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "PainterWarnings.h"
+#include "StrayWindowWatch.h"
 
 // Qt's X platform asks the session bus about the tray even without one; the bus library
 // keeps a buffer of that for the life of the process, which the leak check must not count.
@@ -32,5 +34,8 @@ int main(int argc, char** argv) {
     halvex::test::DesktopUnderTest::current() = desktop.get();
     QApplication application(argc, argv);
     halvex::SystemFont::useAsApplicationFont();
+    halvex::test::PainterWarnings::install();
+    halvex::test::StrayWindowWatch strayWindows;
+    application.installEventFilter(&strayWindows);
     return RUN_ALL_TESTS();
 }
