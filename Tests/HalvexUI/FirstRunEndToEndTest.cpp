@@ -17,6 +17,7 @@
 #include "EventLoopWait.h"
 #include "Halvex/Model/AppModel.h"
 #include "HalvexUI/App/AppDelegate.h"
+#include "HalvexUI/Onboarding/ErrorBox.h"
 #include "HalvexUI/Onboarding/OnboardingView.h"
 #include "HalvexUI/Onboarding/SetupStep.h"
 #include "HalvexUI/Onboarding/SetupView.h"

@@ -9,6 +9,7 @@
 #include "HalvexUI/Popover/HomeHero.h"
 #include "HalvexUI/Popover/HomeStatus.h"
 #include "HalvexUI/Popover/HomeTitleBar.h"
+#include "HalvexUI/Popover/NavigationList.h"
 #include "HalvexUI/Popover/StatsRow.h"
 #include "HalvexUI/Popover/UpdateCheckAction.h"
 #include "HalvexUI/Views/Chip.h"

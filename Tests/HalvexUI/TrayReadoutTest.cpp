@@ -70,9 +70,10 @@ TEST(TrayReadout, TheLeadingFigureIsHalfTheSlotHighAndReadsAgainstThePanel) {
                             ASSERT_EQ(readout.size(), slot);
                             const QImage shown = onPanel(readout, panel);
                             const QString text = TrayReadout::figureText(config, reading);
-                            SCOPED_TRACE(testing::Message() << side << " px, " << text.toStdString()
-                                                            << ", state " << static_cast<int>(state)
-                                                            << ", panel " << panel.name().toStdString());
+                            SCOPED_TRACE(testing::Message()
+                                         << side << " px, battery " << static_cast<int>(config.battery) << " "
+                                         << text.toStdString() << ", state " << static_cast<int>(state)
+                                         << ", panel " << panel.name().toStdString());
                             if (TrayReadout::lead(config) == TrayReadout::Lead::glyph) {
                                 EXPECT_TRUE(text.isEmpty());
                                 EXPECT_GE(contrastingSpan(shown.transformed(QTransform().rotate(90)),

@@ -133,14 +133,17 @@ TrayReadout::Geometry TrayReadout::geometry(const QSize& slot, const QString& te
     const int margin = h >= 28 ? 2 : 1;
     const int gap = std::max(1, static_cast<int>(std::lround(h * 0.06)));
     const int nubWidth = h >= 28 ? 2 : 1;
-    // The digits keep at least half the slot's height, whatever the battery takes.
-    const int half = (h + 1) / 2;
+    // The digits keep more than half the slot's height, whatever the battery takes: their
+    // antialiased top and bottom rows are fainter than the rest.
+    const int lowest = h / 2 + 1;
     Geometry g;
     double room = w - 2.0 * margin;
     if (!battery || *battery == Battery::none) {
         g.figure = QRect(0, margin, w, std::max(h - 2 * margin, 1));
     } else if (*battery == Battery::numberInside) {
-        g.body = QRect(margin, margin, std::max(w - 2 * margin - nubWidth, 3), std::max(h - 2 * margin, 3));
+        // In a small slot the battery takes it to the edge, so the digits keep their room.
+        const int edge = h >= 22 ? margin : 0;
+        g.body = QRect(edge, edge, std::max(w - 2 * edge - nubWidth, 3), std::max(h - 2 * edge, 3));
         const int nubHeight = std::max(2, static_cast<int>(std::lround(h * 0.3)));
         g.nub = QRect(g.body.right() + 1, (h - nubHeight) / 2, nubWidth, nubHeight);
         g.bar = g.body.adjusted(2, 2, -2, -2);
@@ -149,7 +152,7 @@ TrayReadout::Geometry TrayReadout::geometry(const QSize& slot, const QString& te
     } else {
         const double share = *battery == Battery::large ? 0.36 : 0.3;
         const int wanted = std::max(5, static_cast<int>(std::lround(h * share)));
-        const int bodyHeight = std::max(3, std::min(wanted, h - 2 * margin - gap - half));
+        const int bodyHeight = std::max(3, std::min(wanted, h - 2 * margin - gap - lowest));
         g.body =
             QRect(margin, h - margin - bodyHeight, std::max(w - 2 * margin - nubWidth - 1, 3), bodyHeight);
         const int nubHeight = std::max(1, bodyHeight / 2);
@@ -161,11 +164,11 @@ TrayReadout::Geometry TrayReadout::geometry(const QSize& slot, const QString& te
     }
     // Tallest that fits the box; lower (never under half the slot) rather than squeezed past readable.
     const int tallest = g.figure.height();
-    const int lowest = std::min(tallest, h / 2 + 1);
     const double natural = figureWidth(text, tallest);
     int digits = tallest;
     if (natural * leastSqueeze > room)
-        digits = std::max(lowest, static_cast<int>(std::floor(tallest * room / (natural * leastSqueeze))));
+        digits = std::max(std::min(tallest, lowest),
+                          static_cast<int>(std::floor(tallest * room / (natural * leastSqueeze))));
     g.digitHeight = digits;
     const double width = figureWidth(text, digits);
     g.squeeze = width > room ? room / width : 1.0;
