@@ -77,6 +77,12 @@ std::vector<HomeState> homeStates() {
              settings.policy.limitEnabled = false;
              s.appModel().settings.set(settings);
          }},
+        {"limit-not-in-force",
+         [](DashboardStage& s) {
+             s.appModel().backend.set(ChargeBackendKind::firmwareLimit);
+             s.appModel().helperAvailable.set(false);
+             s.appModel().snapshot.set(homeReading(84, true, true, 21.4));
+         }},
         {"update-offered",
          [](DashboardStage& s) {
              s.appModel().snapshot.set(homeReading(80, true, false, 0.0));

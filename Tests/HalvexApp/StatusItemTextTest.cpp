@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Halvex/MenuBar/StatusItemText.h"
+#include "Support/App/AppModelFixture.h"
 
 namespace halvex::test {
 namespace {
@@ -54,8 +55,39 @@ TEST(StatusItemTextTest, TooltipCarriesTheLimitAndTheAppliedLimitOnlyWhenTheyApp
     for (const auto& c : cases) {
         EXPECT_EQ(StatusItemText::tooltip(72, "Connected, charging", c.limitEnabled, 80, c.applied), c.text);
     }
+    EXPECT_EQ(StatusItemText::tooltip(84, "Connected, charging", true, 80, std::nullopt, true),
+              "Halvex · 84% · Connected, charging · limit 80% not in force");
+    EXPECT_EQ(StatusItemText::tooltip(84, "Connected, charging", false, 80, std::nullopt, true),
+              "Halvex · 84% · Connected, charging");
     EXPECT_EQ(StatusItemText::accessibility(72, "On battery, discharging"),
               "Battery, 72 percent, On battery, discharging");
+}
+
+class StatusItemTextOnModel : public AppModelFixture {};
+
+TEST_F(StatusItemTextOnModel, OnlyTheNativeBackendsLimitIsNamedAsTheSystems) {
+    hardware->engineSide.setAppliedLimit(70);
+    const struct {
+        ChargeBackendKind backend;
+        bool helper;
+        const char* tooltip;
+    } cases[] = {
+        {ChargeBackendKind::nativeMCL, true,
+         "Halvex · 64% · Connected, charging · limit 80% · macOS reports 70%"},
+        // The firmware band is no limit of the system's.
+        {ChargeBackendKind::firmwareLimit, true, "Halvex · 64% · Connected, charging · limit 80%"},
+        {ChargeBackendKind::firmwareLimit, false,
+         "Halvex · 64% · Connected, charging · limit 80% not in force"},
+    };
+    model().start();
+    publishReading(reading(64, true, true));
+    for (const auto& c : cases) {
+        hardware->engineSide.setBackend(c.backend);
+        hardware->engineSide.setHelperAvailable(c.helper);
+        advance(60);
+        tickOnce();
+        EXPECT_EQ(StatusItemText::of(model()).tooltipText, c.tooltip);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -16,10 +17,16 @@
 #include "EventLoopWait.h"
 #include "Halvex/Model/AppModel.h"
 #include "HalvexUI/App/AppDelegate.h"
+#include "HalvexUI/Onboarding/ErrorBox.h"
 #include "HalvexUI/Onboarding/OnboardingView.h"
 #include "HalvexUI/Onboarding/SetupStep.h"
 #include "HalvexUI/Onboarding/SetupView.h"
 #include "HalvexUI/Onboarding/TourButton.h"
+#include "HalvexUI/Popover/HomeHero.h"
+#include "HalvexUI/Popover/HomeTitleBar.h"
+#include "HalvexUI/Popover/PopoverHome.h"
+#include "HalvexUI/Popover/PopoverView.h"
+#include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/Settings/HelperPane.h"
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
@@ -137,6 +144,43 @@ TEST_F(FirstRunEndToEndTest, TourThenInstallApproveAndDoneAndTheNextLaunchOpensN
         EXPECT_EQ(delegate->statusController()->setupWindow(), nullptr);
         delegate->willTerminate();
     }
+}
+
+TEST_F(FirstRunEndToEndTest, WithoutTheHelperNothingIsRaisedUntilTheUsersOwnChangeFails) {
+    auto delegate = launch();
+    AppModel& model = *delegate->model();
+    StatusItemController& status = *delegate->statusController();
+    ASSERT_TRUE(
+        processEventsUntil([&] { return status.setupWindow() && status.setupWindow()->isVisible(); }));
+    OnboardingView& onboarding = status.setupWindow()->onboarding();
+    for (int page = 0; page < 4; ++page) onboarding.tour()->mainButton().click();
+    ASSERT_TRUE(processEventsUntil([&] { return onboarding.setup() != nullptr; }));
+    SetupView& setup = *onboarding.setup();
+
+    // The engine tries the limit on its own, fails for want of the helper and keeps trying.
+    ASSERT_TRUE(processEventsUntil([&] { return model.engineState.get().lastError.has_value(); }, 60000));
+    const auto ticks = model.ticks();
+    ASSERT_TRUE(processEventsUntil([&] { return model.ticks() >= ticks + 3; }, 60000));
+    EXPECT_EQ(model.helperState(), HelperState::notInstalled());
+    EXPECT_EQ(model.errorMessage.get(), std::nullopt);
+    EXPECT_FALSE(setup.errorBox().isVisibleTo(&setup));
+    PopoverHome& home = status.popover()->view().home();
+    home.refresh();
+    const auto pieces = home.visiblePieces();
+    EXPECT_EQ(std::count(pieces.begin(), pieces.end(), PopoverHome::Piece::errorBanner), 0);
+    EXPECT_EQ(home.hero().content().headline, QStringLiteral("Limit not in force"));
+    EXPECT_TRUE(home.titleBar().chipShown());
+
+    // The user's own change needs the helper: that failure is shown, and once dismissed stays away.
+    model.setUpperLimit(75);
+    ASSERT_TRUE(processEventsUntil([&] { return model.errorMessage.get().has_value(); }, 60000));
+    EXPECT_EQ(*model.errorMessage.get(), AppModel::needsHelperText);
+    EXPECT_TRUE(processEventsUntil([&] { return setup.errorBox().isVisibleTo(&setup); }));
+    model.errorMessage.set(std::nullopt);
+    const auto dismissedAt = model.ticks();
+    ASSERT_TRUE(processEventsUntil([&] { return model.ticks() >= dismissedAt + 3; }, 60000));
+    EXPECT_EQ(model.errorMessage.get(), std::nullopt);
+    delegate->willTerminate();
 }
 
 TEST_F(FirstRunEndToEndTest, TheHelperPaneInstallsRemovesAndInstallsAgainEndingConnected) {

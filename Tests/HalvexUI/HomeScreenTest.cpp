@@ -9,6 +9,7 @@
 #include "HalvexUI/Popover/HomeHero.h"
 #include "HalvexUI/Popover/HomeStatus.h"
 #include "HalvexUI/Popover/HomeTitleBar.h"
+#include "HalvexUI/Popover/NavigationList.h"
 #include "HalvexUI/Popover/StatsRow.h"
 #include "HalvexUI/Popover/UpdateCheckAction.h"
 #include "HalvexUI/Views/Chip.h"
@@ -74,6 +75,16 @@ TEST(HomeScreenStatus, HeadlineForEngineStatesAndReadings) {
         EXPECT_EQ(HomeStatus::headline(c.engine, c.snapshot, c.policy), QString::fromUtf8(c.headline))
             << c.headline;
     }
+    // A limit that nothing holds is said before what the battery does; sessions and a
+    // heat pause still come first.
+    EXPECT_EQ(HomeStatus::headline(engineIn(EngineMode::normal()), battery(84, true, true), on, true),
+              QStringLiteral("Limit not in force"));
+    EXPECT_EQ(HomeStatus::headline(engineIn(EngineMode::normal()), battery(79, true, false), on, true),
+              QStringLiteral("Limit not in force"));
+    EXPECT_EQ(HomeStatus::headline(engineIn(EngineMode::topUp(Date{0})), battery(85, true, true), on, true),
+              QStringLiteral("Charging to 100%"));
+    EXPECT_EQ(HomeStatus::headline(engineIn(EngineMode::normal(), true), battery(50, true, false), on, true),
+              QStringLiteral("Paused for temperature"));
 }
 
 TEST(HomeScreenStatus, SublineForReadings) {
@@ -149,6 +160,12 @@ TEST(HomeScreenStatus, ChipForFailureAndLimitOff) {
     EXPECT_EQ(HomeStatus::chip(EngineMode::normal(), off)->text, QStringLiteral("Limit off"));
     EXPECT_EQ(HomeStatus::chip(EngineMode::normal(), off)->symbol, QStringLiteral("pause.fill"));
     EXPECT_EQ(HomeStatus::chip(EngineMode::topUp(Date{0}), on), std::nullopt);
+    // A limit not in force asks for attention like a failure.
+    const auto unheld = HomeStatus::chip(EngineMode::normal(), on, true);
+    ASSERT_TRUE(unheld);
+    EXPECT_EQ(unheld->text, QStringLiteral("Attention"));
+    EXPECT_EQ(unheld->symbol, QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_TRUE(unheld->attention);
 }
 
 class HomeScreen : public PopoverFixture {};
@@ -164,6 +181,32 @@ TEST_F(HomeScreen, HeroShowsTheModel) {
     EXPECT_EQ(hero.headline, QStringLiteral("Charging"));
     EXPECT_EQ(hero.glyph.limit, 80);
     EXPECT_TRUE(hero.glyph.charging);
+}
+
+TEST_F(HomeScreen, WithoutTheHelperTheLimitIsShownNotInForce) {
+    view();
+    model().start();
+    hardware->engineSide.setHelperAvailable(false);
+    publishReading(reading(84, true, true));
+    tickOnce();
+    update();
+    const auto& hero = home().hero().content();
+    EXPECT_EQ(hero.headline, QStringLiteral("Limit not in force"));
+    // Nothing stops the charge at 80 %: the hero never reads "Charging to 80%" here.
+    EXPECT_EQ(hero.subline, QStringLiteral("Charging to 100%"));
+    EXPECT_TRUE(home().titleBar().chipShown());
+    const auto& limitRow = home().navigation().row(0).content();
+    EXPECT_EQ(limitRow.value, QStringLiteral("80% · not in force"));
+    EXPECT_EQ(limitRow.tint, Palette::red());
+
+    hardware->engineSide.setHelperAvailable(true);
+    tickOnce();
+    update();
+    EXPECT_EQ(home().hero().content().headline, QStringLiteral("Charging"));
+    EXPECT_EQ(home().hero().content().subline, QStringLiteral("Charging to 80%"));
+    EXPECT_EQ(home().navigation().row(0).content().value, QStringLiteral("80%"));
+    EXPECT_EQ(home().navigation().row(0).content().tint, Palette::blue());
+    EXPECT_FALSE(home().titleBar().chipShown());
 }
 
 TEST_F(HomeScreen, WithoutTheOptionalCardsOnlyTheFixedPiecesShow) {

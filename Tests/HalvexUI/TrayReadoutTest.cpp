@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Halvex/MenuBar/MenuBarPreset.h"
@@ -68,9 +70,10 @@ TEST(TrayReadout, TheLeadingFigureIsHalfTheSlotHighAndReadsAgainstThePanel) {
                             ASSERT_EQ(readout.size(), slot);
                             const QImage shown = onPanel(readout, panel);
                             const QString text = TrayReadout::figureText(config, reading);
-                            SCOPED_TRACE(testing::Message() << side << " px, " << text.toStdString()
-                                                            << ", state " << static_cast<int>(state)
-                                                            << ", panel " << panel.name().toStdString());
+                            SCOPED_TRACE(testing::Message()
+                                         << side << " px, battery " << static_cast<int>(config.battery) << " "
+                                         << text.toStdString() << ", state " << static_cast<int>(state)
+                                         << ", panel " << panel.name().toStdString());
                             if (TrayReadout::lead(config) == TrayReadout::Lead::glyph) {
                                 EXPECT_TRUE(text.isEmpty());
                                 EXPECT_GE(contrastingSpan(shown.transformed(QTransform().rotate(90)),
@@ -78,7 +81,7 @@ TEST(TrayReadout, TheLeadingFigureIsHalfTheSlotHighAndReadsAgainstThePanel) {
                                           side * 8 / 10);
                                 continue;
                             }
-                            const auto g = TrayReadout::geometry(slot, text);
+                            const auto g = TrayReadout::geometry(slot, text, TrayReadout::battery(config));
                             EXPECT_GE(contrastingSpan(shown, g.figure, panel, 4.5) * 2, side);
                             EXPECT_GE(contrastRatio(TrayReadout::foregroundOn(panel), panel), 4.5);
                         }
@@ -96,8 +99,11 @@ TEST(TrayReadout, TheLeadFollowsWhatTheStyleShowsFirst) {
         TrayReadout::Lead lead;
         const char* text;
     } cases[] = {
-        {MenuBarImages::config(MenuBarConfig::Battery::standard, true, true, true),
-         TrayReadout::Lead::percent, "64"},
+        {MenuBarImages::config(MenuBarConfig::Battery::standard, true, true, true), TrayReadout::Lead::watts,
+         "9.9W"},
+        {MenuBarImages::config(MenuBarConfig::Battery::standard, true, false, true),
+         TrayReadout::Lead::temperature, "36°"},
+        {MenuBarImages::config(MenuBarConfig::Battery::standard, true), TrayReadout::Lead::percent, "64"},
         {MenuBarImages::config(MenuBarConfig::Battery::numberInside, true), TrayReadout::Lead::percent, "64"},
         {MenuBarImages::config(MenuBarConfig::Battery::standard, false, true, true), TrayReadout::Lead::watts,
          "9.9W"},
@@ -108,6 +114,61 @@ TEST(TrayReadout, TheLeadFollowsWhatTheStyleShowsFirst) {
     for (const auto& c : cases) {
         EXPECT_EQ(TrayReadout::lead(c.config), c.lead);
         EXPECT_EQ(TrayReadout::figureText(c.config, r).toStdString(), c.text);
+    }
+}
+
+MenuBarConfig preset(const std::string& id) {
+    for (const auto& p : MenuBarPreset::all()) {
+        if (p.id == id) return p.config;
+    }
+    ADD_FAILURE() << "no preset " << id;
+    return {};
+}
+
+TEST(TrayReadout, EachStyleLeadsWithItsOwnFigureAndBattery) {
+    const auto r = MenuBarImages::reading(84, State::charging, true, 23.5, 31);
+    const struct {
+        const char* id;
+        const char* text;
+        std::optional<MenuBarConfig::Battery> battery;
+    } cases[] = {
+        {"classic", "84", MenuBarConfig::Battery::standard},
+        {"icon", "", MenuBarConfig::Battery::large},
+        {"inside", "84", MenuBarConfig::Battery::numberInside},
+        {"power", "24W", MenuBarConfig::Battery::standard},
+        {"thermal", "31°", MenuBarConfig::Battery::standard},
+        {"dashboard", "24W", MenuBarConfig::Battery::numberInside},
+        {"percent", "84", std::nullopt},
+        {"numbers", "24W", std::nullopt},
+        {"mono", "84", MenuBarConfig::Battery::standard},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const MenuBarConfig config = preset(c.id);
+        EXPECT_EQ(TrayReadout::figureText(config, r).toStdString(), c.text);
+        EXPECT_EQ(TrayReadout::battery(config), c.battery);
+        // A style without a glyph has no battery with its figure.
+        const auto g = TrayReadout::geometry(QSize(22, 22), QString::fromUtf8(c.text), c.battery);
+        EXPECT_EQ(g.bar.isEmpty(), !c.battery.has_value());
+    }
+}
+
+TEST(TrayReadout, ChoosingAStyleChangesWhatTheTrayShows) {
+    const QColor panel = TrayReadout::unknownPanel();
+    const auto r = MenuBarImages::reading(84, State::charging, true, 23.5, 31);
+    const char* ids[] = {"classic", "icon", "power", "thermal", "percent"};
+    std::vector<QImage> shown;
+    for (const char* id : ids) shown.push_back(TrayReadout::image(preset(id), r, QSize(22, 22), 1.0, panel));
+    for (std::size_t a = 0; a < shown.size(); ++a) {
+        for (std::size_t b = a + 1; b < shown.size(); ++b) {
+            int differing = 0;
+            for (int y = 0; y < 22; ++y) {
+                for (int x = 0; x < 22; ++x)
+                    differing += shown[a].pixel(x, y) != shown[b].pixel(x, y) ? 1 : 0;
+            }
+            // More than a stray pixel: another figure or another battery.
+            EXPECT_GT(differing, 20) << ids[a] << " and " << ids[b];
+        }
     }
 }
 
@@ -126,7 +187,8 @@ TEST(TrayReadout, TheBarShowsTheLevelInTheStateColour) {
     for (const auto& c : cases) {
         const auto reading = MenuBarImages::reading(c.percent, c.state);
         const QImage readout = TrayReadout::image(config, reading, slot, 1.0, panel);
-        const auto g = TrayReadout::geometry(slot, TrayReadout::figureText(config, reading));
+        const auto g = TrayReadout::geometry(slot, TrayReadout::figureText(config, reading),
+                                             TrayReadout::battery(config));
         const int y = g.bar.center().y();
         const QColor inFill = readout.pixelColor(g.bar.left() + 3, y);
         EXPECT_NEAR(inFill.redF(), c.colour.redF(), 0.02) << c.percent;

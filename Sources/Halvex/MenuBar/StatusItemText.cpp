@@ -15,10 +15,11 @@ std::string StatusItemText::statusDescription(const BatterySnapshot& snapshot, c
 }
 
 std::string StatusItemText::tooltip(int percent, const std::string& description, bool limitEnabled,
-                                    int upperLimit, std::optional<int> appliedLimit) {
+                                    int upperLimit, std::optional<int> nativeLimit, bool limitNotInForce) {
     std::string text = "Halvex · " + std::to_string(percent) + "% · " + description;
     if (limitEnabled) text += " · limit " + std::to_string(upperLimit) + "%";
-    if (appliedLimit && *appliedLimit > 0) text += " · macOS reports " + std::to_string(*appliedLimit) + "%";
+    if (limitEnabled && limitNotInForce) text += " not in force";
+    if (nativeLimit && *nativeLimit > 0) text += " · macOS reports " + std::to_string(*nativeLimit) + "%";
     return text;
 }
 
@@ -31,8 +32,12 @@ StatusItemText StatusItemText::of(const AppModel& model) {
     const auto& policy = model.settings.get().policy;
     StatusItemText text;
     text.description = statusDescription(model.snapshot.get(), model.engineState.get());
+    // The applied limit is the macOS one only on the native backend; elsewhere it is
+    // the firmware's or the SMC's, which macOS does not report.
+    const auto& engine = model.engineState.get();
+    const bool native = model.backend.get() == ChargeBackendKind::nativeMCL;
     text.tooltipText = tooltip(percent, text.description, policy.limitEnabled, policy.upperLimit,
-                               model.engineState.get().appliedLimit);
+                               native ? engine.appliedLimit : std::nullopt, model.limitNotInForce());
     text.accessibilityText = accessibility(percent, text.description);
     return text;
 }

@@ -14,10 +14,11 @@ class AppModel;
 struct StatusItemText {
     /// "Connected" or "On battery", then what the battery is doing.
     static std::string statusDescription(const BatterySnapshot& snapshot, const EngineState& engine);
-    /// "Halvex · 72% · <description>", the limit while it is on and the applied limit
-    /// the system reports when above 0.
+    /// "Halvex · 72% · <description>", the limit while it is on (and that it is not in
+    /// force when nothing holds it), and the native limit the system reports when above 0
+    /// (absent on a backend without one).
     static std::string tooltip(int percent, const std::string& description, bool limitEnabled, int upperLimit,
-                               std::optional<int> appliedLimit);
+                               std::optional<int> nativeLimit, bool limitNotInForce = false);
     /// "Battery, 72 percent, <description>".
     static std::string accessibility(int percent, const std::string& description);
 

@@ -67,9 +67,7 @@ void AppModel::connectEngine() {
         self->engineState.set(state);
         self->helperAvailable.set(state.helperAvailable);
         self->helperStatus.set(state.helperStatus);
-        // Repeated with every state that still carries the error, so a dismissed
-        // banner comes back while the engine keeps the error.
-        if (state.lastError) self->errorMessage.set(state.lastError);
+        self->presentEngineError(state, false);
     });
     engine_->setOnEvent([weak](const EngineEvent& event) {
         if (const auto self = weak.lock()) self->handle(event);
@@ -79,6 +77,7 @@ void AppModel::connectEngine() {
 void AppModel::handle(const EngineEvent& event) {
     const auto text = EngineEventText::of(event);
     lastEventText.set(text.statusText);
+    if (event.kind() == EngineEvent::Kind::error) raisedEngineError_ = event.text();
     if (text.notification && settings.get().notificationsEnabled) {
         notifications_.send(text.notification->title, text.notification->body);
     }

@@ -198,6 +198,9 @@ public:
     bool approvalPromptShown() const { return approvalPromptShown_; }
     bool awaitingApproval() const { return awaitingApproval_; }
     bool outdatedPromptShown() const { return outdatedPromptShown_; }
+    /// What an action that needs the daemon fails with now: where the daemon waits for
+    /// background approval, what to turn on; otherwise that the daemon is to be installed.
+    std::string helperNeededText() const;
 
     // Policy setters.
     void updatePolicy(const std::function<void(ChargePolicy&)>& change, bool persist);
@@ -233,6 +236,9 @@ public:
     int chargeTarget() const;
     /// The lowest upper limit offered: 80 on the native limit without the daemon, 20 otherwise.
     int minimumLimit() const;
+    /// The limit is on but nothing holds it: the backend writes its keys through the daemon,
+    /// the daemon is absent, and the hardware does not report the limit from an earlier run.
+    bool limitNotInForce() const;
     std::optional<int> minutesToTarget() const;
     std::optional<double> batteryPercentPerHour(double watts) const;
     /// What the status item shows in the style `config`.
@@ -281,6 +287,14 @@ private:
     void forgetSleepSwitch();
     void switchLowPowerAutomatically(bool on);
     void installFailed(const HelperInstallError& error);
+    /// Shows the engine's error as the banner, unless it only says again that the daemon is
+    /// absent while the helper's own step and row already say what to do; `requested`: the
+    /// state follows something the user asked for, whose failure is always shown.
+    void presentEngineError(const EngineState& state, bool requested);
+    /// The state the engine reaches once the work asked for so far has run shows its error.
+    void presentOutcomeOfRequest();
+    /// The error only says that the daemon is absent, and the helper's state explains why.
+    bool errorExplainedByHelperState(const std::string& error) const;
     DispatchQueue& installQueue();
     void setSettings(const std::function<void(AppSettings&)>& change, bool persist);
     Date now() const { return services_.clock->now(); }
@@ -326,6 +340,11 @@ private:
     std::shared_ptr<bool> sleepHeldOnWorkQueue_ = std::make_shared<bool>(false);
     bool approvalPromptShown_ = false;
     bool awaitingApproval_ = false;
+    /// The text of the engine's last error event, until the state that follows it: a state
+    /// that failed with it is a session the user (or the schedule) started.
+    std::optional<std::string> raisedEngineError_;
+    /// A change of the user's waits for the next tick's evaluation, whose error is shown.
+    bool outcomeAwaitedAtTick_ = false;
     std::unique_ptr<EventSubscription> sleepWakeObserver_;
 };
 

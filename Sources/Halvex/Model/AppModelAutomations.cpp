@@ -54,7 +54,7 @@ void AppModel::switchSleep(bool disable) {
             if (!self) return;
             self->sleepSwitchInFlight_ = false;
             if (failure) {
-                self->errorMessage.set(failure);
+                self->errorMessage.set(*failure == needsHelperText ? self->helperNeededText() : *failure);
                 if (reapply) {
                     self->sleepSwitchFailure_ =
                         SleepSwitchFailure{disable, status ? std::optional(status->startedAt) : std::nullopt};
@@ -158,7 +158,8 @@ void AppModel::setLowPowerMode(bool on) {
             const auto self = weak.lock();
             if (!self) return;
             if (failure) {
-                self->errorMessage.set("Could not change Low Power Mode: " + *failure);
+                self->errorMessage.set("Could not change Low Power Mode: " +
+                                       (*failure == needsHelperText ? self->helperNeededText() : *failure));
                 return;
             }
             // The state is now the user's choice: the automation leaves it alone.

@@ -18,11 +18,23 @@ int AppModel::minimumLimit() const {
     return backend.get() == ChargeBackendKind::nativeMCL && !helperAvailable.get() ? 80 : 20;
 }
 
+bool AppModel::limitNotInForce() const {
+    const ChargePolicy& policy = settings.get().policy;
+    if (!policy.limitEnabled || helperAvailable.get()) return false;
+    // The native limit takes 80 % and more without the daemon; the other backends write
+    // every key through it.
+    const ChargeBackendKind kind = backend.get();
+    if (kind == ChargeBackendKind::nativeMCL || kind == ChargeBackendKind::none) return false;
+    // A limit written while the daemon was there stays in the hardware after it has gone.
+    return engineState.get().appliedLimit != policy.upperLimit;
+}
+
 int AppModel::chargeTarget() const {
     const auto mode = engineState.get().mode.kind();
     if (mode == EngineMode::Kind::topUp || mode == EngineMode::Kind::calibration) return 100;
     const ChargePolicy& policy = settings.get().policy;
-    return policy.limitEnabled ? policy.upperLimit : 100;
+    // Nothing stops the charge at a limit that is not in force.
+    return policy.limitEnabled && !limitNotInForce() ? policy.upperLimit : 100;
 }
 
 std::optional<int> AppModel::minutesToTarget() const {

@@ -36,10 +36,13 @@ void AppModel::setUpperLimit(int value) {
     }
     updatePolicy([value](ChargePolicy& p) { p.upperLimit = value; }, true);
     engine_->reassert();
+    presentOutcomeOfRequest();
 }
 
 void AppModel::setLimitEnabled(bool on) {
     updatePolicy([on](ChargePolicy& p) { p.limitEnabled = on; }, true);
+    // The engine applies the change at the next tick.
+    outcomeAwaitedAtTick_ = true;
 }
 
 void AppModel::setHeatProtection(bool on) {
@@ -48,10 +51,12 @@ void AppModel::setHeatProtection(bool on) {
 
 void AppModel::setSailing(bool on) {
     updatePolicy([on](ChargePolicy& p) { p.sailingEnabled = on; }, true);
+    outcomeAwaitedAtTick_ = true;
 }
 
 void AppModel::setLowerLimit(int value) {
     updatePolicy([value](ChargePolicy& p) { p.lowerLimit = value; }, true);
+    outcomeAwaitedAtTick_ = true;
 }
 
 void AppModel::setHeatThreshold(double celsius) {

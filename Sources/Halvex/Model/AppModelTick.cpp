@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "Halvex/Model/AppModel.h"
 
@@ -65,6 +67,7 @@ void AppModel::secondMainStep(const HardwareResults& results) {
     if (snapshot.get().timestamp > Date::distantPast()) {
         engine_->update(snapshot.get());
         services_.history->record(snapshot.get());
+        if (std::exchange(outcomeAwaitedAtTick_, false)) presentOutcomeOfRequest();
     }
     updateAssertions();
     std::weak_ptr<AppModel> weak = weak_from_this();

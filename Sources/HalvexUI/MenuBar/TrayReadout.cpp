@@ -53,17 +53,33 @@ void drawFigure(QPainter& painter, const TrayReadout::Geometry& g, const QString
     painter.restore();
 }
 
-void drawBar(QPainter& painter, const QRect& bar, const MenuBarConfig& config, const MenuBarReading& reading,
-             const QColor& foreground) {
-    const double radius = bar.height() / 2.0;
+/// The outline's and cap's alpha: the menu bar's 0.45 is too faint at a tray's size.
+constexpr double outlineAlpha = 0.6;
+/// The level behind the digits of the number-inside battery: faint enough that the
+/// figure keeps its contrast, whatever the state's colour.
+constexpr double behindDigitsAlpha = 0.3;
+
+void drawBattery(QPainter& painter, const TrayReadout::Geometry& g, const MenuBarConfig& config,
+                 const MenuBarReading& reading, const QColor& foreground, bool behindFigure) {
+    painter.save();
+    const QColor outline = withAlpha(foreground, outlineAlpha);
+    const double corner = std::min(3.0, g.body.height() / 3.0);
+    painter.setPen(QPen(outline, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(g.body).adjusted(0.5, 0.5, -0.5, -0.5), corner, corner);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(foreground, 0.3));
-    painter.drawRoundedRect(QRectF(bar), radius, radius);
-    if (reading.percent <= 0) return;
-    const double fill = std::max(bar.width() * std::clamp(reading.percent, 0, 100) / 100.0,
-                                 static_cast<double>(bar.height()));
-    painter.setBrush(MenuBarRenderer::fillColor(reading, config.fill, foreground));
-    painter.drawRoundedRect(QRectF(bar.left(), bar.top(), fill, bar.height()), radius, radius);
+    painter.setBrush(outline);
+    painter.drawRect(g.nub);
+    if (reading.percent > 0) {
+        const QRect& bar = g.bar;
+        const double fill = std::max(bar.width() * std::clamp(reading.percent, 0, 100) / 100.0, 1.0);
+        QColor colour = MenuBarRenderer::fillColor(reading, config.fill, foreground);
+        if (behindFigure) colour = withAlpha(colour, behindDigitsAlpha);
+        const double radius = std::max(corner - 1, 0.0);
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF(bar.left(), bar.top(), fill, bar.height()), radius, radius);
+    }
+    painter.restore();
 }
 
 /// The menu bar's glyph, scaled to fill the slot's width.
@@ -83,10 +99,16 @@ void drawGlyph(QPainter& painter, const QSize& slot, const MenuBarConfig& config
 }  // namespace
 
 TrayReadout::Lead TrayReadout::lead(const MenuBarConfig& config) {
-    if (config.showPercent) return Lead::percent;
+    // The menu bar's image starts with the watts, then the temperature, then the glyph
+    // and the percentage.
     if (config.showWatts) return Lead::watts;
     if (config.showTemperature) return Lead::temperature;
+    if (config.showPercent) return Lead::percent;
     return Lead::glyph;
+}
+
+std::optional<MenuBarConfig::Battery> TrayReadout::battery(const MenuBarConfig& config) {
+    return MenuBarLayout::glyphStyle(config);
 }
 
 QString TrayReadout::figureText(const MenuBarConfig& config, const MenuBarReading& reading) {
@@ -104,22 +126,49 @@ QString TrayReadout::figureText(const MenuBarConfig& config, const MenuBarReadin
     return {};
 }
 
-TrayReadout::Geometry TrayReadout::geometry(const QSize& slot, const QString& text) {
+TrayReadout::Geometry TrayReadout::geometry(const QSize& slot, const QString& text,
+                                            std::optional<MenuBarConfig::Battery> battery) {
+    using Battery = MenuBarConfig::Battery;
     const int w = std::max(slot.width(), 1), h = std::max(slot.height(), 1);
     const int margin = h >= 28 ? 2 : 1;
-    const int barHeight = std::max(2, static_cast<int>(std::lround(h * 0.14)));
     const int gap = std::max(1, static_cast<int>(std::lround(h * 0.06)));
+    const int nubWidth = h >= 28 ? 2 : 1;
+    // The digits keep more than half the slot's height, whatever the battery takes: their
+    // antialiased top and bottom rows are fainter than the rest.
+    const int lowest = h / 2 + 1;
     Geometry g;
-    g.bar = QRect(margin, h - margin - barHeight, std::max(w - 2 * margin, 1), barHeight);
-    g.figure = QRect(0, margin, w, std::max(g.bar.top() - gap - margin, 1));
+    double room = w - 2.0 * margin;
+    if (!battery || *battery == Battery::none) {
+        g.figure = QRect(0, margin, w, std::max(h - 2 * margin, 1));
+    } else if (*battery == Battery::numberInside) {
+        // In a small slot the battery takes it to the edge, so the digits keep their room.
+        const int edge = h >= 22 ? margin : 0;
+        g.body = QRect(edge, edge, std::max(w - 2 * edge - nubWidth, 3), std::max(h - 2 * edge, 3));
+        const int nubHeight = std::max(2, static_cast<int>(std::lround(h * 0.3)));
+        g.nub = QRect(g.body.right() + 1, (h - nubHeight) / 2, nubWidth, nubHeight);
+        g.bar = g.body.adjusted(2, 2, -2, -2);
+        g.figure = g.body.adjusted(1, 1, -1, -1);
+        room = g.figure.width();
+    } else {
+        const double share = *battery == Battery::large ? 0.36 : 0.3;
+        const int wanted = std::max(5, static_cast<int>(std::lround(h * share)));
+        const int bodyHeight = std::max(3, std::min(wanted, h - 2 * margin - gap - lowest));
+        g.body =
+            QRect(margin, h - margin - bodyHeight, std::max(w - 2 * margin - nubWidth - 1, 3), bodyHeight);
+        const int nubHeight = std::max(1, bodyHeight / 2);
+        g.nub = QRect(g.body.right() + 2, g.body.top() + (bodyHeight - nubHeight) / 2, nubWidth, nubHeight);
+        // A gap between outline and level where the battery is tall enough to show one.
+        const int inset = bodyHeight >= 7 ? 2 : 1;
+        g.bar = g.body.adjusted(inset, inset, -inset, -inset);
+        g.figure = QRect(0, margin, w, std::max(g.body.top() - gap - margin, 1));
+    }
     // Tallest that fits the box; lower (never under half the slot) rather than squeezed past readable.
     const int tallest = g.figure.height();
-    const int lowest = std::min(tallest, h / 2 + 1);
-    const double room = w - 2.0 * margin;
     const double natural = figureWidth(text, tallest);
     int digits = tallest;
     if (natural * leastSqueeze > room)
-        digits = std::max(lowest, static_cast<int>(std::floor(tallest * room / (natural * leastSqueeze))));
+        digits = std::max(std::min(tallest, lowest),
+                          static_cast<int>(std::floor(tallest * room / (natural * leastSqueeze))));
     g.digitHeight = digits;
     const double width = figureWidth(text, digits);
     g.squeeze = width > room ? room / width : 1.0;
@@ -138,9 +187,12 @@ QImage TrayReadout::image(const MenuBarConfig& config, const MenuBarReading& rea
             drawGlyph(painter, pixels, config, reading, foreground);
         } else {
             const QString text = figureText(config, reading);
-            const Geometry g = geometry(pixels, text);
+            const auto kind = battery(config);
+            const Geometry g = geometry(pixels, text, kind);
+            const bool inside = kind == MenuBarConfig::Battery::numberInside;
+            // The number-inside battery goes first, so the figure stands over its level.
+            if (g.body.isValid()) drawBattery(painter, g, config, reading, foreground, inside);
             drawFigure(painter, g, text, foreground);
-            drawBar(painter, g.bar, config, reading, foreground);
         }
     }
     canvas.setDevicePixelRatio(devicePixelRatio > 0 ? devicePixelRatio : 1.0);

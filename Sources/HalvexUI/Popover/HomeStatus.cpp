@@ -12,7 +12,8 @@ bool sessionRuns(const EngineMode& mode) {
            kind == EngineMode::Kind::calibration;
 }
 
-QString headline(const EngineState& engine, const BatterySnapshot& snapshot, const ChargePolicy& policy) {
+QString headline(const EngineState& engine, const BatterySnapshot& snapshot, const ChargePolicy& policy,
+                 bool limitNotInForce) {
     if (engine.heatPaused) return QStringLiteral("Paused for temperature");
     switch (engine.mode.kind()) {
         case EngineMode::Kind::calibration:
@@ -24,6 +25,8 @@ QString headline(const EngineState& engine, const BatterySnapshot& snapshot, con
         case EngineMode::Kind::failed:
             break;
     }
+    // Said before what the battery does, which would read as the limit at work.
+    if (limitNotInForce) return QString::fromUtf8(limitNotInForceText);
     if (snapshot.isCharging) return QStringLiteral("Charging");
     if (snapshot.isPluggedIn && policy.limitEnabled && snapshot.percentage >= policy.upperLimit - 1) {
         return QStringLiteral("Held at your limit");
@@ -60,8 +63,8 @@ QString healthWord(std::optional<double> health) {
     return QStringLiteral("Poor");
 }
 
-std::optional<Chip> chip(const EngineMode& mode, const ChargePolicy& policy) {
-    if (mode.kind() == EngineMode::Kind::failed) {
+std::optional<Chip> chip(const EngineMode& mode, const ChargePolicy& policy, bool limitNotInForce) {
+    if (mode.kind() == EngineMode::Kind::failed || limitNotInForce) {
         return Chip{QStringLiteral("Attention"), QStringLiteral("exclamationmark.triangle.fill"), true};
     }
     if (!policy.limitEnabled) return Chip{QStringLiteral("Limit off"), QStringLiteral("pause.fill"), false};

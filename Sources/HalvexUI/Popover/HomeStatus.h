@@ -17,8 +17,12 @@ namespace HomeStatus {
 /// A full charge, a discharge or a calibration runs.
 bool sessionRuns(const EngineMode& mode);
 
-/// The first status line under the percentage.
-QString headline(const EngineState& engine, const BatterySnapshot& snapshot, const ChargePolicy& policy);
+/// What the home says while the limit is on but nothing holds it (the daemon is absent).
+inline constexpr char limitNotInForceText[] = "Limit not in force";
+
+/// The first status line under the percentage; `limitNotInForce` as `AppModel::limitNotInForce()`.
+QString headline(const EngineState& engine, const BatterySnapshot& snapshot, const ChargePolicy& policy,
+                 bool limitNotInForce = false);
 /// The second status line: the time to the target, wall power, or the time left.
 QString subline(const BatterySnapshot& snapshot, std::optional<int> minutesToTarget, int chargeTarget);
 
@@ -32,11 +36,11 @@ QString healthWord(std::optional<double> health);
 struct Chip {
     QString text;
     QString symbol;
-    /// Red for a failed action; otherwise the secondary colour.
+    /// Red for a failed action or a limit not in force; otherwise the secondary colour.
     bool attention = false;
     bool operator==(const Chip&) const = default;
 };
-std::optional<Chip> chip(const EngineMode& mode, const ChargePolicy& policy);
+std::optional<Chip> chip(const EngineMode& mode, const ChargePolicy& policy, bool limitNotInForce = false);
 
 /// The four figures of the stats row.
 struct Stats {

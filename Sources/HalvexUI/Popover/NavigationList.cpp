@@ -86,10 +86,13 @@ std::optional<NavRow::Content> NavigationList::helperRow(const HelperState& stat
     return std::nullopt;
 }
 
-void NavigationList::setState(const ChargePolicy& policy, const EngineMode& mode, const HelperState& helper) {
+void NavigationList::setState(const ChargePolicy& policy, const EngineMode& mode, const HelperState& helper,
+                              bool limitNotInForce) {
     NavRow::Content limit = rows_[0]->content();
     limit.value =
         policy.limitEnabled ? QString::number(policy.upperLimit) + QLatin1Char('%') : QStringLiteral("Off");
+    if (limitNotInForce) *limit.value += QStringLiteral(" · not in force");
+    limit.tint = limitNotInForce ? Palette::red() : Palette::blue();
     rows_[0]->setContent(limit);
     NavRow::Content actions = rows_[1]->content();
     actions.value =

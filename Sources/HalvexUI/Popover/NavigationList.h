@@ -22,7 +22,9 @@ public:
     NavigationList(std::function<void(PopoverRoute)> go, std::function<void()> helperAction,
                    QWidget* parent = nullptr);
 
-    void setState(const ChargePolicy& policy, const EngineMode& mode, const HelperState& helper);
+    /// `limitNotInForce`: the limit is on but nothing holds it; its row then says so in red.
+    void setState(const ChargePolicy& policy, const EngineMode& mode, const HelperState& helper,
+                  bool limitNotInForce = false);
 
     /// The rows on show, top to bottom.
     std::vector<const NavRow*> visibleRows() const;

@@ -95,10 +95,11 @@ void PopoverHome::refresh() {
     const AppSettings& settings = model_.settings.get();
     const ChargePolicy& policy = settings.policy;
 
-    titleBar_->setChip(HomeStatus::chip(engine.mode, policy));
+    const bool notInForce = model_.limitNotInForce();
+    titleBar_->setChip(HomeStatus::chip(engine.mode, policy, notInForce));
     const int percent = model_.displayPercentage();
     hero_->setContent(
-        {percent, HomeStatus::headline(engine, snapshot, policy),
+        {percent, HomeStatus::headline(engine, snapshot, policy, notInForce),
          HomeStatus::subline(snapshot, model_.minutesToTarget(), model_.chargeTarget()),
          BatteryGlyph::State{percent,
                              policy.limitEnabled ? std::optional<int>(policy.upperLimit) : std::nullopt,
@@ -112,7 +113,7 @@ void PopoverHome::refresh() {
         HomeStatus::healthValue(callbacks_.macOSHealth ? callbacks_.macOSHealth() : std::nullopt, snapshot);
     stats_->setStats(HomeStatus::stats(health, snapshot, policy), health);
     topApps_->setVisible(settings.showTopApps);
-    navigation_->setState(policy, engine.mode, model_.helperState());
+    navigation_->setState(policy, engine.mode, model_.helperState(), notInForce);
     refreshBanners();
 }
 
