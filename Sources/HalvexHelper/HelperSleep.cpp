@@ -10,43 +10,48 @@
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/HelperFailure.h"
 #include "HalvexHelper/PmsetSleepState.h"
+#include "HalvexHelper/RunFolderEntry.h"
 #include "Platform/RootPrefix.h"
 #include "Platform/UniqueFd.h"
 
 namespace halvex {
 namespace {
 
-bool isRegularFile(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+/// Tries to put a marker in place this many times while others keep putting things there.
+constexpr int markerAttempts = 8;
+
+/// A marker that only root can have made and only root can remove where the run folder
+/// is sticky: a regular file of root's that nobody else may write.
+bool isRootsMarker(const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_uid == 0 && (info.st_mode & 07777 & ~mode_t(0644)) == 0;
 }
 
-/// Creates the marker as a fresh regular file, or keeps the one there. A link planted at
-/// the path is not followed and a FIFO (whose opening would wait for a reader, holding the
-/// operations queue) is not opened: anything but a regular file is removed first. Throws
-/// HelperFailure when no marker can be made, since sleep disabled without one would not
-/// be handed back after a crash.
+/// Puts a marker of root's own at the path, or keeps the one of root's there. Anything
+/// else there (another user's file, which they could remove to leave sleep disabled
+/// for good after a crash; a link, which is not followed; a FIFO, whose opening would
+/// wait; a folder) is removed first. Throws HelperFailure when no marker can be made,
+/// since sleep disabled without one would not be handed back after a crash.
 void createMarker() {
-    const std::string path = HelperSleep::markerPath();
-    int error = 0;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UniqueFd fd(
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    const RunFolderEntry marker(HelperSleep::markerPath());
+    int error = marker.valid() ? 0 : marker.openError();
+    for (int attempt = 0; marker.valid() && attempt < markerAttempts; ++attempt) {
+        UniqueFd fd(::openat(marker.folder(), marker.name().c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
         if (fd) return;
         error = errno;
         if (error != EEXIST) break;
-        if (isRegularFile(path)) return;
-        // A directory is not removed: whatever it holds is not ours to delete.
-        if (::unlink(path.c_str()) != 0) {
+        const auto found = marker.status();
+        if (found && isRootsMarker(*found)) return;
+        if (!marker.remove()) {
             error = errno;
             break;
         }
     }
-    throw HelperFailure("could not create the sleep marker " + path + ": " + std::strerror(error));
+    throw HelperFailure("could not create the sleep marker " + marker.path() + ": " + std::strerror(error));
 }
 
 void removeMarker() {
-    ::unlink(HelperSleep::markerPath().c_str());
+    RunFolderEntry(HelperSleep::markerPath()).remove();
 }
 
 }  // namespace
@@ -103,10 +108,14 @@ std::optional<bool> HelperSleep::readSleepState() {
 }
 
 void HelperSleep::recoverSleepState() {
-    struct stat info;
-    if (::lstat(markerPath().c_str(), &info) != 0) return;
-    if (!S_ISREG(info.st_mode)) {
-        removeMarker();
+    const RunFolderEntry marker(markerPath());
+    const auto found = marker.status();
+    if (!found) return;
+    if (!isRootsMarker(*found)) {
+        // Only root's own marker says that sleep was disabled here.
+        marker.remove();
+        HXLog::file("removed a sleep marker that is not root's own (owner uid " +
+                    std::to_string(found->st_uid) + ")");
         return;
     }
     const auto disabled = readSleepState();

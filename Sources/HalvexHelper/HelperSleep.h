@@ -24,14 +24,15 @@ public:
     bool isDisabledByHelper() const { return disabledByHelper_.load(); }
 
     /// Disables (true) or re-enables (false) system sleep; throws HelperFailure. Sleep is
-    /// disabled only once the marker is in place: when it cannot be made, the request
-    /// fails and sleep stays as it was.
+    /// disabled only once root's own marker is in place (whatever else is at its path is
+    /// removed first): when it cannot be made, the request fails and sleep stays as it was.
     void setSleepDisabled(bool disabled);
     /// Whether the system reports sleep disabled; the daemon's own flag when pmset cannot run.
     bool currentSleepDisabled();
     /// At start: adopts the state a previous run left when the system still reports it,
     /// or cannot tell (sleep is then handed back as if adopted), else deletes the stale
-    /// marker. Anything but a regular file at the marker's path is not a marker and goes.
+    /// marker. Anything but a regular file of root's that no one else may write is not a
+    /// marker: it is removed and logged.
     void recoverSleepState();
     /// Runs pmset with `arguments`; throws HelperFailure when it cannot be launched or
     /// exits with a non-zero status.

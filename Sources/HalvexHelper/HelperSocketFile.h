@@ -2,21 +2,26 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
 #include "Platform/Socket/UnixSocket.h"
 
 namespace halvex {
 
+class RunFolderEntry;
+
 /// The daemon's socket file: bound and given its owner and mode in a private folder of
-/// root's, then moved to its public path with one rename, so that nothing at the public
-/// path (which others may be able to write) is ever changed by path; recognised again
+/// root's (reached through its descriptor), then moved to its public path with one
+/// rename, so that nothing at the public path (which others may be able to write) is ever
+/// changed or followed; whatever is there, a folder included, gives way. Recognised again
 /// before it is removed, so that a daemon started later keeps its own.
 class HelperSocketFile {
 public:
     /// Binds `socket` at `path` with `mode`, owned by root, replacing whatever was there.
-    /// Logs and throws HelperStartupError (status 2) when it cannot, or when the bound
-    /// file is not that socket with that owner and mode.
+    /// Logs and throws HelperStartupError (status 2) when it cannot (the run folder
+    /// cannot be opened or written, or others keep putting things in the way), or when
+    /// the bound file is not that socket with that owner and mode.
     static HelperSocketFile bind(UnixSocket& socket, const std::string& path, mode_t mode);
 
     HelperSocketFile() = default;
@@ -27,10 +32,10 @@ public:
     void remove() const;
 
 private:
-    std::string path_;
+    /// The public path, through the run folder opened when it was bound.
+    std::shared_ptr<const RunFolderEntry> entry_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    bool bound_ = false;
 };
 
 }  // namespace halvex

@@ -260,7 +260,8 @@ MachineStatus Machine::statusLocked() const {
     s.systemWatts = readings.systemWatts;
     s.adapterInputWatts = readings.adapterInputWatts;
     s.speed = speed_;
-    s.assertions = assertions_.list();
+    s.assertions = assertions_.shown(system_.consoleUser().uid, MachineStatus::maxAssertionsShown);
+    s.assertionsHeld = assertions_.size();
     s.nativeLimitSupported = nativeLimit_.supported();
     s.nativeLimitEnabled = nativeLimit_.enabled();
     if (nativeLimit_.limit() >= 0) s.nativeLimit = nativeLimit_.limit();
@@ -307,7 +308,8 @@ MachineStatus Machine::statusLocked() const {
 iokit::IOReturn Machine::createAssertion(std::string_view type, std::uint32_t level, std::string_view name,
                                          const MachinePeer& peer, std::uint32_t& id) {
     std::lock_guard lock(mutex_);
-    return assertions_.create(type, level, name, {peer.connection, peer.pid, peer.uid}, id);
+    return assertions_.create(type, level, name, {peer.connection, peer.pid, peer.uid},
+                              system_.consoleUser().uid, id);
 }
 
 iokit::IOReturn Machine::releaseAssertion(std::uint32_t id, const MachinePeer& peer) {

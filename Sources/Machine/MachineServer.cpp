@@ -114,21 +114,15 @@ void MachineServer::acceptLoop() {
 }
 
 bool MachineServer::hasSlotLocked(uid_t uid, uid_t consoleUid) const {
-    if (connections_.size() >= maxConnections) return false;
-    if (uid == 0) return true;
-    const bool atConsole = uid == consoleUid;
-    std::size_t others = 0;  // of users who are neither root nor at the console
-    std::size_t own = 0;
+    UserShares::Held held;
+    held.total = connections_.size();
     for (const auto& connection : connections_) {
         const uid_t holder = connection->peer.uid;
         if (connection->done || holder == 0) continue;
-        if (holder == uid) ++own;
-        if (holder != consoleUid) ++others;
+        if (holder == uid) ++held.own;
+        if (holder != consoleUid) ++held.others;
     }
-    if (own >= maxPerUser) return false;
-    // The console user's share is theirs alone, so together with root's reserve it is
-    // never taken by others; their own share is bounded above.
-    return atConsole || others < maxConnections - reservedForRoot - reservedForConsole;
+    return shares.admits(uid, consoleUid, held);
 }
 
 void MachineServer::reapLocked() {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Machine/Machine.h"
+#include "Machine/UserShares.h"
 #include "Platform/Socket/SocketReader.h"
 #include "Platform/Socket/UnixSocket.h"
 #include "Platform/UniqueFd.h"
@@ -20,16 +21,16 @@ namespace halvex {
 /// Serves a Machine on its Unix socket: one thread accepts, one thread per connection.
 class MachineServer {
 public:
-    /// Connections served at once; more are closed at once.
-    static constexpr std::size_t maxConnections = 256;
-    /// Connections one user other than root may hold at once: no user can fill the
-    /// laptop and lock the others (the daemon among them) out.
-    static constexpr std::size_t maxPerUser = maxConnections / 4;
+    /// Connections served at once; more are closed at once. No user can fill them and
+    /// lock the others (the daemon, and the console user's application) out.
+    static constexpr UserShares shares{256};
+    static constexpr std::size_t maxConnections = shares.capacity();
+    /// Connections one user other than root may hold at once.
+    static constexpr std::size_t maxPerUser = shares.perUser();
     /// Connections kept free for root whatever the other users hold.
-    static constexpr std::size_t reservedForRoot = maxConnections / 4;
-    /// Connections kept free for the user at the console, whose programs (the
-    /// application among them) must not be locked out by other users either.
-    static constexpr std::size_t reservedForConsole = maxPerUser;
+    static constexpr std::size_t reservedForRoot = shares.reservedForRoot();
+    /// Connections kept free for the user at the console.
+    static constexpr std::size_t reservedForConsole = shares.reservedForConsole();
     /// The name of the server's threads, by which a process that serves the laptop
     /// beside other work tells its threads apart.
     static constexpr const char* threadName = "halvex-machine";

@@ -70,6 +70,8 @@ std::string MachineStatus::describe() const {
                                                  "\" (pid " + std::to_string(a.owner.pid) + ", uid " +
                                                  std::to_string(a.owner.uid) + ")");
         }
+        if (assertionsHeld > assertions.size())
+            line("", "… and " + std::to_string(assertionsHeld - assertions.size()) + " more");
     }
     return text;
 }
@@ -115,7 +117,8 @@ void to_json(nlohmann::json& json, const MachineStatus& s) {
             {"lowPowerMode", s.lowPowerMode},
             {"consoleUid", s.consoleUid},
             {"consoleGid", s.consoleGid},
-            {"assertions", assertions}};
+            {"assertions", assertions},
+            {"assertionsHeld", s.assertionsHeld}};
     if (s.limitPercent) json["limitPercent"] = *s.limitPercent;
     if (s.nativeLimit) json["nativeLimit"] = *s.nativeLimit;
 }
@@ -167,6 +170,7 @@ void from_json(const nlohmann::json& json, MachineStatus& s) {
         a.at("uid").get_to(assertion.owner.uid);
         s.assertions.push_back(std::move(assertion));
     }
+    s.assertionsHeld = json.value("assertionsHeld", s.assertions.size());
 }
 
 }  // namespace halvex

@@ -56,7 +56,11 @@ struct MachineStatus {
     std::uint32_t consoleUid = 0;
     std::uint32_t consoleGid = 0;
 
+    /// The held power assertions shown (see `maxAssertionsShown`), and how many are held.
     std::vector<PowerAssertion> assertions;
+    std::size_t assertionsHeld = 0;
+    /// However many are held, a status fits in one reply of the control connection.
+    static constexpr std::size_t maxAssertionsShown = 32;
 
     /// The human-readable report of `halvex-machine status`.
     std::string describe() const;

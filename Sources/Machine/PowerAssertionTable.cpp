@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/Utf8.h"
+
 namespace halvex {
 namespace {
 
@@ -13,12 +15,21 @@ constexpr std::array<std::string_view, 6> knownTypes = {
 }  // namespace
 
 iokit::IOReturn PowerAssertionTable::create(std::string_view type, std::uint32_t level, std::string_view name,
-                                            const AssertionOwner& owner, std::uint32_t& id) {
+                                            const AssertionOwner& owner, uid_t consoleUid,
+                                            std::uint32_t& id) {
     if (std::find(knownTypes.begin(), knownTypes.end(), type) == knownTypes.end())
         return iokit::kIOReturnBadArgument;
     if (level != 0 && level != 255) return iokit::kIOReturnBadArgument;
     if (name.empty() || name.size() > maxNameLength) return iokit::kIOReturnBadArgument;
-    if (assertions_.size() >= maxAssertions) return iokit::kIOReturnNoMemory;
+    UserShares::Held held;
+    held.total = assertions_.size();
+    for (const auto& entry : assertions_) {
+        const uid_t holder = entry.second.owner.uid;
+        if (holder == 0) continue;
+        if (holder == owner.uid) ++held.own;
+        if (holder != consoleUid) ++held.others;
+    }
+    if (!shares.admits(owner.uid, consoleUid, held)) return iokit::kIOReturnNoMemory;
     do {
         ++nextID_;
     } while (nextID_ == 0 || assertions_.count(nextID_) != 0);
@@ -39,6 +50,21 @@ iokit::IOReturn PowerAssertionTable::release(std::uint32_t id, const AssertionOw
 void PowerAssertionTable::dropOwner(std::uint64_t connection) {
     std::erase_if(assertions_,
                   [&](const auto& entry) { return entry.second.owner.connection == connection; });
+}
+
+std::vector<PowerAssertion> PowerAssertionTable::shown(uid_t consoleUid, std::size_t limit) const {
+    std::vector<PowerAssertion> picked;
+    for (const bool first : {true, false}) {
+        for (const auto& entry : assertions_) {
+            if (picked.size() >= limit) return picked;
+            const uid_t holder = entry.second.owner.uid;
+            if ((holder == 0 || holder == consoleUid) != first) continue;
+            PowerAssertion assertion = entry.second;
+            assertion.name = std::string(utf8Prefix(assertion.name, maxShownName));
+            picked.push_back(std::move(assertion));
+        }
+    }
+    return picked;
 }
 
 std::vector<PowerAssertion> PowerAssertionTable::list() const {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Machine/UserShares.h"
 #include "Platform/IOKit/IOReturn.h"
 
 namespace halvex {
@@ -32,11 +33,15 @@ struct PowerAssertion {
 class PowerAssertionTable {
 public:
     static constexpr std::size_t maxNameLength = 1024;
-    static constexpr std::size_t maxAssertions = 1024;
+    /// Assertions held at once, shared between users so that no user can take them all:
+    /// root's and the console user's (the application's) always find room.
+    static constexpr UserShares shares{1024};
+    static constexpr std::size_t maxAssertions = shares.capacity();
 
-    /// Creates an assertion; its identifier goes to `id`.
+    /// Creates an assertion; its identifier goes to `id`. kIOReturnNoMemory when the
+    /// table, or the owner's share of it, is full; `consoleUid` is the console user.
     iokit::IOReturn create(std::string_view type, std::uint32_t level, std::string_view name,
-                           const AssertionOwner& owner, std::uint32_t& id);
+                           const AssertionOwner& owner, uid_t consoleUid, std::uint32_t& id);
     /// Releases an assertion that `owner` created.
     iokit::IOReturn release(std::uint32_t id, const AssertionOwner& owner);
     /// Drops every assertion of a connection that went away.
@@ -44,6 +49,14 @@ public:
 
     /// Held assertions, oldest first.
     std::vector<PowerAssertion> list() const;
+    /// How many are held.
+    std::size_t size() const { return assertions_.size(); }
+    /// At most `limit` held assertions for a report of bounded size: root's and the console
+    /// user's first, then the others, each oldest first, with names cut to `maxShownName`
+    /// bytes.
+    std::vector<PowerAssertion> shown(uid_t consoleUid, std::size_t limit) const;
+
+    static constexpr std::size_t maxShownName = 64;
 
 private:
     std::map<std::uint32_t, PowerAssertion> assertions_;

@@ -16,17 +16,29 @@ public:
     static constexpr std::size_t maxDomainsPerUser = 256;
     static constexpr std::size_t maxKeysPerDomain = 1024;
     static constexpr std::size_t maxNameLength = 255;
+    /// What one user may store in all their domains, counted as the bytes of each key and
+    /// of its value written out as JSON: far more than preferences need, and little
+    /// enough that no user can grow the laptop without bound.
+    static constexpr std::size_t maxBytesPerUser = 4 * 1024 * 1024;
 
     /// Applies `changes` (an object: key to value, null removes the key) to `uid`'s
     /// `domain`, all or nothing. Throws MachineError for a bad domain or key name, a
-    /// `changes` that is not an object, or a domain or user past its bounds.
+    /// `changes` that is not an object, or a domain or user past its bounds (the user's
+    /// bytes among them).
     void write(uid_t uid, std::string_view domain, const nlohmann::json& changes);
 
     /// `uid`'s `domain`: an object, empty when nothing was ever written.
     nlohmann::json read(uid_t uid, std::string_view domain) const;
 
+    /// The bytes `uid` stores, as counted against `maxBytesPerUser`.
+    std::size_t bytesStored(uid_t uid) const;
+
 private:
-    std::map<uid_t, std::map<std::string, nlohmann::json, std::less<>>> users_;
+    struct User {
+        std::map<std::string, nlohmann::json, std::less<>> domains;
+        std::size_t bytes = 0;
+    };
+    std::map<uid_t, User> users_;
 };
 
 }  // namespace halvex

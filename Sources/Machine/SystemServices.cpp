@@ -42,6 +42,11 @@ nlohmann::json SystemServices::readPreferences(uid_t uid, std::string_view domai
     return preferences_.read(uid, domain);
 }
 
+std::size_t SystemServices::preferenceBytes(uid_t uid) const {
+    std::lock_guard lock(mutex_);
+    return preferences_.bytesStored(uid);
+}
+
 void SystemServices::recordNotification(std::string_view name, uid_t poster) {
     std::lock_guard lock(mutex_);
     notifications_.push_back({std::string(name), poster});

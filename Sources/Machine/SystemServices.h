@@ -52,6 +52,8 @@ public:
     /// See PreferenceStore::write.
     void writePreferences(uid_t uid, std::string_view domain, const nlohmann::json& changes);
     nlohmann::json readPreferences(uid_t uid, std::string_view domain) const;
+    /// See PreferenceStore::bytesStored.
+    std::size_t preferenceBytes(uid_t uid) const;
 
     /// Records a posted notification.
     void recordNotification(std::string_view name, uid_t poster);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "Platform/UniqueFd.h"
@@ -24,11 +25,19 @@ RegularFile::Result RegularFile::read(const std::string& path, std::string& text
     if (::fstat(fd.get(), &status) != 0) return Result::failed;
     if (info != nullptr) *info = status;
     if (!S_ISREG(status.st_mode)) return Result::notRegular;
-    if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > options.limit)
-        return Result::tooLarge;
+    if (status.st_size < 0) return Result::tooLarge;
+    const auto size = static_cast<std::size_t>(status.st_size);
+    const bool cut = options.lastBytes && size > options.limit;
+    if (size > options.limit && !cut) return Result::tooLarge;
+    if (cut && ::lseek(fd.get(), static_cast<off_t>(size - options.limit), SEEK_SET) < 0)
+        return Result::failed;
     char buffer[8192];
     for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        // What a file being written to gains meanwhile is no part of its last bytes.
+        const std::size_t room =
+            options.lastBytes ? std::min(sizeof buffer, options.limit - text.size()) : sizeof buffer;
+        if (room == 0) return Result::read;
+        const ssize_t count = ::read(fd.get(), buffer, room);
         if (count == 0) return Result::read;
         if (count < 0) {
             if (errno == EINTR) continue;

@@ -23,6 +23,9 @@ public:
         std::size_t limit = std::size_t(1) << 20;
         /// Whether a link at the path itself is followed.
         bool followLink = true;
+        /// A larger file gives its last `limit` bytes (as they stand when it is opened)
+        /// instead of being `tooLarge`.
+        bool lastBytes = false;
     };
 
     /// Reads the file at `path` into `text`. The path is opened first, non-blocking, and

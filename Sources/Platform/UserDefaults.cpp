@@ -17,6 +17,7 @@
 #include "Platform/Base64.h"
 #include "Platform/HomeFolder.h"
 #include "Platform/JsonInteger.h"
+#include "Platform/JsonObjectMembers.h"
 #include "Platform/RegularFile.h"
 #include "Platform/SystemLog.h"
 
@@ -58,13 +59,15 @@ FileIdentity identityOf(const std::string& path) {
 struct FileContents {
     json entries = json::object();
     FileIdentity identity;
-    /// A regular file that is not a JSON object of entries, or too large to be one: it
-    /// reads as empty, and is kept aside before anything replaces it.
+    /// A regular file that is not a JSON object of entries, or too large to be one (it
+    /// reads as empty), or one with an entry that cannot be read (the others are read): it
+    /// is kept aside before anything replaces it.
     bool unreadable = false;
 };
 
-/// The file's entries, or none when it is missing, damaged or not a regular file. The file
-/// is opened non-blocking, so that a FIFO at the path cannot hold the caller up.
+/// The file's entries, or none when it is missing, damaged or not a regular file; an entry
+/// that cannot be read costs only itself. The file is opened non-blocking, so that a FIFO
+/// at the path cannot hold the caller up.
 FileContents readEntries(const std::string& path) {
     FileContents contents;
     std::string text;
@@ -77,12 +80,13 @@ FileContents readEntries(const std::string& path) {
     if (result != RegularFile::Result::read) return contents;
     // An empty file holds nothing to lose.
     if (text.empty()) return contents;
-    json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    auto parsed = JsonObjectMembers::parse(text);
+    if (!parsed) {
         contents.unreadable = true;
         return contents;
     }
-    contents.entries = std::move(parsed);
+    contents.entries = std::move(parsed->object);
+    contents.unreadable = !parsed->whole;
     return contents;
 }
 

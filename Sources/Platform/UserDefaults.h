@@ -27,9 +27,10 @@ public:
 /// "json" (any JSON value).
 ///
 /// A value stored under one type reads as absent under any other. A file that
-/// cannot be read as such a JSON object (or is larger than 16 MiB) reads as empty;
-/// before the next change replaces it, it is kept beside as
-/// "<file>.corrupt-<unix time>" and logged. Anything but a regular file reads as
+/// cannot be read as such a JSON object (or is larger than 16 MiB) reads as empty; an
+/// entry that cannot be read (a number out of range, a text that is not UTF-8) reads
+/// as absent and costs no other entry. Before the next change replaces such a file, it
+/// is kept beside as "<file>.corrupt-<unix time>" and logged. Anything but a regular file reads as
 /// empty and is never waited on. Every change rewrites the whole file at once
 /// (temporary file, flush, rename), and changes made by other instances or
 /// programs are picked up before reading or changing. Thread-safe.

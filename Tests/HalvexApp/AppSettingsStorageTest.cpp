@@ -143,6 +143,27 @@ TEST_F(AppSettingsStorageTest, ANumberOutOfRangeResetsOnlyItsOwnKey) {
     EXPECT_EQ(loaded->presetLimits, defaultsOnly.presetLimits);
 }
 
+// The same number in another entry of the defaults file (here the energy screen's sort)
+// made the whole file unreadable for the run: every setting was back at its default.
+TEST_F(AppSettingsStorageTest, AnUnreadableEntryBesideTheSettingsCostsOnlyThatEntry) {
+    AppSettings stored;
+    stored.topUpMinutes = 45;
+    stored.policy.upperLimit = 70;
+    ASSERT_TRUE(stored.save(defaults));
+    json file = json::parse(std::ifstream(defaults.path()));
+    std::string text = file.dump();
+    text.insert(text.size() - 1, R"(,"com.halvex.energy.sort":{"type":"double","value":1e999})");
+    {
+        std::ofstream out(defaults.path(), std::ios::trunc);
+        out << text;
+    }
+    UserDefaults reread(folder.path());
+    const auto loaded = AppSettings::load(reread);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, stored);
+    EXPECT_FALSE(reread.contains("com.halvex.energy.sort"));
+}
+
 TEST_F(AppSettingsStorageTest, ReadableStoredSettingsAreReplacedWithoutACopy) {
     const char* stored[] = {
         R"({})",

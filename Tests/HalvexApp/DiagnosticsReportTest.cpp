@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Halvex/Diagnostics/DiagnosticsSource.h"
 #include "HalvexCore/HelperProtocol/HelperProtocolInfo.h"
@@ -19,13 +22,18 @@ public:
     std::optional<HelperStatus> status;
     std::string installation = "App path: /somewhere/Halvex.app";
     int gathers = 0;
+    /// The installation report waits here while it is closed (a tool that never ends).
+    Gate installationGate;
 
     std::vector<SMCKeyReport> keyReport() override {
         ++gathers;
         return reports;
     }
     std::optional<HelperStatus> helperStatus(double) override { return status; }
-    std::string installationReport() override { return installation; }
+    std::string installationReport() override {
+        installationGate.pass();
+        return installation;
+    }
 };
 
 class DiagnosticsReportTest : public AppModelFixture {
@@ -133,6 +141,24 @@ TEST_F(DiagnosticsReportTest, CopyRefreshesThenPutsTheReportOnTheClipboard) {
     EXPECT_TRUE(model().diagnostics.get().starts_with("Halvex diagnostics\n"));
     EXPECT_EQ(model().statusMessage.get(),
               std::optional<std::string>("Diagnostics copied. Paste them into your support email."));
+}
+
+// A report whose collection never ends (the daemon's log a FIFO, a tool that hangs) held
+// the work queue: the ticks stopped and a quit, which waits for that queue, never ended.
+TEST_F(DiagnosticsReportTest, ACollectionThatHangsHoldsNeitherTheWorkQueueNorAQuit) {
+    model();
+    settle();
+    source->installationGate.close();
+    model().copyDiagnostics();
+    while (source->installationGate.waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto workQueueFree = std::async(std::launch::async, [this] { workQueue->sync([] {}); });
+    EXPECT_EQ(workQueueFree.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the work queue waits behind the collection";
+    auto quit = std::async(std::launch::async, [this] { model().shutdown(); });
+    EXPECT_EQ(quit.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the quit waits for it";
+    source->installationGate.open();
+    quit.wait();
+    workQueueFree.wait();
 }
 
 TEST(OperatingSystemVersionTest, VersionIdAndKernelRelease) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "Platform/Subprocess.h"
+#include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
 #include "Support/TempDirectory.h"
 
@@ -58,6 +60,83 @@ TEST(InstallHelperScriptTest, OnlyARegularDaemonFileIsInstalled) {
         const std::string tools = root.file("Library/PrivilegedHelperTools");
         EXPECT_TRUE(!std::filesystem::exists(tools) || std::filesystem::is_empty(tools))
             << "nothing is installed and no temporary copy is left";
+    }
+}
+
+/// Gives `path` and everything under it to `uid` (links themselves, not their targets).
+void giveTo(const std::string& path, uid_t uid) {
+    ::lchown(path.c_str(), uid, uid);
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path))) return;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+        ::lchown(entry.path().c_str(), uid, uid);
+    }
+}
+
+// The user a bundle belongs to made one of its folders a link to a folder only root may
+// read: the installer, following it, installed a private file of root's as the daemon.
+TEST(InstallHelperScriptTest, OnlyTheBundlesOwnFoldersLeadToTheDaemon) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    constexpr uid_t bob = 65534;
+    struct Case {
+        std::string what;
+        std::function<void(const std::string& bundle, const std::string& root)> apply;
+        /// Part of the installer's message; empty when the install goes through.
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"the daemon's folder a link to root's private folder",
+         [](const std::string& bundle, const std::string& root) {
+             const std::string hidden = root + "/private";
+             std::filesystem::create_directory(hidden);
+             ::chmod(hidden.c_str(), 0700);
+             std::ofstream(hidden + "/" + label) << "root only";
+             ::chmod((hidden + "/" + label).c_str(), 0600);
+             const std::string tools = bundle + "/Contents/Library/PrivilegedHelperTools";
+             std::filesystem::remove_all(tools);
+             std::filesystem::create_symlink(hidden, tools);
+             ::lchown(tools.c_str(), bob, bob);
+         },
+         "/Contents/Library/PrivilegedHelperTools is a link"},
+        {"a folder of another user's on the way",
+         [](const std::string& bundle, const std::string&) {
+             ::chown((bundle + "/Contents/Library").c_str(), 60001, 60001);
+         },
+         "/Contents/Library belongs to another user (uid 60001)"},
+        {"the bundle's own folders", [](const std::string&, const std::string&) {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedLaptop laptop;
+        const std::string root = laptop.rootPath();
+        ::chmod(root.c_str(), 0755);
+        const std::string bundle = root + "/Users/bob/Halvex.app";
+        std::filesystem::create_directories(bundle);
+        std::filesystem::copy(HALVEX_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);
+        giveTo(root + "/Users/bob", bob);
+        c.apply(bundle, root);
+
+        // The laptop's root is this process's root prefix, which the installer inherits.
+        Subprocess::Options options;
+        options.captureOutput = true;
+        options.captured = Subprocess::Options::Streams::error;
+        const std::string scripts = bundle + "/Contents/Resources/";
+        const auto result = Subprocess::run("/bin/sh", {scripts + "install-helper.sh"}, options);
+        const std::string installed = root + "/Library/PrivilegedHelperTools/" + label;
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(result.succeeded()) << result.output;
+            struct stat info;
+            ASSERT_EQ(::stat(installed.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, 0u);
+            EXPECT_EQ(info.st_mode & 07777, 0755u);
+            EXPECT_EQ(
+                std::filesystem::file_size(installed),
+                std::filesystem::file_size(bundle + "/Contents/Library/PrivilegedHelperTools/" + label));
+            Subprocess::run("/bin/sh", {scripts + "uninstall-helper.sh"});
+            continue;
+        }
+        EXPECT_TRUE(result.launched && result.exitStatus == 1);
+        EXPECT_NE(result.output.find(c.refusal), std::string::npos) << result.output;
+        EXPECT_FALSE(std::filesystem::exists(installed)) << "installed all the same";
     }
 }
 

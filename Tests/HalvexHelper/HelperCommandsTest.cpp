@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include "HalvexCore/HelperProtocol/HelperProtocolInfo.h"
 #include "HalvexCore/Version/HalvexVersion.h"
 #include "HelperHarness.h"
+#include "Support/OtherUser.h"
 
 namespace halvex {
 namespace {
@@ -300,22 +303,81 @@ TEST(HelperCommandsTest, SleepSwitchKeepsTheMarker) {
 TEST(HelperCommandsTest, SleepStaysEnabledWhenNoMarkerCanBeMade) {
     HelperHarness harness;
     const auto marker = HelperSleep::markerPath();
-    std::filesystem::create_directory(marker);
-    std::ofstream(marker + "/kept") << "someone's";
+    const auto runFolder = std::filesystem::path(marker).parent_path();
+    std::filesystem::rename(runFolder, runFolder.string() + ".gone");
     EXPECT_EQ(outcome(harness.process(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt,
                                       true)),
-              "could not create the sleep marker " + marker + ": Is a directory");
+              "could not create the sleep marker " + marker + ": No such file or directory");
     EXPECT_FALSE(harness.fakes.pmset->sleepDisabled());
     EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
-    EXPECT_TRUE(std::filesystem::exists(marker + "/kept"));
+    std::filesystem::rename(runFolder.string() + ".gone", runFolder);
 
     // A marker made for a request that then fails goes with it.
-    std::filesystem::remove_all(marker);
     harness.fakes.pmset->exitStatus = 1;
     EXPECT_EQ(outcome(harness.process(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt,
                                       true)),
               "pmset exited with 1");
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// Where the run folder is world-writable (sticky), another user who makes the marker first
+// could remove it once sleep is disabled: a crash of the daemon then would leave sleep
+// disabled for good. Whatever they leave there gives way to a marker of root's own.
+TEST(HelperCommandsTest, OnlyRootsOwnMarkerIsKept) {
+    HelperHarness harness;
+    const std::string marker = HelperSleep::markerPath();
+    const std::string runFolder = std::filesystem::path(marker).parent_path();
+    ASSERT_EQ(::chmod(harness.laptop.rootPath().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(runFolder.c_str(), 01777), 0);
+    const auto plant = [&marker](const char* what) {
+        return test::asOtherUser(65534, [&marker, what] {
+            const std::string_view kind(what);
+            if (kind == "file") {
+                const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                return fd >= 0 ? 0 : 1;
+            }
+            if (kind == "link") return ::symlink("/etc/passwd", marker.c_str()) == 0 ? 0 : 1;
+            if (::mkdir(marker.c_str(), 0777) != 0) return 1;
+            const int depth = ::open(marker.c_str(), O_RDONLY | O_DIRECTORY);
+            if (::mkdirat(depth, "inner", 0777) != 0 || ::symlinkat("/etc", depth, "inner/etc") != 0)
+                return 1;
+            return ::symlinkat("/etc/passwd", depth, "passwd") == 0 ? 0 : 1;
+        });
+    };
+    struct stat before;
+    ASSERT_EQ(::stat("/etc/passwd", &before), 0);
+    for (const char* what : {"file", "link", "folder"}) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(plant(what), 0);
+        ASSERT_TRUE(
+            harness.process(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt, true).ok);
+        struct stat info;
+        ASSERT_EQ(::lstat(marker.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_uid, 0u);
+        EXPECT_EQ(info.st_mode & 07777 & ~0644u, 0u);
+        EXPECT_EQ(test::asOtherUser(65534, [&marker] { return ::unlink(marker.c_str()) == 0 ? 0 : 1; }), 1)
+            << "another user removed root's marker";
+        EXPECT_TRUE(
+            harness.process(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt, false)
+                .ok);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(marker)));
+    }
+    struct stat after;
+    ASSERT_EQ(::stat("/etc/passwd", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "a planted link was followed";
+    EXPECT_TRUE(std::filesystem::exists("/etc/passwd"));
+    for (const auto& entry : std::filesystem::directory_iterator(runFolder)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".hx-")) << "left behind: " << entry.path();
+    }
+
+    // At start, a marker another user made says nothing about what root did: it goes.
+    harness.fakes.pmset->setSleepDisabled(true);
+    ASSERT_EQ(plant("file"), 0);
+    harness.restart();
+    EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_TRUE(harness.logged("removed a sleep marker that is not root's own (owner uid 65534)"));
 }
 
 TEST(HelperCommandsTest, LowPowerModeRunsPmset) {

@@ -1,6 +1,7 @@
 // The real daemon program where others can write its run folder or run the laptop.
 #if defined(HALVEX_HELPER_PROGRAM) && defined(HALVEX_MACHINE_PROGRAM)
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ptrace.h>
@@ -26,6 +27,7 @@
 #include "Platform/Simulated/MachineWire.h"
 #include "Platform/Socket/SocketReader.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Support/OtherUser.h"
 #include "Support/SpawnedProcess.h"
 #include "Support/TempDirectory.h"
 
@@ -51,11 +53,12 @@ std::optional<int> reapChild(pid_t pid, double seconds) {
     return std::nullopt;
 }
 
-/// Starts the daemon on `root` under ptrace, lets it run until its bind() has succeeded,
-/// runs `atBind` while the daemon stands still there, and lets it go on. The pid, -1 on
-/// failure, or -2 when this system does not let the test trace its child.
+/// Starts the daemon on `root` under ptrace, lets it run until its bind() has succeeded
+/// (or, `beforeBind`, until it is about to bind), runs `atBind` while the daemon stands
+/// still there, and lets it go on. The pid, -1 on failure, or -2 when this system does not
+/// let the test trace its child.
 template <class AtBind>
-pid_t startDaemonStoppingAtBind(const std::string& root, AtBind atBind) {
+pid_t startDaemonStoppingAtBind(const std::string& root, AtBind atBind, bool beforeBind = false) {
     const std::string environment = "HALVEX_ROOT=" + root;
     char* const arguments[] = {const_cast<char*>("com.halvex.helper"), nullptr};
     char* const variables[] = {const_cast<char*>(environment.c_str()), nullptr};
@@ -92,6 +95,11 @@ pid_t startDaemonStoppingAtBind(const std::string& root, AtBind atBind) {
         if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) return -1;
         if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
             lastCall = static_cast<long>(info.entry.nr);
+            if (beforeBind && lastCall == SYS_bind) {
+                atBind();
+                ::ptrace(PTRACE_DETACH, pid, nullptr, 0);
+                return pid;
+            }
         } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && lastCall == SYS_bind && info.exit.rval == 0) {
             atBind();
             ::ptrace(PTRACE_DETACH, pid, nullptr, 0);
@@ -162,6 +170,85 @@ TEST(HelperProcessTrustTest, NothingPlantedAtTheSocketPathIsChanged) {
                 << "left behind: " << entry.path();
         }
     }
+}
+
+/// The daemon's socket at its public path serves root, and nothing the daemon made is
+/// left in the run folder (but `othersFolder`) once SIGTERM has ended it with status 0.
+void expectServingThenCleanExit(pid_t pid, const std::string& runFolder,
+                                const std::string& othersFolder = "") {
+    ASSERT_TRUE(test::waitUntilServing()) << "the daemon serves at its path";
+    struct stat info;
+    ASSERT_EQ(::lstat(HelperServer::socketPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode) && info.st_uid == 0);
+    EXPECT_TRUE(HelperClient().ping());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    const auto status = reapChild(pid, 20);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    for (const auto& entry : std::filesystem::directory_iterator(runFolder)) {
+        if (entry.path() == othersFolder) continue;
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".hx-")) << "left behind: " << entry.path();
+    }
+}
+
+// A folder another user made at the socket's path (in a run folder anyone may write) used
+// to stop the daemon from starting: a socket cannot be renamed over a folder.
+TEST(HelperProcessTrustTest, AFolderAtTheSocketPathGivesWay) {
+    test::SimulatedLaptop laptop;
+    const std::string runFolder = laptop.rootPath() + "/var/run";
+    ASSERT_EQ(::chmod(laptop.rootPath().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(runFolder.c_str(), 01777), 0);
+    const std::string secret = laptop.rootPath() + "/secret";
+    std::ofstream(secret) << "root only";
+    ::chmod(secret.c_str(), 0600);
+    const std::string socket = HelperServer::socketPath();
+    ASSERT_EQ(test::asOtherUser(65534,
+                                [&] {
+                                    if (::mkdir(socket.c_str(), 0777) != 0) return 1;
+                                    const int folder = ::open(socket.c_str(), O_RDONLY | O_DIRECTORY);
+                                    if (::symlinkat(secret.c_str(), folder, "secret") != 0) return 1;
+                                    if (::mkdirat(folder, "deeper", 0777) != 0) return 1;
+                                    const int file =
+                                        ::openat(folder, "deeper/file", O_WRONLY | O_CREAT, 0666);
+                                    return file >= 0 ? 0 : 1;
+                                }),
+              0);
+    SpawnedProcess daemon = test::startDaemon(laptop.rootPath());
+    expectServingThenCleanExit(daemon.pid(), runFolder);
+    std::ifstream kept(secret);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "root only") << "the planted link was followed";
+}
+
+// Where the run folder is writable by all without the sticky bit, another user can move
+// the daemon's private folder away between its making and the bind, and put one of their
+// own in its place: bound by path, the socket landed in theirs and the daemon exited.
+TEST(HelperProcessTrustTest, APrivateFolderSwappedBeforeTheBindKeepsTheSocketInTheDaemonsOwn) {
+    test::SimulatedLaptop laptop;
+    const std::string runFolder = laptop.rootPath() + "/var/run";
+    ASSERT_EQ(::chmod(laptop.rootPath().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(runFolder.c_str(), 0777), 0);
+    std::string swapped;
+    const pid_t pid = startDaemonStoppingAtBind(
+        laptop.rootPath(),
+        [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(runFolder)) {
+                if (entry.path().filename().string().starts_with(".hx-")) swapped = entry.path();
+            }
+            if (swapped.empty()) return;
+            const std::string moved = runFolder + "/moved";
+            test::asOtherUser(65534, [&] {
+                return ::rename(swapped.c_str(), moved.c_str()) == 0 && ::mkdir(swapped.c_str(), 0777) == 0
+                           ? 0
+                           : 1;
+            });
+        },
+        true);
+    if (pid == -2) GTEST_SKIP() << "this system does not let a test trace its child";
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(swapped.empty()) << "no private folder was made before the bind";
+    expectServingThenCleanExit(pid, runFolder, swapped);
+    EXPECT_TRUE(std::filesystem::is_empty(swapped)) << "the socket went into the other user's folder";
 }
 
 TEST(HelperProcessTrustTest, ALaptopRunByAnotherUserIsNotBelieved) {

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "Machine/MachineServer.h"
+#include "Machine/MachineStatus.h"
+#include "Machine/PowerAssertionTable.h"
+#include "Platform/IOKit/IOReturn.h"
 #include "Platform/Simulated/MachineControl.h"
 #include "Platform/Simulated/MachineWire.h"
 #include "Platform/Socket/SocketReader.h"
@@ -129,6 +132,134 @@ private:
     int hold_ = -1;
     unsigned char greeted_ = 0;
 };
+
+/// In a child running as user `uid`: on one control connection to `path`, sends `request`
+/// (one line) up to `attempts` times, writes to `report` how many made an assertion (as
+/// two bytes), and holds them until `hold` is closed. Only system calls after the fork.
+[[noreturn]] void holdAssertionsAs(uid_t uid, const sockaddr_un& address, const std::string& request,
+                                   int attempts, int report, int hold) {
+    if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+    timeval bound{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    const char greeting[] = "control\n";
+    if (::send(fd, greeting, sizeof greeting - 1, MSG_NOSIGNAL) != sizeof greeting - 1) ::_exit(1);
+    char line[512];
+    const auto readLine = [&]() -> std::size_t {
+        std::size_t length = 0;
+        char byte = 0;
+        while (::recv(fd, &byte, 1, 0) == 1 && byte != '\n') {
+            if (length < sizeof line - 1) line[length++] = byte;
+        }
+        line[length] = '\0';
+        return length;
+    };
+    readLine();  // the greeting's answer
+    unsigned held = 0;
+    for (int index = 0; index < attempts; ++index) {
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) break;
+        readLine();
+        if (std::strstr(line, "\"id\"") != nullptr) ++held;
+    }
+    const unsigned char counted[2] = {static_cast<unsigned char>(held >> 8),
+                                      static_cast<unsigned char>(held)};
+    if (::write(report, counted, 2) != 2) ::_exit(1);
+    char byte;
+    while (::read(hold, &byte, 1) > 0) {
+    }
+    ::_exit(0);
+}
+
+/// A child of another user holding what power assertions it could make until it goes.
+class AssertionHolder {
+public:
+    AssertionHolder(uid_t uid, const sockaddr_un& address, int attempts, std::size_t nameLength = 16) {
+        const std::string request = nlohmann::json{{"op", machinewire::op::createAssertion},
+                                                   {"type", "PreventUserIdleSystemSleep"},
+                                                   {"level", 255},
+                                                   {"name", std::string(nameLength, 'n')}}
+                                        .dump() +
+                                    "\n";
+        int report[2];
+        int hold[2];
+        if (::pipe(report) != 0 || ::pipe(hold) != 0) throw std::runtime_error("pipe");
+        child_ = ::fork();
+        if (child_ == 0) {
+            for (int fd = 3; fd < 4096; ++fd) {
+                if (fd != report[1] && fd != hold[0]) ::close(fd);
+            }
+            holdAssertionsAs(uid, address, request, attempts, report[1], hold[0]);
+        }
+        ::close(report[1]);
+        ::close(hold[0]);
+        hold_ = hold[1];
+        unsigned char counted[2] = {};
+        if (::read(report[0], counted, 2) == 2) held_ = (std::size_t(counted[0]) << 8) | counted[1];
+        ::close(report[0]);
+    }
+    ~AssertionHolder() {
+        ::close(hold_);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    AssertionHolder(const AssertionHolder&) = delete;
+    AssertionHolder& operator=(const AssertionHolder&) = delete;
+
+    /// How many assertions were made.
+    std::size_t held() const { return held_; }
+
+private:
+    pid_t child_ = -1;
+    int hold_ = -1;
+    std::size_t held_ = 0;
+};
+
+// One user used to take the whole table, after which the application's assertions (the
+// console user's) and root's failed, and the status grew past one reply.
+TEST(MachineServerLimitsTest, OneUserTakingTheAssertionTableLeavesTheConsoleUsersAssertionsWorking) {
+    test::SimulatedLaptop laptop;
+    const auto address = UnixSocket::address(laptop.socketPath());
+    ASSERT_TRUE(address);
+    constexpr uid_t consoleUid = 60004;
+    laptop.machine().system().setConsoleUser({consoleUid, consoleUid});
+    constexpr auto shares = PowerAssertionTable::shares;
+    const int everything = static_cast<int>(shares.capacity());
+    const AssertionHolder nobody(65534, *address, everything, PowerAssertionTable::maxNameLength);
+    EXPECT_EQ(nobody.held(), shares.perUser());
+    const AssertionHolder second(65533, *address, everything, PowerAssertionTable::maxNameLength);
+    const AssertionHolder third(65532, *address, everything, PowerAssertionTable::maxNameLength);
+    EXPECT_EQ(second.held() + third.held(),
+              shares.capacity() - shares.reservedForRoot() - shares.reservedForConsole() - nobody.held())
+        << "the console user's share and root's stay free";
+
+    const AssertionHolder application(consoleUid, *address, 2);
+    EXPECT_EQ(application.held(), 2u) << "the application holds both of its assertions";
+    auto root = MachineControl::open();
+    ASSERT_NE(root, nullptr);
+    const auto created = root->request({{"op", machinewire::op::createAssertion},
+                                        {"type", "PreventSystemSleep"},
+                                        {"level", 255},
+                                        {"name", "root"}});
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->at("code"), iokit::kIOReturnSuccess);
+
+    // The status fits in one reply, and shows root's and the console user's first.
+    const auto status = MachineControl::open()->request({{"op", machinewire::op::status}});
+    ASSERT_TRUE(status && status->value("ok", false)) << "gave no status";
+    const auto reading = status->at("status").get<MachineStatus>();
+    EXPECT_EQ(reading.assertionsHeld, nobody.held() + second.held() + third.held() + 3);
+    ASSERT_EQ(reading.assertions.size(), MachineStatus::maxAssertionsShown);
+    for (std::size_t index = 0; index < 3; ++index) {
+        EXPECT_TRUE(reading.assertions[index].owner.uid == consoleUid ||
+                    reading.assertions[index].owner.uid == 0);
+    }
+    EXPECT_NE(reading.describe().find(
+                  "… and " + std::to_string(reading.assertionsHeld - MachineStatus::maxAssertionsShown) +
+                  " more\n"),
+              std::string::npos);
+}
 
 TEST(MachineServerLimitsTest, OneUserGetsAShareOfTheSlotsAndRootStillGetsIn) {
     test::SimulatedLaptop laptop;

@@ -109,6 +109,42 @@ TEST_F(SystemOperationsTest, PreferencesBelongToTheUserWhoWritesThem) {
               json({{"ok", false}, {"error", "missing or invalid \"values\""}}));
 }
 
+// Writes of 60 KB by one user grew the laptop by half a gigabyte before: each user's
+// preferences now have a budget of bytes, and a writer over it is refused.
+TEST_F(SystemOperationsTest, AWriterOverTheirBudgetIsRefused) {
+    const MachinePeer nobody{65534, 300, 3};
+    const std::string value(60 * 1024, 'v');
+    std::size_t accepted = 0;
+    json refused;
+    for (int index = 0; index < 8192; ++index) {
+        const json reply = ask({{"op", "prefs.write"},
+                                {"domain", "com.flood." + std::to_string(index % 200)},
+                                {"values", {{"k" + std::to_string(index), value}}}},
+                               nobody);
+        if (!reply.value("ok", false)) {
+            refused = reply;
+            break;
+        }
+        ++accepted;
+    }
+    EXPECT_EQ(refused.value("error", std::string()).rfind("preferences over the 4 MiB a user may store", 0),
+              0u)
+        << refused.dump();
+    EXPECT_LE(machine.system().preferenceBytes(65534), PreferenceStore::maxBytesPerUser);
+    EXPECT_GT(accepted * value.size(), PreferenceStore::maxBytesPerUser * 9 / 10)
+        << "the budget is the one said";
+    // Their own removals make room again; other users are not touched by their budget.
+    EXPECT_EQ(
+        ask({{"op", "prefs.write"}, {"domain", "com.flood.0"}, {"values", {{"k0", nullptr}}}}, nobody)["ok"],
+        true);
+    EXPECT_EQ(
+        ask({{"op", "prefs.write"}, {"domain", "com.flood.0"}, {"values", {{"small", 1}}}}, nobody)["ok"],
+        true);
+    EXPECT_EQ(
+        ask({{"op", "prefs.write"}, {"domain", "com.example"}, {"values", {{"big", value}}}}, user)["ok"],
+        true);
+}
+
 TEST_F(SystemOperationsTest, TheAgentAppliesRootsDomainWhenNotified) {
     const json post = {{"op", "notify.post"}, {"name", NativeChargeLimit::changedNotification}};
     const auto nativeState = [this] {

@@ -199,6 +199,48 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptBesideBeforeTheFirstSave) {
     }
 }
 
+// One entry that the parser refuses would otherwise make the whole file unreadable and
+// every setting fall back for the run.
+TEST_F(UserDefaultsTest, AnUnreadableEntryCostsOnlyItself) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/com.halvex.app.json";
+    // Braces, brackets and quotes inside texts are no part of the layout.
+    const std::string good =
+        R"("kept": {"type": "integer", "value": 5}, "flag": {"type": "bool", "value": true}, )"
+        R"("tricky \"}": {"type": "string", "value": "a \"}\" ]{,:"})";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a number out of range", R"({"type": "double", "value": 1e999})"},
+        {"a negative one in a nested list", R"({"type": "json", "value": {"a": [1, -1E+400]}})"},
+        {"a text that is not UTF-8", "{\"type\": \"string\", \"value\": \"\xff\xfe\"}"},
+        {"a bad escape", R"({"type": "string", "value": "\q"})"},
+        {"a word that is no value", R"({"type": "bool", "value": maybe})"},
+    };
+    for (const auto& [what, bad] : cases) {
+        SCOPED_TRACE(what);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry);
+        const std::string text =
+            "{" + good + ", \"bad\": " + bad + ", \"after\": {\"type\": \"string\", \"value\": \"x\"}}";
+        AtomicFile::write(path, text);
+        UserDefaults defaults(folder);
+        EXPECT_EQ(defaults.integerValue("kept"), 5);
+        EXPECT_EQ(defaults.boolValue("flag"), true);
+        EXPECT_EQ(defaults.stringValue("tricky \"}"), "a \"}\" ]{,:");
+        EXPECT_EQ(defaults.stringValue("after"), "x");
+        EXPECT_FALSE(defaults.contains("bad"));
+        // The file as it was is kept before the first save, which keeps the readable entries.
+        defaults.setInteger("fresh", 1);
+        EXPECT_EQ(defaults.integerValue("kept"), 5);
+        const json saved = json::parse(readFile(path));
+        EXPECT_EQ(saved.size(), 5u) << saved.dump();
+        std::vector<std::string> kept;
+        for (const std::string& name : filesIn(folder)) {
+            if (name.starts_with("com.halvex.app.json.corrupt-")) kept.push_back(name);
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(readFile(folder + "/" + kept[0]) == text);
+    }
+}
+
 // Opening a FIFO for reading waits for a writer: the main thread would hang.
 TEST_F(UserDefaultsTest, AFifoAtThePathReadsAsEmptyWithoutWaiting) {
     std::filesystem::create_directories(folder);

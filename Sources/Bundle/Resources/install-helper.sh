@@ -24,7 +24,28 @@ plist="$daemons/$label.plist"
 # This script lives in <bundle>/Contents/Resources; the daemon ships beside it.
 resources="$(cd "$(dirname "$0")" && pwd -P)"
 contents="$(dirname "$resources")"
+bundle="$(dirname "$contents")"
 shipped="$contents/Library/PrivilegedHelperTools/$label"
+
+# The bundle belongs to its user, who could make one of its folders a link to a folder
+# only root may read, or leave one to a user who could swap it meanwhile: every folder
+# from the bundle down to the daemon must be a real folder of the bundle's owner or root.
+owner_of() {
+    stat -c %u -- "$1" 2>/dev/null || stat -f %u -- "$1"
+}
+bundle_owner="$(owner_of "$bundle")" || fail "Could not read the owner of $bundle."
+folder="$bundle"
+for part in Contents Library PrivilegedHelperTools; do
+    folder="$folder/$part"
+    if [ -h "$folder" ]; then
+        fail "The app's folder $folder is a link. Download Halvex again."
+    fi
+    [ -d "$folder" ] || fail "The app's copy of the helper is missing. Download Halvex again."
+    folder_owner="$(owner_of "$folder")" || fail "Could not read the owner of $folder."
+    if [ "$folder_owner" != 0 ] && [ "$folder_owner" != "$bundle_owner" ]; then
+        fail "The app's folder $folder belongs to another user (uid $folder_owner). Download Halvex again."
+    fi
+done
 [ -f "$shipped" ] || fail "The app's copy of the helper is missing. Download Halvex again."
 
 mkdir -p "$tools" "$daemons"
@@ -41,8 +62,14 @@ trap cleanup EXIT
 helper_tmp="$(mktemp "$tools/.$label.XXXXXX")"
 # The bundle belongs to the user: the daemon is copied without following a link (which
 # could point at a file only root may read) and without waiting on a FIFO, from the one
-# file opened, so that nothing can be swapped in between a check and the copy.
-dd if="$shipped" of="$helper_tmp" bs=65536 iflag=nofollow,nonblock status=none 2>/dev/null ||
+# file opened, so that nothing can be swapped in between a check and the copy. It is read
+# with the rights of the bundle's owner, so that a folder they swap for a link after the
+# checks above still gives nothing they could not read themselves.
+as_owner=""
+if [ "$bundle_owner" != 0 ] && command -v setpriv >/dev/null 2>&1; then
+    as_owner="setpriv --reuid=$bundle_owner --regid=$(stat -c %g -- "$bundle") --clear-groups"
+fi
+$as_owner dd if="$shipped" bs=65536 iflag=nofollow,nonblock status=none 2>/dev/null >"$helper_tmp" ||
     fail "Could not copy the helper."
 { [ -f "$helper_tmp" ] && [ ! -h "$helper_tmp" ] && [ -s "$helper_tmp" ]; } ||
     fail "Could not copy the helper."

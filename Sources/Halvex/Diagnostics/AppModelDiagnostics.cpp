@@ -45,21 +45,8 @@ struct Gathered {
 void AppModel::refreshDiagnostics(std::function<void()> completion) {
     // Held weakly by the queued work, like every hop of the model (see the tick).
     std::weak_ptr<AppModel> weak = weak_from_this();
-    services_.workQueue->async([weak, hardwareService = services_.hardware,
-                                source = services_.diagnosticsSource, mainQueue = services_.mainQueue,
-                                completion = std::move(completion)]() mutable {
-        Gathered gathered;
-        auto& hardware = *hardwareService;
-        if (source) {
-            gathered.reports = source->keyReport();
-            gathered.status = source->helperStatus(2.0);
-            gathered.installation = source->installationReport();
-        } else {
-            gathered.status = hardware.lastHelperStatus();
-            gathered.installation = HelperInstaller::diagnosticsReport();
-        }
-        gathered.snapshot = hardware.readBattery();
-        gathered.mcl = hardware.nativeLimitStatus();
+    auto publish = [weak, mainQueue = services_.mainQueue,
+                    completion = std::move(completion)](Gathered gathered) mutable {
         mainQueue->async([weak, gathered = std::move(gathered), completion = std::move(completion)] {
             const auto self = weak.lock();
             if (!self) return;
@@ -71,6 +58,31 @@ void AppModel::refreshDiagnostics(std::function<void()> completion) {
                 text += "\n\nLast install failure:\n" + *failure;
             self->diagnostics.set(std::move(text));
             if (completion) completion();
+        });
+    };
+    // The work queue only reads the machine, after the work already queued there; what may
+    // take seconds (the daemon's status, the probe, launchd's view, the log) is gathered on
+    // the blocking-work queue, so that the ticks never wait behind it and a quit, which
+    // waits for the work queue, never waits for it either.
+    services_.workQueue->async([hardwareService = services_.hardware, source = services_.diagnosticsSource,
+                                collectQueue = blockingQueue(), publish = std::move(publish)]() mutable {
+        Gathered gathered;
+        auto& hardware = *hardwareService;
+        if (source) {
+            gathered.reports = source->keyReport();
+        } else {
+            gathered.status = hardware.lastHelperStatus();
+        }
+        gathered.snapshot = hardware.readBattery();
+        gathered.mcl = hardware.nativeLimitStatus();
+        collectQueue->async([source, gathered = std::move(gathered), publish = std::move(publish)]() mutable {
+            if (source) {
+                gathered.status = source->helperStatus(2.0);
+                gathered.installation = source->installationReport();
+            } else {
+                gathered.installation = HelperInstaller::diagnosticsReport();
+            }
+            publish(std::move(gathered));
         });
     });
 }

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "Halvex/HelperSetup/AppLocation.h"
+#include "Halvex/HelperSetup/HelperLogTail.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "Platform/Bundle/MainBundle.h"
 #include "Platform/RootPrefix.h"
@@ -58,6 +59,22 @@ bool sameContents(const std::string& a, const std::string& b) {
     if (!first || !second) return false;
     return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
                       std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+}
+
+/// The first `maxLines` pieces of `text` split at line feeds (empty ones kept), joined again.
+std::string firstLines(const std::string& text, std::size_t maxLines) {
+    std::string kept;
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    while (lines < maxLines) {
+        const auto end = text.find('\n', start);
+        if (lines > 0) kept += '\n';
+        kept += text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        ++lines;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return kept;
 }
 
 bool pathExists(const std::string& path) {
@@ -183,19 +200,7 @@ std::string HelperInstaller::capture(const std::string& tool, const std::vector<
     if (!result.launched) {
         return "(could not run " + tool + ": " + std::generic_category().message(result.launchError) + ")";
     }
-    const std::string text = decodedOrEmpty(result.output);
-    std::string kept;
-    std::size_t lines = 0;
-    std::size_t start = 0;
-    while (lines < maxLines) {
-        const auto end = text.find('\n', start);
-        if (lines > 0) kept += '\n';
-        kept += text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        ++lines;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return kept;
+    return firstLines(decodedOrEmpty(result.output), maxLines);
 }
 
 std::string HelperInstaller::diagnosticsReport() {
@@ -224,7 +229,10 @@ std::string HelperInstaller::diagnosticsReport() {
     lines.push_back("--- launchctl print system/" + label + " ---");
     lines.push_back(capture(RootPrefix::resolve("/bin/launchctl"), {"print", "system/" + label}, 30));
     lines.push_back("--- helper log (last 25 lines) ---");
-    lines.push_back(capture("/usr/bin/tail", {"-n", "25", RootPrefix::resolve(helperLog)}, 25));
+    // Read here rather than by a tool: another user may put a FIFO at the path, which a
+    // tool would wait on for ever.
+    lines.push_back(
+        firstLines(HelperLogTail::lastLines(RootPrefix::resolve(helperLog)), HelperLogTail::maxLines));
     std::string report;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) report += '\n';

@@ -37,7 +37,7 @@ public:
     static std::string summarize(const std::string& errorOutput);
 
     /// The installation report: paths, files, approval, probe, launchd's view and the
-    /// daemon's log. Blocks for a probe and two tools.
+    /// end of the daemon's log. Blocks for a probe and one tool.
     static std::string diagnosticsReport();
     /// The text of a background-item status.
     static std::string describe(LoginItemStatus status);

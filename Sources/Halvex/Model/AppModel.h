@@ -89,8 +89,9 @@ public:
         std::shared_ptr<Calendar> calendar;
         /// The system log's plain call.
         std::function<void(const std::string&)> systemLog;
-        /// Where the administrator scripts run (they wait for a password); optional, the
-        /// process-wide concurrent queue when absent.
+        /// Where work runs that may block for long and must not hold the work queue: the
+        /// administrator scripts (they wait for a password) and the slow part of the
+        /// diagnostics; optional, the process-wide concurrent queue when absent.
         std::shared_ptr<DispatchQueue> installQueue;
         /// What the diagnostics report reads of the machine; optional, without it a
         /// refresh publishes only what the model knows.
@@ -295,7 +296,9 @@ private:
     void presentOutcomeOfRequest();
     /// The error only says that the daemon is absent, and the helper's state explains why.
     bool errorExplainedByHelperState(const std::string& error) const;
-    DispatchQueue& installQueue();
+    DispatchQueue& installQueue() { return *blockingQueue(); }
+    /// The install queue of the services, the process-wide concurrent queue when none was given.
+    std::shared_ptr<DispatchQueue> blockingQueue();
     void setSettings(const std::function<void(AppSettings&)>& change, bool persist);
     Date now() const { return services_.clock->now(); }
 

@@ -24,9 +24,9 @@ std::optional<HelperInstallError> runAdministratorScript(const std::string& name
 
 }  // namespace
 
-DispatchQueue& AppModel::installQueue() {
+std::shared_ptr<DispatchQueue> AppModel::blockingQueue() {
     if (!services_.installQueue) services_.installQueue = ConcurrentQueue::global();
-    return *services_.installQueue;
+    return services_.installQueue;
 }
 
 void AppModel::installHelper() {

@@ -1,0 +1,112 @@
+// Copy diagnostics pressed in the real application while another user has put a FIFO at
+// the daemon's log path (var/log is writable by all): the report used to run a tool on
+// it that waited for ever on the model's work queue, so the ticks stopped and SIGTERM no
+// longer ended the application. The button is pressed through the accessibility bus.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "Support/AccessibilityClient.h"
+#include "Support/OtherUser.h"
+#include "Support/PrivateDisplay.h"
+#include "Support/PrivateSessionBus.h"
+#include "Support/SimulatedLaptop.h"
+#include "Support/SpawnedProcess.h"
+#include "Support/TempDirectory.h"
+
+namespace halvex::test {
+namespace {
+
+#ifdef HALVEX_BUNDLE_DIR
+
+namespace fs = std::filesystem;
+
+/// Polls `done` every 50 ms for up to `seconds`; whether it came true.
+bool pollUntil(double seconds, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+TEST(DiagnosticsEndToEnd, AFifoAtTheLogPathHoldsNeitherTheReportNorTheQuit) {
+    const std::string missing = PrivateSessionBus::missingPrograms();
+    if (!missing.empty())
+        GTEST_SKIP() << "this machine lacks " << missing << " (scripts/deps.sh installs it)";
+    try {
+        SpawnedProcess::findProgram("Xvfb");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "this machine lacks Xvfb (scripts/deps.sh installs it)";
+    }
+
+    SimulatedLaptop laptop("firmware");
+    const std::string logFolder = laptop.rootPath() + "/var/log";
+    ASSERT_EQ(::chmod(laptop.rootPath().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(logFolder.c_str(), 01777), 0);
+    const std::string log = logFolder + "/halvex-helper.log";
+    ASSERT_EQ(asOtherUser(65534, [&] { return ::mkfifo(log.c_str(), 0666) == 0 ? 0 : 1; }), 0);
+
+    TempDirectory work;
+    const std::string home = work.file("home");
+    for (const char* folder : {"home", "config", "data", "cache", "runtime", "bus-runtime"})
+        fs::create_directories(work.file(folder));
+    fs::permissions(work.file("runtime"), fs::perms::owner_all);
+    fs::permissions(work.file("bus-runtime"), fs::perms::owner_all);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    PrivateSessionBus bus(work.file("bus-runtime"), home);
+
+    const std::string program = std::string(HALVEX_BUNDLE_DIR) + "/Contents/MacOS/Halvex";
+    const SpawnedProcess::Options options{
+        .newSession = true,
+        .environment = {"HALVEX_ROOT=" + laptop.rootPath(), "DISPLAY=" + display.name(),
+                        "DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "AT_SPI_BUS_ADDRESS=", "HOME=" + home,
+                        "XDG_CONFIG_HOME=" + work.file("config"), "XDG_DATA_HOME=" + work.file("data"),
+                        "XDG_CACHE_HOME=" + work.file("cache"), "XDG_RUNTIME_DIR=" + work.file("runtime"),
+                        "HX_SKIP_MOVE=1", "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}};
+    SpawnedProcess running(program, {program}, options);
+    AccessibilityClient accessibility(bus.address());
+    std::optional<AccessibilityClient::Node> application;
+    ASSERT_TRUE(pollUntil(60, [&] {
+        return (application = accessibility.application(running.pid())).has_value();
+    })) << "the application never appeared on the accessibility bus";
+
+    // The settings window's Helper pane, opened as a user's link opens it.
+    SpawnedProcess second(program, {program, "halvex://settings/helper"}, options);
+    const auto handedOver = second.reap(60);
+    ASSERT_TRUE(handedOver && WIFEXITED(*handedOver) && WEXITSTATUS(*handedOver) == 0)
+        << "the second launch did not hand its link over";
+    std::optional<AccessibilityClient::Node> copy;
+    ASSERT_TRUE(pollUntil(60, [&] {
+        return (copy = accessibility.findShowing(*application, "push button", "Copy diagnostics"))
+            .has_value();
+    })) << "no Copy diagnostics button showed in the Helper pane";
+    ASSERT_TRUE(accessibility.doFirstAction(*copy));
+    EXPECT_TRUE(pollUntil(60, [&] {
+        return accessibility
+            .findShowing(*application, "label", "Diagnostics copied. Paste them into your support email.")
+            .has_value();
+    })) << "the report was never copied";
+
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(running.pid(), SIGTERM), 0);
+    const auto status = running.reap(60);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    std::cout << "[ measure ] exit " << took.count() << " s after SIGTERM\n";
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "SIGTERM did not end the application";
+}
+
+#endif
+
+}  // namespace
+}  // namespace halvex::test
