@@ -123,14 +123,9 @@ bool exitedWithZero(const std::optional<int>& status) {
 }
 
 TEST(AppUpdateEndToEnd, InstallPressedInTheRunningProgramSwapsInTheNewBuildAndRelaunchesIt) {
-    const std::string missing = PrivateSessionBus::missingPrograms();
+    const std::string missing = PrivateSessionBus::missingDesktopPrograms();
     if (!missing.empty())
         GTEST_SKIP() << "this machine lacks " << missing << " (scripts/deps.sh installs it)";
-    try {
-        SpawnedProcess::findProgram("Xvfb");
-    } catch (const std::runtime_error&) {
-        GTEST_SKIP() << "this machine lacks Xvfb (scripts/deps.sh installs it)";
-    }
 
     // First in, last out: ends whatever the application left behind, on every path.
     AdoptedChildren adopted;

@@ -39,14 +39,9 @@ bool pollUntil(double seconds, const std::function<bool()>& done) {
 }
 
 TEST(DiagnosticsEndToEnd, AFifoAtTheLogPathHoldsNeitherTheReportNorTheQuit) {
-    const std::string missing = PrivateSessionBus::missingPrograms();
+    const std::string missing = PrivateSessionBus::missingDesktopPrograms();
     if (!missing.empty())
         GTEST_SKIP() << "this machine lacks " << missing << " (scripts/deps.sh installs it)";
-    try {
-        SpawnedProcess::findProgram("Xvfb");
-    } catch (const std::runtime_error&) {
-        GTEST_SKIP() << "this machine lacks Xvfb (scripts/deps.sh installs it)";
-    }
 
     SimulatedLaptop laptop("firmware");
     const std::string logFolder = laptop.rootPath() + "/var/log";

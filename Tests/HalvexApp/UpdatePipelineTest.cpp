@@ -402,8 +402,7 @@ TEST_F(UpdatePipelineTest, TheMainThreadKeepsAnsweringWhileALargeArchiveIsVerifi
         if (lastTick && !phases.empty() && phases.back() == UpdatePhase::installing()) {
             ++ticksWhileInstalling;
             widestGap = std::max(widestGap, now - *lastTick);
-            if (!firstInstallingTick)
-                firstInstallingTick = now;
+            if (!firstInstallingTick) firstInstallingTick = now;
         }
         lastTick = now;
         if (terminations == 0 && (phases.empty() || phases.back().isBusy()))

@@ -1,19 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
-#include "HalvexUI/Drawing/SystemFont.h"
-#include "PainterWarnings.h"
-#include "StrayWindowWatch.h"
+#include "InterfaceTestRun.h"
 
 int main(int argc, char** argv) {
     // Headless unless the caller chose a platform: test discovery runs this too.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
-    QApplication application(argc, argv);
-    halvex::SystemFont::useAsApplicationFont();
-    halvex::test::PainterWarnings::install();
-    halvex::test::StrayWindowWatch strayWindows;
-    application.installEventFilter(&strayWindows);
-    return RUN_ALL_TESTS();
+    return halvex::test::runInterfaceTests(argc, argv);
 }

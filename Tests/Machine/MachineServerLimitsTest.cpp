@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -70,33 +71,12 @@ TEST(MachineServerLimitsTest, QuietConnectionsAreClosedUnlessTheyHoldSomething) 
     server.stop();
 }
 
-/// In a child running as user `uid`: opens up to `attempts` SMC links to `path`, writes how
-/// many were greeted to `report`, and holds them until `hold` is closed. Only system calls
-/// after the fork.
-[[noreturn]] void holdConnectionsAs(uid_t uid, const sockaddr_un& address, int attempts, int report,
-                                    int hold) {
-    if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
-    unsigned char greetedCount = 0;
-    for (int index = 0; index < attempts; ++index) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) continue;
-        timeval bound{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-        if (::send(fd, "smc\n", 4, MSG_NOSIGNAL) != 4) continue;
-        char answer[3] = {};
-        if (::recv(fd, answer, 3, MSG_WAITALL) == 3 && std::memcmp(answer, "ok\n", 3) == 0) ++greetedCount;
-    }
-    if (::write(report, &greetedCount, 1) != 1) ::_exit(1);
-    char byte;
-    while (::read(hold, &byte, 1) > 0) {
-    }
-    ::_exit(0);
-}
-
-/// A child of another user holding what connections it could get until it goes.
-class ConnectionHolder {
+/// A child of another user that takes what it can and holds it until the object goes:
+/// `take` runs in the child as user `uid` and returns how many it got. The child of a
+/// process with threads may only make system calls: `take` allocates nothing.
+class HolderAsUser {
 public:
-    ConnectionHolder(uid_t uid, const sockaddr_un& address, int attempts) {
+    HolderAsUser(uid_t uid, const std::function<unsigned()>& take) {
         int report[2];
         int hold[2];
         if (::pipe(report) != 0 || ::pipe(hold) != 0) throw std::runtime_error("pipe");
@@ -107,38 +87,59 @@ public:
             for (int fd = 3; fd < 4096; ++fd) {
                 if (fd != report[1] && fd != hold[0]) ::close(fd);
             }
-            holdConnectionsAs(uid, address, attempts, report[1], hold[0]);
+            if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+            const unsigned got = take();
+            const unsigned char counted[2] = {static_cast<unsigned char>(got >> 8),
+                                              static_cast<unsigned char>(got)};
+            if (::write(report[1], counted, 2) != 2) ::_exit(1);
+            char byte;
+            while (::read(hold[0], &byte, 1) > 0) {
+            }
+            ::_exit(0);
         }
         ::close(report[1]);
         ::close(hold[0]);
         hold_ = hold[1];
-        if (::read(report[0], &greeted_, 1) != 1) greeted_ = 0;
+        unsigned char counted[2] = {};
+        if (::read(report[0], counted, 2) == 2) got_ = (std::size_t(counted[0]) << 8) | counted[1];
         ::close(report[0]);
     }
-    ~ConnectionHolder() {
+    ~HolderAsUser() {
         ::close(hold_);
         int status = 0;
         ::waitpid(child_, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    ConnectionHolder(const ConnectionHolder&) = delete;
-    ConnectionHolder& operator=(const ConnectionHolder&) = delete;
+    HolderAsUser(const HolderAsUser&) = delete;
+    HolderAsUser& operator=(const HolderAsUser&) = delete;
 
-    /// How many connections were greeted.
-    std::size_t greeted() const { return greeted_; }
+    /// How many it got.
+    std::size_t got() const { return got_; }
 
 private:
     pid_t child_ = -1;
     int hold_ = -1;
-    unsigned char greeted_ = 0;
+    std::size_t got_ = 0;
 };
 
-/// In a child running as user `uid`: on one control connection to `path`, sends `request`
-/// (one line) up to `attempts` times, writes to `report` how many made an assertion (as
-/// two bytes), and holds them until `hold` is closed. Only system calls after the fork.
-[[noreturn]] void holdAssertionsAs(uid_t uid, const sockaddr_un& address, const std::string& request,
-                                   int attempts, int report, int hold) {
-    if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+/// Opens up to `attempts` SMC links to `address`; how many were greeted. System calls only.
+unsigned openSmcLinks(const sockaddr_un& address, int attempts) {
+    unsigned greetedCount = 0;
+    for (int index = 0; index < attempts; ++index) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) continue;
+        timeval bound{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        if (::send(fd, "smc\n", 4, MSG_NOSIGNAL) != 4) continue;
+        char answer[3] = {};
+        if (::recv(fd, answer, 3, MSG_WAITALL) == 3 && std::memcmp(answer, "ok\n", 3) == 0) ++greetedCount;
+    }
+    return greetedCount;
+}
+
+/// On one control connection to `address`, sends `request` (one line) up to `attempts`
+/// times; how many made an assertion. System calls only.
+unsigned makeAssertions(const sockaddr_un& address, const std::string& request, int attempts) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
     timeval bound{10, 0};
@@ -162,58 +163,41 @@ private:
         readLine();
         if (std::strstr(line, "\"id\"") != nullptr) ++held;
     }
-    const unsigned char counted[2] = {static_cast<unsigned char>(held >> 8),
-                                      static_cast<unsigned char>(held)};
-    if (::write(report, counted, 2) != 2) ::_exit(1);
-    char byte;
-    while (::read(hold, &byte, 1) > 0) {
-    }
-    ::_exit(0);
+    return held;
+}
+
+/// A child of another user holding what connections it could get until it goes.
+class ConnectionHolder : public HolderAsUser {
+public:
+    ConnectionHolder(uid_t uid, const sockaddr_un& address, int attempts)
+        : HolderAsUser(uid, [&] { return openSmcLinks(address, attempts); }) {}
+
+    /// How many connections were greeted.
+    std::size_t greeted() const { return got(); }
+};
+
+/// The request that makes one power assertion with a name of `nameLength` bytes.
+std::string assertionRequest(std::size_t nameLength) {
+    return nlohmann::json{{"op", machinewire::op::createAssertion},
+                          {"type", "PreventUserIdleSystemSleep"},
+                          {"level", 255},
+                          {"name", std::string(nameLength, 'n')}}
+               .dump() +
+           "\n";
 }
 
 /// A child of another user holding what power assertions it could make until it goes.
-class AssertionHolder {
+class AssertionHolder : public HolderAsUser {
 public:
-    AssertionHolder(uid_t uid, const sockaddr_un& address, int attempts, std::size_t nameLength = 16) {
-        const std::string request = nlohmann::json{{"op", machinewire::op::createAssertion},
-                                                   {"type", "PreventUserIdleSystemSleep"},
-                                                   {"level", 255},
-                                                   {"name", std::string(nameLength, 'n')}}
-                                        .dump() +
-                                    "\n";
-        int report[2];
-        int hold[2];
-        if (::pipe(report) != 0 || ::pipe(hold) != 0) throw std::runtime_error("pipe");
-        child_ = ::fork();
-        if (child_ == 0) {
-            for (int fd = 3; fd < 4096; ++fd) {
-                if (fd != report[1] && fd != hold[0]) ::close(fd);
-            }
-            holdAssertionsAs(uid, address, request, attempts, report[1], hold[0]);
-        }
-        ::close(report[1]);
-        ::close(hold[0]);
-        hold_ = hold[1];
-        unsigned char counted[2] = {};
-        if (::read(report[0], counted, 2) == 2) held_ = (std::size_t(counted[0]) << 8) | counted[1];
-        ::close(report[0]);
-    }
-    ~AssertionHolder() {
-        ::close(hold_);
-        int status = 0;
-        ::waitpid(child_, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    AssertionHolder(const AssertionHolder&) = delete;
-    AssertionHolder& operator=(const AssertionHolder&) = delete;
+    AssertionHolder(uid_t uid, const sockaddr_un& address, int attempts, std::size_t nameLength = 16)
+        : AssertionHolder(uid, address, attempts, assertionRequest(nameLength)) {}
 
     /// How many assertions were made.
-    std::size_t held() const { return held_; }
+    std::size_t held() const { return got(); }
 
 private:
-    pid_t child_ = -1;
-    int hold_ = -1;
-    std::size_t held_ = 0;
+    AssertionHolder(uid_t uid, const sockaddr_un& address, int attempts, const std::string& request)
+        : HolderAsUser(uid, [&] { return makeAssertions(address, request, attempts); }) {}
 };
 
 // One user used to take the whole table, after which the application's assertions (the

@@ -102,6 +102,16 @@ std::string PrivateSessionBus::missingPrograms() {
     return missing.empty() ? missing : missing.substr(1);
 }
 
+std::string PrivateSessionBus::missingDesktopPrograms() {
+    std::string missing = missingPrograms();
+    try {
+        SpawnedProcess::findProgram("Xvfb");
+    } catch (const std::runtime_error&) {
+        missing += missing.empty() ? "Xvfb" : " Xvfb";
+    }
+    return missing;
+}
+
 PrivateSessionBus::PrivateSessionBus(const std::string& runtimeFolder, const std::string& home) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe for the session bus");

@@ -27,6 +27,8 @@ public:
 
     /// What this machine lacks for a session bus with accessibility ("" when nothing).
     static std::string missingPrograms();
+    /// The same, and the X server a desktop of the application runs on.
+    static std::string missingDesktopPrograms();
 
 private:
     void stop();

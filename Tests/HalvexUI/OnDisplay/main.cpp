@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "DesktopUnderTest.h"
-#include "HalvexUI/Drawing/SystemFont.h"
-#include "PainterWarnings.h"
-#include "StrayWindowWatch.h"
+#include "InterfaceTestRun.h"
 
 // Qt's X platform asks the session bus about the tray even without one; the bus library
 // keeps a buffer of that for the life of the process, which the leak check must not count.
@@ -32,10 +29,5 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     halvex::test::DesktopUnderTest::current() = desktop.get();
-    QApplication application(argc, argv);
-    halvex::SystemFont::useAsApplicationFont();
-    halvex::test::PainterWarnings::install();
-    halvex::test::StrayWindowWatch strayWindows;
-    application.installEventFilter(&strayWindows);
-    return RUN_ALL_TESTS();
+    return halvex::test::runInterfaceTests(argc, argv);
 }
