@@ -35,8 +35,8 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     else if (option.state & QStyle::State_MouseOver)
         fillRounded(*painter, row, selectionRadius, scaledAlpha(primary, hoverOpacity));
     const QSize iconSize = option.decorationSize;
-    const QRectF iconBox(row.left() + rowPadding, row.center().y() - iconSize.height() / 2.0, iconSize.width(),
-                         iconSize.height());
+    const QRectF iconBox(row.left() + rowPadding, row.center().y() - iconSize.height() / 2.0,
+                         iconSize.width(), iconSize.height());
     // Always the normal mode: the tile's own tint is the pane's colour.
     index.data(Qt::DecorationRole)
         .value<QIcon>()

@@ -76,7 +76,8 @@ PillButton::Look PillButton::disabledLook(const QColor& primary, const QColor& s
 QSize PillButton::sizeHint() const {
     double width = textWidth(pillFont(), text()) + 22;
     if (!symbol_.isEmpty())
-        width += symbolSize(symbol_.toStdString(), pillSymbolPoints, FontWeight::semibold).width() + pillSymbolGap;
+        width +=
+            symbolSize(symbol_.toStdString(), pillSymbolPoints, FontWeight::semibold).width() + pillSymbolGap;
     return QSize(static_cast<int>(std::ceil(width)),
                  static_cast<int>(std::ceil(lineHeight(pillFont()) + 10)));
 }
