@@ -243,8 +243,9 @@ TEST(ProcFsProcessTableTest, APassWithMemoryReadsAgainOnlyWhatMayHaveChanged) {
     // Its parent is gone, or a later process took the parent's pid.
     std::filesystem::remove_all(proc.path() + "/20");
     EXPECT_EQ(parentIn(40), 30);
-    // A later process on the same pid.
-    std::filesystem::remove_all(proc.path() + "/40");
+    // A later process on the same pid. The old entry is kept aside under a name that is no
+    // pid, so that the file system cannot hand its inode number to the new one.
+    std::filesystem::rename(proc.path() + "/40", proc.path() + "/gone-40");
     proc.add({.pid = 40, .ppid = 30, .startTicks = 300});
     const auto basics = table.beginPass(memory)->basics(40);
     ASSERT_TRUE(basics);
