@@ -184,11 +184,7 @@ TEST(AppUpdateEndToEnd, InstallPressedInTheRunningProgramSwapsInTheNewBuildAndRe
     const std::string socketPath = work.file("runtime/com.halvex.app.sock");
     const SpawnedProcess::Options options{
         .newSession = true,
-        .environment = {"HALVEX_ROOT=" + laptop.rootPath(), "DISPLAY=" + display.name(),
-                        "DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "AT_SPI_BUS_ADDRESS=", "HOME=" + home,
-                        "XDG_CONFIG_HOME=" + work.file("config"), "XDG_DATA_HOME=" + work.file("data"),
-                        "XDG_CACHE_HOME=" + work.file("cache"), "XDG_RUNTIME_DIR=" + work.file("runtime"),
-                        "HX_SKIP_MOVE=1", "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}};
+        .environment = desktopApplicationEnvironment(laptop.rootPath(), display.name(), bus, work.path())};
     SpawnedProcess running(program, {program}, options);
     const auto holder = waitFor<pid_t>(60, [&]() -> std::optional<pid_t> { return listenerOf(socketPath); });
     ASSERT_EQ(holder, running.pid()) << "the application did not take its single-instance socket";

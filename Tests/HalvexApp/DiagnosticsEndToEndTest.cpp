@@ -63,11 +63,7 @@ TEST(DiagnosticsEndToEnd, AFifoAtTheLogPathHoldsNeitherTheReportNorTheQuit) {
     const std::string program = std::string(HALVEX_BUNDLE_DIR) + "/Contents/MacOS/Halvex";
     const SpawnedProcess::Options options{
         .newSession = true,
-        .environment = {"HALVEX_ROOT=" + laptop.rootPath(), "DISPLAY=" + display.name(),
-                        "DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "AT_SPI_BUS_ADDRESS=", "HOME=" + home,
-                        "XDG_CONFIG_HOME=" + work.file("config"), "XDG_DATA_HOME=" + work.file("data"),
-                        "XDG_CACHE_HOME=" + work.file("cache"), "XDG_RUNTIME_DIR=" + work.file("runtime"),
-                        "HX_SKIP_MOVE=1", "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}};
+        .environment = desktopApplicationEnvironment(laptop.rootPath(), display.name(), bus, work.path())};
     SpawnedProcess running(program, {program}, options);
     AccessibilityClient accessibility(bus.address());
     std::optional<AccessibilityClient::Node> application;

@@ -153,4 +153,21 @@ void PrivateSessionBus::stop() {
     daemon_.reset();
 }
 
+std::vector<std::string> desktopApplicationEnvironment(const std::string& root, const std::string& display,
+                                                       const PrivateSessionBus& bus,
+                                                       const std::string& work) {
+    return {"HALVEX_ROOT=" + root,
+            "DISPLAY=" + display,
+            "DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+            "AT_SPI_BUS_ADDRESS=",
+            "HOME=" + work + "/home",
+            "XDG_CONFIG_HOME=" + work + "/config",
+            "XDG_DATA_HOME=" + work + "/data",
+            "XDG_CACHE_HOME=" + work + "/cache",
+            "XDG_RUNTIME_DIR=" + work + "/runtime",
+            "HX_SKIP_MOVE=1",
+            "QT_QPA_PLATFORM=xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+}
+
 }  // namespace halvex::test

@@ -37,6 +37,12 @@ private:
     std::string address_;
 };
 
+/// The environment of the application on `display` with `bus` as its session bus and
+/// accessibility on, the laptop's root `root`, and its home, config, data, cache and
+/// runtime folders the like-named folders in `work`.
+std::vector<std::string> desktopApplicationEnvironment(const std::string& root, const std::string& display,
+                                                       const PrivateSessionBus& bus, const std::string& work);
+
 /// Ends the processes of group `group`: SIGTERM, then SIGKILL to those still there after
 /// `timeout` seconds. Members that are this process's children (adopted ones included)
 /// are reaped; returns once no member runs.
