@@ -7,6 +7,8 @@
 #include "HalvexCore/HelperProtocol/HelperProtocolInfo.h"
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexCore/Version/HalvexVersion.h"
+#include "HalvexHelper/PrivateRunFolder.h"
+#include "HalvexHelper/RunFolderEntry.h"
 #include "Platform/Dispatch/QueueLabels.h"
 
 namespace halvex {
@@ -60,6 +62,9 @@ void HelperDaemon::start() {
     if (!smc_->get()) smc_->onLateOpen([this] { adapterCut_.releaseAdapterCutAtStartup(); });
     if (options_.watchSignals) installSignalHandlers();
     startWatchdog();
+    // What earlier runs kept aside in the run folder goes now, but for root's own things.
+    if (const RunFolderEntry runFolder(HelperServer::socketPath()); runFolder.valid())
+        PrivateRunFolder::finishKept(runFolder.folder(), runFolder.folderPath());
     server_->startSocket();
     sleep_.recoverSleepState();
     server_->startAccepting();

@@ -9,6 +9,7 @@
 
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/HelperFailure.h"
+#include "HalvexHelper/HelperRecords.h"
 #include "HalvexHelper/PmsetSleepState.h"
 #include "HalvexHelper/RunFolderEntry.h"
 #include "Platform/RootPrefix.h"
@@ -19,6 +20,8 @@ namespace {
 
 /// Tries to put a marker in place this many times while others keep putting things there.
 constexpr int markerAttempts = 8;
+/// The daemon's own record, kept while it keeps sleep disabled: the marker's identity.
+constexpr const char* sleepRecord = "sleep-disabled";
 
 /// A marker that only root can have made and only root can remove where the run folder
 /// is sticky: a regular file of root's that nobody else may write.
@@ -26,23 +29,29 @@ bool isRootsMarker(const struct stat& info) {
     return S_ISREG(info.st_mode) && info.st_uid == 0 && (info.st_mode & 07777 & ~mode_t(0644)) == 0;
 }
 
-/// Puts a marker of root's own at the path, or keeps the one of root's there. Anything
-/// else there (another user's file, which they could remove to leave sleep disabled
-/// for good after a crash; a link, which is not followed; a FIFO, whose opening would
-/// wait; a folder) is removed first. Throws HelperFailure when no marker can be made,
-/// since sleep disabled without one would not be handed back after a crash.
-void createMarker() {
+/// Puts a marker of root's own at the path, or keeps `kept`, the one the daemon made
+/// there. Anything else there (another user's file, which they could remove; a link,
+/// which is not followed; a FIFO, whose opening would wait; a folder; a file of root's
+/// moved there) gives way first, as `RunFolderEntry::clear()` says. Throws HelperFailure
+/// when no marker can be made, since sleep disabled without one would break the promise
+/// the marker makes.
+FileIdentity createMarker(std::optional<FileIdentity> kept) {
     const RunFolderEntry marker(HelperSleep::markerPath());
     int error = marker.valid() ? 0 : marker.openError();
     for (int attempt = 0; marker.valid() && attempt < markerAttempts; ++attempt) {
         UniqueFd fd(::openat(marker.folder(), marker.name().c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-        if (fd) return;
+        struct stat info;
+        if (fd && ::fstat(fd.get(), &info) == 0) return FileIdentity::of(info);
         error = errno;
-        if (error != EEXIST) break;
+        if (fd || error != EEXIST) break;
         const auto found = marker.status();
-        if (found && isRootsMarker(*found)) return;
-        if (!marker.remove()) {
+        if (found && kept && kept->matches(*found) && isRootsMarker(*found)) return *kept;
+        if (found && found->st_uid != 0) {
+            HXLog::file("removed a sleep marker that is not root's own (owner uid " +
+                        std::to_string(found->st_uid) + ")");
+        }
+        if (!marker.clear(kept)) {
             error = errno;
             break;
         }
@@ -50,8 +59,13 @@ void createMarker() {
     throw HelperFailure("could not create the sleep marker " + marker.path() + ": " + std::strerror(error));
 }
 
-void removeMarker() {
-    RunFolderEntry(HelperSleep::markerPath()).remove();
+HelperRecords openRecords() {
+    auto records = HelperRecords::open();
+    if (!records) {
+        throw HelperFailure("could not open the helper's records " + HelperRecords::folderPath() + ": " +
+                            std::strerror(errno));
+    }
+    return std::move(*records);
 }
 
 }  // namespace
@@ -69,18 +83,34 @@ void HelperSleep::runPmset(const std::vector<std::string>& arguments) {
 
 void HelperSleep::setSleepDisabled(bool disabled) {
     if (disabled) {
-        // The marker first: sleep is never off without the record that hands it back.
-        const bool hadMarker = disabledByHelper_;
-        createMarker();
+        // The record and the marker first: sleep is never off without the record that
+        // hands it back.
+        const bool wasDisabled = disabledByHelper_;
+        const HelperRecords records = openRecords();
+        const FileIdentity made = createMarker(wasDisabled ? marker_ : std::nullopt);
+        const auto undo = [&] {
+            if (wasDisabled) return;
+            RunFolderEntry(markerPath()).clear(made);
+            records.remove(sleepRecord);
+        };
+        if (!records.write(sleepRecord, made.text())) {
+            const int error = errno;
+            undo();
+            throw HelperFailure("could not record the sleep state in " + HelperRecords::folderPath() + ": " +
+                                std::strerror(error));
+        }
         try {
             runPmset({"-a", "disablesleep", "1"});
         } catch (const HelperFailure&) {
-            if (!hadMarker) removeMarker();
+            undo();
             throw;
         }
+        marker_ = made;
     } else {
         runPmset({"-a", "disablesleep", "0"});
-        removeMarker();
+        RunFolderEntry(markerPath()).clear(marker_);
+        if (const auto records = HelperRecords::open()) records->remove(sleepRecord);
+        marker_.reset();
     }
     disabledByHelper_ = disabled;
     HXLog::file(std::string("sleep disabled: ") + (disabled ? "true" : "false"));
@@ -109,25 +139,50 @@ std::optional<bool> HelperSleep::readSleepState() {
 
 void HelperSleep::recoverSleepState() {
     const RunFolderEntry marker(markerPath());
-    const auto found = marker.status();
-    if (!found) return;
-    if (!isRootsMarker(*found)) {
-        // Only root's own marker says that sleep was disabled here.
-        marker.remove();
-        HXLog::file("removed a sleep marker that is not root's own (owner uid " +
-                    std::to_string(found->st_uid) + ")");
+    const auto records = HelperRecords::open();
+    if (!records) {
+        HXLog::file("could not open the helper's records " + HelperRecords::folderPath() + ": " +
+                    std::strerror(errno));
+    }
+    const auto recorded = records ? records->read(sleepRecord) : std::nullopt;
+    if (!recorded) {
+        // Only the daemon's own record says that it disabled sleep; whatever is at the
+        // marker's public path without it is not a marker of this daemon's.
+        const auto found = marker.status();
+        if (!found) return;
+        if (found->st_uid != 0) {
+            HXLog::file("removed a sleep marker that is not root's own (owner uid " +
+                        std::to_string(found->st_uid) + ")");
+        }
+        marker.clear();
         return;
     }
+    const auto made = FileIdentity::parse(*recorded);
     const auto disabled = readSleepState();
     if (disabled == false) {
-        removeMarker();
+        marker.clear(made);
+        records->remove(sleepRecord);
         return;
     }
-    // Unreadable counts as still disabled: dropping the marker then could leave sleep off
+    // Unreadable counts as still disabled: dropping the record then could leave sleep off
     // for good, while handing it back when it was already on does no harm.
     if (!disabled) HXLog::file("could not read the sleep state; keeping the sleep marker");
     disabledByHelper_ = true;
     HXLog::file("adopting sleep-disabled state from a previous run");
+    // Another user who may write the run folder could have removed or replaced the public
+    // marker meanwhile: the record is what counts, and the marker is put back.
+    const auto found = marker.status();
+    if (made && found && made->matches(*found) && isRootsMarker(*found)) {
+        marker_ = made;
+        return;
+    }
+    try {
+        marker_ = createMarker(std::nullopt);
+        records->write(sleepRecord, marker_->text());
+        HXLog::file("put the sleep marker back at " + marker.path());
+    } catch (const HelperFailure& failure) {
+        HXLog::file(failure.what());
+    }
 }
 
 }  // namespace halvex

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "HalvexHelper/FileIdentity.h"
 #include "HalvexHelper/PmsetTool.h"
 
 namespace halvex {
 
-/// System sleep as the daemon switches it through pmset, with the marker file that
-/// survives a crash so that the next start can adopt or drop the state. Changed only on
-/// the operations queue (and at start-up); `isDisabledByHelper()` may be read anywhere.
+/// System sleep as the daemon switches it through pmset, with a record in the daemon's
+/// own records (HelperRecords) that survives a crash so that the next start can adopt or
+/// drop the state, and the public marker file beside the socket that shows it. Changed
+/// only on the operations queue (and at start-up); `isDisabledByHelper()` may be read
+/// anywhere.
 class HelperSleep {
 public:
     explicit HelperSleep(std::shared_ptr<PmsetTool> pmset);
@@ -24,15 +27,17 @@ public:
     bool isDisabledByHelper() const { return disabledByHelper_.load(); }
 
     /// Disables (true) or re-enables (false) system sleep; throws HelperFailure. Sleep is
-    /// disabled only once root's own marker is in place (whatever else is at its path is
-    /// removed first): when it cannot be made, the request fails and sleep stays as it was.
+    /// disabled only once the record and root's own marker are in place (whatever else is
+    /// at the marker's path gives way first): when either cannot be made, the request fails
+    /// and sleep stays as it was.
     void setSleepDisabled(bool disabled);
     /// Whether the system reports sleep disabled; the daemon's own flag when pmset cannot run.
     bool currentSleepDisabled();
-    /// At start: adopts the state a previous run left when the system still reports it,
-    /// or cannot tell (sleep is then handed back as if adopted), else deletes the stale
-    /// marker. Anything but a regular file of root's that no one else may write is not a
-    /// marker: it is removed and logged.
+    /// At start: adopts the state a previous run recorded when the system still reports
+    /// it, or cannot tell (sleep is then handed back as if adopted), and puts the public
+    /// marker back if it went meanwhile; else drops the record and the stale marker.
+    /// Without the record, whatever is at the marker's path is not a marker: another
+    /// user's is removed and logged, root's kept aside intact.
     void recoverSleepState();
     /// Runs pmset with `arguments`; throws HelperFailure when it cannot be launched or
     /// exits with a non-zero status.
@@ -45,6 +50,8 @@ private:
 
     std::shared_ptr<PmsetTool> pmset_;
     std::atomic<bool> disabledByHelper_{false};
+    /// The public marker made while sleep is disabled.
+    std::optional<FileIdentity> marker_;
 };
 
 }  // namespace halvex

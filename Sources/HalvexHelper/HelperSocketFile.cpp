@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "HalvexHelper/HelperRecords.h"
 #include "HalvexHelper/HelperStartupError.h"
 #include "HalvexHelper/PrivateRunFolder.h"
 #include "HalvexHelper/RunFolderEntry.h"
@@ -19,19 +21,18 @@ namespace {
 constexpr const char* boundName = "s";
 /// Tries to move the socket into place while others keep putting things at its path.
 constexpr int placeAttempts = 8;
-
-std::string systemText(int error) {
-    return std::strerror(error);
-}
+/// The daemon's record of the socket it made last.
+constexpr const char* socketRecord = "socket";
 
 }  // namespace
 
 HelperSocketFile HelperSocketFile::bind(UnixSocket& socket, const std::string& path, mode_t mode) {
     if (!UnixSocket::address(path)) HelperStartupError::logAndThrow("socket path too long");
     auto entry = std::make_shared<RunFolderEntry>(path);
-    if (!entry->valid()) HelperStartupError::logAndThrow("bind() failed: " + systemText(entry->openError()));
+    if (!entry->valid())
+        HelperStartupError::logAndThrow("bind() failed: " + std::string(std::strerror(entry->openError())));
     std::string error;
-    const auto folder = PrivateRunFolder::make(entry->folder(), error);
+    const auto folder = PrivateRunFolder::make(entry->folder(), entry->folderPath(), error);
     if (!folder) HelperStartupError::logAndThrow("bind() failed: " + error);
     // Bound through the folder's descriptor: if another user moved the folder away and
     // put one of theirs in its place, the socket is still made in the daemon's own.
@@ -42,49 +43,65 @@ HelperSocketFile HelperSocketFile::bind(UnixSocket& socket, const std::string& p
     const mode_t previous = ::umask(static_cast<mode_t>(~mode & 0777));
     const int bindError = socket.bind(*address);
     ::umask(previous);
-    if (bindError != 0) HelperStartupError::logAndThrow("bind() failed: " + systemText(bindError));
+    if (bindError != 0)
+        HelperStartupError::logAndThrow("bind() failed: " + std::string(std::strerror(bindError)));
+    // A socket left bound in the private folder would keep it from going.
+    const auto fail = [&folder](const std::string& message) {
+        ::unlinkat(folder->fd(), boundName, 0);
+        HelperStartupError::logAndThrow(message);
+    };
     [[maybe_unused]] const int owned = ::fchownat(folder->fd(), boundName, 0, 0, AT_SYMLINK_NOFOLLOW);
     struct stat info;
     if (::fstatat(folder->fd(), boundName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        HelperStartupError::logAndThrow("chmod() on socket failed: " + systemText(errno));
+        fail("chmod() on socket failed: " + std::string(std::strerror(errno)));
     }
     if (!S_ISSOCK(info.st_mode) || info.st_uid != 0 || (info.st_mode & 07777) != mode) {
-        HelperStartupError::logAndThrow(
-            "chmod() on socket failed: the socket file was replaced or has the wrong owner or mode");
+        fail("chmod() on socket failed: the socket file was replaced or has the wrong owner or mode");
     }
-    // One rename puts the finished socket in place of whatever was at the public path (a
-    // crashed run's socket, or a file or link planted there, which is never changed
-    // itself). A folder cannot be replaced so: it is moved aside and removed first.
+    // The socket a crashed run left is recorded as the daemon's own: it alone is removed
+    // from the public path. Whatever else is there (a file, link or folder planted there,
+    // or a file of root's that someone moved there) gives way without being changed:
+    // another user's goes, root's is kept aside intact. Nothing is ever replaced by the
+    // rename itself, which would delete it.
+    const auto records = HelperRecords::open();
+    const auto previousSocket =
+        records ? FileIdentity::parse(records->read(socketRecord).value_or("")) : std::nullopt;
     int placeError = 0;
     for (int attempt = 0; attempt < placeAttempts; ++attempt) {
-        if (::renameat(folder->fd(), boundName, entry->folder(), entry->name().c_str()) == 0) {
+        if (::renameat2(folder->fd(), boundName, entry->folder(), entry->name().c_str(), RENAME_NOREPLACE) ==
+            0) {
             placeError = 0;
             break;
         }
         placeError = errno;
-        if (placeError != EISDIR && placeError != ENOTEMPTY && placeError != EEXIST) break;
-        if (!folder->takeAndRemove(entry->folder(), entry->name()) && errno != ENOENT) {
+        if (placeError != EEXIST) break;
+        if (!folder->take(entry->folder(), entry->name(), previousSocket, entry->path())) {
             placeError = errno;
             break;
         }
     }
-    if (placeError != 0)
-        HelperStartupError::logAndThrow("rename() of the socket failed: " + systemText(placeError));
+    if (placeError != 0) fail("rename() of the socket failed: " + std::string(std::strerror(placeError)));
+    const FileIdentity identity = FileIdentity::of(info);
+    if (records) records->write(socketRecord, identity.text());
     HelperSocketFile file;
     file.entry_ = std::move(entry);
-    file.device_ = info.st_dev;
-    file.inode_ = info.st_ino;
+    file.identity_ = identity;
     return file;
 }
 
 bool HelperSocketFile::isAtPath() const {
     if (!entry_) return false;
     const auto found = entry_->status();
-    return found && S_ISSOCK(found->st_mode) && found->st_dev == device_ && found->st_ino == inode_;
+    return found && S_ISSOCK(found->st_mode) && identity_.matches(*found);
 }
 
 void HelperSocketFile::remove() const {
-    if (isAtPath()) ::unlinkat(entry_->folder(), entry_->name().c_str(), 0);
+    if (!entry_) return;
+    entry_->removeIfOurs(identity_);
+    if (const auto records = HelperRecords::open();
+        records && records->read(socketRecord) == std::optional<std::string>(identity_.text())) {
+        records->remove(socketRecord);
+    }
 }
 
 }  // namespace halvex

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "HalvexHelper/FileIdentity.h"
 #include "Platform/Socket/UnixSocket.h"
 
 namespace halvex {
@@ -14,8 +15,9 @@ class RunFolderEntry;
 /// The daemon's socket file: bound and given its owner and mode in a private folder of
 /// root's (reached through its descriptor), then moved to its public path with one
 /// rename, so that nothing at the public path (which others may be able to write) is ever
-/// changed or followed; whatever is there, a folder included, gives way. Recognised again
-/// before it is removed, so that a daemon started later keeps its own.
+/// changed or followed; whatever is there, a folder included, gives way (root's own things
+/// are kept aside intact). Recognised again before it is removed, so that a daemon started
+/// later keeps its own.
 class HelperSocketFile {
 public:
     /// Binds `socket` at `path` with `mode`, owned by root, replacing whatever was there.
@@ -34,8 +36,7 @@ public:
 private:
     /// The public path, through the run folder opened when it was bound.
     std::shared_ptr<const RunFolderEntry> entry_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    FileIdentity identity_;
 };
 
 }  // namespace halvex

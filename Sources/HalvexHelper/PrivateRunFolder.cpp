@@ -5,20 +5,38 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <sstream>
 #include <vector>
+
+#include "HalvexCore/Logger/HXLog.h"
+#include "HalvexHelper/HelperRecords.h"
 
 namespace halvex {
 namespace {
 
 /// Fresh names tried before giving up on a run folder where every one is swapped.
 constexpr int attempts = 16;
-/// Entries removed from one thing moved aside, and how deep: a tree another user built
-/// to keep the daemon busy is left, whole, in the private folder instead.
+/// Entries removed from one thing moved in, and how deep: a tree another user built to
+/// keep the daemon busy is left, kept, for the next start to go on with.
 constexpr int removalBudget = 10000;
 constexpr int maxDepth = 64;
+/// The record of the folders kept in the run folder: one "name device inode" line each.
+constexpr const char* keptRecord = "kept-run-folders";
+/// Kept folders finished at one start; more than that were not made by the daemon.
+constexpr std::size_t maxKept = 64;
+
+/// Guards the record of kept folders, which the start-up, the operations and the stop
+/// may each change.
+std::mutex& keptRecordMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 std::string randomName() {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -28,12 +46,72 @@ std::string randomName() {
     return name;
 }
 
+std::string kindOf(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return "folder";
+    if (S_ISLNK(info.st_mode)) return "link";
+    if (S_ISSOCK(info.st_mode)) return "socket";
+    if (S_ISFIFO(info.st_mode)) return "FIFO";
+    if (S_ISREG(info.st_mode)) return "file";
+    return "device file";
+}
+
+/// The names in the folder open as `folder` (without "." and ".."), at most `limit`.
+std::vector<std::string> namesIn(int folder, std::size_t limit) {
+    std::vector<std::string> names;
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (listing == nullptr) return names;
+    ::rewinddir(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (names.size() >= limit) break;
+        names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+struct KeptFolder {
+    std::string name;
+    FileIdentity identity;
+};
+
+std::vector<KeptFolder> readKept(const HelperRecords& records) {
+    std::vector<KeptFolder> kept;
+    std::istringstream lines(records.read(keptRecord).value_or(""));
+    std::string line;
+    while (std::getline(lines, line) && kept.size() < maxKept) {
+        const auto blank = line.find(' ');
+        if (blank == std::string::npos) continue;
+        const auto identity = FileIdentity::parse(line.substr(blank + 1));
+        if (identity) kept.push_back({line.substr(0, blank), *identity});
+    }
+    return kept;
+}
+
+void writeKept(const HelperRecords& records, const std::vector<KeptFolder>& kept) {
+    if (kept.empty()) {
+        records.remove(keptRecord);
+        return;
+    }
+    std::string text;
+    for (const KeptFolder& folder : kept) text += folder.name + " " + folder.identity.text() + "\n";
+    records.write(keptRecord, text);
+}
+
 }  // namespace
 
-PrivateRunFolder::PrivateRunFolder(int parent, std::string name, UniqueFd fd, dev_t device, ino_t inode)
-    : parent_(parent), name_(std::move(name)), fd_(std::move(fd)), device_(device), inode_(inode) {}
+PrivateRunFolder::PrivateRunFolder(int parent, std::string parentPath, std::string name, UniqueFd fd,
+                                   dev_t device, ino_t inode)
+    : parent_(parent),
+      parentPath_(std::move(parentPath)),
+      name_(std::move(name)),
+      fd_(std::move(fd)),
+      device_(device),
+      inode_(inode) {}
 
-std::unique_ptr<PrivateRunFolder> PrivateRunFolder::make(int parent, std::string& error) {
+std::unique_ptr<PrivateRunFolder> PrivateRunFolder::make(int parent, const std::string& parentPath,
+                                                         std::string& error) {
     error.clear();
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string name = randomName();
@@ -50,7 +128,7 @@ std::unique_ptr<PrivateRunFolder> PrivateRunFolder::make(int parent, std::string
         if (fd && ::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
             (info.st_mode & 07777) == 0700) {
             return std::unique_ptr<PrivateRunFolder>(
-                new PrivateRunFolder(parent, name, std::move(fd), info.st_dev, info.st_ino));
+                new PrivateRunFolder(parent, parentPath, name, std::move(fd), info.st_dev, info.st_ino));
         }
         error = "the private folder was replaced";
     }
@@ -58,9 +136,22 @@ std::unique_ptr<PrivateRunFolder> PrivateRunFolder::make(int parent, std::string
 }
 
 PrivateRunFolder::~PrivateRunFolder() {
-    for (int index = 0; index < taken_; ++index) {
-        int budget = removalBudget;
-        removeTree(fd_.get(), "aside-" + std::to_string(index), device_, budget);
+    if (!namesIn(fd_.get(), 1).empty()) {
+        // Root's things, or what could not be removed within bounds: kept for the next start.
+        std::lock_guard lock(keptRecordMutex());
+        const auto records = HelperRecords::open();
+        if (!records) {
+            HXLog::file("could not record the kept folder " + path() + ": " + std::strerror(errno));
+            return;
+        }
+        auto kept = readKept(*records);
+        for (const KeptFolder& folder : kept) {
+            if (folder.identity.device == device_ && folder.identity.inode == inode_) return;
+        }
+        if (kept.size() >= maxKept) kept.erase(kept.begin());
+        kept.push_back({name_, FileIdentity{device_, inode_}});
+        writeKept(*records, kept);
+        return;
     }
     struct stat info;
     if (::fstatat(parent_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == device_ &&
@@ -73,41 +164,108 @@ std::string PrivateRunFolder::pathByDescriptor() const {
     return "/proc/self/fd/" + std::to_string(fd_.get());
 }
 
-bool PrivateRunFolder::takeAndRemove(int parent, const std::string& name) {
-    const std::string aside = "aside-" + std::to_string(taken_);
-    if (::renameat(parent, name.c_str(), fd_.get(), aside.c_str()) != 0) return false;
-    ++taken_;
+std::optional<std::string> PrivateRunFolder::moveIn(int parent, const std::string& name) {
+    // Never over something already in here (a kept folder holds earlier runs' entries).
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::string entry = "aside-" + randomName().substr(4);
+        if (::renameat2(parent, name.c_str(), fd_.get(), entry.c_str(), RENAME_NOREPLACE) == 0) return entry;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void PrivateRunFolder::settle(const std::string& entry, std::optional<FileIdentity> ours,
+                              const std::string& from) {
+    struct stat info;
+    if (::fstatat(fd_.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (ours && ours->matches(info) && !S_ISDIR(info.st_mode)) {
+        ::unlinkat(fd_.get(), entry.c_str(), 0);
+        return;
+    }
+    if (info.st_uid == 0) {
+        // Put there by someone who may rename root's things in the run folder: root's own
+        // files are never the daemon's to delete.
+        HXLog::file("moved root's " + kindOf(info) + " found at " + from + " aside to " + path() + "/" +
+                    entry);
+        return;
+    }
     int budget = removalBudget;
-    removeTree(fd_.get(), aside, device_, budget);
+    removeOthers(entry, from, budget, 0);
+}
+
+bool PrivateRunFolder::take(int parent, const std::string& name, std::optional<FileIdentity> ours,
+                            const std::string& from) {
+    const auto entry = moveIn(parent, name);
+    if (!entry) return errno == ENOENT;
+    settle(*entry, ours, from);
     return true;
 }
 
-bool PrivateRunFolder::removeTree(int folder, const std::string& name, dev_t device, int& budget, int depth) {
+bool PrivateRunFolder::moveBack(const std::string& entry, int parent, const std::string& name) {
+    return ::renameat2(fd_.get(), entry.c_str(), parent, name.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool PrivateRunFolder::removeOthers(const std::string& entry, const std::string& from, int& budget,
+                                    int depth) {
     if (--budget < 0) return false;
-    if (::unlinkat(folder, name.c_str(), 0) == 0) return true;
-    if (errno != EISDIR && errno != EPERM) return false;
-    if (depth >= maxDepth) return false;
-    UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
+    if (::fstatat(fd_.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode)) return ::unlinkat(fd_.get(), entry.c_str(), 0) == 0;
+    if (depth >= maxDepth) return false;
+    const UniqueFd folder(
+        ::openat(fd_.get(), entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened;
     // Another file system mounted there is not walked into.
-    if (!fd || ::fstat(fd.get(), &info) != 0 || info.st_dev != device) return false;
-    std::vector<std::string> names;
-    {
-        DIR* listing = ::fdopendir(::dup(fd.get()));
-        if (listing == nullptr) return false;
-        ::rewinddir(listing);
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string child = entry->d_name;
-            if (child == "." || child == "..") continue;
-            if (static_cast<int>(names.size()) >= budget) break;
-            names.push_back(child);
+    if (!folder || ::fstat(folder.get(), &opened) != 0 || opened.st_dev != device_) return false;
+    // Each entry is moved in here before it is looked at: the folder is its owner's, who
+    // could otherwise swap one of root's things in under a name between a look and a
+    // removal. What cannot be removed now stays in here for the next start.
+    for (const std::string& child : namesIn(folder.get(), static_cast<std::size_t>(std::max(budget, 0)))) {
+        const auto moved = moveIn(folder.get(), child);
+        if (!moved) continue;
+        struct stat found;
+        if (::fstatat(fd_.get(), moved->c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (found.st_uid == 0) {
+            HXLog::file("moved root's " + kindOf(found) + " found at " + from + "/" + child + " aside to " +
+                        path() + "/" + *moved);
+            continue;
         }
-        ::closedir(listing);
+        removeOthers(*moved, from + "/" + child, budget, depth + 1);
     }
-    for (const std::string& child : names) {
-        if (!removeTree(fd.get(), child, device, budget, depth + 1)) return false;
+    return ::unlinkat(fd_.get(), entry.c_str(), AT_REMOVEDIR) == 0;
+}
+
+void PrivateRunFolder::finishKept(int runFolder, const std::string& runPath) {
+    std::vector<std::unique_ptr<PrivateRunFolder>> folders;
+    {
+        std::lock_guard lock(keptRecordMutex());
+        const auto records = HelperRecords::open();
+        if (!records) return;
+        for (const KeptFolder& kept : readKept(*records)) {
+            // Only the very folder recorded: one put in its place by name is not the daemon's.
+            UniqueFd fd(
+                ::openat(runFolder, kept.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat info;
+            if (!fd || ::fstat(fd.get(), &info) != 0 || !kept.identity.matches(info) || info.st_uid != 0 ||
+                (info.st_mode & 07777) != 0700) {
+                continue;
+            }
+            folders.push_back(std::unique_ptr<PrivateRunFolder>(new PrivateRunFolder(
+                runFolder, runPath, kept.name, std::move(fd), info.st_dev, info.st_ino)));
+        }
+        // Each folder records itself again as it goes, if it still holds something.
+        records->remove(keptRecord);
     }
-    return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+    for (auto& folder : folders) {
+        int budget = removalBudget;
+        for (const std::string& entry : namesIn(folder->fd(), removalBudget)) {
+            struct stat info;
+            if (::fstatat(folder->fd(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid == 0)
+                continue;
+            if (budget <= 0) break;
+            folder->removeOthers(entry, folder->path() + "/" + entry, budget, 0);
+        }
+    }
 }
 
 }  // namespace halvex

@@ -11,10 +11,10 @@ namespace halvex {
 
 RunFolderEntry::RunFolderEntry(const std::string& path) : path_(path) {
     const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    folderPath_ = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     name_ = slash == std::string::npos ? path : path.substr(slash + 1);
     // The folder's own path is root's to choose (/var/run may be a link to /run).
-    folder_.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folder_.reset(::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder_) openError_ = errno;
 }
 
@@ -25,18 +25,37 @@ std::optional<struct stat> RunFolderEntry::status() const {
     return info;
 }
 
-bool RunFolderEntry::remove() const {
+bool RunFolderEntry::clear(std::optional<FileIdentity> ours) const {
     if (!folder_) {
         errno = openError_;
         return false;
     }
-    if (::unlinkat(folder_.get(), name_.c_str(), 0) == 0 || errno == ENOENT) return true;
-    if (errno != EISDIR && errno != EPERM) return false;
+    if (!status()) return true;
     std::string error;
-    const auto aside = PrivateRunFolder::make(folder_.get(), error);
-    if (!aside) return false;
-    if (!aside->takeAndRemove(folder_.get(), name_)) return errno == ENOENT;
-    return true;
+    auto aside = PrivateRunFolder::make(folder_.get(), folderPath_, error);
+    if (!aside) {
+        if (errno == 0) errno = EAGAIN;
+        return false;
+    }
+    return aside->take(folder_.get(), name_, ours, path_);
+}
+
+void RunFolderEntry::removeIfOurs(FileIdentity ours) const {
+    const auto found = status();
+    if (!found || !ours.matches(*found)) return;
+    std::string error;
+    auto aside = PrivateRunFolder::make(folder_.get(), folderPath_, error);
+    if (!aside) return;
+    // Looked at once moved, where nobody can swap it: between a look here and a removal,
+    // another user who may write the folder could put a file of root's at the name.
+    const auto entry = aside->moveIn(folder_.get(), name_);
+    if (!entry) return;
+    struct stat moved;
+    if (::fstatat(aside->fd(), entry->c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && !ours.matches(moved) &&
+        aside->moveBack(*entry, folder_.get(), name_)) {
+        return;
+    }
+    aside->settle(*entry, ours, path_);
 }
 
 }  // namespace halvex

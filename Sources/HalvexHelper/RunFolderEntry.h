@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "HalvexHelper/FileIdentity.h"
 #include "Platform/UniqueFd.h"
 
 namespace halvex {
@@ -23,16 +24,25 @@ public:
     int folder() const { return folder_.get(); }
     const std::string& name() const { return name_; }
     const std::string& path() const { return path_; }
+    /// The path of the folder that holds it.
+    const std::string& folderPath() const { return folderPath_; }
 
     /// What is at the name itself (a link is not followed); nothing when nothing is.
     std::optional<struct stat> status() const;
-    /// Removes whatever is at the name: a folder with everything in it, moved first into
-    /// a private folder of root's where nobody can add to it. True when nothing is left
-    /// at the name; false with errno set when something stays.
-    bool remove() const;
+    /// Frees the name. Whatever is there is first moved into a private folder of root's,
+    /// where nobody can swap it, and looked at there: the daemon's own file (`ours`) and
+    /// anything of another user's (a folder with everything in it) are removed; anything
+    /// else of root's is kept there intact and logged. True when the name was freed;
+    /// false with errno set when something stays.
+    bool clear(std::optional<FileIdentity> ours = std::nullopt) const;
+    /// Removes the daemon's own file `ours` from the name; anything else found there is
+    /// put back, or, when something new took the name meanwhile, dealt with as `clear()`
+    /// does.
+    void removeIfOurs(FileIdentity ours) const;
 
 private:
     std::string path_;
+    std::string folderPath_;
     std::string name_;
     UniqueFd folder_;
     int openError_ = 0;

@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 #include "Platform/Subprocess.h"
+#include "Support/OtherUser.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
 #include "Support/TempDirectory.h"
@@ -102,6 +106,19 @@ TEST(InstallHelperScriptTest, OnlyTheBundlesOwnFoldersLeadToTheDaemon) {
              ::chown((bundle + "/Contents/Library").c_str(), 60001, 60001);
          },
          "/Contents/Library belongs to another user (uid 60001)"},
+        // Another user could put a bundle of their own in place of root's.
+        {"a bundle of root's in a folder of another user's",
+         [](const std::string& bundle, const std::string&) { giveTo(bundle, 0); },
+         "/Users/bob that holds Halvex belongs to another user (uid 65534)"},
+        {"a folder on the way anyone may change",
+         [](const std::string&, const std::string& root) { ::chmod((root + "/Users").c_str(), 0777); },
+         "/Users that holds Halvex can be changed by any user"},
+        {"a folder inside the bundle anyone may change",
+         [](const std::string& bundle, const std::string&) { ::chmod((bundle + "/Contents").c_str(), 0777); },
+         "/Halvex.app/Contents can be changed by any user"},
+        // Where the sticky bit is set, only the owner may move what the folder holds.
+        {"a sticky folder on the way anyone may write",
+         [](const std::string&, const std::string& root) { ::chmod((root + "/Users").c_str(), 01777); }, ""},
         {"the bundle's own folders", [](const std::string&, const std::string&) {}, ""},
     };
     for (const Case& c : cases) {
@@ -137,6 +154,92 @@ TEST(InstallHelperScriptTest, OnlyTheBundlesOwnFoldersLeadToTheDaemon) {
         EXPECT_TRUE(result.launched && result.exitStatus == 1);
         EXPECT_NE(result.output.find(c.refusal), std::string::npos) << result.output;
         EXPECT_FALSE(std::filesystem::exists(installed)) << "installed all the same";
+    }
+}
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Once the installer had checked the bundle's folders, a user who may change the folder
+// that holds it put a bundle of their own in its place before the daemon was copied: their
+// program was installed, for launchd to run as root. Here the copy waits (a dd on the
+// installer's PATH that holds until the swap is done) so that the swap lands between.
+TEST(InstallHelperScriptTest, ABundleSwappedAfterTheChecksIsNotWhatIsInstalled) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
+    constexpr uid_t bob = 65534;
+    struct Case {
+        std::string what;
+        /// Who the bundle belongs to (the folder that holds it is bob's).
+        uid_t bundleOwner;
+    };
+    for (const Case& c : {Case{"root's bundle in bob's folder", 0}, Case{"bob's own bundle", bob}}) {
+        SCOPED_TRACE(c.what);
+        SimulatedLaptop laptop;
+        const std::string root = laptop.rootPath();
+        ::chmod(root.c_str(), 0755);
+        const std::string home = root + "/Users/bob";
+        const std::string bundle = home + "/Halvex.app";
+        const std::string theirs = home + "/Other.app";
+        const std::string daemonInside = "/Contents/Library/PrivilegedHelperTools/" + std::string(label);
+        std::filesystem::create_directories(home);
+        std::filesystem::copy(HALVEX_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(HALVEX_BUNDLE_DIR, theirs, std::filesystem::copy_options::recursive);
+        std::ofstream(theirs + daemonInside, std::ios::trunc) << "#!/bin/sh\necho bob's program\n";
+        giveTo(home, bob);
+        if (c.bundleOwner != bob) giveTo(bundle, c.bundleOwner);
+        const std::string shipped = contentsOf(bundle + daemonInside);
+
+        // A dd that says it is ready and holds until told to go.
+        TempDirectory seam;
+        ::chmod(seam.path().c_str(), 0755);
+        const std::string signals = seam.path() + "/signals";
+        std::filesystem::create_directory(signals);
+        ::chmod(signals.c_str(), 0777);
+        const std::string wrapper = seam.path() + "/dd";
+        std::ofstream(wrapper) << "#!/bin/sh\n: >'" << signals << "/ready'\nwhile [ ! -e '" << signals
+                               << "/go' ]; do sleep 0.02; done\nexec '" << SpawnedProcess::findProgram("dd")
+                               << "' \"$@\"\n";
+        ::chmod(wrapper.c_str(), 0755);
+
+        SpawnedProcess script(
+            "/usr/bin/env",
+            {"env", "PATH=" + seam.path() + ":/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
+             "HALVEX_ROOT=" + root, "/bin/sh", bundle + "/Contents/Resources/install-helper.sh"},
+            {});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(signals + "/ready") && !script.waitUntilExited(0.02) &&
+               std::chrono::steady_clock::now() < deadline) {
+        }
+        if (std::filesystem::exists(signals + "/ready")) {
+            const std::string old = home + "/Old.app";
+            EXPECT_EQ(asOtherUser(bob,
+                                  [&] {
+                                      return ::rename(bundle.c_str(), old.c_str()) == 0 &&
+                                                     ::rename(theirs.c_str(), bundle.c_str()) == 0
+                                                 ? 0
+                                                 : 1;
+                                  }),
+                      0)
+                << "bob swaps the bundle";
+            std::ofstream(signals + "/go") << "";
+        }
+        const auto status = script.reap(30);
+        ASSERT_TRUE(status) << "the installer did not end";
+        const std::string installed = root + "/Library/PrivilegedHelperTools/" + label;
+        const bool wasInstalled = std::filesystem::exists(installed);
+        if (wasInstalled) {
+            EXPECT_TRUE(contentsOf(installed) == shipped) << "the swapped-in program was installed";
+            Subprocess::run("/bin/sh", {home + "/Old.app/Contents/Resources/uninstall-helper.sh"});
+        }
+        if (c.bundleOwner == 0) {
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "refused before the copy";
+            EXPECT_FALSE(wasInstalled);
+        } else {
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+            EXPECT_TRUE(wasInstalled);
+        }
     }
 }
 

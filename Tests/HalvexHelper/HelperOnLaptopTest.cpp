@@ -72,11 +72,12 @@ TEST(HelperOnLaptopTest, TheMarkerIsDroppedOnlyWhenTheLaptopSaysSleepIsOn) {
     for (const Case item : {Case{true, PmsetFault::none, true}, Case{false, PmsetFault::none, false},
                             Case{true, PmsetFault::garbage, true}, Case{false, PmsetFault::fail, true}}) {
         HelperHarness harness({.laptopPlatform = true});
+        // A run that disabled sleep and crashed.
+        ASSERT_TRUE(
+            harness.process(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt, true).ok);
         harness.laptop.machine().system().setSleepDisabled(item.sleepDisabled);
         harness.laptop.machine().system().setPmsetFault(item.fault);
-        std::filesystem::create_directories(std::filesystem::path(HelperSleep::markerPath()).parent_path());
-        { std::ofstream(HelperSleep::markerPath()) << ""; }
-        harness.start();
+        harness.restart();
         const std::string name =
             std::string(pmsetFaultName(item.fault)) + (item.sleepDisabled ? " disabled" : " enabled");
         EXPECT_EQ(harness.daemon->sleepDisabledByHelper(), item.adopted) << name;

@@ -40,7 +40,7 @@ const std::string pingLine = R"({"id":"A","command":"ping"})";
 
 TEST(HelperServerTest, StartsInOrderAndListensOnARootOwnedSocketAnyoneMayOpen) {
     HelperHarness harness;
-    // A stale socket file from a crashed run is replaced.
+    // A file of root's in the way is not the daemon's to delete: it is kept aside.
     { std::ofstream(HelperServer::socketPath()) << "stale"; }
     harness.start();
     struct stat info;
@@ -49,12 +49,22 @@ TEST(HelperServerTest, StartsInOrderAndListensOnARootOwnedSocketAnyoneMayOpen) {
     EXPECT_EQ(info.st_mode & 07777, 0666u);
     EXPECT_EQ(info.st_uid, 0u);
     EXPECT_EQ(info.st_gid, 0u);
+    const std::string keptAside = "moved root's file found at " + HelperServer::socketPath() + " aside to " +
+                                  std::filesystem::path(HelperServer::socketPath()).parent_path().string() +
+                                  "/.hx-";
+    std::vector<std::string> logged = harness.logMessages();
+    ASSERT_EQ(logged.size(), 4u);
+    EXPECT_TRUE(logged[2].starts_with(keptAside)) << logged[2];
+    std::ifstream kept(logged[2].substr(logged[2].rfind(' ') + 1));
+    std::string text;
+    EXPECT_TRUE(std::getline(kept, text) && text == "stale");
+    logged.erase(logged.begin() + 2);
     const std::vector<std::string> expected = {
         "helper starting (version 1.3.8, protocol 2, pid " + std::to_string(::getpid()) + ")",
         "cleared stale adapter cut on CHIE",
         "listening on " + HelperServer::socketPath() + ", console uid 0",
     };
-    EXPECT_EQ(harness.logMessages(), expected);
+    EXPECT_EQ(logged, expected);
     EXPECT_TRUE(HelperClient().ping());
 }
 
@@ -230,23 +240,30 @@ TEST(HelperServerTest, WatchdogRestoresSleepAfterFiveMinutesAndRetriesAFailure) 
     EXPECT_FALSE(std::filesystem::exists(HelperSleep::markerPath()));
 }
 
+/// Has the harness's daemon disable sleep and then go without handing it back, as a crash
+/// would, before a new one starts.
+void disableSleepThenCrash(HelperHarness& harness) {
+    ASSERT_TRUE(
+        harness.process(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt, true).ok);
+    ASSERT_TRUE(std::filesystem::exists(HelperSleep::markerPath()));
+}
+
 TEST(HelperServerTest, AdoptsTheSleepMarkerUnlessTheSystemSaysSleepIsOn) {
     // Reported disabled, or unreadable: the marker stays and sleep is handed back later.
     for (const auto& output :
          {std::string(" SleepDisabled\t\t1\n"), std::string("garbage\xff"), std::string("no such line\n")}) {
         HelperHarness harness;
-        { std::ofstream(HelperSleep::markerPath()) << ""; }
-        harness.fakes.pmset->setSleepDisabled(true);
+        disableSleepThenCrash(harness);
         harness.fakes.pmset->output = output;
-        harness.start();
+        harness.restart();
         EXPECT_TRUE(harness.daemon->sleepDisabledByHelper()) << output;
         EXPECT_TRUE(harness.logged("adopting sleep-disabled state from a previous run"));
         EXPECT_TRUE(std::filesystem::exists(HelperSleep::markerPath()));
     }
     HelperHarness harness;
-    { std::ofstream(HelperSleep::markerPath()) << ""; }
+    disableSleepThenCrash(harness);
     harness.fakes.pmset->output = " SleepDisabled\t\t0\n";
-    harness.start();
+    harness.restart();
     EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
     EXPECT_FALSE(std::filesystem::exists(HelperSleep::markerPath()));
     EXPECT_TRUE(HelperClient().ping());
@@ -254,10 +271,9 @@ TEST(HelperServerTest, AdoptsTheSleepMarkerUnlessTheSystemSaysSleepIsOn) {
 
 TEST(HelperServerTest, AdoptedSleepIsHandedBackFiveMinutesAfterTheStartWithoutAnyRequest) {
     HelperHarness harness;
-    { std::ofstream(HelperSleep::markerPath()) << ""; }
-    harness.fakes.pmset->setSleepDisabled(true);
+    disableSleepThenCrash(harness);
     harness.fakes.pmset->output = "garbage";
-    harness.start();
+    harness.restart();
     harness.advance(290);
     EXPECT_TRUE(harness.daemon->sleepDisabledByHelper());
     harness.advance(20);

@@ -25,28 +25,78 @@ plist="$daemons/$label.plist"
 resources="$(cd "$(dirname "$0")" && pwd -P)"
 contents="$(dirname "$resources")"
 bundle="$(dirname "$contents")"
-shipped="$contents/Library/PrivilegedHelperTools/$label"
 
 # The bundle belongs to its user, who could make one of its folders a link to a folder
-# only root may read, or leave one to a user who could swap it meanwhile: every folder
-# from the bundle down to the daemon must be a real folder of the bundle's owner or root.
+# only root may read, or leave one to a user who could swap it meanwhile. So could the
+# folders that hold the bundle: a user who may change one of them could put a bundle of
+# their own in place of the one checked here. Every folder from / down to the daemon
+# must be a real folder of root's or of the bundle's owner that not anyone may change.
 owner_of() {
     stat -c %u -- "$1" 2>/dev/null || stat -f %u -- "$1"
 }
+mode_of() {
+    stat -c %a -- "$1" 2>/dev/null || stat -f %Lp -- "$1"
+}
 bundle_owner="$(owner_of "$bundle")" || fail "Could not read the owner of $bundle."
-folder="$bundle"
-for part in Contents Library PrivilegedHelperTools; do
-    folder="$folder/$part"
-    if [ -h "$folder" ]; then
-        fail "The app's folder $folder is a link. Download Halvex again."
+
+# The walk goes into each folder in turn and checks the folder it is in ("."), so that
+# the daemon is read through the very folders checked: moving one of them away by name
+# afterwards changes nothing that is read.
+unset CDPATH
+walked=""
+# $1: the path walked so far; $2: whether the folder is inside the bundle.
+check_here() {
+    here_owner="$(owner_of .)" || fail "Could not read the owner of ${1:-/}."
+    here_mode="$(mode_of .)" || fail "Could not read the permissions of ${1:-/}."
+    if [ "$2" = inside ]; then
+        where="The app's folder $1"
+        remedy="Download Halvex again."
+    else
+        where="The folder ${1:-/} that holds Halvex"
+        remedy="Move Halvex to the Applications folder and install again."
     fi
-    [ -d "$folder" ] || fail "The app's copy of the helper is missing. Download Halvex again."
-    folder_owner="$(owner_of "$folder")" || fail "Could not read the owner of $folder."
-    if [ "$folder_owner" != 0 ] && [ "$folder_owner" != "$bundle_owner" ]; then
-        fail "The app's folder $folder belongs to another user (uid $folder_owner). Download Halvex again."
+    if [ "$here_owner" != 0 ] && [ "$here_owner" != "$bundle_owner" ]; then
+        fail "$where belongs to another user (uid $here_owner). $remedy"
+    fi
+    # Written by anyone and not sticky: anyone may rename or replace what it holds.
+    if [ $((0$here_mode & 01002)) -eq 2 ]; then
+        fail "$where can be changed by any user. $remedy"
+    fi
+}
+cd / || fail "Could not open /."
+check_here "" outside
+place=outside
+daemon_folder="$bundle/Contents/Library/PrivilegedHelperTools"
+set -f
+saved_ifs="$IFS"
+IFS=/
+# shellcheck disable=SC2086 # split on "/" alone, without globbing
+set -- $daemon_folder
+IFS="$saved_ifs"
+set +f
+for part in "$@"; do
+    [ -n "$part" ] || continue
+    walked="$walked/$part"
+    [ "$walked" = "$bundle" ] && place=inside
+    if [ -h "./$part" ]; then
+        if [ "$place" = inside ]; then
+            fail "The app's folder $walked is a link. Download Halvex again."
+        fi
+        fail "The folder $walked that holds Halvex is a link. Move Halvex to the Applications folder and install again."
+    fi
+    [ -d "./$part" ] || fail "The app's copy of the helper is missing. Download Halvex again."
+    cd -P -- "./$part" || fail "Could not open $walked."
+    # A folder swapped for a link after the look above leads elsewhere.
+    [ "$(pwd -P)" = "$walked" ] || fail "The app at $bundle changed while it was being installed. Install again."
+    check_here "$walked" "$place"
+    if [ "$walked" = "$bundle" ]; then
+        [ "$here_owner" = "$bundle_owner" ] ||
+            fail "The app at $bundle changed while it was being installed. Install again."
+        bundle_group="$(stat -c %g . 2>/dev/null || stat -f %g .)" || fail "Could not read the group of $bundle."
     fi
 done
-[ -f "$shipped" ] || fail "The app's copy of the helper is missing. Download Halvex again."
+# From here on the daemon is read relative to the folder the walk ended in.
+[ -f "./$label" ] || fail "The app's copy of the helper is missing. Download Halvex again."
 
 mkdir -p "$tools" "$daemons"
 helper_tmp=""
@@ -62,14 +112,14 @@ trap cleanup EXIT
 helper_tmp="$(mktemp "$tools/.$label.XXXXXX")"
 # The bundle belongs to the user: the daemon is copied without following a link (which
 # could point at a file only root may read) and without waiting on a FIFO, from the one
-# file opened, so that nothing can be swapped in between a check and the copy. It is read
-# with the rights of the bundle's owner, so that a folder they swap for a link after the
-# checks above still gives nothing they could not read themselves.
+# file opened in the folder the checks ended in. It is read with the rights of the
+# bundle's owner, so that a file of root's they link into their bundle gives nothing they
+# could not read themselves.
 as_owner=""
 if [ "$bundle_owner" != 0 ] && command -v setpriv >/dev/null 2>&1; then
-    as_owner="setpriv --reuid=$bundle_owner --regid=$(stat -c %g -- "$bundle") --clear-groups"
+    as_owner="setpriv --reuid=$bundle_owner --regid=$bundle_group --clear-groups"
 fi
-$as_owner dd if="$shipped" bs=65536 iflag=nofollow,nonblock status=none 2>/dev/null >"$helper_tmp" ||
+$as_owner dd if="./$label" bs=65536 iflag=nofollow,nonblock status=none 2>/dev/null >"$helper_tmp" ||
     fail "Could not copy the helper."
 { [ -f "$helper_tmp" ] && [ ! -h "$helper_tmp" ] && [ -s "$helper_tmp" ]; } ||
     fail "Could not copy the helper."
