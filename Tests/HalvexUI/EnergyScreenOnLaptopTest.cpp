@@ -25,6 +25,7 @@
 #include "LaptopProcesses.h"
 #include "Platform/BootSession.h"
 #include "Platform/Clock.h"
+#include "Platform/Process/BackgroundBand.h"
 #include "Processes/RealProcesses.h"
 #include "Support/App/AppModelOnLaptop.h"
 #include "Support/ScriptedWorkspace.h"
@@ -33,42 +34,70 @@
 namespace halvex::test {
 namespace {
 
-TEST(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) {
+/// The energy screen on the real model, with the real monitor and throttler, listing a busy child.
+class EnergyScreenOnLaptop : public ::testing::Test {
+protected:
+    /// Starts the model and the monitor and shows the screen until it lists the child.
+    void show() {
+        ASSERT_TRUE(rig.waitUntilServing());
+        throttler = busy.throttler(rig, ProcessTable::system());
+        // The monitor samples every 2 s of real time, as the screen's would.
+        monitor = std::make_shared<EnergyMonitor>(busy.table, busy.workspace, *rig.defaults,
+                                                  SystemClock::shared(), rig.mainQueue);
+        rig.adjustServices = [this](AppModel::Services& services) {
+            services.throttler = std::make_shared<ThrottlerProcessLimits>(throttler);
+            services.energy = monitor;
+        };
+        AppModel& model = rig.start();
+
+        window.setPalette(paletteFor(Appearance::light));
+        window.setFixedWidth(296);
+        auto* layout = new QVBoxLayout(&window);
+        pane = new EnergyPane({model,
+                               *monitor,
+                               model.throttler(),
+                               ProcessQuitter::shared(),
+                               busy.table,
+                               busy.workspace,
+                               16384,
+                               {}});
+        layout->addWidget(pane);
+        window.show();
+        monitor->start();
+
+        const auto listed = [&] { return pane->row(busy.child.pid()) != nullptr; };
+        for (int round = 0; round < 100 && !listed(); ++round) pump(rig, 0.1);
+        ASSERT_TRUE(listed()) << "the child never showed on the energy screen";
+        EXPECT_EQ(pane->row(busy.child.pid())->input().process.name, busy.name);
+    }
+    /// Opens the child's row and its limit editor, and picks the chip titled `title`.
+    LimitEditor& limitWith(const std::string& title) {
+        ProcessRow& row = *pane->row(busy.child.pid());
+        pane->toggle(busy.child.pid());
+        pump(rig, 0.1);
+        row.pressLimit();
+        EXPECT_TRUE(row.editing());
+        LimitEditor& editor = row.editor();
+        for (ModeChip* chip : editor.chips()) {
+            if (chip->text().toStdString() == title) chip->click();
+        }
+        pump(rig, 0.1);
+        return editor;
+    }
+
     // Everything the model's throttler and monitor read outlives the rig, whose model owns them.
-    BusyChild busy("hx-energy-");
-    const std::string& name = busy.name;
-    SpawnedProcess& child = busy.child;
-    OnlyProcesses& table = busy.table;
-    ScriptedWorkspace& workspace = busy.workspace;
-
-    AppModelOnLaptop rig([](AppSettings&) {});
-    ASSERT_TRUE(rig.waitUntilServing());
-    auto throttler = busy.throttler(rig, ProcessTable::system());
-    // The monitor samples every 2 s of real time, as the screen's would.
-    auto monitor = std::make_shared<EnergyMonitor>(table, workspace, *rig.defaults, SystemClock::shared(),
-                                                   rig.mainQueue);
-    rig.adjustServices = [&](AppModel::Services& services) {
-        services.throttler = std::make_shared<ThrottlerProcessLimits>(throttler);
-        services.energy = monitor;
-    };
-    AppModel& model = rig.start();
-
+    BusyChild busy{"hx-energy-"};
+    AppModelOnLaptop rig{[](AppSettings&) {}};
+    std::shared_ptr<ProcessThrottler> throttler;
+    std::shared_ptr<EnergyMonitor> monitor;
     QWidget window;
-    window.setPalette(paletteFor(Appearance::light));
-    window.setFixedWidth(296);
-    auto* layout = new QVBoxLayout(&window);
-    auto* pane = new EnergyPane(
-        {model, *monitor, model.throttler(), ProcessQuitter::shared(), table, workspace, 16384, {}});
-    layout->addWidget(pane);
-    window.show();
-    monitor->start();
+    EnergyPane* pane = nullptr;
+};
 
-    // The screen lists the child.
-    const auto listed = [&] { return pane->row(child.pid()) != nullptr; };
-    for (int round = 0; round < 100 && !listed(); ++round) pump(rig, 0.1);
-    ASSERT_TRUE(listed()) << "the child never showed on the energy screen";
+TEST_F(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) {
+    ASSERT_NO_FATAL_FAILURE(show());
+    SpawnedProcess& child = busy.child;
     ProcessRow& row = *pane->row(child.pid());
-    EXPECT_EQ(row.input().process.name, name);
 
     // What the machine leaves the child: a cap it cannot reach is no test of the limiter.
     const double room = shareOver(rig, child.pid(), 2.0);
@@ -76,14 +105,9 @@ TEST(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) {
 
     // Through the editor: CPU metric, open the row, its Limit button, "CPU cap", then the 25 % step.
     pane->chooseSort(ProcessSort::cpu);
-    pane->toggle(child.pid());
-    pump(rig, 0.1);
-    row.pressLimit();
+    LimitEditor& editor = limitWith("CPU cap");
     ASSERT_TRUE(row.editing());
-    LimitEditor& editor = row.editor();
     ASSERT_EQ(editor.chips()[2]->text().toStdString(), "CPU cap");
-    editor.chips()[2]->click();
-    pump(rig, 0.1);
     ASSERT_TRUE(editor.ownLimit()) << editor.refusalText().toStdString();
     EXPECT_EQ(editor.ownLimit()->spec.kind, ThrottleKind::cap);
     editor.chooseStep(1);  // 10, 25, …
@@ -107,6 +131,42 @@ TEST(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) {
     EXPECT_GT(released, std::min(0.9, 0.9 * room)) << "with " << room << " of a core free before the cap";
     std::printf("busy child: %.3f of a core free, %.3f under the 25%% cap over 20 s, %.3f after Off\n", room,
                 capped, released);
+    monitor->stop();
+}
+
+// The efficiency cores slow a process down without ever stopping it: the
+// screen counts the limit, but never as one that is being slowed.
+TEST_F(EnergyScreenOnLaptop, AnEfficiencyLimitBandsABusyChildAndIsNeverCountedAsBeingSlowed) {
+    ASSERT_NO_FATAL_FAILURE(show());
+    const Pid pid = busy.child.pid();
+    ProcessRow& row = *pane->row(pid);
+    LimitEditor& editor = limitWith("E-cores");
+    ASSERT_TRUE(editor.ownLimit()) << editor.refusalText().toStdString();
+    EXPECT_EQ(editor.ownLimit()->spec.kind, ThrottleKind::efficiency);
+    if (!editor.ownLimit()->bandAvailable) GTEST_SKIP() << "no background band in this session";
+
+    // In the band, and reported on for a few seconds.
+    const auto banded = [&] {
+        const auto threads = BackgroundBand().threadPriorities(pid);
+        return !threads.empty() && threads.front().nice == BackgroundBand::bandNice;
+    };
+    bool wasBanded = false;
+    for (int round = 0; round < 40; ++round) {
+        pump(rig, 0.1);
+        wasBanded = wasBanded || banded();
+    }
+    EXPECT_TRUE(wasBanded) << "the child never entered the band";
+    ASSERT_EQ(throttler->limits().size(), 1u);
+    EXPECT_EQ(throttler->limits()[0].heldPercent, 0);
+    EXPECT_EQ(pane->footerStatus().toStdString(), "1 limited");
+    EXPECT_FALSE(row.header().badge()->isHidden());
+    EXPECT_FALSE(row.header().badge()->look().held) << "no pause symbol: nothing was stopped";
+    EXPECT_NE(schedulerState(pid), 'T');
+
+    editor.chips()[0]->click();  // "Off"
+    pump(rig, 0.5);
+    EXPECT_TRUE(throttler->limits().empty());
+    EXPECT_FALSE(banded());
     monitor->stop();
 }
 

@@ -32,6 +32,9 @@ public:
     std::vector<Pid> allPids() const override { return pids_; }
     ProcessAccess access(Pid pid) const override { return table_.access(pid); }
     std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid); }
+    std::optional<ProcessBasics> basicsOfAnyUser(Pid pid) const override {
+        return table_.basicsOfAnyUser(pid);
+    }
     std::optional<ProcessCounters> counters(Pid pid) const override { return table_.counters(pid); }
     std::optional<int> threadCount(Pid pid) const override { return table_.threadCount(pid); }
     std::optional<std::string> executablePath(Pid pid) const override { return table_.executablePath(pid); }

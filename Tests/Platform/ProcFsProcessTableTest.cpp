@@ -109,18 +109,30 @@ TEST(ProcFsProcessTableTest, ReadsProcessesOfThisUserOnly) {
     EXPECT_EQ(table.threadCount(100), 4);
     EXPECT_EQ(table.argumentRecord(100), std::string("\x03\0\0\0", 4) + "/opt/\xff/a\0a\0\0\xff\0"s);
 
-    const std::tuple<Pid, ProcessAccess, bool> access[] = {
-        {100, ProcessAccess::readable, true}, {200, ProcessAccess::foreign, false},
-        {300, ProcessAccess::readable, true}, {400, ProcessAccess::foreign, false},
-        {500, ProcessAccess::gone, true},     {600, ProcessAccess::gone, false},
-        {0, ProcessAccess::gone, false},      {-1, ProcessAccess::gone, false},
+    // Every process but a kernel thread can be placed among its parents, another user's too.
+    const std::tuple<Pid, ProcessAccess, bool, bool> access[] = {
+        {100, ProcessAccess::readable, true, true}, {200, ProcessAccess::foreign, false, true},
+        {300, ProcessAccess::readable, true, true}, {400, ProcessAccess::foreign, false, false},
+        {500, ProcessAccess::gone, true, true},     {600, ProcessAccess::gone, false, false},
+        {0, ProcessAccess::gone, false, false},     {-1, ProcessAccess::gone, false, false},
     };
-    for (const auto& [pid, expected, readable] : access) {
+    for (const auto& [pid, expected, readable, placed] : access) {
         EXPECT_EQ(table.access(pid), expected) << pid;
         EXPECT_EQ(table.basics(pid).has_value(), readable) << pid;
         EXPECT_EQ(table.shortName(pid).empty(), !readable) << pid;
         EXPECT_EQ(table.argumentRecord(pid).has_value(), readable) << pid;
+        EXPECT_EQ(table.basicsOfAnyUser(pid).has_value(), placed) << pid;
+        EXPECT_EQ(table.beginPass()->basicsOfAnyUser(pid), table.basicsOfAnyUser(pid)) << pid;
+        if (readable) {
+            EXPECT_EQ(table.basicsOfAnyUser(pid), table.basics(pid)) << pid;
+        }
     }
+    const auto other = table.basicsOfAnyUser(200);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->ppid, 1);
+    EXPECT_EQ(other->uid, 65534u);
+    EXPECT_EQ(other->realUid, 65534u);
+    EXPECT_FALSE(table.counters(200));
 }
 
 TEST(ProcFsProcessTableTest, BootTimeIsReadOnceSoStartTimesStayEqual) {
@@ -304,6 +316,11 @@ TEST(ProcFsProcessTableTest, APassWithMemoryKeepsKernelThreadsAndOtherUsersProce
     std::shared_ptr<ProcessTable::PassMemory> memory;
     const auto basicsIn = [&](Pid pid) { return table.beginPass(memory)->basics(pid); };
     for (const Pid pid : {400, 500, 600}) EXPECT_FALSE(basicsIn(pid)) << pid;
+    // Another user's process is placed from the same records; a kernel thread never is.
+    EXPECT_FALSE(table.beginPass(memory)->basicsOfAnyUser(400));
+    const auto placed = table.beginPass(memory)->basicsOfAnyUser(500);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->uid, other);
 
     // Each now reads as this user's own process.
     proc.rewrite({.pid = 400});

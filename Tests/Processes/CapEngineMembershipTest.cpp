@@ -183,11 +183,111 @@ TEST_F(CapEngineMembershipTest, TheGuardianNeverJoins) {
 
 TEST_F(CapEngineMembershipTest, ProcessesThatCannotBeReadAreLeftOut) {
     put({.pid = 100});
-    put({.pid = 101, .ppid = 100, .uid = 65534});  // another user's: no node
+    table.listVanished(101);  // listed, gone before it could be read: no node
     put({.pid = 102, .ppid = 101});
     table.listVanished(103);
     enforce({100, 103});
     EXPECT_EQ(members(), (std::vector<Pid>{100}));
+}
+
+/// The membership fixture with its parts in reach, for tests that run one engine per case.
+class MembershipRig final : public CapEngineMembershipTest {
+public:
+    void TestBody() override {}
+    using CapEngineFixture::control;
+    using CapEngineFixture::core;
+    using CapEngineFixture::demand;
+    using CapEngineFixture::put;
+    using CapEngineFixture::receivers;
+    using CapEngineFixture::reports;
+    using CapEngineFixture::signalsTo;
+    using CapEngineFixture::simulate;
+    using CapEngineFixture::slots;
+    using CapEngineFixture::state;
+    using CapEngineFixture::wattsPerCore;
+    using CapEngineMembershipTest::members;
+};
+
+// A root-owned helper of a limited app is part of the app: its use counts
+// towards the limit, but this user may not act on it, so nothing is ever sent
+// to it, whatever the limit does to the rest of the group.
+TEST(CapEngineForeignMemberTest, AnotherUsersHelperCountsTowardsItsGroupButIsNeverActedOn) {
+    const LimitConfig configs[] = {{Mode::cpu(0.5)}, {Mode::power(2.0)}, {Mode::pause()}, {Mode::priority()}};
+    for (const LimitConfig& config : configs) {
+        MembershipRig rig;
+        rig.put({.pid = 100, .started = 10});
+        rig.put({.pid = 101, .ppid = 100, .uid = 0, .started = 11});  // started by the app, runs as root
+        rig.put({.pid = 102, .ppid = 101, .started = 12});            // the user's, started by that helper
+        rig.put({.pid = 103, .ppid = 1, .uid = 0, .started = 13, .responsible = 100});  // started for the app
+        rig.demand = {{101, 1.0}, {103, 0.5}};
+        rig.core.set({group("g", {100}, config)});
+        rig.core.begin();
+        rig.simulate(4.0);
+
+        const std::string mode = std::to_string(int(config.mode.kind));
+        const auto& nodes = rig.core.tree().nodes;
+        ASSERT_TRUE(nodes.contains(101)) << mode;
+        EXPECT_FALSE(nodes.at(101).sameUser) << mode;
+        EXPECT_FALSE(nodes.at(103).sameUser) << mode;
+        EXPECT_TRUE(nodes.at(102).sameUser) << mode;
+        const auto& members = rig.state("g").members;
+        EXPECT_EQ(rig.members(), (std::vector<Pid>{100, 103, 101, 102})) << mode;
+        EXPECT_TRUE(members.at(101).denied) << mode;
+        EXPECT_TRUE(members.at(103).denied) << mode;
+        EXPECT_FALSE(members.at(102).denied) << mode;
+
+        // Their one and a half cores are the group's, whatever it does to the rest.
+        ASSERT_GE(rig.reports.size(), 3u) << mode;
+        for (std::size_t i = 1; i < rig.reports.size(); ++i) {
+            const CapEngineStats& stats = rig.reports[i].at("g");
+            EXPECT_NEAR(stats.cores, 1.5, 0.05) << mode << ", report " << i;
+            EXPECT_NEAR(stats.watts, 1.5 * MembershipRig::wattsPerCore, 0.2) << mode << ", report " << i;
+            EXPECT_EQ(stats.pids, (std::vector<Pid>{100, 103, 101, 102})) << mode;
+        }
+        // Never signalled, never banded, never slotted; the user's processes around them are held.
+        for (const Pid pid : {101, 103}) {
+            EXPECT_TRUE(rig.signalsTo(pid).empty()) << mode << ", pid " << pid;
+            for (const auto& [changed, entered] : rig.control.bandChanges()) EXPECT_NE(changed, pid) << mode;
+            for (const auto& slot : rig.slots.stopped) EXPECT_NE(slot.pid, pid) << mode;
+            for (const auto& slot : rig.slots.banded) EXPECT_NE(slot.pid, pid) << mode;
+        }
+        if (config.mode.kind == LimitConfig::Mode::Kind::priority) {
+            EXPECT_EQ(rig.control.banded(), (std::set<Pid>{100, 102})) << mode;
+        } else {
+            EXPECT_EQ(rig.receivers(SIGSTOP).front(), 100) << mode;
+            EXPECT_FALSE(rig.signalsTo(102).empty()) << mode;
+        }
+    }
+}
+
+// Pids are held to the processes they named: when another user's process takes
+// over the pid of a member that was stopped, the newcomer is never continued,
+// stopped or banded, and the other way round it starts afresh as the user's.
+TEST_F(CapEngineMembershipTest, APidReusedByAnotherUsersProcessIsNeverActedOn) {
+    put({.pid = 100, .started = 10});
+    put({.pid = 101, .ppid = 100, .started = 11});
+    put({.pid = 102, .ppid = 100, .uid = 0, .started = 12});
+    enforce({100}, {Mode::pause()});
+    EXPECT_TRUE(state("g").members.at(101).stopped);
+    EXPECT_TRUE(state("g").members.at(102).denied);
+
+    put({.pid = 101,
+         .ppid = 100,
+         .uid = 0,
+         .started = 21});                           // the user's process gone, a root one in its place
+    put({.pid = 102, .ppid = 100, .started = 22});  // and the other way round
+    const std::size_t sent = signals.sent().size();
+    refresh();
+    const auto& members = state("g").members;
+    EXPECT_TRUE(members.at(101).denied);
+    EXPECT_EQ(members.at(101).started, 21u);
+    EXPECT_FALSE(members.at(101).stopped);
+    EXPECT_FALSE(members.at(102).denied);
+    EXPECT_TRUE(members.at(102).stopped);
+    EXPECT_EQ(receivers(SIGCONT, sent), std::vector<Pid>{});  // the stopped process is gone
+    EXPECT_EQ(receivers(SIGSTOP, sent), (std::vector<Pid>{102}));
+    EXPECT_TRUE(control.banded().empty());
+    EXPECT_EQ(slots.used(), (std::vector<Pid>{100, 102}));
 }
 
 }  // namespace

@@ -389,9 +389,11 @@ public:
         for (std::size_t i = 1; i < reports.size(); ++i) held = std::max(held, reports[i].at("g").held);
         return held;
     }
+    /// The processes in the background band now.
+    std::set<Pid> banded() const { return control.banded(); }
 };
 
-TEST(CapEngineHeldShareTest, HeldOnlyWhileAMemberIsReallyStoppedOrBanded) {
+TEST(CapEngineHeldShareTest, HeldOnlyWhileAMemberIsReallyStopped) {
     using Mode = LimitConfig::Mode;
     const HeldShareRig::Case cases[] = {
         {"cap", {Mode::cpu(0.1)}, false, false, false, true},
@@ -402,13 +404,18 @@ TEST(CapEngineHeldShareTest, HeldOnlyWhileAMemberIsReallyStoppedOrBanded) {
         {"pause", {Mode::pause()}, false, false, false, true},
         {"pause, in a terminal", {Mode::pause()}, true, false, false, false},
         {"pause, stops refused", {Mode::pause()}, false, true, false, false},
-        {"efficiency", {Mode::priority()}, false, false, true, true},
+        // The band slows a process without stopping it: nothing is held, so an
+        // efficiency limit is never counted as being slowed.
+        {"efficiency", {Mode::priority()}, false, false, true, false},
         {"efficiency without a band", {Mode::priority()}, false, false, false, false},
         {"efficiency, in a terminal without a band", {Mode::priority()}, true, false, false, false},
     };
     for (const auto& c : cases) {
         HeldShareRig rig;
         const double held = rig.heldShare(c);
+        if (c.config.mode.kind == LimitConfig::Mode::Kind::priority && c.band) {
+            EXPECT_EQ(rig.banded(), (std::set<Pid>{100, 101})) << c.name;
+        }
         if (c.held) {
             EXPECT_GT(held, 0.5) << c.name;
         } else {

@@ -14,7 +14,7 @@ using test::ScriptedProcess;
 using test::ScriptedProcessTable;
 using test::SpawnedProcess;
 
-TEST(ProcessTreeTest, BuildsNodesFromTheReadableProcesses) {
+TEST(ProcessTreeTest, BuildsNodesFromEveryReadableProcessOtherUsersMarked) {
     ScriptedProcessTable table(500, 501);
     table.add({.pid = 1, .ppid = 0, .uid = 0});
     table.add({.pid = 10, .ppid = 1, .started = 111});                           // launched by pid 1, no app
@@ -31,11 +31,12 @@ TEST(ProcessTreeTest, BuildsNodesFromTheReadableProcesses) {
     ProcessTree tree(table);
     tree.refresh(ProcessTree::allPIDs(table));
     using Node = ProcessTree::Node;
+    // Another user's processes, launchd's included, have nodes that say so: they
+    // may be an app's helpers, counted with it but never signalled.
     const std::unordered_map<Pid, Node> expected = {
-        {10, Node{1, 0, false, true, 111}},
-        {20, Node{1, 20, false, true, 222}},
-        {21, Node{20, 20, true, true, 0}},
-        {30, Node{1, 0, false, true, 0}},
+        {1, Node{0, 0, false, false, 0}},    {10, Node{1, 0, false, true, 111}},
+        {20, Node{1, 20, false, true, 222}}, {21, Node{20, 20, true, true, 0}},
+        {30, Node{1, 0, false, true, 0}},    {40, Node{1, 0, false, false, 0}},
     };
     EXPECT_EQ(tree.nodes, expected);
 
@@ -63,7 +64,15 @@ TEST(ProcessTreeTest, NodesOfRealChildren) {
 
     ASSERT_TRUE(tree.nodes.contains(plain.pid()));
     ASSERT_TRUE(tree.nodes.contains(interactive.pid()));
-    EXPECT_FALSE(tree.nodes.contains(foreign.pid()));  // another user's: not readable
+    // Another user's process has a node too, placed under its parent and marked.
+    ASSERT_TRUE(tree.nodes.contains(foreign.pid()));
+    const auto& other = tree.nodes.at(foreign.pid());
+    EXPECT_FALSE(other.sameUser);
+    EXPECT_EQ(other.ppid, ::getpid());
+    EXPECT_EQ(other.started, first.at(foreign.pid()).started);
+    // Still nothing else about it can be read.
+    EXPECT_FALSE(ProcessTable::system().counters(foreign.pid()));
+    EXPECT_FALSE(ProcessTable::system().basics(foreign.pid()));
 
     const auto& node = tree.nodes.at(plain.pid());
     EXPECT_EQ(node.ppid, ::getpid());

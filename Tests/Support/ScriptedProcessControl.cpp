@@ -37,12 +37,12 @@ public:
     }
 
     std::optional<ProcessCounters> counters() override {
-        return same() ? control_.table_.counters(pid_) : std::nullopt;
+        return same() ? control_.table_.countersOfAnyUser(pid_) : std::nullopt;
     }
 
 private:
     bool same() const {
-        const auto basics = control_.table_.basics(pid_);
+        const auto basics = control_.table_.basicsOfAnyUser(pid_);
         return basics && basics->startedMicros == started_;
     }
 
@@ -56,7 +56,7 @@ ScriptedProcessControl::ScriptedProcessControl(const ScriptedProcessTable& table
     : table_(table), signals_(signals) {}
 
 std::unique_ptr<ProcessHandle> ScriptedProcessControl::attach(Pid pid, std::uint64_t startedMicros) {
-    const auto basics = table_.basics(pid);
+    const auto basics = table_.basicsOfAnyUser(pid);
     if (!basics || basics->startedMicros != startedMicros) return nullptr;
     return std::make_unique<Handle>(*this, pid, startedMicros);
 }

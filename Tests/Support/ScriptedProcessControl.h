@@ -15,7 +15,8 @@ namespace halvex::test {
 /// Process handles over a scripted table: signals go to a recording delivery,
 /// band changes are recorded, counters come from the table. Like a real handle,
 /// one taken on a process answers ESRCH once that pid has gone or belongs to a
-/// process with another start time. Thread-safe.
+/// process with another start time, and one may be taken on another user's
+/// process, whose every signal and band change is recorded as well. Thread-safe.
 class ScriptedProcessControl final : public ProcessControl {
 public:
     ScriptedProcessControl(const ScriptedProcessTable& table, RecordingProcessSignals& signals);

@@ -72,6 +72,21 @@ std::optional<ProcessBasics> ScriptedProcessTable::basics(Pid pid) const {
                          process->hasTerminal, process->started};
 }
 
+std::optional<ProcessBasics> ScriptedProcessTable::basicsOfAnyUser(Pid pid) const {
+    std::lock_guard lock(mutex_);
+    const auto found = processes_.find(pid);
+    if (found == processes_.end()) return std::nullopt;
+    const ScriptedProcess& process = found->second;
+    return ProcessBasics{process.ppid, process.uid, process.realUid.value_or(process.uid),
+                         process.hasTerminal, process.started};
+}
+
+std::optional<ProcessCounters> ScriptedProcessTable::countersOfAnyUser(Pid pid) const {
+    std::lock_guard lock(mutex_);
+    const auto found = processes_.find(pid);
+    return found != processes_.end() ? std::optional(found->second.counters) : std::nullopt;
+}
+
 std::optional<ProcessCounters> ScriptedProcessTable::counters(Pid pid) const {
     std::lock_guard lock(mutex_);
     const auto* process = readable(pid);

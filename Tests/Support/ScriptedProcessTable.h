@@ -29,7 +29,8 @@ struct ScriptedProcess {
 
 /// A process table whose processes a test writes down. Thread-safe.
 ///
-/// As on the real system, processes of another user are listed but cannot be read.
+/// As on the real system, processes of another user are listed and can be
+/// placed among their parents, but nothing else about them can be read.
 class ScriptedProcessTable final : public ProcessTable {
 public:
     explicit ScriptedProcessTable(Pid self = 500, std::uint32_t uid = 501);
@@ -51,6 +52,7 @@ public:
     std::vector<Pid> allPids() const override;
     ProcessAccess access(Pid pid) const override;
     std::optional<ProcessBasics> basics(Pid pid) const override;
+    std::optional<ProcessBasics> basicsOfAnyUser(Pid pid) const override;
     std::optional<ProcessCounters> counters(Pid pid) const override;
     std::optional<int> threadCount(Pid pid) const override;
     std::optional<std::string> executablePath(Pid pid) const override;
@@ -64,6 +66,9 @@ public:
     TimeBase timeBase() const override;
     Pid selfPid() const override;
     std::uint32_t selfUid() const override;
+
+    /// What a process handle reads: the counters of any process, another user's too.
+    std::optional<ProcessCounters> countersOfAnyUser(Pid pid) const;
 
 private:
     /// The process when this user may read it.

@@ -33,8 +33,9 @@ std::optional<std::vector<EnergyRaw>> EnergySampler::collect() {
             pid, Counter{counters->cpuTime, counters->energyNanojoules, counters->footprintBytes, 0});
     }
     // Baseline reads refresh the tree too: its start times tell a reused pid
-    // from the process that had it at the read before. Processes whose counters
-    // cannot be read are not readable at all, so they could have no node anyway.
+    // from the process that had it at the read before. Only processes whose
+    // counters can be read get a node: the list adds processes up under an app
+    // it can show, never under another user's process it has no figures for.
     readable_.clear();
     readable_.reserve(fresh_.size());
     for (const auto& entry : fresh_) readable_.push_back(entry.first);

@@ -53,8 +53,8 @@ void CapEngineState::step(std::uint64_t now, const std::optional<Pid>& frontmost
     updateLift(frontmost);
     switch (config.mode.kind) {
         case Kind::priority:
-            // Held while the band really holds someone: a band nobody could enter changes nothing.
-            if (!lifted && anyMarked(&CapEngineMember::background)) windowHeld += elapsed;
+            // The band slows nobody down by stopping it: no time is held, so
+            // the group is never counted as being slowed.
             sample();
             due = now + relaxedCadence;
             return;

@@ -31,7 +31,8 @@ void ProcessTree::refresh(const std::vector<Pid>& pids, const ProcessTable& pass
     const std::uint32_t uid = pass.selfUid();
     for (const Pid pid : pids) {
         // A process that exits between the listing and this read has no node.
-        const auto basics = pass.basics(pid);
+        // Another user's process has one, marked: it may be an app's helper.
+        const auto basics = pass.basicsOfAnyUser(pid);
         if (!basics) continue;
         fresh[pid] = Node{basics->ppid, std::max<Pid>(pass.responsibleFor(pid), 0), basics->hasTerminal,
                           basics->uid == uid || basics->realUid == uid, basics->startedMicros};

@@ -36,7 +36,8 @@ public:
 
     /// Every process id above 0, in the order the system lists them.
     static std::vector<Pid> allPIDs(const ProcessTable& table = ProcessTable::system());
-    /// Replaces `nodes` with the readable processes among `pids`.
+    /// Replaces `nodes` with the readable processes among `pids`, other users'
+    /// included (`sameUser` false).
     void refresh(const std::vector<Pid>& pids);
     /// Replaces `nodes` with every readable process on the machine, from the
     /// one listing the pass makes anyway, and returns every listed pid above 0.

@@ -104,6 +104,9 @@ public:
     std::vector<Pid> allPids() const override { return table_.allPids(); }
     ProcessAccess access(Pid pid) const override { return table_.access(pid, &records_); }
     std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid, &records_); }
+    std::optional<ProcessBasics> basicsOfAnyUser(Pid pid) const override {
+        return table_.basicsOfAnyUser(pid, &records_);
+    }
     std::optional<ProcessCounters> counters(Pid pid) const override {
         return table_.counters(pid, &records_);
     }
@@ -198,6 +201,9 @@ public:
     }
 
     std::optional<ProcessBasics> basics(Pid pid) const override { return table_.basics(pid, &records_); }
+    std::optional<ProcessBasics> basicsOfAnyUser(Pid pid) const override {
+        return table_.basicsOfAnyUser(pid, &records_);
+    }
     Pid responsibleFor(Pid pid) const override { return table_.responsibleFor(pid, &records_); }
 
     /// The listing this pass made to check its memory: a second walk over the
@@ -311,7 +317,7 @@ bool ProcFsProcessTable::isKernelThread(Pid pid, const procfs::Status& status, P
     return fields && (fields->flags & procfs::kernelThreadFlag) != 0;
 }
 
-std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid, PassRecords* pass) const {
+std::optional<procfs::Status> ProcFsProcessTable::processStatus(Pid pid, PassRecords* pass) const {
     if (pass != nullptr && !statusNamesKernelThreads_) {
         // A pass reads `stat` anyway, and its flags name a kernel thread: no `status` to read for one.
         // Where `status` names kernel threads itself, a process of this user needs no `stat` for it.
@@ -320,6 +326,12 @@ std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid, PassRe
     }
     auto fields = status(pid, pass);
     if (!fields || isKernelThread(pid, *fields, pass)) return std::nullopt;
+    return fields;
+}
+
+std::optional<procfs::Status> ProcFsProcessTable::readableStatus(Pid pid, PassRecords* pass) const {
+    auto fields = processStatus(pid, pass);
+    if (!fields) return std::nullopt;
     if (fields->effectiveUid != uid_ && fields->realUid != uid_) {
         // Its start time lets a pass with memory keep another user's process
         // once it has settled, rather than read it again on every pass.
@@ -367,6 +379,9 @@ ProcessAccess ProcFsProcessTable::access(Pid pid) const {
 std::optional<ProcessBasics> ProcFsProcessTable::basics(Pid pid) const {
     return basics(pid, nullptr);
 }
+std::optional<ProcessBasics> ProcFsProcessTable::basicsOfAnyUser(Pid pid) const {
+    return basicsOfAnyUser(pid, nullptr);
+}
 std::optional<ProcessCounters> ProcFsProcessTable::counters(Pid pid) const {
     return counters(pid, nullptr);
 }
@@ -400,9 +415,22 @@ ProcessAccess ProcFsProcessTable::access(Pid pid, PassRecords* pass) const {
 std::optional<ProcessBasics> ProcFsProcessTable::basics(Pid pid, PassRecords* pass) const {
     const auto status = readableStatus(pid, pass);
     if (!status) return std::nullopt;
+    return basics(pid, *status, pass);
+}
+
+std::optional<ProcessBasics> ProcFsProcessTable::basicsOfAnyUser(Pid pid, PassRecords* pass) const {
+    // `stat` and `status` are open to every user: another user's process can be
+    // placed, though nothing else about it is read.
+    const auto status = processStatus(pid, pass);
+    if (!status) return std::nullopt;
+    return basics(pid, *status, pass);
+}
+
+std::optional<ProcessBasics> ProcFsProcessTable::basics(Pid pid, const procfs::Status& status,
+                                                        PassRecords* pass) const {
     const auto fields = stat(pid, pass);
     if (!fields) return std::nullopt;
-    return ProcessBasics{fields->ppid, status->effectiveUid, status->realUid, fields->ttyNr != 0,
+    return ProcessBasics{fields->ppid, status.effectiveUid, status.realUid, fields->ttyNr != 0,
                          startedMicros(*fields)};
 }
 

@@ -50,6 +50,7 @@ public:
     std::vector<Pid> allPids() const override;
     ProcessAccess access(Pid pid) const override;
     std::optional<ProcessBasics> basics(Pid pid) const override;
+    std::optional<ProcessBasics> basicsOfAnyUser(Pid pid) const override;
     std::optional<ProcessCounters> counters(Pid pid) const override;
     std::optional<int> threadCount(Pid pid) const override;
     std::optional<std::string> executablePath(Pid pid) const override;
@@ -92,6 +93,8 @@ private:
     std::optional<procfs::Stat> stat(Pid pid, PassRecords* pass = nullptr) const;
     std::optional<procfs::Status> status(Pid pid, PassRecords* pass) const;
     std::string cgroup(Pid pid, PassRecords* pass = nullptr) const;
+    /// The status of any process but a kernel thread.
+    std::optional<procfs::Status> processStatus(Pid pid, PassRecords* pass) const;
     /// The status of a process this user may read; nothing for others and kernel threads.
     std::optional<procfs::Status> readableStatus(Pid pid, PassRecords* pass = nullptr) const;
     bool isKernelThread(Pid pid, const procfs::Status& status, PassRecords* pass) const;
@@ -101,6 +104,8 @@ private:
 
     ProcessAccess access(Pid pid, PassRecords* pass) const;
     std::optional<ProcessBasics> basics(Pid pid, PassRecords* pass) const;
+    std::optional<ProcessBasics> basicsOfAnyUser(Pid pid, PassRecords* pass) const;
+    std::optional<ProcessBasics> basics(Pid pid, const procfs::Status& status, PassRecords* pass) const;
     std::optional<ProcessCounters> counters(Pid pid, PassRecords* pass) const;
     std::optional<int> threadCount(Pid pid, PassRecords* pass) const;
     std::optional<std::string> executablePath(Pid pid, PassRecords* pass) const;

@@ -23,7 +23,8 @@ public:
     /// (false); 0, or the errno: EPERM when this user may not, ENOTSUP when the
     /// band cannot be left again here and is therefore never entered.
     virtual int setBackground(bool background) = 0;
-    /// The process's CPU time and energy counters now; nothing once it is gone.
+    /// The process's CPU time and energy counters now, another user's process's
+    /// too; nothing once it is gone.
     virtual std::optional<ProcessCounters> counters() = 0;
 
     /// What the process's main thread had before this handle put it into the band.
@@ -41,7 +42,9 @@ public:
     virtual ~ProcessControl() = default;
     /// A handle on `pid` when it is still the process that started at
     /// `startedMicros` (microseconds since 1970); nothing when it is gone, has
-    /// been replaced, or cannot be held.
+    /// been replaced, or cannot be held. A handle on another user's process
+    /// reads its counters; its signals and band changes get what the system
+    /// answers, so a caller that must not act on it never asks.
     virtual std::unique_ptr<ProcessHandle> attach(Pid pid, std::uint64_t startedMicros) = 0;
     /// Whether a process put into the background band can be taken out of it again.
     virtual bool backgroundAvailable() const = 0;

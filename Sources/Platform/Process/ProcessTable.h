@@ -46,8 +46,9 @@ struct TimeBase {
 
 /// Read access to the machine's processes, as the user running the product sees them.
 ///
-/// A process of another user cannot be read: every per-process query answers
-/// nothing for it. Implementations are safe to call from several threads.
+/// A process of another user can be placed among its parents and users
+/// (`basicsOfAnyUser`), but not inspected: every other per-process query
+/// answers nothing for it. Implementations are safe to call from several threads.
 class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
@@ -58,6 +59,9 @@ public:
     virtual ProcessAccess access(Pid pid) const = 0;
     /// Parent, users, terminal and start time.
     virtual std::optional<ProcessBasics> basics(Pid pid) const = 0;
+    /// The same record for any process, another user's too, so that it can be
+    /// placed among its parents; nothing for a kernel thread or a process that is gone.
+    virtual std::optional<ProcessBasics> basicsOfAnyUser(Pid pid) const = 0;
     /// CPU time, energy and memory counters.
     virtual std::optional<ProcessCounters> counters(Pid pid) const = 0;
     /// The current number of threads.

@@ -44,6 +44,14 @@ public:
         return counters;
     }
 
+    /// Whether the process the handle was taken on is still there.
+    bool alive() const {
+        if (!descriptor_.valid()) return sameProcess();
+        // Another user's process refuses even the probe, and is there all the same.
+        const int probe = descriptor_.sendSignal(0);
+        return probe == 0 || probe == EPERM;
+    }
+
     PriorityBefore priorityBeforeBand() const override {
         for (const auto& thread : record_) {
             if (thread.tid == pid_) return {thread.nice, thread.ioPriority};
@@ -53,8 +61,6 @@ public:
     }
 
 private:
-    bool alive() const { return descriptor_.valid() ? descriptor_.sendSignal(0) == 0 : sameProcess(); }
-
     bool sameProcess() const {
         const auto started = control_.table_.startedMicros(pid_);
         return started && (started_ == 0 || *started == started_);
@@ -95,8 +101,7 @@ std::unique_ptr<ProcessHandle> SystemProcessControl::attach(Pid pid, std::uint64
     // Opened first, checked second: when the process is still there after the
     // check, the check was about the very process the descriptor holds.
     const auto started = table_.startedMicros(pid);
-    if (!started || (startedMicros != 0 && *started != startedMicros) || handle->signal(0) != 0)
-        return nullptr;
+    if (!started || (startedMicros != 0 && *started != startedMicros) || !handle->alive()) return nullptr;
     return handle;
 }
 

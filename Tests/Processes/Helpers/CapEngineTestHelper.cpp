@@ -19,7 +19,15 @@
 //   crash PID STARTED    slots PID with the start time STARTED (µs since 1970)
 //                        as the engine would, and, without its guardian, dies
 //                        by SIGSEGV: only the signal handler acts on the slot.
+//   read-as-nobody PID STARTED
+//                        becomes user and group 65534 (run as root, so that
+//                        PID, a process of the caller's, is another user's),
+//                        takes a process handle on PID as the engine would and
+//                        prints "counters NANOS probe ERRNO" (its CPU time and
+//                        what a signal 0 through the handle got), or "none"
+//                        when no handle could be taken.
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +42,7 @@
 #include "Platform/ParseNumber.h"
 #include "Platform/Process/BackgroundBand.h"
 #include "Platform/Process/ProcFsProcessTable.h"
+#include "Platform/Process/ProcessControl.h"
 
 namespace {
 
@@ -111,6 +120,25 @@ int crash(Pid pid, std::uint64_t started) {
     return 5;
 }
 
+int readAsNobody(Pid pid, std::uint64_t started) {
+    constexpr uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+        ::setresuid(nobody, nobody, nobody) != 0) {
+        return 6;
+    }
+    // The process layer is first used here, so it knows itself as the new user.
+    const auto handle = ProcessControl::system().attach(pid, started);
+    if (!handle) {
+        std::printf("none\n");
+        return 0;
+    }
+    const auto counters = handle->counters();
+    const int probe = handle->signal(0);
+    std::printf("counters %llu probe %d\n",
+                counters ? static_cast<unsigned long long>(counters->cpuTime) : 0ULL, probe);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,9 +155,14 @@ int main(int argc, char** argv) {
         const auto started = parseNumber<std::uint64_t>(argv[3]);
         if (pid && started) return crash(*pid, *started);
     }
+    if (mode == "read-as-nobody" && argc == 4) {
+        const auto pid = parseNumber<Pid>(argv[2]);
+        const auto started = parseNumber<std::uint64_t>(argv[3]);
+        if (pid && started) return readAsNobody(*pid, *started);
+    }
     std::fprintf(stderr,
                  "usage: %s threads N | band-available | limit pause|band segv|term|wait | hold PID | crash "
-                 "PID STARTED\n",
+                 "PID STARTED | read-as-nobody PID STARTED\n",
                  argv[0]);
     return 64;
 }
