@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Halvex/MenuBar/StatusMenuModel.h"
-#include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/HalvexStyle.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool save(QWidget& widget, const QDir& dir, const QString& name) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    halvex::SystemFont::useAsApplicationFont();
+    halvex::HalvexStyle::install();
     if (argc != 2 || !QDir().mkpath(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "usage: example-StatusMenu OUTDIR\n");
         return 1;

@@ -35,11 +35,16 @@ void alertScreens(Pictures& pictures) {
                ""}},
     };
     for (const auto& shot : shots) {
-        QtAlertPresenter alerts(alertLook());
-        alerts.present(shot.alert, {});
-        QMessageBox* box = alerts.openBoxes().front();
-        box->adjustSize();
-        pictures.save(box->grab().toImage(), shot.name);
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            QtAlertPresenter alerts(alertLook());
+            alerts.present(shot.alert, {});
+            QMessageBox* box = alerts.openBoxes().front();
+            // An alert takes the application's palette; the dark one is that of a dark desktop.
+            if (appearance == Appearance::dark) box->setPalette(paletteFor(appearance));
+            box->adjustSize();
+            pictures.save(box->grab().toImage(),
+                          appearance == Appearance::dark ? shot.name + QStringLiteral("-dark") : shot.name);
+        }
     }
 }
 

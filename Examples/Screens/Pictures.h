@@ -44,6 +44,7 @@ QWidget* subPaneFrame(const QString& title, QWidget* screen);
 // The pictures of each part of the interface.
 void menuBarScreens(Pictures& pictures);
 void viewScreens(Pictures& pictures);
+void controlScreens(Pictures& pictures);
 void subPaneScreens(Pictures& pictures);
 void dashboardScreens(Pictures& pictures);
 void energyScreens(Pictures& pictures);

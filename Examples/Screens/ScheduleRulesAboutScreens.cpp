@@ -148,6 +148,10 @@ void scheduleRulesAboutScreens(Pictures& pictures) {
         pictures.save(settingsPicture(state, Appearance::light), QStringLiteral("settings-") + state.name);
     }
     pictures.save(settingsPicture(states()[3], Appearance::dark), QStringLiteral("settings-rules-dark"));
+    pictures.save(settingsPicture(states()[1], Appearance::dark),
+                  QStringLiteral("settings-schedule-tasks-dark"));
+    pictures.save(settingsPicture(states()[6], Appearance::dark),
+                  QStringLiteral("settings-about-up-to-date-dark"));
     MainBundle::overrideForProcess({});
 }
 

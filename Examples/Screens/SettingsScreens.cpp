@@ -139,6 +139,14 @@ void settingsScreens(Pictures& pictures) {
         pictures.save(settingsPicture(state, Appearance::light), QStringLiteral("settings-") + state.name);
     pictures.save(settingsPicture(paneStates()[3], Appearance::dark),
                   QStringLiteral("settings-charging-native-without-helper-dark"));
+    // Every pane once in dark, in its first state.
+    std::vector<SettingsPane> shownDark;
+    for (const PaneState& state : paneStates()) {
+        if (std::find(shownDark.begin(), shownDark.end(), state.pane) != shownDark.end()) continue;
+        shownDark.push_back(state.pane);
+        pictures.save(settingsPicture(state, Appearance::dark),
+                      QStringLiteral("settings-") + state.name + QStringLiteral("-dark"));
+    }
 }
 
 }  // namespace halvex

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "Examples/Screens/Pictures.h"
-#include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/HalvexStyle.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     // Widgets are grabbed at two pixels per point, like the drawn images.
     if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");
     QApplication application(argc, argv);
-    halvex::SystemFont::useAsApplicationFont();
+    halvex::HalvexStyle::install();
     QDir dir;
     if (!dir.mkpath(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "Could not make the folder %s\n", argv[1]);
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     halvex::Pictures pictures{QDir(QString::fromLocal8Bit(argv[1]))};
     halvex::menuBarScreens(pictures);
     halvex::viewScreens(pictures);
+    halvex::controlScreens(pictures);
     halvex::subPaneScreens(pictures);
     halvex::dashboardScreens(pictures);
     halvex::energyScreens(pictures);

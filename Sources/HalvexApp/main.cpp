@@ -13,6 +13,7 @@
 #include "Halvex/App/SingleInstanceMessage.h"
 #include "HalvexUI/App/AppDelegate.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/HalvexStyle.h"
 #include "Platform/Dispatch/SignalMask.h"
 #include "Platform/Qt/QtMainQueue.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvex"));
     QApplication::setQuitOnLastWindowClosed(false);
+    halvex::HalvexStyle::install();
     std::vector<std::string> urls;
     const QStringList arguments = QApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) urls.push_back(arguments[i].toStdString());

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
 
 namespace halvex {
@@ -32,6 +33,9 @@ QPalette paletteFor(Appearance appearance) {
     }
     palette.setColor(QPalette::PlaceholderText, muted);
     palette.setColor(QPalette::BrightText, dark ? grey(0.0) : grey(1.0));
+    // Selections, checked boxes and filled slider tracks are in the accent.
+    palette.setColor(QPalette::Highlight, Palette::blue());
+    palette.setColor(QPalette::HighlightedText, grey(1.0));
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
     return palette;

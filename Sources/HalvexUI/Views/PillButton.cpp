@@ -7,6 +7,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -95,12 +96,7 @@ void PillButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(l.opacity);
     const QRectF box(rect());
     fillCapsule(painter, box, l.fill);
-    if (hasFocus()) {
-        painter.setPen(QPen(scaledAlpha(Palette::blue(), 0.6), 2));
-        painter.setBrush(Qt::NoBrush);
-        const QRectF ring = box.adjusted(1, 1, -1, -1);
-        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
-    }
+    if (hasFocus()) ControlPaint::focusRing(painter, box, box.height() / 2);
     if (symbol_.isEmpty()) {
         drawText(painter, box, pillFont(), l.text, text());
         return;

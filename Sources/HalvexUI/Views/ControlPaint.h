@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QColor>
+#include <QPainter>
+#include <QPalette>
+#include <QRectF>
+
+#include "HalvexUI/Drawing/Appearance.h"
+
+namespace halvex {
+
+/// The colours the standard controls (fields, drop-down lists, sliders, check boxes,
+/// menus, tooltips, scroll bars) are drawn in, read from the palette they are drawn with.
+struct ControlColors {
+    Appearance appearance;
+    QColor primary;
+    QColor secondary;
+    /// The inside of a text field.
+    QColor field;
+    /// The face of a drop-down list.
+    QColor face;
+    /// The hairline around a field, a face, a panel or an empty check box.
+    QColor edge;
+    /// Checked boxes, the filled part of a slider's track, the highlighted menu item.
+    QColor accent;
+    /// Text and marks drawn on the accent.
+    QColor onAccent;
+    /// Menus, drop-down lists' popups and tooltips.
+    QColor panel;
+    /// A slider's empty track.
+    QColor track;
+    /// A slider's handle.
+    QColor knob;
+    /// A scroll bar's thumb, at rest and while hovered or dragged.
+    QColor thumb;
+    QColor thumbActive;
+
+    static ControlColors of(const QPalette& palette);
+};
+
+/// Painting of the standard controls in the view kit's look: rounded shapes are filled
+/// paths, never clips, so a control costs no path clipping on any platform.
+namespace ControlPaint {
+
+/// The corner radius of fields, faces and highlighted menu items.
+inline constexpr double radius = 6;
+/// Disabled controls are drawn at this opacity.
+inline constexpr double disabledOpacity = 0.5;
+
+/// The keyboard focus ring: the accent at 60 %, two points wide, just inside `box`.
+void focusRing(QPainter& painter, const QRectF& box, double radius);
+/// A text field (line edit, spin box, time box): the field colour with a hairline.
+void field(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused);
+/// A drop-down list's face: the face colour with a hairline.
+void face(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused, bool pressed);
+/// One half of a stepper (a pair of arrow buttons stacked): the upper half rounded at its
+/// top, the lower at its bottom, each with its hairline, the upper's closing the middle.
+void stepperHalf(QPainter& painter, const QRectF& box, bool upper, const ControlColors& colors, bool focused,
+                 bool pressed);
+/// A chevron pointing `direction`, stroked in `color`, centred in `box` at `size` points wide.
+void chevron(QPainter& painter, const QRectF& box, Qt::ArrowType direction, double size, const QColor& color);
+/// The drop-down list's mark: a chevron up over a chevron down.
+void upDownChevrons(QPainter& painter, const QRectF& box, const QColor& color);
+/// A check mark in `box`, stroked `width` wide.
+void checkMark(QPainter& painter, const QRectF& box, const QColor& color, double width);
+/// A check box's square: empty with a hairline, or the accent with a white mark (a bar
+/// when partly checked).
+void checkBox(QPainter& painter, const QRectF& box, Qt::CheckState state, const ControlColors& colors,
+              bool focused);
+/// A slider's track across `groove`, thin and centred, filled with the accent up to `fillTo`
+/// (a coordinate along the track; from the start, or from the end when `fromEnd`).
+void sliderTrack(QPainter& painter, const QRectF& groove, Qt::Orientation orientation, double fillTo,
+                 bool fromEnd, const ControlColors& colors);
+/// A slider's round handle inscribed in `box`.
+void sliderHandle(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused,
+                  bool pressed);
+/// A scroll bar's capsule thumb inside `box`, with no groove.
+void scrollThumb(QPainter& painter, const QRectF& box, Qt::Orientation orientation,
+                 const ControlColors& colors, bool active);
+/// A menu's, popup's or tooltip's panel with its hairline edge.
+void panel(QPainter& painter, const QRectF& box, const ControlColors& colors);
+/// The highlight of the menu item under the pointer.
+void menuHighlight(QPainter& painter, const QRectF& box, const ControlColors& colors);
+/// A separator line across the middle of `box`, along `orientation`.
+void separator(QPainter& painter, const QRectF& box, Qt::Orientation orientation,
+               const ControlColors& colors);
+
+}  // namespace ControlPaint
+}  // namespace halvex
