@@ -1,12 +1,16 @@
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -338,39 +342,51 @@ TEST_F(HelperClientTest, TheSocketPathMayHave103BytesButNotMore) {
     }
 }
 
-/// Lowers the descriptor limit to the lowest free descriptor, so the next socket fails.
-class DescriptorExhaustion {
-public:
-    DescriptorExhaustion() {
-        ::getrlimit(RLIMIT_NOFILE, &saved_);
-        const int lowestFree = ::dup(0);
-        ::close(lowestFree);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
-        ::setrlimit(RLIMIT_NOFILE, &lowered);
-    }
-    ~DescriptorExhaustion() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
+/// From now on, in this process, socket(2) fails with EMFILE (as when no descriptor is
+/// left) and every other system call works: the sanitizers' checks need descriptors of
+/// their own, so the limit on descriptors cannot be what makes it fail. Whether it could.
+bool failSocketCreation() {
+    constexpr unsigned denied = SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA);
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, denied),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
 
 TEST_F(HelperClientTest, ASocketThatCannotBeCreatedIsAConnectionFailure) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizers' own checks open pipes; without a free descriptor they report
-    // every object as unreadable. The plain build runs this case.
-    GTEST_SKIP() << "needs free descriptors under the sanitizers";
-#endif
     std::ofstream(socketFile()) << "";
-    std::string error;
-    HelperProbe probe = HelperProbe::timeout();
-    {
-        const DescriptorExhaustion exhausted;
-        error = helperErrorText([&] { client.status(1); });
-        probe = client.probe(1);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]);
+    // In a child of its own, which alone loses its sockets. No other thread runs here, so
+    // the child may allocate freely.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        readEnd.reset();
+        const std::string report =
+            failSocketCreation()
+                ? helperErrorText([&] { client.status(1); }) + "|" + client.probe(1).summary()
+                : "no filter: " + std::generic_category().message(errno);
+        [[maybe_unused]] const auto written = ::write(writeEnd.get(), report.data(), report.size());
+        ::_exit(0);
     }
-    EXPECT_EQ(error, "Helper connection failed: socket() failed");
-    EXPECT_EQ(probe.summary(), "failed: Helper connection failed: socket() failed");
+    writeEnd.reset();
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (report.starts_with("no filter: ")) GTEST_SKIP() << "this kernel filters no system call: " << report;
+    EXPECT_EQ(report,
+              "Helper connection failed: socket() failed|failed: Helper connection failed: socket() failed");
 }
 
 TEST_F(HelperClientTest, ASocketThatRefusesThisUserIsPermissionDenied) {
