@@ -342,6 +342,31 @@ TEST_F(HelperClientTest, TheSocketPathMayHave103BytesButNotMore) {
     }
 }
 
+/// What `work` returns when run in a child process of its own, which then ends with
+/// status 0 (its wait status goes to `status`). No other thread may run here, so that
+/// the child may allocate freely.
+std::string reportOfChild(const std::function<std::string()>& work, int& status) {
+    status = -1;
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]);
+    const pid_t child = ::fork();
+    if (child < 0) return "no child";
+    if (child == 0) {
+        readEnd.reset();
+        const std::string report = work();
+        [[maybe_unused]] const auto written = ::write(writeEnd.get(), report.data(), report.size());
+        ::_exit(0);
+    }
+    writeEnd.reset();
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    if (::waitpid(child, &status, 0) != child) status = -1;
+    return report;
+}
+
 /// From now on, in this process, socket(2) fails with EMFILE (as when no descriptor is
 /// left) and every other system call works: the sanitizers' checks need descriptors of
 /// their own, so the limit on descriptors cannot be what makes it fail. Whether it could.
@@ -360,29 +385,14 @@ bool failSocketCreation() {
 
 TEST_F(HelperClientTest, ASocketThatCannotBeCreatedIsAConnectionFailure) {
     std::ofstream(socketFile()) << "";
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    UniqueFd readEnd(fds[0]);
-    UniqueFd writeEnd(fds[1]);
-    // In a child of its own, which alone loses its sockets. No other thread runs here, so
-    // the child may allocate freely.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        readEnd.reset();
-        const std::string report =
-            failSocketCreation()
-                ? helperErrorText([&] { client.status(1); }) + "|" + client.probe(1).summary()
-                : "no filter: " + std::generic_category().message(errno);
-        [[maybe_unused]] const auto written = ::write(writeEnd.get(), report.data(), report.size());
-        ::_exit(0);
-    }
-    writeEnd.reset();
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    // In a child of its own, which alone loses its sockets.
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string report = reportOfChild(
+        [&]() -> std::string {
+            if (!failSocketCreation()) return "no filter: " + std::generic_category().message(errno);
+            return helperErrorText([&] { client.status(1); }) + "|" + client.probe(1).summary();
+        },
+        status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     if (report.starts_with("no filter: ")) GTEST_SKIP() << "this kernel filters no system call: " << report;
     EXPECT_EQ(report,
@@ -398,30 +408,16 @@ TEST_F(HelperClientTest, ASocketThatRefusesThisUserIsPermissionDenied) {
     const FakeDaemon daemon(socketFile(), FakeDaemon::Mode::listeningOnly);
     ASSERT_EQ(::chmod(socketFile().c_str(), 0600), 0);
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    UniqueFd readEnd(fds[0]);
-    UniqueFd writeEnd(fds[1]);
-    // No other thread runs here, so the child may allocate freely.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string report;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0) {
-            report = "could not drop to uid 65534";
-        } else {
-            report = client.probe(1).summary() + "|" + helperErrorText([&] { client.status(1); });
-        }
-        [[maybe_unused]] const auto written = ::write(writeEnd.get(), report.data(), report.size());
-        ::_exit(0);
-    }
-    writeEnd.reset();
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;) report.append(buffer, n);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string report = reportOfChild(
+        [&]() -> std::string {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0) {
+                return "could not drop to uid 65534";
+            }
+            return client.probe(1).summary() + "|" + helperErrorText([&] { client.status(1); });
+        },
+        status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(report, "permission denied on socket|Helper is running but refused this user's connection");
 }

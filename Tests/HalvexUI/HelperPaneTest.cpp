@@ -147,15 +147,9 @@ TEST_F(HelperPaneTest, TheRepairAndUpdateStatesOfferTheirFixesWhichReinstall) {
 }
 
 TEST_F(HelperPaneTest, TheSMCSectionHasNoRowsBeforeARefreshThenEveryKeyMissingOnesAsNotPresent) {
-    SMCKeyReport present;
-    present.key = "bfD0";
-    present.exists = true;
-    present.type = "ui32";
-    present.size = 4;
-    present.value = "70 (0x00000046)";
-    SMCKeyReport missing;
-    missing.key = "CH0B";
-    machine().reports = {present, missing, SMCKeyReport::unreadable("CHTE", "not privileged")};
+    machine().reports = {SMCKeyReport{"bfD0", true, "ui32", 4, "70 (0x00000046)", std::nullopt},
+                         SMCKeyReport{"CH0B", false, "", 0, "", std::nullopt},
+                         SMCKeyReport::unreadable("CHTE", "not privileged")};
     EXPECT_FALSE(pane->keyRows().isVisibleTo(&window));
     EXPECT_TRUE(rowTexts(pane->keyRows()).empty());
     EXPECT_EQ(machine().gathers, 0);
