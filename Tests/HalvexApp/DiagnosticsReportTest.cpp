@@ -11,30 +11,10 @@
 #include "HalvexCore/Version/HalvexVersion.h"
 #include "Platform/ProcessInfo.h"
 #include "Support/App/AppModelFixture.h"
+#include "Support/App/ScriptedDiagnosticsSource.h"
 
 namespace halvex::test {
 namespace {
-
-/// A machine as the report reads it, scripted.
-class ScriptedDiagnosticsSource final : public DiagnosticsSource {
-public:
-    std::vector<SMCKeyReport> reports;
-    std::optional<HelperStatus> status;
-    std::string installation = "App path: /somewhere/Halvex.app";
-    int gathers = 0;
-    /// The installation report waits here while it is closed (a tool that never ends).
-    Gate installationGate;
-
-    std::vector<SMCKeyReport> keyReport() override {
-        ++gathers;
-        return reports;
-    }
-    std::optional<HelperStatus> helperStatus(double) override { return status; }
-    std::string installationReport() override {
-        installationGate.pass();
-        return installation;
-    }
-};
 
 class DiagnosticsReportTest : public AppModelFixture {
 protected:

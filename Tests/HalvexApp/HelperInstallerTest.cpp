@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Halvex/HelperSetup/AppLocation.h"
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HelperScriptBundle.h"
+#include "Support/TempDirectory.h"
 
 namespace halvex::test {
 namespace {
@@ -162,6 +164,55 @@ TEST(HelperInstallerTest, AppLocationFromTheBundlePath) {
         {"/Users/ann/ApplicationsOld/Halvex.app", "/Users/ann/ApplicationsOld"},
     };
     for (const auto& c : cases) EXPECT_EQ(AppLocation::of(c.path, home).reportText(), c.text) << c.path;
+}
+
+// The block a support request carries about the installation, whole: every line in its
+// place, and the lines that only a present daemon has left out.
+TEST(HelperInstallerTest, TheInstallationReportWithTheDaemonMissingAndThenInstalled) {
+    TempRoot root;
+    HelperScriptBundle bundle;
+    const std::string folder = std::filesystem::path(bundle.bundle).parent_path().string();
+    const std::string tail =
+        "--- launchctl print system/com.halvex.helper ---\n"
+        "\n"
+        "--- helper log (last 25 lines) ---\n"
+        "(no helper log at " +
+        root.path() + "/var/log/halvex-helper.log)";
+    EXPECT_EQ(HelperInstaller::diagnosticsReport(), "App path: " + bundle.bundle +
+                                                        "\n"
+                                                        "App location: " +
+                                                        folder +
+                                                        "\n"
+                                                        "Helper binary: missing\n"
+                                                        "Helper plist: missing\n"
+                                                        "Helper socket: missing\n"
+                                                        "Background item status: notFound\n"
+                                                        "Probe: no socket\n" +
+                                                        tail);
+
+    // The installed daemon beside the bundle's copy: compared, byte for byte.
+    const std::string shipped = bundle.bundle + "/Contents/Library/PrivilegedHelperTools/com.halvex.helper";
+    const std::string installed = root.path() + "/Library/PrivilegedHelperTools/com.halvex.helper";
+    for (const std::string& file : {shipped, installed}) {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file) << "daemon 1";
+        ::chmod(file.c_str(), 0755);
+    }
+    const std::string present = "present, owner uid " + std::to_string(::geteuid()) + ", mode 755";
+    const std::string binaryLines = "Helper binary: " + present +
+                                    "\n"
+                                    "Helper plist: missing\n"
+                                    "Helper socket: missing\n";
+    std::string report = HelperInstaller::diagnosticsReport();
+    EXPECT_NE(report.find(binaryLines + "Installed helper matches this app's copy: true\n"
+                                        "Background item status: notFound\n"),
+              std::string::npos)
+        << report;
+    std::ofstream(installed) << "daemon 2";
+    report = HelperInstaller::diagnosticsReport();
+    EXPECT_NE(report.find(binaryLines + "Installed helper matches this app's copy: false\n"),
+              std::string::npos)
+        << report;
 }
 
 }  // namespace

@@ -189,7 +189,8 @@ TEST_F(RelocationTest, WithoutWriteAccessTheCopyRunsBehindTheAdministratorPrompt
         relocation().moveAndRelaunch({source, destination, location, 99});
         ADD_FAILURE() << "no error";
     } catch (const HelperInstallError& error) {
-        EXPECT_STREQ(error.what(), Relocation::failureSummary);
+        EXPECT_STREQ(error.what(),
+                     "Could not move Halvex to Applications. Drag it there from Finder instead.");
         EXPECT_EQ(error.detail(), "execution error: User canceled. (-128)");
     }
 }
@@ -259,14 +260,15 @@ TEST(MoveOfferTest, WhoIsAskedAndWhatTheAnswersDo) {
     MoveOffer::offer(inFolder, false, defaults, alerts, move,
                      [&relocating](bool moving) { relocating = moving; });
     ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown.back(), (Alert{MoveOffer::message,
-                                          MoveOffer::folderText,
-                                          {"Move to Applications", "Not Now"},
-                                          "Don't ask again"}));
+    EXPECT_EQ(alerts.shown.back(),
+              (Alert{"Move Halvex to Applications?",
+                     "Halvex works best from the Applications folder, where it can update itself.",
+                     {"Move to Applications", "Not Now"},
+                     "Don't ask again"}));
     EXPECT_EQ(relocating, std::nullopt);
     alerts.answer(AlertAnswer{1, true});
     EXPECT_EQ(relocating, false);
-    EXPECT_EQ(defaults.boolValue(MoveOffer::suppressKey), true);
+    EXPECT_EQ(defaults.boolValue("HXSuppressMoveToApplications"), true);
     alerts.holdAnswers = false;
 
     // Suppressed for an ordinary folder, never for a download.
@@ -275,8 +277,13 @@ TEST(MoveOfferTest, WhoIsAskedAndWhatTheAnswersDo) {
     EXPECT_TRUE(alerts.shown.empty());
     alerts.answers = {0};
     EXPECT_EQ(offerOnce(onImage, false, defaults, alerts, move), true);
-    EXPECT_EQ(alerts.shown.back(),
-              (Alert{MoveOffer::message, MoveOffer::downloadText, {"Move to Applications", "Not Now"}, ""}));
+    EXPECT_EQ(
+        alerts.shown.back(),
+        (Alert{"Move Halvex to Applications?",
+               "Halvex is running straight from the download. Move it to Applications so it can install its "
+               "helper and update itself.",
+               {"Move to Applications", "Not Now"},
+               ""}));
     EXPECT_EQ(moves, 1);
     EXPECT_EQ(alerts.activations, 2);
 
@@ -286,12 +293,18 @@ TEST(MoveOfferTest, WhoIsAskedAndWhatTheAnswersDo) {
     relocating.reset();
     MoveOffer::offer(
         onImage, false, defaults, alerts,
-        [] { throw HelperInstallError::failed(Relocation::failureSummary, "detail"); },
+        [] {
+            throw HelperInstallError::failed(
+                "Could not move Halvex to Applications. Drag it there from Finder instead.", "detail");
+        },
         [&relocating](bool moving) { relocating = moving; });
     alerts.answer(AlertAnswer{0, false});
     ASSERT_EQ(alerts.shown.size(), 2u);
     EXPECT_EQ(alerts.shown.back(),
-              (Alert{MoveOffer::failureMessage, Relocation::failureSummary, {"OK"}, ""}));
+              (Alert{"Halvex couldn't move itself",
+                     "Could not move Halvex to Applications. Drag it there from Finder instead.",
+                     {"OK"},
+                     ""}));
     EXPECT_EQ(relocating, std::nullopt);
     alerts.answer(AlertAnswer{0, false});
     EXPECT_EQ(relocating, false);

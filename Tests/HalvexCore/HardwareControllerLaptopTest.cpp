@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "HalvexCore/Hardware/HardwareMessages.h"
 #include "HardwareControllerTestSupport.h"
 #include "Machine/NativeChargeLimit.h"
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "HalvexCore/Hardware/HardwareMessages.h"
 #include "HardwareControllerTestSupport.h"
 
 namespace halvex {
@@ -67,7 +66,8 @@ TEST_F(HardwareControllerNativeTest, LimitsBelow80GoThroughTheDaemon) {
     EXPECT_EQ(errorText([&] { controller->applyLimit(60, 50); }), "native limit refused");
 
     makeDaemonUnavailable();
-    EXPECT_EQ(errorText([&] { controller->applyLimit(60, 50); }), HardwareMessages::needsHelper);
+    EXPECT_EQ(errorText([&] { controller->applyLimit(60, 50); }),
+              "This operation needs the Halvex helper. Install it from Settings.");
     EXPECT_TRUE(rig.native->calls().empty());
 }
 
@@ -122,7 +122,7 @@ TEST_F(HardwareControllerNativeTest, ClearingGoesThroughTheDaemonWhenItAnswersAn
 TEST_F(HardwareControllerNativeTest, ALimitThatStaysOnFailsAfterTwentyWaits) {
     rig.native->setState(true, 80);
     rig.native->setDelay(std::nullopt);
-    EXPECT_EQ(errorText([&] { controller->clearLimit(); }), HardwareMessages::nativeStillEnabled);
+    EXPECT_EQ(errorText([&] { controller->clearLimit(); }), "The macOS charge limit is still enabled");
     EXPECT_EQ(rig.sleeper->sleeps(), std::vector<double>(20, 0.1));
 }
 

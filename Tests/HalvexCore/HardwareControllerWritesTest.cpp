@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "HalvexCore/Hardware/HardwareMessages.h"
 #include "HardwareControllerTestSupport.h"
 
 namespace halvex {
@@ -11,8 +10,8 @@ using test::errorText;
 using test::ScriptedHelperDaemon;
 using Writes = std::vector<std::string>;
 
-const std::string needsHelper(HardwareMessages::needsHelper);
-const std::string noBackend(HardwareMessages::noBackend);
+const std::string needsHelper = "This operation needs the Halvex helper. Install it from Settings.";
+const std::string noBackend = "No charge-control mechanism is available on this Mac";
 
 /// One operation on a fresh controller over a laptop of one model, with the SMC
 /// writes the daemon received and the limit read back afterwards.
@@ -190,8 +189,10 @@ TEST(HardwareControllerWritesTest, TheAdapterIsCutThroughTheFirstKeyThatTakesThe
          {std::optional<std::string_view>("none"), std::optional<std::string_view>()}) {
         ControllerRig rig(model);
         const auto controller = rig.makeController();
-        EXPECT_EQ(errorText([&] { controller->setAdapterCut(true); }), HardwareMessages::noAdapterCutKey);
-        EXPECT_EQ(errorText([&] { controller->setAdapterCut(false); }), HardwareMessages::noAdapterCutKey);
+        EXPECT_EQ(errorText([&] { controller->setAdapterCut(true); }),
+                  "This Mac does not expose an adapter-cut key");
+        EXPECT_EQ(errorText([&] { controller->setAdapterCut(false); }),
+                  "This Mac does not expose an adapter-cut key");
         EXPECT_FALSE(controller->isAdapterCutActive());
         EXPECT_TRUE(rig.smcWrites().empty());
     }
@@ -210,8 +211,8 @@ TEST(HardwareControllerWritesTest, TheMagSafeLEDIsSetThroughItsKey) {
         {"legacy", 3, {"CHWA 03"}, "no error", true},
         {"firmware", 300, {"ACLC ff"}, "no error", true},  // one byte at most
         {"firmware", -1, {"ACLC 00"}, "no error", true},
-        {"none", 1, {}, std::string(HardwareMessages::noMagSafeLED), false},
-        {std::nullopt, 1, {}, std::string(HardwareMessages::smcUnavailable), false},
+        {"none", 1, {}, "This Mac has no controllable MagSafe LED", false},
+        {std::nullopt, 1, {}, "SMC unavailable", false},
     };
     for (const auto& c : cases) {
         ControllerRig rig(c.model);

@@ -1,12 +1,16 @@
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -338,39 +342,61 @@ TEST_F(HelperClientTest, TheSocketPathMayHave103BytesButNotMore) {
     }
 }
 
-/// Lowers the descriptor limit to the lowest free descriptor, so the next socket fails.
-class DescriptorExhaustion {
-public:
-    DescriptorExhaustion() {
-        ::getrlimit(RLIMIT_NOFILE, &saved_);
-        const int lowestFree = ::dup(0);
-        ::close(lowestFree);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
-        ::setrlimit(RLIMIT_NOFILE, &lowered);
+/// What `work` returns when run in a child process of its own, which then ends with
+/// status 0 (its wait status goes to `status`). No other thread may run here, so that
+/// the child may allocate freely.
+std::string reportOfChild(const std::function<std::string()>& work, int& status) {
+    status = -1;
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]);
+    const pid_t child = ::fork();
+    if (child < 0) return "no child";
+    if (child == 0) {
+        readEnd.reset();
+        const std::string report = work();
+        [[maybe_unused]] const auto written = ::write(writeEnd.get(), report.data(), report.size());
+        ::_exit(0);
     }
-    ~DescriptorExhaustion() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    writeEnd.reset();
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    if (::waitpid(child, &status, 0) != child) status = -1;
+    return report;
+}
 
-private:
-    rlimit saved_{};
-};
+/// From now on, in this process, socket(2) fails with EMFILE (as when no descriptor is
+/// left) and every other system call works: the sanitizers' checks need descriptors of
+/// their own, so the limit on descriptors cannot be what makes it fail. Whether it could.
+bool failSocketCreation() {
+    constexpr unsigned denied = SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA);
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, denied),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
 
 TEST_F(HelperClientTest, ASocketThatCannotBeCreatedIsAConnectionFailure) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizers' own checks open pipes; without a free descriptor they report
-    // every object as unreadable. The plain build runs this case.
-    GTEST_SKIP() << "needs free descriptors under the sanitizers";
-#endif
     std::ofstream(socketFile()) << "";
-    std::string error;
-    HelperProbe probe = HelperProbe::timeout();
-    {
-        const DescriptorExhaustion exhausted;
-        error = helperErrorText([&] { client.status(1); });
-        probe = client.probe(1);
-    }
-    EXPECT_EQ(error, "Helper connection failed: socket() failed");
-    EXPECT_EQ(probe.summary(), "failed: Helper connection failed: socket() failed");
+    // In a child of its own, which alone loses its sockets.
+    int status = 0;
+    const std::string report = reportOfChild(
+        [&]() -> std::string {
+            if (!failSocketCreation()) return "no filter: " + std::generic_category().message(errno);
+            return helperErrorText([&] { client.status(1); }) + "|" + client.probe(1).summary();
+        },
+        status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (report.starts_with("no filter: ")) GTEST_SKIP() << "this kernel filters no system call: " << report;
+    EXPECT_EQ(report,
+              "Helper connection failed: socket() failed|failed: Helper connection failed: socket() failed");
 }
 
 TEST_F(HelperClientTest, ASocketThatRefusesThisUserIsPermissionDenied) {
@@ -382,30 +408,16 @@ TEST_F(HelperClientTest, ASocketThatRefusesThisUserIsPermissionDenied) {
     const FakeDaemon daemon(socketFile(), FakeDaemon::Mode::listeningOnly);
     ASSERT_EQ(::chmod(socketFile().c_str(), 0600), 0);
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    UniqueFd readEnd(fds[0]);
-    UniqueFd writeEnd(fds[1]);
-    // No other thread runs here, so the child may allocate freely.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string report;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0) {
-            report = "could not drop to uid 65534";
-        } else {
-            report = client.probe(1).summary() + "|" + helperErrorText([&] { client.status(1); });
-        }
-        [[maybe_unused]] const auto written = ::write(writeEnd.get(), report.data(), report.size());
-        ::_exit(0);
-    }
-    writeEnd.reset();
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;) report.append(buffer, n);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string report = reportOfChild(
+        [&]() -> std::string {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0) {
+                return "could not drop to uid 65534";
+            }
+            return client.probe(1).summary() + "|" + helperErrorText([&] { client.status(1); });
+        },
+        status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(report, "permission denied on socket|Helper is running but refused this user's connection");
 }

@@ -187,6 +187,7 @@ TEST_F(EnergyRulesPaneTest, ARefusedRuleIsToldOnItsRowAndAmongTheLimits) {
     EXPECT_EQ(refused.title().text().toStdString(), "Efficiency cores · rule");
     EXPECT_EQ(refused.removeButton(), nullptr) << "nothing is applied, so nothing can be removed";
     EXPECT_EQ(pane->removeAllButton(), nullptr);
+    EXPECT_FALSE(pane->nothingLimited().isVisibleTo(&window)) << "the refused rule is listed right under it";
 
     // A refused rule that covers no process now is told on its row only.
     throttler->refused[0].processCount = 0;
@@ -194,6 +195,7 @@ TEST_F(EnergyRulesPaneTest, ARefusedRuleIsToldOnItsRowAndAmongTheLimits) {
     sync();
     EXPECT_FALSE(row().refusalText().isEmpty());
     EXPECT_TRUE(pane->limits().empty());
+    EXPECT_TRUE(pane->nothingLimited().isVisibleTo(&window));
     throttler->refused.clear();
     throttler->publish({});
     sync();

@@ -2,18 +2,38 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <fstream>
 
+#include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HalvexUI/Popover/ProgressSpinner.h"
-#include "HalvexUI/Settings/Footnote.h"
+#include "HalvexUI/Settings/ActionStatus.h"
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/HelperPane.h"
+#include "InstallerScriptBundle.h"
 #include "SettingsPaneFixture.h"
+#include "Support/App/ScriptedDiagnosticsSource.h"
 
 namespace halvex::test {
 namespace {
 
+/// The texts of each row of `rows`, row by row, in the order they are laid out.
+std::vector<std::vector<std::string>> rowTexts(const QWidget& rows) {
+    std::vector<std::vector<std::string>> texts;
+    for (const QWidget* row : rows.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        std::vector<std::string> line;
+        for (const QLabel* label : row->findChildren<QLabel*>()) line.push_back(label->text().toStdString());
+        texts.push_back(line);
+    }
+    return texts;
+}
+
 class HelperPaneTest : public SettingsPaneFixture {
 protected:
+    HelperPaneTest() : SettingsPaneFixture(std::make_shared<ScriptedDiagnosticsSource>()) {}
+
+    ScriptedDiagnosticsSource& machine() { return static_cast<ScriptedDiagnosticsSource&>(*diagnostics()); }
+    std::shared_ptr<DiagnosticsSource> diagnostics() { return model().services().diagnosticsSource; }
+
     HelperPane* pane = open<HelperPane>();
 };
 
@@ -74,6 +94,164 @@ TEST_F(HelperPaneTest, TheSupportBlockComesWithAFailedInstallAndTheStatusMessage
     sync();
     EXPECT_TRUE(pane->supportBlock().isVisibleTo(&window));
     EXPECT_EQ(pane->statusNote().text().toStdString(), "Collecting diagnostics…");
+}
+
+TEST_F(HelperPaneTest, TheRepairAndUpdateStatesOfferTheirFixesWhichReinstall) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* title;
+        const char* action;
+        bool support;
+    } cases[] = {
+        {"not responding",
+         [&] {
+             // The files are there but the daemon stays silent past the wait for it.
+             hardware->engineSide.setHelperAvailable(false);
+             hardware->setFilesInstalled(true);
+             advance(20);
+         },
+         "Helper isn't responding", "Repair…", true},
+        {"outdated",
+         [&] {
+             // A daemon that reports no protocol version speaks the first one.
+             hardware->engineSide.setHelperAvailable(true);
+             hardware->engineSide.setHelperStatus(HelperStatus("1.0.0", 77, false, false, false, std::nullopt,
+                                                               "firmwareLimit", Date{}, std::nullopt));
+             tickOnce();
+         },
+         "Helper update available", "Update Helper…", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        sync();
+        ASSERT_FALSE(model().lastInstallFailure.get().has_value());
+        EXPECT_EQ(pane->stateTitle().text().toStdString(), c.title);
+        EXPECT_EQ(pane->stateSymbol().toStdString(), "exclamationmark.triangle");
+        ASSERT_TRUE(pane->actionButton().isVisibleTo(&window));
+        EXPECT_EQ(pane->actionButton().text().toStdString(), c.action);
+        EXPECT_EQ(pane->supportBlock().isVisibleTo(&window), c.support) << "with no failed install";
+
+        // The fix reinstalls: the password prompt is awaited, and said so beside the button.
+        pane->actionButton().click();
+        processPostedEvents();
+        EXPECT_TRUE(model().installingHelper.get());
+        EXPECT_EQ(pane->statusNote().status().toStdString(), "Waiting for your administrator password…");
+        EXPECT_TRUE(pane->supportStatus().status().isEmpty());
+        // No installer in this bundle: the attempt ends, and the next case starts afresh.
+        sync();
+        model().lastInstallFailure.set(std::nullopt);
+        model().statusMessage.set(std::nullopt);
+    }
+}
+
+TEST_F(HelperPaneTest, TheSMCSectionHasNoRowsBeforeARefreshThenEveryKeyMissingOnesAsNotPresent) {
+    machine().reports = {SMCKeyReport{"bfD0", true, "ui32", 4, "70 (0x00000046)", std::nullopt},
+                         SMCKeyReport{"CH0B", false, "", 0, "", std::nullopt},
+                         SMCKeyReport::unreadable("CHTE", "not privileged")};
+    EXPECT_FALSE(pane->keyRows().isVisibleTo(&window));
+    EXPECT_TRUE(rowTexts(pane->keyRows()).empty());
+    EXPECT_EQ(machine().gathers, 0);
+
+    click(pane->refreshButton());
+    EXPECT_EQ(machine().gathers, 1);
+    EXPECT_TRUE(pane->keyRows().isVisibleTo(&window));
+    EXPECT_EQ(rowTexts(pane->keyRows()), (std::vector<std::vector<std::string>>{
+                                             {"bfD0", "ui32 · 4B", "70 (0x00000046)"},
+                                             {"CH0B", "Not present"},
+                                             {"CHTE", "Not present"},
+                                         }));
+    // The rows come under the buttons, so what was clicked stays where it was.
+    EXPECT_LT(pane->refreshButton().mapTo(pane, QPoint()).y(), pane->keyRows().mapTo(pane, QPoint()).y());
+}
+
+TEST_F(HelperPaneTest, CopyTerminalCommandPutsTheCommandOnThePasteboardAndSaysSoBesideIt) {
+    model().lastInstallFailure.set(std::string("The helper did not start."));
+    {
+        // No installer script in the bundle: nothing to copy.
+        const InstallerScriptBundle bundle(false);
+        pane->refresh();
+        EXPECT_FALSE(pane->copyCommand().isEnabled());
+        click(pane->copyCommand());
+        EXPECT_EQ(pasteboard->clears, 0);
+        EXPECT_FALSE(model().statusMessage.get().has_value());
+    }
+    const InstallerScriptBundle bundle(true);
+    pane->refresh();
+    ASSERT_TRUE(pane->supportBlock().isVisibleTo(&window));
+    ASSERT_TRUE(pane->copyCommand().isEnabled());
+    pasteboard->setString("something else");
+    click(pane->copyCommand());
+    EXPECT_EQ(pasteboard->clears, 1);
+    EXPECT_EQ(pasteboard->text, "sudo /bin/sh '" + bundle.script() + "'");
+    EXPECT_EQ(pane->supportStatus().status().toStdString(),
+              "Command copied. Paste it into Terminal and enter your password.");
+    EXPECT_TRUE(pane->statusNote().status().isEmpty());
+    EXPECT_TRUE(pane->diagnosticsStatus().status().isEmpty());
+}
+
+TEST_F(HelperPaneTest, EachActionTellsItsOutcomeBesideItsOwnRow) {
+    model().lastInstallFailure.set(std::string("The helper did not start."));
+    sync();
+    const struct {
+        const char* name;
+        QPushButton* button;
+        const ActionStatus* place;
+    } cases[] = {
+        {"the support block's Copy Diagnostics", &pane->copyDiagnosticsButton(), &pane->supportStatus()},
+        {"the SMC section's Copy diagnostics", &pane->copyReportButton(), &pane->diagnosticsStatus()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.button->click();
+        processPostedEvents();
+        EXPECT_EQ(c.place->status().toStdString(), "Collecting diagnostics…");
+        sync();
+        EXPECT_EQ(c.place->status().toStdString(), "Diagnostics copied. Paste them into your support email.");
+        for (const ActionStatus* other :
+             {&pane->statusNote(), &pane->supportStatus(), &pane->diagnosticsStatus()}) {
+            if (other != c.place) {
+                EXPECT_TRUE(other->status().isEmpty());
+            }
+        }
+    }
+    // The state row's own action takes the model's news back beside it.
+    ASSERT_EQ(pane->actionButton().text().toStdString(), "Reinstall…");
+    pane->actionButton().click();
+    processPostedEvents();
+    EXPECT_EQ(pane->statusNote().status().toStdString(), "Waiting for your administrator password…");
+    EXPECT_TRUE(pane->diagnosticsStatus().status().isEmpty());
+    EXPECT_TRUE(pane->supportStatus().status().isEmpty());
+    sync();
+}
+
+TEST_F(HelperPaneTest, ShowHelperLogNeedsTheLogAndSaysWhenNothingOpensIt) {
+    const TempRoot root;
+    const std::string log = root.path() + "/var/log/halvex-helper.log";
+    std::vector<QString> opened;
+    bool opens = false;
+    pane->setLogOpener([&](const QString& path) {
+        opened.push_back(path);
+        return opens;
+    });
+    pane->refresh();
+    EXPECT_FALSE(pane->showLog().isEnabled()) << "the daemon never ran";
+
+    std::ofstream(log) << "[2026-03-11T08:59:50Z] started\n";
+    pane->refresh();
+    ASSERT_TRUE(pane->showLog().isEnabled());
+    click(pane->showLog());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toStdString(), log);
+    EXPECT_EQ(pane->diagnosticsStatus().status().toStdString(), "Could not open " + log + ".");
+    EXPECT_TRUE(pane->statusNote().status().isEmpty());
+
+    // Opened by the desktop: nothing more to say.
+    opens = true;
+    click(pane->showLog());
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(pane->diagnosticsStatus().status().isEmpty());
 }
 
 }  // namespace

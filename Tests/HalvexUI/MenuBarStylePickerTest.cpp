@@ -14,6 +14,7 @@
 #include "HalvexUI/MenuBar/MenuBarStrip.h"
 #include "HalvexUI/MenuBar/MenuBarStyleCell.h"
 #include "HalvexUI/MenuBar/MenuBarStylePicker.h"
+#include "HalvexUI/MenuBar/TrayReadout.h"
 #include "MenuBarImages.h"
 
 namespace halvex {
@@ -182,6 +183,46 @@ TEST(MenuBarStylePickerTest, OnlyTheSelectedCellIsFramedInGreen) {
         EXPECT_EQ(edge.alpha() == 0, !selected);
         // The name sits under the strip.
         EXPECT_GT(M::inkIn(canvas, QRectF(40, 5 + 28 + 5, 80, 12)), 10);
+    }
+}
+
+// The preview shows the menu bar's whole image ("7.0 W | 30° | 86%" for Numbers); the tray's
+// slot holds one figure ("7.0W"). Beside each preview is what the tray really shows.
+TEST(MenuBarStylePickerTest, BesideEachPreviewIsTheTraysOwnIconForTheStyle) {
+    constexpr double ratio = 2;
+    const QRectF frame(0, 0, 180, MenuBarStyleCell::cellHeight());
+    const QRectF slot = MenuBarStyleCell::traySlotRect(frame);
+    ASSERT_EQ(slot.size(), QSizeF(22, 22));
+    ASSERT_TRUE(frame.contains(MenuBarStyleCell::trayTile(frame)));
+    for (const MenuBarPreset& preset : MenuBarPreset::all()) {
+        SCOPED_TRACE(preset.id);
+        const MenuBarReading reading = M::reading(86, MenuBarReading::State::charging, true, 7.0, 30);
+        QImage canvas = makeCanvas(frame.size(), ratio);
+        QPainter painter(&canvas);
+        MenuBarStyleCell::paint(painter, frame, preset, reading, false, Appearance::light, ratio);
+        painter.end();
+
+        // The status item's picture for a 22-point slot, over the panel it assumes.
+        const QColor panel = TrayReadout::unknownPanel();
+        QImage expected = makeCanvas(slot.size(), ratio);
+        expected.fill(panel);
+        QPainter tray(&expected);
+        tray.drawImage(QPointF(0, 0),
+                       TrayReadout::image(preset.config, reading, QSize(44, 44), ratio, panel));
+        tray.end();
+
+        const QRect pixels(QPoint(int(slot.left() * ratio), int(slot.top() * ratio)), QSize(44, 44));
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 44; ++y) {
+            for (int x = 0; x < 44; ++x) {
+                const QColor drawn = canvas.pixelColor(pixels.left() + x, pixels.top() + y);
+                const QColor wanted = expected.pixelColor(x, y);
+                differing += !M::near(drawn, wanted, 2);
+                inked += !M::near(wanted, panel, 40);
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inked, 40) << "the tray's icon has a figure or a glyph";
     }
 }
 

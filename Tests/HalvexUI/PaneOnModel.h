@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "EventLoopWait.h"
+#include "Halvex/Diagnostics/DiagnosticsSource.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "Support/App/AppModelFixture.h"
 
@@ -15,7 +16,9 @@ namespace halvex::test {
 /// the dashboard's inner width for a screen bound to it.
 class PaneOnModel : public AppModelFixture {
 protected:
-    PaneOnModel() {
+    /// `diagnostics`, when given, is what the model's diagnostics read of the machine.
+    explicit PaneOnModel(std::shared_ptr<DiagnosticsSource> diagnostics = nullptr)
+        : diagnostics_(std::move(diagnostics)) {
         window.setPalette(paletteFor(Appearance::light));
         window.setFixedWidth(296);
         auto* layout = new QVBoxLayout(&window);
@@ -56,6 +59,13 @@ protected:
     }
 
     QWidget window;
+
+private:
+    void adjustServices(AppModel::Services& services) override {
+        if (diagnostics_) services.diagnosticsSource = diagnostics_;
+    }
+
+    std::shared_ptr<DiagnosticsSource> diagnostics_;
 };
 
 }  // namespace halvex::test

@@ -15,7 +15,8 @@ namespace halvex::test {
 /// detail column's width, counting every change of the model's settings.
 class SettingsPaneFixture : public PaneOnModel {
 protected:
-    SettingsPaneFixture() {
+    explicit SettingsPaneFixture(std::shared_ptr<DiagnosticsSource> diagnostics = nullptr)
+        : PaneOnModel(std::move(diagnostics)) {
         window.setFixedWidth(640);
         settingsChanges_ = model().settings.subscribe([this](const AppSettings&) { ++settingsWrites; });
     }

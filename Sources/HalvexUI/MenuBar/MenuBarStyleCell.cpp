@@ -3,12 +3,14 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/MenuBar/MenuBarFonts.h"
 #include "HalvexUI/MenuBar/MenuBarStrip.h"
+#include "HalvexUI/MenuBar/TrayReadout.h"
 
 namespace halvex {
 namespace {
@@ -19,6 +21,23 @@ QFont nameFont(bool selected) {
 
 double nameHeight() {
     return std::ceil(MenuBarFonts::metrics(nameFont(true)).height());
+}
+
+/// The tray's icon as the status item draws it, on a panel of the colour assumed when
+/// the tray's own cannot be learnt.
+void paintTray(QPainter& painter, const QRectF& tile, const QRectF& slot, const MenuBarConfig& config,
+               const MenuBarReading& reading, double devicePixelRatio) {
+    const QColor panel = TrayReadout::unknownPanel();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath square;
+    square.addRoundedRect(tile, 6, 6);
+    painter.fillPath(square, panel);
+    const int side = static_cast<int>(std::lround(MenuBarStyleCell::traySlot * devicePixelRatio));
+    // Drawn at whole points and at its own pixel size, so it is never resampled.
+    painter.drawImage(slot.topLeft(),
+                      TrayReadout::image(config, reading, QSize(side, side), devicePixelRatio, panel));
+    painter.restore();
 }
 
 }  // namespace
@@ -51,8 +70,12 @@ void MenuBarStyleCell::paint(QPainter& painter, const QRectF& frame, const MenuB
                              const MenuBarReading& reading, bool selected, Appearance appearance,
                              double devicePixelRatio) {
     const QRectF inner = frame.adjusted(padding, padding, -padding, -padding);
-    MenuBarStrip::paint(painter, QRectF(inner.left(), inner.top(), inner.width(), MenuBarStrip::height),
+    const QRectF tile = trayTile(frame);
+    MenuBarStrip::paint(painter,
+                        QRectF(inner.left(), inner.top(), std::max(0.0, tile.left() - spacing - inner.left()),
+                               MenuBarStrip::height),
                         preset.config, reading, appearance, devicePixelRatio);
+    paintTray(painter, tile, traySlotRect(frame), preset.config, reading, devicePixelRatio);
 
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -73,6 +96,18 @@ void MenuBarStyleCell::paint(QPainter& painter, const QRectF& frame, const MenuB
         painter.drawPath(border);
     }
     painter.restore();
+}
+
+QRectF MenuBarStyleCell::trayTile(const QRectF& frame) {
+    const QRectF inner = frame.adjusted(padding, padding, -padding, -padding);
+    const double side = MenuBarStrip::height;
+    return QRectF(inner.right() - side, inner.top(), side, side);
+}
+
+QRectF MenuBarStyleCell::traySlotRect(const QRectF& frame) {
+    const QRectF tile = trayTile(frame);
+    const double inset = std::floor((tile.width() - traySlot) / 2);
+    return QRectF(std::floor(tile.left() + inset), std::floor(tile.top() + inset), traySlot, traySlot);
 }
 
 QSize MenuBarStyleCell::sizeHint() const {

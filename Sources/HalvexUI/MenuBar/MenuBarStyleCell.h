@@ -9,7 +9,10 @@
 namespace halvex {
 
 /// One cell of the style picker: a live preview of the preset over its name,
-/// framed in green while the preset is the stored style. The whole cell is
+/// framed in green while the preset is the stored style. Beside the preview is the
+/// icon the tray really shows for the preset, drawn by the tray's own renderer at the
+/// tray's size on a panel's colour: the tray's small square holds one figure, not the
+/// whole preview. The whole cell is
 /// the button. It is checkable so that assistive tools see the selection,
 /// but only the model decides it: a click never toggles it by itself.
 class MenuBarStyleCell final : public QAbstractButton {
@@ -18,6 +21,8 @@ class MenuBarStyleCell final : public QAbstractButton {
 public:
     static constexpr double padding = 5;
     static constexpr double spacing = 5;
+    /// The tray's usual slot, in points, as the tray icon is drawn beside the preview.
+    static constexpr int traySlot = 22;
 
     MenuBarStyleCell(MenuBarPreset preset, QWidget* parent = nullptr);
     const MenuBarPreset& preset() const { return preset_; }
@@ -32,6 +37,10 @@ public:
                       double devicePixelRatio);
     /// The height every cell takes.
     static int cellHeight();
+    /// The square, in a cell filling `frame`, on which the tray's icon is drawn.
+    static QRectF trayTile(const QRectF& frame);
+    /// The slot inside that square where the tray's icon itself goes.
+    static QRectF traySlotRect(const QRectF& frame);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -132,9 +132,10 @@ void EnergyRulesPane::refresh() {
 
     if (limitIds() != shownLimits_) rebuildLimits();
     const std::vector<ActiveLimit> limits = model_.throttler().limits();
-    nothingLimited_->setVisible(limits.empty());
-    for (std::size_t i = 0; i < limits.size(); ++i) limitRows_[i]->refresh(limits[i]);
     const auto shownRefusals = refusedWithProcesses();
+    // A refused rule listed here is something the user is told about: the section is not empty.
+    nothingLimited_->setVisible(limits.empty() && shownRefusals.empty());
+    for (std::size_t i = 0; i < limits.size(); ++i) limitRows_[i]->refresh(limits[i]);
     for (std::size_t i = 0; i < shownRefusals.size(); ++i)
         limitRows_[limits.size() + i]->refresh(shownRefusals[i]);
 }

@@ -17,6 +17,7 @@
 #include "HalvexUI/Popover/PlainLabel.h"
 #include "HalvexUI/Popover/PopoverBanners.h"
 #include "HalvexUI/Popover/ProgressSpinner.h"
+#include "HalvexUI/Settings/ActionStatus.h"
 #include "HalvexUI/Settings/Footnote.h"
 #include "HalvexUI/Settings/FormRows.h"
 #include "HalvexUI/Settings/FormSection.h"
@@ -50,7 +51,11 @@ QHBoxLayout* buttonRow(QWidget* row) {
 
 }  // namespace
 
-HelperPane::HelperPane(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+HelperPane::HelperPane(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), openLog_([](const QString& path) {
+          // The desktop's default handler gets the path as an argument; no command line is built from it.
+          return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+      }) {
     auto* column = paneColumn(this);
     column->addWidget(stateSection());
 
@@ -90,6 +95,9 @@ FormSection* HelperPane::stateSection() {
     subtitle_->setWordWrap(true);
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
+    // Under the state, beside the buttons whose outcome it tells.
+    stateStatus_ = new ActionStatus;
+    texts->addWidget(stateStatus_);
     layout->addLayout(texts, 1);
     spinner_ = new ProgressSpinner;
     layout->addWidget(spinner_, 0, Qt::AlignVCenter);
@@ -98,17 +106,18 @@ FormSection* HelperPane::stateSection() {
     remove_ = destructiveButton(QStringLiteral("Remove…"));
     layout->addWidget(remove_, 0, Qt::AlignVCenter);
     AppModel* m = &model_;
-    connect(action_, &QPushButton::clicked, this, [m] {
+    connect(action_, &QPushButton::clicked, this, [this, m] {
+        actionFrom(Place::state);
         if (m->helperState().kind() == HelperState::Kind::connected)
             m->installHelper();
         else
             m->performHelperAction();
     });
-    connect(remove_, &QPushButton::clicked, this, [m] { m->uninstallHelper(); });
+    connect(remove_, &QPushButton::clicked, this, [this, m] {
+        actionFrom(Place::state);
+        m->uninstallHelper();
+    });
     section->add(row);
-
-    statusNote_ = new Footnote(QString());
-    section->add(statusNote_);
 
     support_ = new QWidget;
     auto* support = new QVBoxLayout(support_);
@@ -122,17 +131,23 @@ FormSection* HelperPane::stateSection() {
                                     "paste it into Terminal and enter your password.")));
     auto* buttons = new QWidget;
     auto* buttonLayout = buttonRow(buttons);
-    auto* copyDiagnostics = borderedButton(QStringLiteral("Copy Diagnostics"));
+    copyDiagnostics_ = borderedButton(QStringLiteral("Copy Diagnostics"));
     copyCommand_ = borderedButton(QStringLiteral("Copy Terminal Command"));
-    buttonLayout->addWidget(copyDiagnostics);
-    buttonLayout->addWidget(copyCommand_);
-    buttonLayout->addStretch(1);
+    supportStatus_ = new ActionStatus;
+    buttonLayout->addWidget(copyDiagnostics_, 0, Qt::AlignVCenter);
+    buttonLayout->addWidget(copyCommand_, 0, Qt::AlignVCenter);
+    buttonLayout->addSpacing(4);
+    buttonLayout->addWidget(supportStatus_, 1);
     support->addWidget(buttons);
-    connect(copyDiagnostics, &QPushButton::clicked, this, [m] { m->copyDiagnostics(); });
-    connect(copyCommand_, &QPushButton::clicked, this, [m] {
+    connect(copyDiagnostics_, &QPushButton::clicked, this, [this, m] {
+        actionFrom(Place::support);
+        m->copyDiagnostics();
+    });
+    connect(copyCommand_, &QPushButton::clicked, this, [this, m] {
         // Read again: the bundle's script may have gone since the pane was drawn.
         const auto command = HelperInstaller::manualInstallCommand();
         if (!command) return;
+        actionFrom(Place::support);
         m->services().pasteboard->clearContents();
         m->services().pasteboard->setString(*command);
         m->statusMessage.set(std::string("Command copied. Paste it into Terminal and enter your password."));
@@ -147,29 +162,38 @@ FormSection* HelperPane::stateSection() {
 
 FormSection* HelperPane::smcSection() {
     auto* section = new FormSection(QStringLiteral("SMC diagnostics"));
+    // The buttons come first: the key rows that a refresh brings would push them down
+    // under the pointer that clicked them.
+    auto* buttons = new QWidget;
+    auto* layout = buttonRow(buttons);
+    refresh_ = borderedButton(QStringLiteral("Refresh"));
+    copyReport_ = borderedButton(QStringLiteral("Copy diagnostics"));
+    showLog_ = borderedButton(QStringLiteral("Show helper log"));
+    diagnosticsStatus_ = new ActionStatus;
+    layout->addWidget(refresh_, 0, Qt::AlignVCenter);
+    layout->addWidget(copyReport_, 0, Qt::AlignVCenter);
+    layout->addSpacing(4);
+    layout->addWidget(diagnosticsStatus_, 1);
+    layout->addSpacing(4);
+    layout->addWidget(showLog_, 0, Qt::AlignVCenter);
+    AppModel* m = &model_;
+    connect(refresh_, &QPushButton::clicked, this, [this, m] {
+        logStatus_.clear();
+        showStatuses();
+        m->refreshDiagnostics();
+    });
+    connect(copyReport_, &QPushButton::clicked, this, [this, m] {
+        actionFrom(Place::diagnostics);
+        m->copyDiagnostics();
+    });
+    connect(showLog_, &QPushButton::clicked, this, [this] { showHelperLog(); });
+    section->add(buttons);
     keyRows_ = new QWidget;
     keyLayout_ = new QVBoxLayout(keyRows_);
     keyLayout_->setContentsMargins(0, 0, 0, 0);
     keyLayout_->setSpacing(6);
     section->add(keyRows_);
     keyRows_->hide();
-    auto* buttons = new QWidget;
-    auto* layout = buttonRow(buttons);
-    auto* refresh = borderedButton(QStringLiteral("Refresh"));
-    auto* copy = borderedButton(QStringLiteral("Copy diagnostics"));
-    showLog_ = borderedButton(QStringLiteral("Show helper log"));
-    layout->addWidget(refresh);
-    layout->addWidget(copy);
-    layout->addStretch(1);
-    layout->addWidget(showLog_);
-    AppModel* m = &model_;
-    connect(refresh, &QPushButton::clicked, this, [m] { m->refreshDiagnostics(); });
-    connect(copy, &QPushButton::clicked, this, [m] { m->copyDiagnostics(); });
-    // The desktop's default handler gets the path as an argument; no command line is built from it.
-    connect(showLog_, &QPushButton::clicked, this, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(HXLog::filePath())));
-    });
-    section->add(buttons);
     section->setFooter(new Footnote(QStringLiteral(
         "Read-only. Missing keys are expected on recent macOS; the native firmware limit replaces them.")));
     return section;
@@ -208,11 +232,9 @@ void HelperPane::refresh() {
                                                           : PillButton::Role::prominent);
     remove_->setEnabled(model_.helperFilesInstalled.get() && kind != HelperState::Kind::installing);
 
-    const auto& message = model_.statusMessage.get();
-    statusNote_->setVisible(message.has_value());
-    statusNote_->setText(message ? QString::fromStdString(*message) : QString());
     support_->setVisible(model_.lastInstallFailure.get().has_value() ||
                          kind == HelperState::Kind::notResponding);
+    showStatuses();
     copyCommand_->setEnabled(HelperInstaller::manualInstallCommand().has_value());
 
     statusSection_->setVisible(status.has_value());
@@ -225,6 +247,32 @@ void HelperPane::refresh() {
     }
     rebuildKeyRows();
     showLog_->setEnabled(std::filesystem::exists(HXLog::filePath()));
+}
+
+void HelperPane::actionFrom(Place place) {
+    messagePlace_ = place;
+    logStatus_.clear();
+    showStatuses();
+}
+
+void HelperPane::showHelperLog() {
+    const QString path = QString::fromStdString(HXLog::filePath());
+    // Where the desktop has nothing to open the file with, nothing else would show.
+    logStatus_ = openLog_ && openLog_(path) ? QString() : QStringLiteral("Could not open %1.").arg(path);
+    showStatuses();
+}
+
+void HelperPane::showStatuses() {
+    const auto& message = model_.statusMessage.get();
+    const QString text = message ? QString::fromStdString(*message) : QString();
+    // A message whose place is hidden (the support block went with the failure) shows in the state row.
+    Place place = messagePlace_;
+    if (place == Place::support && support_->isHidden()) place = Place::state;
+    stateStatus_->setStatus(place == Place::state ? text : QString());
+    supportStatus_->setStatus(place == Place::support ? text : QString());
+    diagnosticsStatus_->setStatus(!logStatus_.isEmpty()         ? logStatus_
+                                  : place == Place::diagnostics ? text
+                                                                : QString());
 }
 
 void HelperPane::rebuildKeyRows() {
