@@ -21,7 +21,8 @@ TEST(PillButtonKeys, ReturnInADialogNeverPressesADestructiveButton) {
     auto* turned = new PillButton(QStringLiteral("Stop"), PillButton::Role::bordered, &dialog);
     turned->setRole(PillButton::Role::destructive);
     auto* line = new QHBoxLayout(&dialog);
-    for (QWidget* widget : std::initializer_list<QWidget*>{field, keep, remove, turned}) line->addWidget(widget);
+    for (QWidget* widget : std::initializer_list<QWidget*>{field, keep, remove, turned})
+        line->addWidget(widget);
     int pressed = 0;
     for (PillButton* button : {remove, turned}) {
         EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();

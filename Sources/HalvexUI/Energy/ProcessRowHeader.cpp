@@ -201,13 +201,6 @@ void ProcessRowHeader::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-void ProcessRowHeader::hideEvent(QHideEvent* event) {
-    // Hidden (the dashboard closed, the row went) with the pointer on it: left, and not
-    // shaded when it shows again wherever the pointer is then.
-    setHovering(false);
-    QWidget::hideEvent(event);
-}
-
 void ProcessRowHeader::followPointer() {
     // Only ever clears: entering is the window system's to tell, and a header shaded
     // without its enter would never hear the leave that ends it.
