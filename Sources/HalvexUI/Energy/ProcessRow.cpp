@@ -1,5 +1,6 @@
 #include "HalvexUI/Energy/ProcessRow.h"
 
+#include <QMoveEvent>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -39,6 +40,11 @@ ProcessRow::ProcessRow(const Context& context, std::function<void()> toggle, QWi
 }
 
 ProcessRow::~ProcessRow() = default;
+
+void ProcessRow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    header_->followPointer();
+}
 
 void ProcessRow::setInput(Input input) {
     const bool wasExpanded = input_.expanded;

@@ -59,6 +59,10 @@ public:
     LimitEditor& editor() const { return *editor_; }
     RowExpansion& expansion() const { return *expansion_; }
 
+protected:
+    /// The list re-sorted or a row above opened: the header may have left the pointer.
+    void moveEvent(QMoveEvent* event) override;
+
 private:
     void quit(bool force);
     void refresh();

@@ -1,5 +1,6 @@
 #include "HalvexUI/Energy/ProcessRowHeader.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
@@ -198,6 +199,12 @@ void ProcessRowHeader::enterEvent(QEnterEvent* event) {
 void ProcessRowHeader::leaveEvent(QEvent* event) {
     setHovering(false);
     QWidget::leaveEvent(event);
+}
+
+void ProcessRowHeader::followPointer() {
+    // Only ever clears: entering is the window system's to tell, and a header shaded
+    // without its enter would never hear the leave that ends it.
+    if (hovering_ && !rect().contains(mapFromGlobal(QCursor::pos()))) setHovering(false);
 }
 
 void ProcessRowHeader::setHovering(bool hovering) {

@@ -40,6 +40,9 @@ public:
     /// The line under the name: the refusal while there is one, else the figures.
     QString subtitleText() const;
     bool hovering() const { return hovering_; }
+    /// The header moved while the pointer stayed (the list re-sorted under it): once the
+    /// pointer is no longer over it, the header has been left.
+    void followPointer();
 
     LimitBadge* badge() const { return badge_; }
     QuickQuitButton* quickQuit() const { return quickQuit_; }

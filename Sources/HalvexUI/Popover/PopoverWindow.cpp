@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -102,6 +103,16 @@ void PopoverWindow::keyPressEvent(QKeyEvent* event) {
     } else {
         dismiss();
     }
+}
+
+void PopoverWindow::mousePressEvent(QMouseEvent* event) {
+    const bool outside = !rect().contains(event->position().toPoint());
+    const QPoint global = event->globalPosition().toPoint();
+    const Qt::MouseButton button = event->button();
+    // A popup closes on a press outside it, and the window system hands that press to
+    // nothing else.
+    QWidget::mousePressEvent(event);
+    if (outside) Q_EMIT pressedOutside(global, button);
 }
 
 void PopoverWindow::paintEvent(QPaintEvent*) {

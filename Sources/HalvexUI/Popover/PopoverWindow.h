@@ -41,9 +41,13 @@ public:
 Q_SIGNALS:
     /// The window closed, by `dismiss()`, a click elsewhere or Escape on the home screen.
     void closed();
+    /// A press of `button` at `global` (screen coordinates) outside the window, which
+    /// closed it. The press goes no further: whatever it was meant for hears of it here.
+    void pressedOutside(QPoint global, Qt::MouseButton button);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -15,6 +15,7 @@
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/RuleRow.h"
+#include "HalvexUI/Settings/SectionSwap.h"
 #include "HalvexUI/Settings/SettingBinding.h"
 #include "HalvexUI/Views/PillButton.h"
 
@@ -45,12 +46,9 @@ EnergyRulesPane::EnergyRulesPane(AppModel& model, QWidget* parent)
                        [this] { refresh(); });
 }
 
-void EnergyRulesPane::replace(FormSection*& old, FormSection* section, int position) {
+void EnergyRulesPane::replace(FormSection*& old, FormSection* section, int position, QWidget* focus) {
     if (old) {
-        // The old rows may hold the click that led here, so they go once control returns.
-        delete column_->replaceWidget(old, section);
-        old->hide();
-        old->deleteLater();
+        swapSection(*column_, *old, *section, focus);
     } else {
         column_->insertWidget(position, section);
     }
@@ -86,7 +84,9 @@ void EnergyRulesPane::rebuildRules() {
     line->addWidget(add_, 0, Qt::AlignVCenter);
     section->add(addRow);
     section->setFooter(new Footnote(QString::fromUtf8(kRulesFooter)));
-    replace(rulesSection_, section, 0);
+    // A rule added or removed from the keyboard leaves the keys in the field that adds one,
+    // not on the next button in the window (which may remove something).
+    replace(rulesSection_, section, 0, name_);
 }
 
 void EnergyRulesPane::rebuildLimits() {
@@ -114,7 +114,8 @@ void EnergyRulesPane::rebuildLimits() {
         line->addStretch(1);
         section->add(row);
     }
-    replace(limitsSection_, section, 1);
+    // A limit lifted from the keyboard leaves the keys there too, never on a neighbour's Remove.
+    replace(limitsSection_, section, 1, name_);
 }
 
 void EnergyRulesPane::refresh() {

@@ -49,8 +49,9 @@ private:
     std::vector<RefusedRule> refusedWithProcesses() const;
     /// What "Limited now" lists, by id: the limits, then the refused rules.
     std::vector<std::string> limitIds() const;
-    /// Puts `section` where `old` was (or last when there was none) and lets `old` go.
-    void replace(FormSection*& old, FormSection* section, int position);
+    /// Puts `section` where `old` was (or at `position` when there was none) and lets `old`
+    /// go; the focus, when `old` held it, goes to `focus`.
+    void replace(FormSection*& old, FormSection* section, int position, QWidget* focus);
 
     AppModel& model_;
     QVBoxLayout* column_;

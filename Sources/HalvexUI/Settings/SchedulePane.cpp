@@ -15,6 +15,7 @@
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/ScheduleRow.h"
+#include "HalvexUI/Settings/SectionSwap.h"
 
 namespace halvex {
 namespace {
@@ -68,10 +69,8 @@ void SchedulePane::rebuild() {
     section->setFooter(
         new Footnote(QStringLiteral("Tasks run while Halvex is open and fire once per matching day.")));
     if (section_) {
-        // The old rows may hold the click that led here, so they go once control returns.
-        delete column_->replaceWidget(section_, section);
-        section_->hide();
-        section_->deleteLater();
+        // A task added or removed from the keyboard leaves the keys on "Add task".
+        swapSection(*column_, *section_, *section, add_);
     } else {
         column_->addWidget(section);
     }

@@ -60,6 +60,12 @@ StatusItemController::StatusItemController(AppModel& model, NotificationCenter& 
         model_.setFastPowerSampling(false);
         model_.energy().stop();
     });
+    // A right-click on the icon while the dashboard is open closes it, and the icon never
+    // hears of the click: the menu it asks for comes from here, once the popup is gone.
+    connect(popover_, &PopoverWindow::pressedOutside, this, [this](QPoint global, Qt::MouseButton button) {
+        if (button != Qt::RightButton || !tray_ || !tray_->geometry().contains(global)) return;
+        QTimer::singleShot(0, this, [this] { showMenu(); });
+    });
     panelReading_ = new QTimer(this);
     panelReading_->setSingleShot(true);
     panelReading_->setInterval(panelSettleMs);
@@ -209,7 +215,10 @@ QMenu* StatusItemController::buildMenu() {
 
 void StatusItemController::showMenu() {
     if (!hasButton()) return;
+    // One menu at a time, whichever way the click reached here.
+    if (menu_ && menu_->isVisible()) return;
     QMenu* menu = buildMenu();
+    menu_ = menu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QRect icon = tray_->geometry();
     const QPoint at = icon.isValid() && !icon.isEmpty() ? icon.bottomLeft() + QPoint(0, 4) : QCursor::pos();

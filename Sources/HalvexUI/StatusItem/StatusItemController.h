@@ -58,7 +58,7 @@ public:
 
     /// Toggles the dashboard.
     void showPopover();
-    /// Builds the right-click menu anew and shows it under the icon.
+    /// Builds the right-click menu anew and shows it under the icon, unless it is open already.
     void showMenu();
     /// The menu for the model's state now (not shown).
     QMenu* buildMenu();
@@ -112,6 +112,8 @@ private:
     PopoverWindow* popover_ = nullptr;
     QPointer<SettingsWindow> settingsWindow_;
     QPointer<SetupWindow> setupWindow_;
+    /// The right-click menu while it is open.
+    QPointer<QMenu> menu_;
     std::optional<RenderKey> lastRender_;
     QString accessibleText_;
     QImage image_;

@@ -48,6 +48,7 @@ PillButton::PillButton(const QString& text, QColor tint, bool prominent, QWidget
 PillButton::PillButton(const QString& text, Role role, QWidget* parent)
     : PillButton(text, roleTint(role), role == Role::prominent, parent) {
     role_ = role;
+    keepOffReturn();
 }
 
 void PillButton::setRole(Role role) {
@@ -55,7 +56,16 @@ void PillButton::setRole(Role role) {
     role_ = role;
     tint_ = roleTint(role);
     prominent_ = role == Role::prominent;
+    keepOffReturn();
     update();
+}
+
+void PillButton::keepOffReturn() {
+    // In a dialog every push button answers Return once it has the focus, and the
+    // default one wherever the focus is: a destructive one does neither.
+    if (role_ != Role::destructive) return;
+    setAutoDefault(false);
+    setDefault(false);
 }
 
 void PillButton::setSymbol(const QString& symbol) {

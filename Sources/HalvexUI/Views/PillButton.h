@@ -24,7 +24,8 @@ public:
     PillButton(const QString& text, Role role, QWidget* parent = nullptr);
 
     Role role() const { return role_; }
-    /// Changes the role in place, for a button whose meaning follows the model.
+    /// Changes the role in place, for a button whose meaning follows the model. A
+    /// destructive button is never a dialog's default and never answers Return.
     void setRole(Role role);
     /// A catalogue symbol drawn before the text; empty for none.
     void setSymbol(const QString& symbol);
@@ -49,6 +50,9 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
+    /// A destructive role gives up the dialog's default and Return.
+    void keepOffReturn();
+
     QColor tint_;
     bool prominent_;
     Role role_;

@@ -1,0 +1,62 @@
+#include "ApplicationOnDesktop.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include "DesktopUnderTest.h"
+#include "EventLoopWait.h"
+#include "HalvexUI/StatusItem/StatusItemController.h"
+
+namespace halvex::test {
+
+ApplicationOnDesktop::ApplicationOnDesktop() = default;
+
+ApplicationOnDesktop::~ApplicationOnDesktop() {
+    controller.reset();
+    processPostedEvents();
+}
+
+void ApplicationOnDesktop::SetUp() {
+    const DesktopUnderTest* desktop = DesktopUnderTest::current();
+    if (!desktop || !desktop->missing().empty())
+        GTEST_SKIP() << (desktop ? desktop->missing() : std::string("no desktop was started"));
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    input = std::make_unique<XInput>(desktop->display());
+    ASSERT_TRUE(input->ready()) << "the X server has no test extension";
+    changeSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = true; });
+    model().start();
+    settle();
+    controller = std::make_unique<StatusItemController>(
+        model(), notifications, [] {}, true);
+    ASSERT_TRUE(controller->hasButton());
+    // Out of the way until a test moves it: a tooltip under a resting pointer is a window too.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        input->moveTo(screen->geometry().bottomLeft());
+    // The icon has its place in the tray once the tray has embedded it.
+    ASSERT_TRUE(waitFor([&] {
+        const QRect icon = controller->trayIcon()->geometry();
+        return icon.isValid() && !icon.isEmpty();
+    })) << "the tray never embedded the icon";
+    rest(300);
+}
+
+bool ApplicationOnDesktop::waitFor(const std::function<bool()>& done, int milliseconds) {
+    return processEventsUntil(
+        [&] {
+            settle();
+            return done();
+        },
+        milliseconds);
+}
+
+void ApplicationOnDesktop::rest(int milliseconds) {
+    waitFor([] { return false; }, milliseconds);
+}
+
+void ApplicationOnDesktop::clickOn(const QWidget& widget, int button) {
+    input->clickAt(widget.mapToGlobal(widget.rect().center()), button);
+}
+
+}  // namespace halvex::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "Platform/Notifications/NotificationCenter.h"
+#include "Support/App/AppModelFixture.h"
+#include "XInput.h"
+
+namespace halvex {
+class StatusItemController;
+}
+
+namespace halvex::test {
+
+/// The application's tray side (the real status-item controller, its popover and its
+/// windows) over a scripted model, on the desktop of the run, driven by the X server's
+/// own keys and clicks. Skipped without a desktop.
+class ApplicationOnDesktop : public AppModelFixture {
+protected:
+    ApplicationOnDesktop();
+    ~ApplicationOnDesktop() override;
+    void SetUp() override;
+
+    /// Runs the model's queues and the event loop until `done` holds; whether it did within `milliseconds`.
+    bool waitFor(const std::function<bool()>& done, int milliseconds = 5000);
+    /// Runs them for `milliseconds` whatever happens: for what must not happen.
+    void rest(int milliseconds);
+    /// Clicks the middle of `widget` with `button` (1 left, 3 right).
+    void clickOn(const QWidget& widget, int button = 1);
+
+    NotificationCenter notifications{mainQueue};
+    std::unique_ptr<StatusItemController> controller;
+    std::unique_ptr<XInput> input;
+};
+
+}  // namespace halvex::test

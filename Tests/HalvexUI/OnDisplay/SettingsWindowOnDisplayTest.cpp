@@ -1,0 +1,150 @@
+// The settings window as a user meets it on a desktop: its drop-down lists open as
+// windows of their own that hold the keyboard, and keys come from the X server.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
+
+#include "ApplicationOnDesktop.h"
+#include "HalvexUI/Settings/EnergyRulesPane.h"
+#include "HalvexUI/Settings/PowerPane.h"
+#include "HalvexUI/Settings/RuleRow.h"
+#include "HalvexUI/Settings/SchedulePane.h"
+#include "HalvexUI/Settings/ScheduleRow.h"
+#include "HalvexUI/Settings/SettingsView.h"
+#include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/PillButton.h"
+#include "HalvexUI/Windows/SettingsWindow.h"
+
+namespace halvex::test {
+namespace {
+
+ProcessRule rule(const std::string& name) {
+    ProcessRule made;
+    made.name = name;
+    return made;
+}
+
+class SettingsWindowOnDisplay : public ApplicationOnDesktop {
+protected:
+    /// Opens the settings window on `pane`, as the menu does, and waits until it has the keyboard.
+    SettingsWindow& open(SettingsPane pane) {
+        controller->openSettings();
+        SettingsWindow& window = *controller->settingsWindow();
+        window.select(pane);
+        EXPECT_TRUE(waitFor([&] { return window.isActiveWindow() && QApplication::focusWidget(); }))
+            << "the settings window never took the keyboard";
+        return window;
+    }
+    template <class Pane>
+    Pane& pane(SettingsWindow& window) {
+        auto* shown = qobject_cast<Pane*>(window.view().paneView());
+        EXPECT_NE(shown, nullptr);
+        return *shown;
+    }
+    /// Opens `list` with a click, as a user does; whether it opened.
+    bool openList(SettingsWindow& window, QComboBox& list) {
+        window.view().detailScroll().ensureWidgetVisible(&list);
+        rest(100);
+        clickOn(list);
+        return waitFor([&] { return list.view()->isVisible() && QApplication::activePopupWidget(); });
+    }
+};
+
+TEST_F(SettingsWindowOnDisplay, EscapeOnAnOpenDropDownListClosesTheListAndLeavesTheWindowOpen) {
+    changeSettings([](AppSettings& settings) {
+        settings.scheduleTasks.push_back(ScheduleTask{});
+        settings.processRules.push_back(rule("builder"));
+    });
+    struct Case {
+        SettingsPane pane;
+        std::function<QComboBox&(SettingsWindow&)> list;
+    };
+    const std::vector<Case> cases{
+        {SettingsPane::power,
+         [&](SettingsWindow& w) -> QComboBox& { return pane<PowerPane>(w).automation(); }},
+        {SettingsPane::schedule,
+         [&](SettingsWindow& w) -> QComboBox& { return pane<SchedulePane>(w).rows().at(0)->action(); }},
+        {SettingsPane::energy,
+         [&](SettingsWindow& w) -> QComboBox& {
+             return pane<EnergyRulesPane>(w).rules().at(0)->whenPicker();
+         }},
+    };
+    for (const Case& test : cases) {
+        const std::string name(rawValue(test.pane));
+        // Every time, not only the first.
+        for (int round = 0; round < 3; ++round) {
+            SettingsWindow& window = open(test.pane);
+            QComboBox& list = test.list(window);
+            const QString chosen = list.currentText();
+            ASSERT_TRUE(openList(window, list)) << name << ": the list did not open";
+
+            // Ctrl+W is the window's too: with the list open it leaves the window be.
+            input->key('w', true);
+            rest(300);
+            EXPECT_TRUE(window.isVisible()) << name << " round " << round << ": Ctrl+W closed the window";
+
+            input->key(XInput::escape);
+            EXPECT_TRUE(waitFor([&] { return !list.view()->isVisible(); }))
+                << name << ": the list stayed open";
+            rest(300);
+            EXPECT_TRUE(window.isVisible()) << name << " round " << round << ": Escape closed the window";
+            EXPECT_EQ(list.currentText(), chosen) << name << ": Escape chose an entry";
+
+            // With the list closed, the next Escape is the window's.
+            input->key(XInput::escape);
+            EXPECT_TRUE(waitFor([&] { return !window.isVisible(); }))
+                << name << " round " << round << ": the second Escape left the window open";
+        }
+    }
+}
+
+TEST_F(SettingsWindowOnDisplay, ReturnInTheAddFieldKeepsTheFocusOffEveryDestructiveButton) {
+    changeSettings([](AppSettings& settings) { settings.processRules.push_back(rule("builder")); });
+    ActiveLimit limit;
+    limit.id = "pid:42";
+    limit.name = "Editor";
+    limit.spec = ThrottleSpec{ThrottleKind::cap, 50, 1000, false};
+    limit.processCount = 1;
+    throttler->publish({limit});
+    SettingsWindow& window = open(SettingsPane::energy);
+    EnergyRulesPane& rules = pane<EnergyRulesPane>(window);
+    ASSERT_NE(rules.removeAllButton(), nullptr);
+
+    for (const std::string name : {"hx", "hy"}) {
+        clickOn(rules.nameField());
+        ASSERT_TRUE(waitFor([&] { return rules.nameField().hasFocus(); }));
+        for (const char letter : name) input->key(static_cast<unsigned char>(letter));
+        ASSERT_TRUE(waitFor([&] { return rules.nameField().text() == QString::fromStdString(name); }));
+        input->key(XInput::enter);
+        ASSERT_TRUE(waitFor([&] {
+            const auto& stored = model().settings.get().processRules;
+            return !stored.empty() && stored.back().name == name;
+        })) << "Return added no rule";
+        rest(300);
+
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus, &rules.nameField())
+            << "the focus went to a " << focus->metaObject()->className() << " \""
+            << (qobject_cast<QAbstractButton*>(focus)
+                    ? qobject_cast<QAbstractButton*>(focus)->text().toStdString()
+                    : std::string())
+            << "\"";
+        EXPECT_TRUE(rules.nameField().text().isEmpty());
+        // Return again in the empty field presses nothing.
+        const std::size_t before = throttler->committed.size();
+        input->key(XInput::enter);
+        rest(300);
+        EXPECT_EQ(throttler->committed.size(), before) << "Return removed every limit";
+        EXPECT_EQ(throttler->limits().size(), 1u);
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+}  // namespace
+}  // namespace halvex::test
