@@ -9,6 +9,7 @@
 // how much slower the control ran in it than at its quickest in the run.
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -77,10 +79,10 @@ inline void waitForTrayIcon() {
     }
 }
 
-/// CPU seconds of the simulated laptop's server threads in this process: they answer
-/// what a laptop's hardware answers, outside the application. Read to the nanosecond
-/// from the scheduler's statistics.
-inline double laptopCpuSeconds() {
+/// CPU seconds of this process's threads that `pick` takes by name and id, read to the
+/// nanosecond from the scheduler's statistics.
+template <typename Pick>
+double threadCpuSeconds(Pick pick) {
     double seconds = 0;
     DIR* tasks = ::opendir("/proc/self/task");
     if (!tasks) return 0;
@@ -89,13 +91,24 @@ inline double laptopCpuSeconds() {
         const std::string task = std::string("/proc/self/task/") + entry->d_name;
         std::string name;
         std::getline(std::ifstream(task + "/comm"), name);
-        if (name != MachineServer::threadName) continue;
+        if (!pick(name, std::atol(entry->d_name))) continue;
         std::uint64_t nanoseconds = 0;
         std::ifstream(task + "/schedstat") >> nanoseconds;
         seconds += static_cast<double>(nanoseconds) / 1e9;
     }
     ::closedir(tasks);
     return seconds;
+}
+
+/// CPU seconds of the simulated laptop's server threads: they answer what a laptop's
+/// hardware answers, outside the application.
+inline double laptopCpuSeconds() {
+    return threadCpuSeconds([](const std::string& name, long) { return name == MachineServer::threadName; });
+}
+
+/// CPU seconds of the main thread, where the interface is drawn.
+inline double mainThreadCpuSeconds() {
+    return threadCpuSeconds([](const std::string&, long id) { return id == ::getpid(); });
 }
 
 /// CPU seconds this thread takes for the control: a fixed mix of arithmetic and walks
@@ -127,6 +140,8 @@ struct ScreenCost {
     double applicationRaw = 0;
     /// The whole process, the laptop's server included, unscaled median.
     double process = 0;
+    /// The main thread's, where the interface is drawn, unscaled median.
+    double mainThread = 0;
     /// How much slower the control ran, at the median window, than at its quickest.
     double slowdown = 1;
 };
@@ -142,11 +157,12 @@ inline double median(std::vector<double> values) {
 /// the last change set off), each between two runs of the control.
 inline ScreenCost measureScreen(double seconds, int windows = 5) {
     runFor(1.0);
-    std::vector<double> application, process, controls;
+    std::vector<double> application, process, mainThread, controls;
     controls.push_back(controlSeconds());
     for (int window = 0; window < windows; ++window) {
         const double cpu = processSeconds();
         const double laptop = laptopCpuSeconds();
+        const double main = mainThreadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         runFor(seconds / windows);
@@ -154,6 +170,7 @@ inline ScreenCost measureScreen(double seconds, int windows = 5) {
         const double used = processSeconds() - cpu;
         process.push_back(used / elapsed * 100);
         application.push_back((used - (laptopCpuSeconds() - laptop)) / elapsed * 100);
+        mainThread.push_back((mainThreadCpuSeconds() - main) / elapsed * 100);
         controls.push_back(controlSeconds());
     }
     const double quickest = *std::min_element(controls.begin(), controls.end());
@@ -164,16 +181,16 @@ inline ScreenCost measureScreen(double seconds, int windows = 5) {
         slowdowns.push_back(control / quickest);
         scaled.push_back(application[window] / slowdowns.back());
     }
-    return {median(scaled), median(application), median(process), median(slowdowns)};
+    return {median(scaled), median(application), median(process), median(mainThread), median(slowdowns)};
 }
 
 /// Prints one screen's line: the figure, the goal and whether it is met.
 inline void report(const char* platform, const char* screen, const ScreenCost& cost, double goal) {
     std::printf(
         "%-9s %-40s %5.2f %% of a core (goal at most %.2f %%: %s)  unscaled %.2f %%, "
-        "with the laptop's server %.2f %%, control slowdown %.2fx\n",
+        "main thread %.2f %%, with the laptop's server %.2f %%, control slowdown %.2fx\n",
         platform, screen, cost.application, goal, cost.application <= goal ? "met" : "MISSED",
-        cost.applicationRaw, cost.process, cost.slowdown);
+        cost.applicationRaw, cost.mainThread, cost.process, cost.slowdown);
     std::fflush(stdout);
 }
 
