@@ -30,12 +30,9 @@
 int main(int argc, char** argv) {
     using namespace halvex;
     bench::BenchPlatform platform(argc, argv);
-    const auto phase = bench::secondsPerPhase(argc, argv, 30.0);
-    if (!phase) return 2;
-    if (!platform.skipped().empty()) {
-        std::printf("skipped: %s\n", platform.skipped().c_str());
-        return 0;
-    }
+    int exitStatus = 0;
+    const auto phase = platform.secondsPerPhase(argc, argv, 30.0, exitStatus);
+    if (!phase) return exitStatus;
     SignalMask::block({SIGTERM});
     QApplication application(argc, argv);
     test::SimulatedLaptop laptop("firmware");

@@ -68,12 +68,9 @@ private:
 int main(int argc, char** argv) {
     using namespace halvex;
     bench::BenchPlatform platform(argc, argv);
-    const auto idleSeconds = bench::secondsPerPhase(argc, argv, 60.0);
-    if (!idleSeconds) return 2;
-    if (!platform.skipped().empty()) {
-        std::printf("skipped: %s\n", platform.skipped().c_str());
-        return 0;
-    }
+    int exitStatus = 0;
+    const auto idleSeconds = platform.secondsPerPhase(argc, argv, 60.0, exitStatus);
+    if (!idleSeconds) return exitStatus;
     SignalMask::block({SIGTERM});
     test::SimulatedLaptop laptop("firmware");
     laptop.machine().plug();

@@ -52,6 +52,18 @@ public:
         if (desktop_->missing().empty()) desktop_->useForQt();
     }
 
+    /// The seconds per phase from the command line (`fallback` without one); none when the
+    /// benchmark ends here, with `status` set: 2 after the usage, 0 after saying why it
+    /// cannot run on this machine.
+    std::optional<double> secondsPerPhase(int argc, char** argv, double fallback, int& status) const {
+        const auto seconds = bench::secondsPerPhase(argc, argv, fallback);
+        status = seconds ? 0 : 2;
+        if (!seconds) return std::nullopt;
+        if (skipped().empty()) return seconds;
+        std::printf("skipped: %s\n", skipped().c_str());
+        return std::nullopt;
+    }
+
     /// Why the benchmark cannot run here (no Xvfb or tray); empty when it can.
     std::string skipped() const { return desktop_ ? desktop_->missing() : std::string(); }
     const char* name() const { return offscreen_ ? "offscreen" : "xcb"; }
