@@ -1,38 +1,34 @@
 // The application's start and idle cost on the simulated laptop (served in this
-// process, without the daemon): the time from the start of the launch to the first
-// published battery reading (goal under 0.5 s), then the share of one core and the
-// resident memory while it idles with the dashboard closed (goals under 1 % and
-// under 80 MB). The laptop's own serving is counted in too, so the figures are an
-// upper bound of the application's.
+// process, without the daemon), where users run it: on a private X server with a tray
+// (--offscreen: Qt's offscreen platform instead, which has no tray). Prints the time
+// from the start of the launch (the application object connecting to the display
+// included) to the tray icon drawn in the tray (goal under 0.4 s) and to the first
+// published battery reading (goal under 0.5 s), then the application's share of one
+// core (the laptop's server left out; see ScreenCost.h for the control it is scaled
+// by) and the resident memory while it idles with the dashboard closed (goals at most
+// 0.25 % and under 80 MB). Skipped, with the reason, where there is no Xvfb.
 //
-//   bench-AppStartIdle [idle seconds, default 60]
+//   bench-AppStartIdle [idle seconds, default 60] [--offscreen]
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QEvent>
 #include <QTimer>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
-#include <memory>
 #include <string>
 
+#include "CoreShare.h"
 #include "Halvex/Model/AppModel.h"
 #include "HalvexUI/App/AppDelegate.h"
 #include "LaunchedApplication.h"
 #include "Platform/Dispatch/SignalMask.h"
+#include "ScreenCost.h"
 #include "Support/SimulatedLaptop.h"
 
 namespace {
-
-double processSeconds() {
-    timespec time{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
-}
 
 /// Resident memory in MB, from the kernel's status of this process.
 double residentMegabytes() {
@@ -43,47 +39,68 @@ double residentMegabytes() {
     return 0;
 }
 
-void runFor(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
+/// The time of the tray icon's first paint, once that paint has been sent to the display:
+/// the icon is the tray's embedded window of Qt's own, painted like any widget.
+class TrayIconDrawn final : public QObject {
+public:
+    explicit TrayIconDrawn(const QElapsedTimer& launch) : launch_(launch) { qApp->installEventFilter(this); }
+    ~TrayIconDrawn() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && painted_ < 0 && object->inherits("QSystemTrayIconSys")) {
+            painted_ = 0;
+            // The next turn of the loop: the paint is done and flushed to the display.
+            QTimer::singleShot(0, this, [this] { painted_ = launch_.elapsed(); });
+        }
+        return false;
+    }
+
+    /// Milliseconds from the launch; negative until drawn.
+    qint64 milliseconds() const { return painted_ > 0 ? painted_ : -1; }
+
+private:
+    const QElapsedTimer& launch_;
+    qint64 painted_ = -1;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    halvex::SignalMask::block({SIGTERM});
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    halvex::test::SimulatedLaptop laptop("firmware");
+    using namespace halvex;
+    bench::BenchPlatform platform(argc, argv);
+    int exitStatus = 0;
+    const auto idleSeconds = platform.secondsPerPhase(argc, argv, 60.0, exitStatus);
+    if (!idleSeconds) return exitStatus;
+    SignalMask::block({SIGTERM});
+    test::SimulatedLaptop laptop("firmware");
     laptop.machine().plug();
-    halvex::bench::LaunchedApplication app;
+
     QElapsedTimer launch;
     launch.start();
+    QApplication application(argc, argv);
+    TrayIconDrawn trayIcon(launch);
+    bench::LaunchedApplication app;
     if (!app.launch()) return 1;
-    halvex::AppDelegate& delegate = app.delegate();
+    AppDelegate& delegate = app.delegate();
     qint64 firstReading = -1;
-    auto subscription = delegate.model()->snapshot.subscribe([&](const halvex::BatterySnapshot& reading) {
+    auto subscription = delegate.model()->snapshot.subscribe([&](const BatterySnapshot& reading) {
         if (firstReading < 0 && reading.percentage > 0) firstReading = launch.elapsed();
     });
+    const bool tray = platform.onDesktop();
     QElapsedTimer waiting;
     waiting.start();
-    while (firstReading < 0 && waiting.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::printf("launch to the first battery reading: %lld ms (goal under 500 ms)\n",
+    while ((firstReading < 0 || (tray && trayIcon.milliseconds() < 0)) && waiting.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (tray)
+        std::printf("%-9s launch to the tray icon drawn: %lld ms (goal under 400 ms: %s)\n", platform.name(),
+                    static_cast<long long>(trayIcon.milliseconds()),
+                    trayIcon.milliseconds() >= 0 && trayIcon.milliseconds() < 400 ? "met" : "MISSED");
+    std::printf("%-9s launch to the first battery reading: %lld ms (goal under 500 ms)\n", platform.name(),
                 static_cast<long long>(firstReading));
 
-    runFor(2.0);
-    const double cpuBefore = processSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    runFor(idleSeconds);
-    const double share =
-        (processSeconds() - cpuBefore) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
-    std::printf(
-        "idle over %.0f s: %.2f %% of one core (goal under 1 %%), resident %.1f MB (goal under 80 MB)\n",
-        idleSeconds, share, residentMegabytes());
+    bench::runFor(1.0);
+    bench::report(platform.name(), "idle, dashboard closed", bench::measureScreen(*idleSeconds), 0.25);
+    std::printf("%-9s resident %.1f MB (goal under 80 MB)\n", platform.name(), residentMegabytes());
     delegate.willTerminate();
     return 0;
 }

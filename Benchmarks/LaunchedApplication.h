@@ -1,14 +1,17 @@
 #pragma once
 
 // The application launched as its program launches it (a tray, no move offer), with its
-// settings and data in a folder of this run, on whatever laptop the benchmark serves.
+// settings and data in a folder of this run, on whatever laptop the benchmark serves. It
+// starts as a returning user's: the welcome tour done, so no window of its own opens.
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "Halvex/Settings/AppSettings.h"
 #include "HalvexUI/App/AppDelegate.h"
 #include "Platform/Qt/QtMainQueue.h"
+#include "Platform/UserDefaults.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TempDirectory.h"
 
@@ -18,6 +21,13 @@ class LaunchedApplication {
 public:
     /// Makes the delegate and finishes its launch; false, after saying why, when it failed.
     bool launch() {
+        AppSettings settings = AppSettings::loadOrInitial();
+        settings.hasCompletedOnboarding = true;
+        if (!settings.save(UserDefaults::standard())) {
+            std::fprintf(stderr, "the settings could not be saved in %s\n",
+                         UserDefaults::defaultFolder().c_str());
+            return false;
+        }
         delegate_.emplace(mainQueue_, AppDelegate::Options{.trayAvailable = true, .offerMove = false});
         bool launched = false;
         delegate_->didFinishLaunching([&launched](bool ok) { launched = ok; });

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/BoltPath.h"
@@ -144,6 +145,19 @@ TEST(MenuBarDrawingSymbols, KnownNamesDrawAndUnknownOnesAreUnavailable) {
         EXPECT_FALSE(SymbolCatalogue::symbol(name, 10).has_value()) << name;
     }
     EXPECT_FALSE(SymbolCatalogue::symbol("bolt.fill", 0).has_value());
+}
+
+// Symbols are kept once drawn: asked again, each size and weight is still its own.
+TEST(MenuBarDrawingSymbols, ASymbolAskedAgainIsTheSameAndEachWeightItsOwn) {
+    const auto regular = SymbolCatalogue::symbol("chevron.right", 9.5, FontWeight::regular);
+    const auto black = SymbolCatalogue::symbol("chevron.right", 9.5, FontWeight::black);
+    const auto again = SymbolCatalogue::symbol("chevron.right", 9.5, FontWeight::regular);
+    ASSERT_TRUE(regular && black && again);
+    EXPECT_GT(black->size.width(), regular->size.width());
+    EXPECT_EQ(again->path, regular->path);
+    EXPECT_EQ(again->size, regular->size);
+    EXPECT_NE(SymbolCatalogue::symbol("chevron.left", 9.5, FontWeight::regular)->path, regular->path);
+    EXPECT_FALSE(SymbolCatalogue::symbol("chevron.right", std::nan(""), FontWeight::regular).has_value());
 }
 
 TEST(MenuBarDrawingSymbols, BoltPassesThroughItsSixPoints) {

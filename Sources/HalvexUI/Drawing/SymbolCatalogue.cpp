@@ -5,6 +5,10 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 
 #include "HalvexUI/Drawing/BoltPath.h"
 #include "HalvexUI/Drawing/DashboardSymbols.h"
@@ -247,12 +251,46 @@ const Entry* find(std::string_view name) {
     return nullptr;
 }
 
+/// Every symbol drawn so far, by name, size and weight. The outlines are joined and cut
+/// out of paths (Qt's path clipper), far too slow for each paint of every row; the
+/// interface draws a few dozen of them, so they are kept for the life of the process.
+class DrawnSymbols {
+public:
+    std::optional<SystemSymbol> find(std::string_view name, double pointSize, FontWeight weight) {
+        const std::lock_guard lock(mutex_);
+        const auto found = symbols_.find(Key{std::string(name), pointSize, weight});
+        if (found == symbols_.end()) return std::nullopt;
+        return found->second;
+    }
+
+    void keep(std::string_view name, double pointSize, FontWeight weight, const SystemSymbol& symbol) {
+        const std::lock_guard lock(mutex_);
+        // Sizes that follow a widget's size could grow the store without end: it starts
+        // afresh past any number the interface's own symbols come near.
+        if (symbols_.size() >= 1024) symbols_.clear();
+        symbols_.emplace(Key{std::string(name), pointSize, weight}, symbol);
+    }
+
+private:
+    using Key = std::tuple<std::string, double, FontWeight>;
+    std::mutex mutex_;
+    std::map<Key, SystemSymbol> symbols_;
+};
+
+DrawnSymbols& drawnSymbols() {
+    static DrawnSymbols symbols;
+    return symbols;
+}
+
 }  // namespace
 
 std::optional<SystemSymbol> SymbolCatalogue::symbol(std::string_view name, double pointSize,
                                                     FontWeight weight) {
+    // Checked before the store: a size that is not a number matches any key there.
+    if (!(pointSize > 0) || !std::isfinite(pointSize)) return std::nullopt;
+    if (auto drawn = drawnSymbols().find(name, pointSize, weight)) return drawn;
     const Entry* entry = find(name);
-    if (!entry || !(pointSize > 0) || !std::isfinite(pointSize)) return std::nullopt;
+    if (!entry) return std::nullopt;
     const QPainterPath outline = entry->outline(weight);
     const QRectF bounds = outline.boundingRect();
     const double height = pointSize * entry->heightShare;
@@ -260,7 +298,9 @@ std::optional<SystemSymbol> SymbolCatalogue::symbol(std::string_view name, doubl
     QTransform transform;
     transform.scale(scale, scale);
     transform.translate(-bounds.left(), -bounds.top());
-    return SystemSymbol{transform.map(outline), QSizeF(bounds.width() * scale, height)};
+    const SystemSymbol symbol{transform.map(outline), QSizeF(bounds.width() * scale, height)};
+    drawnSymbols().keep(name, pointSize, weight, symbol);
+    return symbol;
 }
 
 bool SymbolCatalogue::contains(std::string_view name) {

@@ -1,9 +1,13 @@
 #include "HalvexUI/Views/FlowLine.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
@@ -17,15 +21,63 @@ double wallClock() {
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
+/// The one timer the moving lines step on. On X each repaint of a window waits for the
+/// server to have taken the window's last frame; lines stepped by timers of their own
+/// would each cost a repaint of their window per frame, stepped together they share one.
+class LineFrames final : public QObject {
+public:
+    /// The timer, made on first use; owned by the application, so that it goes while the
+    /// event loop's timers still work.
+    static LineFrames& shared() {
+        if (!instance()) instance() = new LineFrames(qApp);
+        return *instance();
+    }
+    /// The timer when it was made and is still there; none otherwise.
+    static LineFrames* existing() { return instance(); }
+
+    void add(FlowLine* line, int intervalMs) {
+        if (std::find(lines_.begin(), lines_.end(), line) == lines_.end()) lines_.push_back(line);
+        // The quickest line sets the pace: a step too often only repaints the same pixels.
+        if (!timer_.isActive() || intervalMs < timer_.interval()) timer_.start(intervalMs);
+    }
+
+    void remove(const FlowLine* line) {
+        lines_.erase(std::remove(lines_.begin(), lines_.end(), line), lines_.end());
+        if (lines_.empty()) timer_.stop();
+    }
+
+    bool contains(const FlowLine* line) const {
+        return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+    }
+
+private:
+    static QPointer<LineFrames>& instance() {
+        static QPointer<LineFrames> frames;
+        return frames;
+    }
+
+    explicit LineFrames(QObject* parent) : QObject(parent) {
+        timer_.setTimerType(Qt::CoarseTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            for (FlowLine* line : lines_) line->update(line->lineStrip());
+        });
+    }
+
+    QTimer timer_;
+    std::vector<FlowLine*> lines_;
+};
+
 }  // namespace
 
 FlowLine::FlowLine(QWidget* parent, std::function<double()> now)
-    : QWidget(parent), now_(now ? std::move(now) : wallClock), timer_(new QTimer(this)) {
+    : QWidget(parent), now_(now ? std::move(now) : wallClock) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(strip + 28));
-    timer_->setTimerType(Qt::CoarseTimer);
-    connect(timer_, &QTimer::timeout, this, [this] { update(lineStrip()); });
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+FlowLine::~FlowLine() {
+    if (LineFrames* frames = LineFrames::existing()) frames->remove(this);
 }
 
 void FlowLine::setLine(bool active, bool reversed, const QColor& color) {
@@ -38,7 +90,8 @@ void FlowLine::setLine(bool active, bool reversed, const QColor& color) {
 }
 
 bool FlowLine::animating() const {
-    return timer_->isActive();
+    const LineFrames* frames = LineFrames::existing();
+    return frames && frames->contains(this);
 }
 
 int FlowLine::frameIntervalMs(double devicePixelRatio) {
@@ -57,9 +110,11 @@ double FlowLine::dashPhase(double t, bool reversed) {
 }
 
 void FlowLine::updateTimer() {
-    const bool run = active_ && isVisible();
-    if (run && !timer_->isActive()) timer_->start(frameIntervalMs(devicePixelRatioF()));
-    if (!run) timer_->stop();
+    if (active_ && isVisible()) {
+        LineFrames::shared().add(this, frameIntervalMs(devicePixelRatioF()));
+    } else if (LineFrames* frames = LineFrames::existing()) {
+        frames->remove(this);
+    }
 }
 
 void FlowLine::showEvent(QShowEvent* event) {

@@ -4,15 +4,14 @@
 #include <QWidget>
 #include <functional>
 
-class QTimer;
-
 namespace halvex {
 
 /// A connecting line of the power-flow diagram. While power flows it is a
 /// dashed line whose dashes travel 14 points a second (right to left when
 /// reversed), redrawn only while on screen, only in the strip the line lies in,
 /// and only as often as the dashes move by a pixel; otherwise a faint still line
-/// that costs no redraws.
+/// that costs no redraws. Every moving line of the application steps on one timer,
+/// so that lines moving side by side are redrawn in one repaint of their window.
 class FlowLine final : public QWidget {
     Q_OBJECT
 
@@ -24,6 +23,8 @@ public:
     bool active() const { return active_; }
     bool reversed() const { return reversed_; }
     QColor color() const { return color_; }
+    ~FlowLine() override;
+
     /// Whether the line is being redrawn on a timer now.
     bool animating() const;
 
@@ -49,7 +50,6 @@ private:
     bool active_ = false;
     bool reversed_ = false;
     QColor color_;
-    QTimer* timer_;
 };
 
 }  // namespace halvex

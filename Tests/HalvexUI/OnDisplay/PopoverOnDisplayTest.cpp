@@ -11,12 +11,10 @@
 #include <QCursor>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "DesktopUnderTest.h"
 #include "Halvex/Energy/EnergyMonitor.h"
 #include "HalvexUI/Energy/EnergyPane.h"
 #include "HalvexUI/Energy/LimitEditor.h"
@@ -28,8 +26,9 @@
 #include "Platform/Clock.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Support/App/AppModelOnLaptop.h"
+#include "Support/BusyChildren.h"
+#include "Support/DesktopUnderTest.h"
 #include "Support/ScriptedWorkspace.h"
-#include "Support/TempDirectory.h"
 
 namespace halvex::test {
 namespace {
@@ -94,30 +93,6 @@ std::vector<xcb_window_t> mappedWindowsOfThisProcess(const std::string& display)
     xcb_disconnect(connection);
     return windows;
 }
-
-/// Busy children under names of their own, at the lowest priority so that the machine
-/// the test shares stays usable.
-class BusyChildren {
-public:
-    explicit BusyChildren(int count) {
-        for (int index = 0; index < count; ++index) {
-            const std::string name = "hx-busy-" + std::to_string(index);
-            const std::string program = folder_.file(name);
-            std::filesystem::copy_file(SpawnedProcess::findProgram("sha256sum"), program);
-            SpawnedProcess::Options options;
-            options.newSession = true;
-            children_.emplace_back("nice", std::vector<std::string>{"nice", "-n", "19", program, "/dev/zero"},
-                                   options);
-            pids.push_back(children_.back().pid());
-        }
-    }
-
-    std::vector<Pid> pids;
-
-private:
-    TempDirectory folder_;
-    std::vector<SpawnedProcess> children_;
-};
 
 class PopoverOnDisplay : public ::testing::Test {
 protected:

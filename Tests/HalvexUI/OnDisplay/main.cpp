@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "DesktopUnderTest.h"
 #include "InterfaceTestRun.h"
+#include "Support/DesktopUnderTest.h"
 
 // Qt's X platform asks the session bus about the tray even without one; the bus library
 // keeps a buffer of that for the life of the process, which the leak check must not count.
@@ -21,10 +21,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<halvex::test::DesktopUnderTest> desktop;
     if (!testing::GTEST_FLAG(list_tests)) desktop = std::make_unique<halvex::test::DesktopUnderTest>();
     if (desktop && desktop->missing().empty()) {
-        ::setenv("DISPLAY", desktop->display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        // The tray icon is the one the X tray embeds, as on the run script's display.
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        desktop->useForQt();
     } else {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }

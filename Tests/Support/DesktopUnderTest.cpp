@@ -1,4 +1,4 @@
-#include "DesktopUnderTest.h"
+#include "Support/DesktopUnderTest.h"
 
 #include <xcb/xcb.h>
 
@@ -52,6 +52,13 @@ DesktopUnderTest::DesktopUnderTest() {
         missing_ = start();
         if (missing_.empty()) return;
     }
+}
+
+void DesktopUnderTest::useForQt() const {
+    ::setenv("DISPLAY", display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The tray icon is the one the X tray embeds, as on the run script's display.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 std::string DesktopUnderTest::start() {
