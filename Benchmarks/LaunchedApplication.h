@@ -10,6 +10,7 @@
 
 #include "Halvex/Settings/AppSettings.h"
 #include "HalvexUI/App/AppDelegate.h"
+#include "HalvexUI/Views/HalvexStyle.h"
 #include "Platform/Qt/QtMainQueue.h"
 #include "Platform/UserDefaults.h"
 #include "Support/ScopedEnvironment.h"
@@ -28,6 +29,8 @@ public:
                          UserDefaults::defaultFolder().c_str());
             return false;
         }
+        // The program installs the application style before its delegate; so does this.
+        HalvexStyle::install();
         delegate_.emplace(mainQueue_, AppDelegate::Options{.trayAvailable = true, .offerMove = false});
         bool launched = false;
         delegate_->didFinishLaunching([&launched](bool ok) { launched = ok; });

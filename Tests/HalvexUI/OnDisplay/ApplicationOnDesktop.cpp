@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
-#include "DesktopUnderTest.h"
+#include "Support/DesktopUnderTest.h"
 #include "EventLoopWait.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 

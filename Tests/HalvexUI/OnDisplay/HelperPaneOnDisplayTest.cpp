@@ -17,7 +17,7 @@
 #include <map>
 #include <string>
 
-#include "DesktopUnderTest.h"
+#include "Support/DesktopUnderTest.h"
 #include "EventLoopWait.h"
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexUI/Settings/ActionStatus.h"
