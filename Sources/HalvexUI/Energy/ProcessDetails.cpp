@@ -13,6 +13,7 @@
 #include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/UsageChart.h"
 #include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Views/DirectionControls.h"
 
 namespace halvex {
 namespace {
@@ -222,8 +223,8 @@ void ProcessDetails::resizeEvent(QResizeEvent* event) {
 void ProcessDetails::showPath() {
     if (!pathText_) return;
     const double width = contentsRect().width() - 16;
-    path_->setText(
-        twoLinesCutInTheMiddle(QString::fromStdString(*pathText_), QFontMetricsF(path_->font()), width));
+    path_->setText(twoLinesCutInTheMiddle(withoutDirectionControls(QString::fromStdString(*pathText_)),
+                                          QFontMetricsF(path_->font()), width));
 }
 
 }  // namespace halvex
