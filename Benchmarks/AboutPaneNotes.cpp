@@ -1,7 +1,8 @@
 // The About pane's drawing time with an offered update's notes at their bound (16 KiB),
 // as the check keeps them from an answer of a mebibyte: one word without a space, and
-// ordinary words. Each iteration sets other notes of the same kind and paints the pane
-// (goal under 100 ms). Runs offscreen.
+// ordinary words. Each iteration sets other notes of the same kind and paints the whole
+// pane (goal under 100 ms); a line of notes is measured beside them, so that what the notes
+// themselves cost is the difference. Runs offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -54,12 +55,13 @@ UpdateInfo offerWithNotes(const std::string& notes) {
 /// Made in main, inside the application's life.
 Stage* stage = nullptr;
 
-void AboutPaneNotes(benchmark::State& state, char first, char second, const std::string& gap) {
+void AboutPaneNotes(benchmark::State& state, char first, char second, const std::string& gap,
+                    std::size_t length) {
     // Two offers, told apart by their first letter, so every iteration lays the notes out anew.
     UpdateInfo offers[2];
     for (int i = 0; i < 2; ++i) {
         std::string notes;
-        while (notes.size() < (1u << 20)) notes += std::string(8, i == 0 ? first : second) + gap;
+        while (notes.size() < length) notes += std::string(8, i == 0 ? first : second) + gap;
         offers[i] = offerWithNotes(notes);
     }
     state.counters["notes_bytes"] = static_cast<double>(offers[0].notes.value_or("").size());
@@ -71,8 +73,10 @@ void AboutPaneNotes(benchmark::State& state, char first, char second, const std:
         benchmark::DoNotOptimize(stage->window.grab());
     }
 }
-BENCHMARK_CAPTURE(AboutPaneNotes, one_word, 'w', 'm', "")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AboutPaneNotes, ordinary_words, 'w', 'm', " ")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AboutPaneNotes, one_word, 'w', 'm', "", 1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AboutPaneNotes, ordinary_words, 'w', 'm', " ", 1 << 20)->Unit(benchmark::kMillisecond);
+// The pane with a line of notes, for comparison: what the notes themselves cost is the difference.
+BENCHMARK_CAPTURE(AboutPaneNotes, one_line, 'w', 'm', " ", 40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace halvex
