@@ -73,11 +73,11 @@ TEST_F(ArchiveUnpackerTest, ADirectoryOfHeadersSharingOneLocalHeaderIsCountedBef
         std::optional<ArchiveError> refusal;
         // Loaded, the directory's entries would take tens of mebibytes; counted, next to nothing.
         const long grewKiB = peakGrowthKiB([&] { refusal = unpack(bytes); });
+        EXPECT_LT(grewKiB, 8 * 1024);
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(refusal->kind, ArchiveError::Kind::overBounds) << refusal->what();
         EXPECT_NE(std::string(refusal->what()).find("central directory"), std::string::npos)
             << refusal->what();
-        EXPECT_LT(grewKiB, 8 * 1024);
         EXPECT_TRUE(fs::is_empty(into()));
     }
 }
