@@ -1,5 +1,6 @@
 #include "HalvexUI/Views/DirectionControls.h"
 
+#include <QTextDocument>
 #include <algorithm>
 
 namespace halvex {
@@ -13,6 +14,10 @@ QString withoutDirectionControls(QString text) {
     if (std::none_of(text.cbegin(), text.cend(), isControl)) return text;
     text.removeIf(isControl);
     return text;
+}
+
+QString plainToolTip(const QString& text) {
+    return Qt::convertFromPlainText(withoutDirectionControls(text));
 }
 
 }  // namespace halvex

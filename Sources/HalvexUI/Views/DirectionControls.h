@@ -10,4 +10,8 @@ namespace halvex {
 /// Every label and painted line of plain text takes its text through here.
 QString withoutDirectionControls(QString text);
 
+/// A tooltip showing the plain text `text`, without direction controls: made into markup
+/// from plain text, since a tooltip that looks like markup is read as such.
+QString plainToolTip(const QString& text);
+
 }  // namespace halvex

@@ -77,7 +77,7 @@ void drawText(QPainter& painter, const QRectF& box, const QFont& font, const QCo
 
 void showWholeTextWhenCut(QWidget& widget, bool cut, const QString& whole) {
     // Made into markup from plain text: a tooltip that looks like markup is read as such.
-    const QString tip = cut ? Qt::convertFromPlainText(withoutDirectionControls(whole)) : QString();
+    const QString tip = cut ? plainToolTip(whole) : QString();
     if (tip != widget.toolTip()) widget.setToolTip(tip);
 }
 
