@@ -88,6 +88,12 @@ TEST(TextLine, DirectionControlsNeverReachTheLabel) {
     TextLine label(SystemFont::font(11));
     label.setPlain(QStringLiteral("evil\u202Egnp.exe \u2066a\u2069\u202A\u202B\u202C\u202D\u2067\u2068 end"));
     EXPECT_EQ(label.text(), QStringLiteral("evilgnp.exe a end"));
+    // Nor the tooltip that shows a cut text whole.
+    label.resize(40, label.sizeHint().height());
+    label.setPlain(QStringLiteral("a name far too long for the label \u202Eexe.txt"));
+    ASSERT_TRUE(label.elided());
+    EXPECT_FALSE(label.toolTip().isEmpty());
+    EXPECT_FALSE(label.toolTip().contains(QChar(0x202E)));
     // Marks and ordinary right-to-left letters are text like any other.
     label.setPlain(QStringLiteral("\u200F\u05D0\u200E"));
     EXPECT_EQ(label.text(), QStringLiteral("\u200F\u05D0\u200E"));
