@@ -5,6 +5,7 @@
 
 #include "Examples/Screens/Pictures.h"
 #include "Examples/Screens/SettingsPicture.h"
+#include "Halvex/Updater/UpdateInfoJson.h"
 #include "Platform/Bundle/MainBundle.h"
 
 namespace halvex {
@@ -106,6 +107,17 @@ std::vector<PaneState> states() {
              s.updater->available.set(
                  update(std::string("Calibration now pauses while the lid is closed.\nThe energy list sorts "
                                     "by power by default.")));
+         }},
+        // Notes of one word of a mebibyte, as the check keeps them: four full rows, the last cut.
+        {"about-update-long-notes", SettingsPane::about,
+         [](ModelStage& s) {
+             UpdateInfo offer = update(std::nullopt);
+             offer.notes =
+                 decodeUpdateInfo(R"({"version": "2.2.0", "build": 60, "url": "https://u.test/a.zip",
+                 "size": 1, "sha256": "a", "signature": "b", "notes": ")" +
+                                  std::string(1 << 20, 'w') + "\"}")
+                     ->notes;
+             s.updater->available.set(offer);
          }},
         {"about-downloading", SettingsPane::about,
          [](ModelStage& s) {

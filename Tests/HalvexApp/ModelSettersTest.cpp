@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Halvex/Model/ProcessReport.h"
+#include "Platform/Utf8.h"
 #include "Support/App/AppModelFixture.h"
 
 namespace halvex::test {
@@ -257,8 +259,15 @@ TEST_F(ModelSetters, CopyProcessesListsRowsWithTheirLimits) {
 }
 
 TEST_F(ModelSetters, CopiedTableKeepsEachNameAndPathInItsCell) {
-    model().copyProcesses({row(30, "a|b\nc\r\nd", "/opt/x|y/run\rme")});
-    EXPECT_NE(pasteboard->text->find("| a\\|b c d | 30 | 1 | 0.0 | 0.00 | 0 | none | /opt/x\\|y/run me |\n"),
+    // Escaped as in the details: the row stays one line and nothing in it can reorder the table.
+    model().copyProcesses({row(30, "a|b\nc\r\nd", "/opt/x|y/run\rme"),
+                           row(31, "t\tab\x1b[2J\u2028x", "/opt/\u202egnp.exe\u2066\u2069")});
+    EXPECT_NE(pasteboard->text->find(
+                  "| a\\|b\\nc\\r\\nd | 30 | 1 | 0.0 | 0.00 | 0 | none | /opt/x\\|y/run\\rme |\n"),
+              std::string::npos)
+        << *pasteboard->text;
+    EXPECT_NE(pasteboard->text->find("| t\\tab\\x1b[2J\\u2028x | 31 | 1 | 0.0 | 0.00 | 0 | none | "
+                                     "/opt/\\u202egnp.exe\\u2066\\u2069 |\n"),
               std::string::npos)
         << *pasteboard->text;
 }
@@ -306,6 +315,48 @@ TEST_F(ModelSetters, CopiedProcessDetailsKeepOutsideTextOnItsOwnLine) {
               "CPU: 0.0%\nCPU energy: 0.00 W\nMemory footprint: 0 MB\n"
               "Figures cover the app and its helpers: 2 processes\n"
               "  helper\\nLimit: none (pid 41): 1.0% CPU, 2 MB\nLimit: none");
+}
+
+TEST_F(ModelSetters, CopiedProcessDetailsAreBoundedAndShowDirectionControls) {
+    // A process chooses its own arguments: a mebibyte of them, and direction overrides
+    // that would make what follows them read backwards where the copy is pasted.
+    details.arguments = {"/usr/bin/tool", "\u202eexe.txt",
+                         "\u2066a\u2069\u202a\u202b\u202c\u202d\u2067\u2068"};
+    for (int i = 0; i < 64; ++i) details.arguments.push_back(std::string(16 * 1024, 'a'));
+    auto process = row(50, "evil\u202egnp.exe", "/tmp/\u2066x");
+    process.processCount = 2;
+    for (int i = 0; i < 400; ++i) process.parts.push_back({51 + i, std::string(2000, 'h'), 0, 0});
+    model().copyProcess(process);
+    const std::string text = *pasteboard->text;
+    EXPECT_LE(text.size(), ProcessReport::longestCopy);
+    EXPECT_EQ(text.substr(text.size() - 3), "\u2026");
+    EXPECT_TRUE(isValidUtf8(text));
+    EXPECT_EQ(text.find("\u202e"), std::string::npos);
+    EXPECT_EQ(text.find("\u2066"), std::string::npos);
+    EXPECT_EQ(text.rfind("Process: evil\\u202egnp.exe\nPID: 50\nPath: /tmp/\\u2066x\n", 0), 0u)
+        << text.substr(0, 200);
+    // Each argument is cut to its bound, and the command line to its own.
+    const auto commandAt = text.find("Command: ");
+    ASSERT_NE(commandAt, std::string::npos);
+    const std::string command = text.substr(commandAt, text.find('\n', commandAt) - commandAt);
+    EXPECT_EQ(command.rfind("Command: /usr/bin/tool \\u202eexe.txt "
+                            "\\u2066a\\u2069\\u202a\\u202b\\u202c\\u202d\\u2067\\u2068 " +
+                                std::string(ProcessReport::longestOutsideText - 3, 'a') + "\u2026 ",
+                            0),
+              0u);
+    EXPECT_LE(command.size(), std::string("Command: ").size() + ProcessReport::longestCommand + 4);
+    EXPECT_EQ(command.substr(command.size() - 4), " \u2026");
+    // The lines after the command are still there, up to the whole copy's bound.
+    EXPECT_NE(text.find("\nCPU: 0.0%\nCPU energy: 0.00 W\nMemory footprint: 0 MB\n"), std::string::npos);
+
+    // A cut never splits a character, nor an escape.
+    details = {};
+    model().copyProcess(row(52, std::string(1021, 'n') + "\u00e9\u00e9", std::nullopt));
+    EXPECT_EQ(pasteboard->text->substr(0, pasteboard->text->find('\n')),
+              "Process: " + std::string(1021, 'n') + "\u2026");
+    model().copyProcess(row(53, std::string(1016, 'n') + "\x1b\x1b\x1b", std::nullopt));
+    EXPECT_EQ(pasteboard->text->substr(0, pasteboard->text->find('\n')),
+              "Process: " + std::string(1016, 'n') + "\\x1b\u2026");
 }
 
 TEST_F(ModelSetters, MenuBarReadingFollowsThePublishedState) {

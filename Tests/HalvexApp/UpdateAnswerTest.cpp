@@ -5,6 +5,7 @@
 #include "Halvex/Updater/HalvexAppVersion.h"
 #include "Halvex/Updater/UpdateAnswer.h"
 #include "Halvex/Updater/UpdateInfoJson.h"
+#include "Platform/Utf8.h"
 
 namespace halvex {
 namespace {
@@ -101,6 +102,42 @@ TEST(UpdateInfoJson, ReadsEveryFieldAndIgnoresOthers) {
         decodeUpdateInfo(offer(R"(, "build": 1, "min_os": null, "notes": null, "published_at": null)"));
     ASSERT_TRUE(nulls);
     EXPECT_EQ(nulls->minOS, std::nullopt);
+}
+
+TEST(UpdateInfoJson, NotesAreKeptToTheirBoundCutOnACharacter) {
+    constexpr std::size_t bound = UpdateInfo::longestNotes;
+    const std::string accent = "\u00e9";  // two bytes, so a cut may fall inside one
+    const std::string word(1 << 20, 'w');
+    const struct {
+        const char* name;
+        std::string notes;
+        std::string kept;
+    } cases[] = {
+        {"short notes", "Fixes.", "Fixes."},
+        {"notes of exactly the bound", std::string(bound, 'a'), std::string(bound, 'a')},
+        {"a word of a mebibyte", word, word.substr(0, bound - 3) + "\u2026"},
+        {"two-byte characters past the bound",
+         [&] {
+             std::string many;
+             for (std::size_t i = 0; i < bound; ++i) many += accent;
+             return many;
+         }(),
+         [&] {
+             // 16381 bytes hold 8190 whole characters; the next one would be cut in two.
+             std::string kept;
+             for (std::size_t i = 0; i < (bound - 3) / 2; ++i) kept += accent;
+             return kept + "\u2026";
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto info = decodeUpdateInfo(offer(R"(, "build": 1, "notes": ")" + c.notes + "\""));
+        ASSERT_TRUE(info);
+        ASSERT_TRUE(info->notes);
+        EXPECT_LE(info->notes->size(), bound);
+        EXPECT_TRUE(isValidUtf8(*info->notes));
+        EXPECT_EQ(*info->notes, c.kept);
+    }
 }
 
 TEST(UpdateInfoJson, RefusesMissingKeysWrongTypesAndBadAddresses) {

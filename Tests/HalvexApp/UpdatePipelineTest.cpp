@@ -21,6 +21,7 @@
 #include "Support/TempDirectory.h"
 #include "Support/TestArchive.h"
 #include "Support/TextFile.h"
+#include "Support/ZipBytes.h"
 
 namespace halvex::test {
 namespace {
@@ -248,6 +249,25 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
         {"over the entry bound", bounded([](UnpackBounds& b) { b.entries = 5; }, {{"Halvex.app/Contents/x"}}),
          UpdateError::unpackFailed},
         {"too deep", bounded([](UnpackBounds& b) { b.depth = 3; }, {{"Halvex.app/Contents/MacOS/deeper/x"}}),
+         UpdateError::unpackFailed},
+        // Signed, yet wrong: the same name twice would keep one entry with the other's mode.
+        {"a file twice",
+         withExtra(
+             {"Halvex.app/Contents/MacOS/Halvex", ArchiveItem::Kind::file, "#!/bin/sh\nexit 1\n", 0755}),
+         UpdateError::notHalvex},
+        {"a folder, then a file of its name",
+         withExtra({"Halvex.app/Contents/MacOS", ArchiveItem::Kind::file, "x"}), UpdateError::notHalvex},
+        {"a directory past the entry bound, its headers sharing one local header",
+         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
+             ZipBytes zip;
+             std::vector<std::size_t> entries;
+             for (const auto& item : bundleItems("Halvex.app", "com.halvex.app", "101"))
+                 entries.push_back(zip.local(item.name, item.content, item.mode & 0777));
+             for (const auto entry : entries) zip.central(entry);
+             zip.central(entries.back(), 70'000);
+             body = zip.finish(entries.size());
+             offer = t.describe(body);
+         },
          UpdateError::unpackFailed},
         {"absolute path", serving({{"/tmp/halvex-absolute-entry", ArchiveItem::Kind::file, "x"}}),
          UpdateError::notHalvex},

@@ -8,7 +8,9 @@
 #include <fstream>
 
 #include "Halvex/Model/AppNotifications.h"
+#include "Halvex/Updater/UpdateInfoJson.h"
 #include "HalvexUI/Popover/ProgressSpinner.h"
+#include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Settings/AboutPane.h"
 #include "HalvexUI/Settings/Footnote.h"
 #include "HalvexUI/Settings/UpdateSummary.h"
@@ -218,6 +220,33 @@ TEST_F(AboutPaneTest, EndlessNotesAndVersionStayInThePaneWithEveryControlInTheWi
     // Four whole rows of notes, not a row cut in half.
     const double row = QFontMetricsF(about->notes().font()).lineSpacing();
     EXPECT_EQ(about->notes().height(), static_cast<int>(std::ceil(row * UpdateSummary::noteLines)));
+}
+
+TEST_F(AboutPaneTest, NotesOfAMebibyteAreKeptToTheirBoundAndShownInFourRows) {
+    // The notes come unsigned with the check's answer: one word of a mebibyte, or a mebibyte of words.
+    std::string words;
+    while (words.size() < (1u << 20)) words += "fixes ";
+    for (const std::string& notes : {std::string(1 << 20, 'w'), words}) {
+        SCOPED_TRACE(notes.substr(0, 10));
+        const auto info = decodeUpdateInfo(
+            R"({"version": "2.2.0", "build": 60, "url": "https://u.test/a.zip", "size": 1, "sha256": "a",
+                "signature": "b", "notes": ")" +
+            notes + "\"}");
+        ASSERT_TRUE(info);
+        reset();
+        scripted.available.set(*info);
+        pane->refresh();
+        sync();
+        // As tall as the pane asks, as in the settings window's scrolling column.
+        window.adjustSize();
+        sync();
+        const TextLine& shown = static_cast<const TextLine&>(pane->notes());
+        EXPECT_LE(static_cast<std::size_t>(shown.text().toUtf8().size()), UpdateInfo::longestNotes);
+        EXPECT_TRUE(shown.text().endsWith(QChar(0x2026)));
+        EXPECT_TRUE(shown.elided());
+        const double row = QFontMetricsF(shown.font()).lineSpacing();
+        EXPECT_EQ(shown.height(), static_cast<int>(std::ceil(row * UpdateSummary::noteLines)));
+    }
 }
 
 }  // namespace

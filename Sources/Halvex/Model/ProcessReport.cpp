@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "Halvex/Processes/NumberText.h"
+#include "Platform/Utf8.h"
 
 namespace halvex {
 
@@ -14,57 +15,86 @@ std::string lowercase(std::string_view text) {
     return result;
 }
 
-/// A cell of a Markdown table: a `|` would end the cell and a line break the row.
-std::string tableCell(std::string_view text) {
-    std::string cell;
-    cell.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const char c = text[index];
-        if (c == '|') {
-            cell += "\\|";
-        } else if (c == '\r' || c == '\n') {
-            cell += ' ';
-            if (c == '\r' && index + 1 < text.size() && text[index + 1] == '\n') ++index;
-        } else {
-            cell += c;
-        }
+/// The UTF-8 sequence starting at `index` as it is cut: a whole character, or one byte
+/// where the bytes are no character.
+std::size_t sequenceLength(std::string_view text, std::size_t index) {
+    const auto lead = static_cast<unsigned char>(text[index]);
+    const std::size_t length = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 1;
+    if (lead >= 0xf5 || index + length > text.size()) return 1;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[index + i]) & 0xc0) != 0x80) return 1;
     }
-    return cell;
+    return length;
 }
 
-/// Outside text on one line of a report: control characters, and the Unicode line and
-/// paragraph separators, become visible escapes, so that a name or an argument can never
-/// start a line of its own that reads like one of the report's.
-std::string oneLine(std::string_view text) {
+/// The code point of a whole sequence of two or three bytes.
+char32_t codePoint(std::string_view sequence) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(sequence[i]));
+    };
+    if (sequence.size() == 2) return (byte(0) & 0x1f) << 6 | (byte(1) & 0x3f);
+    return (byte(0) & 0x0f) << 12 | (byte(1) & 0x3f) << 6 | (byte(2) & 0x3f);
+}
+
+/// Characters that stay as they are in a report.
+bool keptAsIs(char32_t c) {
+    const bool c1Control = c >= 0x80 && c <= 0x9f;
+    const bool lineBreak = c == 0x2028 || c == 0x2029;
+    // Embeddings, overrides and isolates reorder what follows them where the report is shown.
+    const bool directionControl = (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    return !c1Control && !lineBreak && !directionControl;
+}
+
+/// One character of outside text as a report shows it: control characters, the Unicode
+/// line and paragraph separators and the direction controls as visible escapes.
+std::string reportedCharacter(std::string_view sequence) {
     static constexpr char hex[] = "0123456789abcdef";
+    if (sequence.size() == 1) {
+        const auto c = static_cast<unsigned char>(sequence[0]);
+        if (c == '\n') return "\\n";
+        if (c == '\r') return "\\r";
+        if (c == '\t') return "\\t";
+        if (c < 0x20 || c == 0x7f) return std::string("\\x") + hex[c >> 4] + hex[c & 0xf];
+        return std::string(sequence);
+    }
+    if (sequence.size() > 3) return std::string(sequence);
+    const char32_t c = codePoint(sequence);
+    if (keptAsIs(c)) return std::string(sequence);
+    std::string escape = "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) escape += hex[(c >> shift) & 0xf];
+    return escape;
+}
+
+constexpr std::string_view ellipsis = "\u2026";
+
+/// Outside text on one line of a report, at most `longestOutsideText` bytes (a cut ends in
+/// an ellipsis and never splits a character or an escape), so that a name or an argument
+/// can never start a line of its own that reads like one of the report's, nor reorder them.
+std::string oneLine(std::string_view text) {
+    constexpr std::size_t limit = ProcessReport::longestOutsideText;
     std::string line;
-    line.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const auto c = static_cast<unsigned char>(text[index]);
-        if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\r') {
-            line += "\\r";
-        } else if (c == '\t') {
-            line += "\\t";
-        } else if (c < 0x20 || c == 0x7f) {
-            line += "\\x";
-            line += hex[c >> 4];
-            line += hex[c & 0xf];
-        } else if (c == 0xc2 && index + 1 < text.size() &&
-                   static_cast<unsigned char>(text[index + 1]) == 0x85) {
-            line += "\\u0085";  // next line
-            ++index;
-        } else if (c == 0xe2 && index + 2 < text.size() &&
-                   static_cast<unsigned char>(text[index + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[index + 2]) & 0xfe) == 0xa8) {
-            line += static_cast<unsigned char>(text[index + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
-            index += 2;
-        } else {
-            line += static_cast<char>(c);
+    std::size_t fits = 0;  // the part that leaves room for an ellipsis
+    for (std::size_t index = 0; index < text.size();) {
+        const std::size_t length = sequenceLength(text, index);
+        line += reportedCharacter(text.substr(index, length));
+        index += length;
+        if (line.size() + ellipsis.size() <= limit) fits = line.size();
+        if (line.size() > limit) {
+            line.resize(fits);
+            return line += ellipsis;
         }
     }
     return line;
+}
+
+/// A cell of a Markdown table: outside text on one line, and a `|` would end the cell.
+std::string tableCell(std::string_view text) {
+    std::string cell;
+    for (const char c : oneLine(text)) {
+        if (c == '|') cell += '\\';
+        cell += c;
+    }
+    return cell;
 }
 
 }  // namespace
@@ -105,8 +135,14 @@ std::string ProcessReport::details(const ProcessUsage& row, const ProcessInfoRea
     if (row.path) lines.push_back("Path: " + oneLine(*row.path));
     if (!info.arguments.empty()) {
         std::string command;
-        for (const auto& argument : info.arguments)
-            command += (command.empty() ? "" : " ") + oneLine(argument);
+        for (const auto& argument : info.arguments) {
+            const std::string shown = oneLine(argument);
+            if (!command.empty() && command.size() + 1 + shown.size() > longestCommand) {
+                command += " " + std::string(ellipsis);
+                break;
+            }
+            command += (command.empty() ? "" : " ") + shown;
+        }
         lines.push_back("Command: " + command);
     }
     if (info.started) lines.push_back("Started: " + started(*info.started));
@@ -127,6 +163,9 @@ std::string ProcessReport::details(const ProcessUsage& row, const ProcessInfoRea
                           : "Limit: none");
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];
+    // Every piece is bounded, but an app's helpers are not counted: the whole is bounded too.
+    if (text.size() > longestCopy)
+        text = std::string(utf8Prefix(text, longestCopy - ellipsis.size())) + std::string(ellipsis);
     return text;
 }
 

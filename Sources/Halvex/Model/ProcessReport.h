@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,10 +21,21 @@ public:
 
     ProcessReport() = delete;
 
-    /// A Markdown table of `rows` under two opening lines; `when` is the date text.
+    /// The most bytes a report shows of one piece of outside text (a name, a path, an
+    /// argument), its escapes counted; a cut ends in an ellipsis.
+    static constexpr std::size_t longestOutsideText = 1024;
+    /// The most bytes of the command line in the details; arguments past it are left out.
+    static constexpr std::size_t longestCommand = 8192;
+    /// The most bytes of the whole details text.
+    static constexpr std::size_t longestCopy = 16384;
+
+    /// A Markdown table of `rows` under two opening lines; `when` is the date text. Names and
+    /// paths are escaped and bounded as in `details`.
     static std::string table(const std::vector<ProcessUsage>& rows, const BatterySnapshot& snapshot,
                              ProcessSort sort, const std::string& when, const LimitLookup& limitFor);
     /// The detail lines of one row, joined by line breaks; `started` formats a start date.
+    /// Outside text is kept on its line: control characters, line separators and direction
+    /// controls are shown as escapes ("\\n", "\\x1b", "\\u202e").
     static std::string details(const ProcessUsage& row, const ProcessInfoReader::Details& info,
                                const std::function<std::string(Pid)>& shortName,
                                const std::function<std::string(Date)>& started, const LimitLookup& limitFor);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,12 +23,15 @@ struct UpdateInfo {
     std::string sha256{};
     /// Base64 of the Ed25519 signature over the whole archive.
     std::string signature{};
-    /// Release notes for the user.
+    /// Release notes for the user, at most `longestNotes` bytes (they come unsigned).
     std::optional<std::string> notes{};
     /// The publication time as the service wrote it; not interpreted.
     std::optional<std::string> publishedAt{};
 
     bool operator==(const UpdateInfo&) const = default;
+
+    /// The most bytes of notes kept, the ellipsis that marks a cut included.
+    static constexpr std::size_t longestNotes = 16384;
 };
 
 /// Where the install of an offered update stands.

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Net/Url.h"
+#include "Platform/Utf8.h"
 
 namespace halvex {
 
@@ -38,6 +39,14 @@ std::optional<std::string> optionalString(const nlohmann::json& object, const ch
     return found->get<std::string>();
 }
 
+/// The notes as far as they are kept: cut on a character boundary, the cut marked with an ellipsis.
+std::optional<std::string> keptNotes(std::optional<std::string> notes) {
+    if (!notes || notes->size() <= UpdateInfo::longestNotes) return notes;
+    static constexpr std::string_view ellipsis = "…";
+    return std::string(utf8Prefix(*notes, UpdateInfo::longestNotes - ellipsis.size())) +
+           std::string(ellipsis);
+}
+
 }  // namespace
 
 std::optional<UpdateInfo> decodeUpdateInfo(std::string_view json) {
@@ -52,7 +61,7 @@ std::optional<UpdateInfo> decodeUpdateInfo(std::string_view json) {
             .size = requiredInteger(object, "size"),
             .sha256 = requiredString(object, "sha256"),
             .signature = requiredString(object, "signature"),
-            .notes = optionalString(object, "notes"),
+            .notes = keptNotes(optionalString(object, "notes")),
             .publishedAt = optionalString(object, "published_at"),
         };
         if (!Url::isValid(info.url)) return std::nullopt;

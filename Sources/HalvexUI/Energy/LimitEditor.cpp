@@ -16,6 +16,7 @@
 #include "HalvexUI/Energy/Dot.h"
 #include "HalvexUI/Energy/ModeChip.h"
 #include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Views/DirectionControls.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 #include "HalvexUI/Views/ViewPaint.h"
@@ -131,7 +132,7 @@ void LimitEditor::setInput(Input input) {
                                  !(own_ && own_->spec.kind == ThrottleKind::efficiency);
         chips_[index + 1]->setEnabled(!unavailable);
         chips_[index + 1]->setToolTip(
-            unavailable ? Qt::convertFromPlainText(QString::fromStdString(
+            unavailable ? plainToolTip(QString::fromStdString(
                               ThrottleError(0, input_.process.name, false, false, true).text()))
                         : QString());
     }

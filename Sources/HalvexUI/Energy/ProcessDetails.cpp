@@ -13,6 +13,7 @@
 #include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/UsageChart.h"
 #include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Views/DirectionControls.h"
 
 namespace halvex {
 namespace {
@@ -74,7 +75,7 @@ ProcessDetails::ProcessDetails(QWidget* parent) : QWidget(parent) {
         if (index == battery) batteryFact_ = fact;
     }
     facts->addStretch(1);
-    batteryFact_->setToolTip(Qt::convertFromPlainText(QStringLiteral(
+    batteryFact_->setToolTip(plainToolTip(QStringLiteral(
         "What this much CPU energy costs a full battery per hour. GPU, display and radios aren't counted.")));
     layout_->addLayout(facts);
 
@@ -92,7 +93,7 @@ ProcessDetails::ProcessDetails(QWidget* parent) : QWidget(parent) {
     copy_->setSymbol(QStringLiteral("doc.on.doc"));
     copy_->setAccessibleName(QStringLiteral("Copy"));
     copy_->setToolTip(
-        Qt::convertFromPlainText(QStringLiteral("Copy process details for pasting into a chat or an agent")));
+        plainToolTip(QStringLiteral("Copy process details for pasting into a chat or an agent")));
     limit_ = new ActionPill(QStringLiteral("Limit"), Palette::blue());
     limit_->setSymbol(QStringLiteral("gauge.with.dots.needle.33percent"));
     quit_ = new ActionPill(QStringLiteral("Quit"), Palette::orange());
@@ -136,12 +137,12 @@ void ProcessDetails::setInput(const Input& in) {
     limit_->setLabel(QString::fromStdString(EnergyTexts::limitButton(in.limit)));
     limit_->setProminent(in.limit.has_value() && !in.editing);
     limit_->setChevron(true, in.editing);
-    const QString quitHelp = Qt::convertFromPlainText(QString::fromStdString(EnergyTexts::quitHelp(process)));
+    const QString quitHelp = plainToolTip(QString::fromStdString(EnergyTexts::quitHelp(process)));
     quit_->setLabel(QString::fromStdString(EnergyTexts::quitLabel(process)));
     quit_->setToolTip(quitHelp);
     force_->setLabel(in.confirmForce ? QStringLiteral("Confirm") : QStringLiteral("Force"));
     force_->setProminent(in.confirmForce);
-    force_->setToolTip(Qt::convertFromPlainText(QString::fromStdString(EnergyTexts::forceHelp(process))));
+    force_->setToolTip(plainToolTip(QString::fromStdString(EnergyTexts::forceHelp(process))));
     refusal_->setPlain(QString::fromStdString(in.refusal));
     refusal_->setVisible(!in.refusal.empty());
     updateGeometry();
@@ -189,7 +190,7 @@ void ProcessDetails::setBusiest(const ProcessUsage& process) {
         QLayout* line = busiestLayout_->itemAt(int(index) + 1)->layout();
         auto* name = static_cast<TextLine*>(line->itemAt(0)->widget());
         name->setPlain(QString::fromStdString(part.name));
-        name->setToolTip(Qt::convertFromPlainText(QString::fromStdString(part.name)));
+        name->setToolTip(plainToolTip(QString::fromStdString(part.name)));
         static_cast<TextLine*>(line->itemAt(2)->widget())
             ->setPlain(QString::fromStdString(EnergyFormat::percent(part.cpuPercent)));
         static_cast<TextLine*>(line->itemAt(3)->widget())
@@ -222,8 +223,8 @@ void ProcessDetails::resizeEvent(QResizeEvent* event) {
 void ProcessDetails::showPath() {
     if (!pathText_) return;
     const double width = contentsRect().width() - 16;
-    path_->setText(
-        twoLinesCutInTheMiddle(QString::fromStdString(*pathText_), QFontMetricsF(path_->font()), width));
+    path_->setText(twoLinesCutInTheMiddle(withoutDirectionControls(QString::fromStdString(*pathText_)),
+                                          QFontMetricsF(path_->font()), width));
 }
 
 }  // namespace halvex

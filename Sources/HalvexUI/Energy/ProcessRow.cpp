@@ -11,6 +11,7 @@
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Energy/RowExpansion.h"
+#include "HalvexUI/Views/DirectionControls.h"
 
 namespace halvex {
 
@@ -68,7 +69,7 @@ void ProcessRow::refresh() {
     // Open, the row tells a refusal under its actions; closed, under its name.
     header_->setRefusal(input_.expanded ? QString() : QString::fromStdString(refusal_));
     header_->quickQuit()->setToolTip(
-        Qt::convertFromPlainText(QString::fromStdString(EnergyTexts::quitHelp(input_.process))));
+        plainToolTip(QString::fromStdString(EnergyTexts::quitHelp(input_.process))));
     if (!input_.expanded && !expansion_->running()) return;
     const auto rate = context_.model.batteryPercentPerHour(input_.process.watts);
     details_->setInput(

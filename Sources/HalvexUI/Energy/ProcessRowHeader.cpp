@@ -16,6 +16,7 @@
 #include "HalvexUI/Energy/LimitBadge.h"
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Views/AppIcon.h"
+#include "HalvexUI/Views/DirectionControls.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -69,7 +70,7 @@ void ProcessRowHeader::setInput(Input input) {
 void ProcessRowHeader::setRefusal(const QString& refusal) {
     if (refusal == refusal_) return;
     refusal_ = refusal;
-    setToolTip(refusal_.isEmpty() ? QString() : Qt::convertFromPlainText(refusal_));
+    setToolTip(refusal_.isEmpty() ? QString() : plainToolTip(refusal_));
     update();
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Views/DirectionControls.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -27,18 +28,24 @@ QString withLineBreaks(QString text) {
     return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
-/// The lines `text` wraps onto at `width`.
-int wrappedLines(const QString& text, const QFont& font, int width) {
+/// The lines `text` wraps onto at `width`, counted up to `limit`. Only the rows that can
+/// be shown are laid out: each row costs up to the length of the text after it (a word too
+/// long for a row is measured to its end before it is broken), so a few rows cost a few
+/// times the text's length, where every row of a long word would cost its square.
+int wrappedLines(const QString& text, const QFont& font, int width, int limit) {
     QTextLayout layout(withLineBreaks(text), font);
     beginWrapping(layout);
     int lines = 0;
-    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+    for (QTextLine row = layout.createLine(); row.isValid() && lines < limit; row = layout.createLine()) {
         row.setLineWidth(width);
         ++lines;
     }
     layout.endLayout();
     return lines;
 }
+
+/// The characters read past a cut row to draw its ellipsis: enough to fill any row that is cut.
+constexpr int charactersAfterCut = 256;
 
 }  // namespace
 
@@ -56,8 +63,9 @@ TextLine::TextLine(const QFont& font, Tone tone, int maxLines, QWidget* parent)
 }
 
 void TextLine::setPlain(const QString& text) {
-    if (text == this->text()) return;
-    setText(text);
+    const QString shown = withoutDirectionControls(text);
+    if (shown == this->text()) return;
+    setText(shown);
     updateGeometry();
     refreshToolTip();
 }
@@ -66,7 +74,7 @@ bool TextLine::elided() const {
     if (maxLines_ == 0 || text().isEmpty()) return false;
     const QFontMetricsF metrics(font());
     if (maxLines_ == 1) return metrics.horizontalAdvance(text()) > width();
-    return wrappedLines(text(), font(), width()) > maxLines_;
+    return wrappedLines(text(), font(), width(), maxLines_ + 1) > maxLines_;
 }
 
 void TextLine::refreshToolTip() {
@@ -114,9 +122,13 @@ QSize TextLine::sizeHint() const {
         return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
                      static_cast<int>(std::ceil(metrics.height())));
     }
-    const QSize natural = QLabel::sizeHint();
-    if (maxLines_ == 0) return natural;
-    return QSize(natural.width(), heightForWidth(width() > 0 ? width() : natural.width()));
+    if (maxLines_ == 0) return QLabel::sizeHint();
+    // As wide as the text on one line, up to about 80 characters, as a wrapped label would ask;
+    // measured here so that the text is never wrapped whole.
+    const QFontMetricsF metrics(font());
+    const int natural = static_cast<int>(std::ceil(std::min(
+        metrics.horizontalAdvance(text().left(charactersAfterCut)), metrics.averageCharWidth() * 80)));
+    return QSize(natural, heightForWidth(width() > 0 ? width() : natural));
 }
 
 QSize TextLine::minimumSizeHint() const {
@@ -128,7 +140,7 @@ QSize TextLine::minimumSizeHint() const {
 int TextLine::heightForWidth(int width) const {
     if (maxLines_ <= 1) return maxLines_ == 1 ? sizeHint().height() : QLabel::heightForWidth(width);
     // Whole rows, as many as are drawn.
-    const int rows = std::clamp(wrappedLines(text(), font(), width), 1, maxLines_);
+    const int rows = std::clamp(wrappedLines(text(), font(), width, maxLines_), 1, maxLines_);
     return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * rows));
 }
 
@@ -166,12 +178,15 @@ void TextLine::paintLines() {
         if (!row.isValid()) break;
         row.setLineWidth(width());
         const bool last = line == rows - 1;
-        const QString rest = shown.mid(row.textStart());
         if (last && row.textStart() + row.textLength() < shown.size()) {
+            // The row and a little of what follows, so the ellipsis takes the row's last characters.
+            QString cut = shown.mid(row.textStart(), row.textLength() + charactersAfterCut).simplified();
+            if (metrics.horizontalAdvance(cut) <= width()) cut += QChar(0x2026);
             painter.drawText(QPointF(0, y + metrics.ascent()),
-                             metrics.elidedText(rest.simplified(), Qt::ElideRight, width()));
+                             metrics.elidedText(cut, Qt::ElideRight, width()));
         } else {
-            painter.drawText(QPointF(0, y + metrics.ascent()), rest.left(row.textLength()).trimmed());
+            painter.drawText(QPointF(0, y + metrics.ascent()),
+                             shown.mid(row.textStart(), row.textLength()).trimmed());
         }
         y += metrics.lineSpacing();
     }

@@ -21,7 +21,7 @@ public:
     /// `maxLines` 1 cuts the text to one line; 0 wraps it onto as many as it needs.
     TextLine(const QFont& font, Tone tone = Tone::primary, int maxLines = 1, QWidget* parent = nullptr);
 
-    /// Sets the text (never rich text); does nothing when it is unchanged.
+    /// Sets the text (never rich text, and without direction controls); does nothing when it is unchanged.
     void setPlain(const QString& text);
     /// A colour of its own; none goes back to the tone's.
     void setColor(std::optional<QColor> color);

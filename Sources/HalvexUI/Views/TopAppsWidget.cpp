@@ -10,6 +10,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/AppIcon.h"
+#include "HalvexUI/Views/DirectionControls.h"
 #include "HalvexUI/Views/Surface.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -173,8 +174,7 @@ void TopAppCell::setApp(const EnergyTopApp& app) {
     if (app == app_) return;
     app_ = app;
     // A tooltip that looks like markup is read as such: the app's name goes in as plain text.
-    setToolTip(
-        Qt::convertFromPlainText(QString::fromStdString(app_.name) + QStringLiteral(": ") + wattsText()));
+    setToolTip(plainToolTip(QString::fromStdString(app_.name) + QStringLiteral(": ") + wattsText()));
     setAccessibleName(QString::fromStdString(app_.name));
     updateGeometry();
     update();

@@ -8,6 +8,7 @@
 
 #include "HalvexUI/Drawing/Canvas.h"
 #include "HalvexUI/Drawing/SymbolCatalogue.h"
+#include "HalvexUI/Views/DirectionControls.h"
 
 namespace halvex {
 
@@ -70,13 +71,13 @@ void drawText(QPainter& painter, const QRectF& box, const QFont& font, const QCo
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(box, static_cast<int>(alignment | Qt::TextSingleLine), text);
+    painter.drawText(box, static_cast<int>(alignment | Qt::TextSingleLine), withoutDirectionControls(text));
     painter.restore();
 }
 
 void showWholeTextWhenCut(QWidget& widget, bool cut, const QString& whole) {
     // Made into markup from plain text: a tooltip that looks like markup is read as such.
-    const QString tip = cut ? Qt::convertFromPlainText(whole) : QString();
+    const QString tip = cut ? plainToolTip(whole) : QString();
     if (tip != widget.toolTip()) widget.setToolTip(tip);
 }
 

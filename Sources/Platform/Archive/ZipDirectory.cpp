@@ -1,0 +1,166 @@
+#include "Platform/Archive/ZipDirectory.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Platform/Archive/ArchiveError.h"
+
+namespace halvex {
+
+namespace {
+
+// Record signatures and fixed lengths of the zip format.
+constexpr std::uint32_t centralSignature = 0x02014b50;
+constexpr std::uint32_t endSignature = 0x06054b50;
+constexpr std::uint32_t zip64EndSignature = 0x06064b50;
+constexpr std::uint32_t zip64LocatorSignature = 0x07064b50;
+constexpr std::size_t centralLength = 46;
+constexpr std::size_t endLength = 22;
+constexpr std::size_t zip64EndLength = 56;
+constexpr std::size_t zip64LocatorLength = 20;
+/// The end record's comment is at most this long, so the record lies this close to the end.
+constexpr std::size_t longestComment = 0xffff;
+/// The zip64 extra field, which holds the numbers too large for their 32-bit places.
+constexpr std::uint16_t zip64ExtraId = 0x0001;
+
+/// Little-endian numbers at offsets of the archive the caller has checked lie inside it.
+class Bytes {
+public:
+    explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint64_t size() const { return bytes_.size(); }
+    std::uint64_t number(std::uint64_t at, int width) const {
+        std::uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes_[at + static_cast<std::uint64_t>(i)];
+        return value;
+    }
+    std::uint16_t u16(std::uint64_t at) const { return static_cast<std::uint16_t>(number(at, 2)); }
+    std::uint32_t u32(std::uint64_t at) const { return static_cast<std::uint32_t>(number(at, 4)); }
+    std::uint64_t u64(std::uint64_t at) const { return number(at, 8); }
+    /// Whether `length` bytes from `at` lie inside the archive.
+    bool holds(std::uint64_t at, std::uint64_t length) const { return at <= size() && length <= size() - at; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+[[noreturn]] void malformed(const std::string& what) {
+    throw ArchiveError(ArchiveError::Kind::malformed, 0, what);
+}
+
+[[noreturn]] void tooLarge(const std::string& what) {
+    throw ArchiveError(ArchiveError::Kind::overBounds, 0, what);
+}
+
+/// The last end record's offset: the reader searches back from the end and takes the first it meets.
+std::uint64_t findEnd(const Bytes& bytes) {
+    if (bytes.size() < endLength) malformed("no end of central directory record");
+    const std::uint64_t last = bytes.size() - endLength;
+    const std::uint64_t first = last > longestComment ? last - longestComment : 0;
+    for (std::uint64_t at = last + 1; at-- > first;) {
+        if (bytes.u32(at) == endSignature) return at;
+    }
+    malformed("no end of central directory record");
+}
+
+/// What the end records declare: the directory's place and length, and its headers.
+struct Declared {
+    std::uint64_t offset;
+    std::uint64_t size;
+    std::uint64_t entries;
+    /// Where the directory must end: the first end record after it.
+    std::uint64_t end;
+};
+
+Declared declared(const Bytes& bytes) {
+    const std::uint64_t end = findEnd(bytes);
+    // One volume only: no other disk, and every header on this one.
+    if (end >= zip64LocatorLength && bytes.u32(end - zip64LocatorLength) == zip64LocatorSignature) {
+        const std::uint64_t locator = end - zip64LocatorLength;
+        if (bytes.u32(locator + 4) != 0 || bytes.u32(locator + 16) != 1)
+            malformed("zip64 locator of a volume set");
+        const std::uint64_t record = bytes.u64(locator + 8);
+        if (!bytes.holds(record, zip64EndLength) || record + zip64EndLength > locator ||
+            bytes.u32(record) != zip64EndSignature) {
+            malformed("no zip64 end of central directory record where its locator points");
+        }
+        if (bytes.u32(record + 16) != 0 || bytes.u32(record + 20) != 0 ||
+            bytes.u64(record + 24) != bytes.u64(record + 32)) {
+            malformed("zip64 end of central directory record of a volume set");
+        }
+        return {bytes.u64(record + 48), bytes.u64(record + 40), bytes.u64(record + 32), record};
+    }
+    if (bytes.u16(end + 4) != 0 || bytes.u16(end + 6) != 0 || bytes.u16(end + 8) != bytes.u16(end + 10)) {
+        malformed("end of central directory record of a volume set");
+    }
+    return {bytes.u32(end + 16), bytes.u32(end + 12), bytes.u16(end + 10), end};
+}
+
+/// The local header offset of the central header at `at`, from its zip64 extra field
+/// when the 32-bit place holds the marker.
+std::uint64_t localOffset(const Bytes& bytes, std::uint64_t at) {
+    const std::uint64_t offset = bytes.u32(at + 42);
+    if (offset != 0xffffffff) return offset;
+    // The zip64 field holds, in this order, only the numbers whose places are full.
+    std::uint64_t skip = 0;
+    if (bytes.u32(at + 24) == 0xffffffff) skip += 8;  // uncompressed size
+    if (bytes.u32(at + 20) == 0xffffffff) skip += 8;  // compressed size
+    std::uint64_t field = at + centralLength + bytes.u16(at + 28);
+    const std::uint64_t fieldsEnd = field + bytes.u16(at + 30);
+    while (field + 4 <= fieldsEnd) {
+        const std::uint16_t id = bytes.u16(field);
+        const std::uint16_t length = bytes.u16(field + 2);
+        if (field + 4 + length > fieldsEnd) break;
+        if (id == zip64ExtraId && skip + 8 <= length) return bytes.u64(field + 4 + skip);
+        field += 4 + std::uint64_t{length};
+    }
+    malformed("central header without its zip64 local header offset");
+}
+
+}  // namespace
+
+ZipDirectory ZipDirectory::read(std::span<const std::uint8_t> archive, std::uint64_t maxEntries,
+                                std::uint64_t maxBytes) {
+    const Bytes bytes(archive);
+    const Declared d = declared(bytes);
+    if (d.entries > maxEntries) {
+        tooLarge("the central directory lists " + std::to_string(d.entries) + " entries, more than " +
+                 std::to_string(maxEntries));
+    }
+    if (d.size > maxBytes) {
+        tooLarge("the central directory takes " + std::to_string(d.size) + " bytes, more than " +
+                 std::to_string(maxBytes));
+    }
+    // The reader loads headers from the directory's start until it meets an end record:
+    // the directory must reach the end records exactly, with nothing before them unread.
+    if (d.offset > d.end || d.size != d.end - d.offset) {
+        malformed("the central directory does not end where the end record begins");
+    }
+    ZipDirectory directory{d.offset, d.size, 0};
+    std::vector<std::uint64_t> locals;
+    for (std::uint64_t at = d.offset; at < d.end;) {
+        if (!bytes.holds(at, centralLength) || at + centralLength > d.end ||
+            bytes.u32(at) != centralSignature)
+            malformed("a central directory header is broken at offset " + std::to_string(at));
+        const std::uint64_t length =
+            centralLength + std::uint64_t{bytes.u16(at + 28)} + bytes.u16(at + 30) + bytes.u16(at + 32);
+        if (at + length > d.end) malformed("a central directory header runs past the directory");
+        // Counted as walked: a directory that declares fewer headers than it holds is
+        // refused after at most one header past the bound.
+        if (++directory.entries > maxEntries) {
+            tooLarge("the central directory holds more than " + std::to_string(maxEntries) + " entries");
+        }
+        locals.push_back(localOffset(bytes, at));
+        at += length;
+    }
+    if (directory.entries != d.entries) {
+        malformed("the central directory holds " + std::to_string(directory.entries) + " entries, not the " +
+                  std::to_string(d.entries) + " its end record declares");
+    }
+    std::sort(locals.begin(), locals.end());
+    if (std::adjacent_find(locals.begin(), locals.end()) != locals.end())
+        malformed("two central directory entries share one local header");
+    return directory;
+}
+
+}  // namespace halvex
