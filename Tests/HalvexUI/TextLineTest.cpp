@@ -94,6 +94,11 @@ TEST(TextLine, DirectionControlsNeverReachTheLabel) {
     ASSERT_TRUE(label.elided());
     EXPECT_FALSE(label.toolTip().isEmpty());
     EXPECT_FALSE(label.toolTip().contains(QChar(0x202E)));
+    // A tooltip is laid out whole each time it shows: outside text is cut for it.
+    label.setPlain(QString(1 << 14, QLatin1Char('w')));
+    ASSERT_TRUE(label.elided());
+    EXPECT_LT(label.toolTip().size(), 1200);
+    EXPECT_TRUE(label.toolTip().contains(QChar(0x2026)));
     // Marks and ordinary right-to-left letters are text like any other.
     label.setPlain(QStringLiteral("\u200F\u05D0\u200E"));
     EXPECT_EQ(label.text(), QStringLiteral("\u200F\u05D0\u200E"));

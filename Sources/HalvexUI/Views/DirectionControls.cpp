@@ -17,7 +17,16 @@ QString withoutDirectionControls(QString text) {
 }
 
 QString plainToolTip(const QString& text) {
-    return Qt::convertFromPlainText(withoutDirectionControls(text));
+    // A tooltip is laid out whole each time it shows: outside text (an update's notes may
+    // hold 16 KiB of one word) is cut to what a tooltip can usefully show.
+    constexpr qsizetype longest = 1024;
+    QString shown = withoutDirectionControls(text);
+    if (shown.size() > longest) {
+        qsizetype end = longest;
+        if (shown.at(end - 1).isHighSurrogate()) --end;
+        shown = shown.left(end) + QChar(0x2026);
+    }
+    return Qt::convertFromPlainText(shown);
 }
 
 }  // namespace halvex

@@ -11,7 +11,8 @@ namespace halvex {
 QString withoutDirectionControls(QString text);
 
 /// A tooltip showing the plain text `text`, without direction controls: made into markup
-/// from plain text, since a tooltip that looks like markup is read as such.
+/// from plain text, since a tooltip that looks like markup is read as such. A text past
+/// 1,024 characters is cut there with an ellipsis.
 QString plainToolTip(const QString& text);
 
 }  // namespace halvex
