@@ -103,19 +103,33 @@ protected:
     ScopedEnvironment platform{"QT_QPA_PLATFORM", "offscreen"};
 };
 
+/// The running copy in this process, hearing later launches over the socket.
+struct RunningCopy {
+    std::shared_ptr<QtMainQueue> mainQueue = std::make_shared<QtMainQueue>();
+    AppDelegate delegate{mainQueue, AppDelegate::Options{.trayAvailable = false, .offerMove = false}};
+    std::unique_ptr<SingleInstance> instance;
+
+    /// Claims the socket and launches; false, with the reason added to the test, when either fails.
+    bool launch() {
+        auto [outcome, claimed] =
+            SingleInstance::claim(singleInstanceSocketPath(), {}, mainQueue,
+                                  [this](std::vector<std::string> urls) { delegate.open(urls); });
+        instance = std::move(claimed);
+        EXPECT_EQ(outcome, SingleInstance::Outcome::primary);
+        bool launched = false;
+        delegate.didFinishLaunching([&launched](bool ok) { launched = ok; });
+        EXPECT_TRUE(launched) << delegate.failure().value_or("");
+        return outcome == SingleInstance::Outcome::primary && launched;
+    }
+};
+
 TEST_F(ApplicationEndToEndTest, LaterLaunchesHandTheirLinksToTheRunningApplication) {
     // The running copy is this process.
     const BlockedSigterm blocked;
     {
-        auto mainQueue = std::make_shared<QtMainQueue>();
-        AppDelegate delegate(mainQueue, AppDelegate::Options{.trayAvailable = false, .offerMove = false});
-        auto [outcome, instance] =
-            SingleInstance::claim(singleInstanceSocketPath(), {}, mainQueue,
-                                  [&delegate](std::vector<std::string> urls) { delegate.open(urls); });
-        ASSERT_EQ(outcome, SingleInstance::Outcome::primary);
-        bool launched = false;
-        delegate.didFinishLaunching([&launched](bool ok) { launched = ok; });
-        ASSERT_TRUE(launched) << delegate.failure().value_or("");
+        RunningCopy copy;
+        ASSERT_TRUE(copy.launch());
+        AppDelegate& delegate = copy.delegate;
         ASSERT_TRUE(processEventsUntil([&] { return delegate.model()->helperAvailable.get(); }));
 
         EXPECT_EQ(launch({"halvex://limit/70"}), 0);
@@ -162,15 +176,9 @@ TEST_F(ApplicationEndToEndTest, LinksHandedOverBeforeTheLaunchEndsArePerformedAf
 TEST_F(ApplicationEndToEndTest, AQuitWaitsForNoneOfTheLinksOfAThousandLaunches) {
     const BlockedSigterm blocked;
     {
-        auto mainQueue = std::make_shared<QtMainQueue>();
-        AppDelegate delegate(mainQueue, AppDelegate::Options{.trayAvailable = false, .offerMove = false});
-        auto [outcome, instance] =
-            SingleInstance::claim(singleInstanceSocketPath(), {}, mainQueue,
-                                  [&delegate](std::vector<std::string> urls) { delegate.open(urls); });
-        ASSERT_EQ(outcome, SingleInstance::Outcome::primary);
-        bool launched = false;
-        delegate.didFinishLaunching([&launched](bool ok) { launched = ok; });
-        ASSERT_TRUE(launched) << delegate.failure().value_or("");
+        RunningCopy copy;
+        ASSERT_TRUE(copy.launch());
+        AppDelegate& delegate = copy.delegate;
         AppModel& model = *delegate.model();
         // Two changes within the settings' save interval: the second waits to be written.
         ASSERT_TRUE(
@@ -187,7 +195,7 @@ TEST_F(ApplicationEndToEndTest, AQuitWaitsForNoneOfTheLinksOfAThousandLaunches) 
         std::optional<int> changesAtQuit;
         int limitAtQuit = 0;
         // What the SIGTERM source posts, with what quitting then does.
-        mainQueue->async([&] {
+        copy.mainQueue->async([&] {
             changesAtQuit = changes;
             limitAtQuit = model.settings.get().policy.upperLimit;
             delegate.willTerminate();
