@@ -16,15 +16,18 @@ public:
     static constexpr std::size_t maxDomainsPerUser = 256;
     static constexpr std::size_t maxKeysPerDomain = 1024;
     static constexpr std::size_t maxNameLength = 255;
-    /// What one user may store in all their domains, counted as the bytes of each key and
-    /// of its value written out as JSON: far more than preferences need, and little
-    /// enough that no user can grow the laptop without bound.
+    /// What one user may store in all their domains, counted as what each key and its value
+    /// take in the laptop's memory (not as the text that wrote them, where an empty list is
+    /// two characters): far more than preferences need, and little enough that no user can
+    /// grow the laptop without bound.
     static constexpr std::size_t maxBytesPerUser = 4 * 1024 * 1024;
+    /// How deep a value may nest (a number is one level, a list of numbers two).
+    static constexpr std::size_t maxDepth = 64;
 
     /// Applies `changes` (an object: key to value, null removes the key) to `uid`'s
     /// `domain`, all or nothing. Throws MachineError for a bad domain or key name, a
-    /// `changes` that is not an object, or a domain or user past its bounds (the user's
-    /// bytes among them).
+    /// `changes` that is not an object, a value nested too deep, or a domain or user past
+    /// its bounds (the user's bytes among them).
     void write(uid_t uid, std::string_view domain, const nlohmann::json& changes);
 
     /// `uid`'s `domain`: an object, empty when nothing was ever written.

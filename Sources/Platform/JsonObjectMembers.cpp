@@ -1,10 +1,13 @@
 #include "Platform/JsonObjectMembers.h"
 
+#include <algorithm>
+
 namespace halvex {
 namespace {
 
-/// Deeper nesting is not a preference file: it reads as damaged as a whole.
-constexpr int maxDepth = 512;
+/// A value nested deeper than this is not one of ours: it reads as damaged (costing its
+/// member only), and is never handed to the parser, whose readers and writers recurse.
+constexpr std::size_t maxDepth = 512;
 
 /// Finds where each piece of the text begins and ends, without judging what is inside
 /// strings and numbers: that is left to the parser, one member at a time.
@@ -43,17 +46,18 @@ public:
         return std::nullopt;
     }
 
-    /// One value of any kind.
-    std::optional<std::string_view> value() {
+    /// One value of any kind; `deepest` gets how deep its nesting goes.
+    std::optional<std::string_view> value(std::size_t& deepest) {
         const std::size_t start = at_;
-        int depth = 0;
+        std::size_t depth = 0;
+        deepest = 0;
         do {
             skipSpace();
             const char c = peek();
             if (c == '"') {
                 if (!string()) return std::nullopt;
             } else if (c == '{' || c == '[') {
-                if (++depth > maxDepth) return std::nullopt;
+                deepest = std::max(deepest, ++depth);
                 ++at_;
             } else if (c == '}' || c == ']') {
                 if (depth == 0) return std::nullopt;
@@ -96,10 +100,12 @@ std::optional<JsonObjectMembers::Parsed> JsonObjectMembers::parse(std::string_vi
             if (!key) return std::nullopt;
             scanner.skipSpace();
             if (!scanner.take(':')) return std::nullopt;
-            const auto value = scanner.value();
+            std::size_t deepest = 0;
+            const auto value = scanner.value(deepest);
             if (!value) return std::nullopt;
             const auto name = nlohmann::json::parse(*key, nullptr, false);
-            auto member = nlohmann::json::parse(*value, nullptr, false);
+            auto member = deepest > maxDepth ? nlohmann::json(nlohmann::json::value_t::discarded)
+                                             : nlohmann::json::parse(*value, nullptr, false);
             if (name.is_string() && !member.is_discarded()) {
                 parsed.object[name.get<std::string>()] = std::move(member);
             } else {

@@ -7,8 +7,8 @@
 namespace halvex {
 
 /// Reads a JSON object member by member, so that one value the parser refuses (a number
-/// too large for a double, a text that is not UTF-8, a bad escape) costs that member
-/// only, not every other one in the text.
+/// too large for a double, a text that is not UTF-8, a bad escape, nesting deeper than
+/// 512 levels) costs that member only, not every other one in the text.
 class JsonObjectMembers {
 public:
     struct Parsed {

@@ -6,30 +6,56 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "Platform/UniqueFd.h"
-
 namespace halvex {
+namespace {
+
+/// Opens `path` without waiting on it and checks only what was opened.
+RegularFile::Opened openChecked(const std::string& path, const RegularFile::Options& options,
+                                bool allowLarger) {
+    RegularFile::Opened opened;
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (options.followLink ? 0 : O_NOFOLLOW);
+    opened.fd.reset(::open(path.c_str(), flags));
+    if (!opened.fd) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            opened.result = RegularFile::Result::missing;
+        } else if (errno == ELOOP || errno == ENXIO) {
+            // ELOOP: the link that was not to be followed; ENXIO: a socket.
+            opened.result = RegularFile::Result::notRegular;
+        }
+        return opened;
+    }
+    if (::fstat(opened.fd.get(), &opened.info) != 0) {
+        opened.fd.reset();
+        return opened;
+    }
+    if (!S_ISREG(opened.info.st_mode)) {
+        opened.result = RegularFile::Result::notRegular;
+    } else if (opened.info.st_size < 0 ||
+               (!allowLarger && static_cast<std::size_t>(opened.info.st_size) > options.limit)) {
+        opened.result = RegularFile::Result::tooLarge;
+    } else {
+        opened.result = RegularFile::Result::read;
+        return opened;
+    }
+    opened.fd.reset();
+    return opened;
+}
+
+}  // namespace
+
+RegularFile::Opened RegularFile::open(const std::string& path, const Options& options) {
+    return openChecked(path, options, false);
+}
 
 RegularFile::Result RegularFile::read(const std::string& path, std::string& text, const Options& options,
                                       struct stat* info) {
     text.clear();
-    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (options.followLink ? 0 : O_NOFOLLOW);
-    const UniqueFd fd(::open(path.c_str(), flags));
-    if (!fd) {
-        if (errno == ENOENT || errno == ENOTDIR) return Result::missing;
-        // ELOOP: the link that was not to be followed; ENXIO: a socket.
-        if (errno == ELOOP || errno == ENXIO) return Result::notRegular;
-        return Result::failed;
-    }
-    struct stat status;
-    if (::fstat(fd.get(), &status) != 0) return Result::failed;
-    if (info != nullptr) *info = status;
-    if (!S_ISREG(status.st_mode)) return Result::notRegular;
-    if (status.st_size < 0) return Result::tooLarge;
-    const auto size = static_cast<std::size_t>(status.st_size);
-    const bool cut = options.lastBytes && size > options.limit;
-    if (size > options.limit && !cut) return Result::tooLarge;
-    if (cut && ::lseek(fd.get(), static_cast<off_t>(size - options.limit), SEEK_SET) < 0)
+    Opened opened = openChecked(path, options, options.lastBytes);
+    if (info != nullptr) *info = opened.info;
+    if (opened.result != Result::read) return opened.result;
+    const int fd = opened.fd.get();
+    const auto size = static_cast<std::size_t>(opened.info.st_size);
+    if (size > options.limit && ::lseek(fd, static_cast<off_t>(size - options.limit), SEEK_SET) < 0)
         return Result::failed;
     char buffer[8192];
     for (;;) {
@@ -37,7 +63,7 @@ RegularFile::Result RegularFile::read(const std::string& path, std::string& text
         const std::size_t room =
             options.lastBytes ? std::min(sizeof buffer, options.limit - text.size()) : sizeof buffer;
         if (room == 0) return Result::read;
-        const ssize_t count = ::read(fd.get(), buffer, room);
+        const ssize_t count = ::read(fd, buffer, room);
         if (count == 0) return Result::read;
         if (count < 0) {
             if (errno == EINTR) continue;

@@ -49,9 +49,10 @@ FileIdentity identityOf(const struct stat& info) {
                         info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 
+/// The identity of whatever is at `path` itself (a link is not followed, as it is not read).
 FileIdentity identityOf(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return FileIdentity{};
+    if (::lstat(path.c_str(), &info) != 0) return FileIdentity{};
     return identityOf(info);
 }
 
@@ -59,25 +60,32 @@ FileIdentity identityOf(const std::string& path) {
 struct FileContents {
     json entries = json::object();
     FileIdentity identity;
-    /// A regular file that is not a JSON object of entries, or too large to be one (it
-    /// reads as empty), or one with an entry that cannot be read (the others are read): it
-    /// is kept aside before anything replaces it.
+    /// Something at the path that holds more than it gives: a regular file that is not a
+    /// JSON object of entries, or too large to be one, or that could not be opened, a link,
+    /// a folder (each reads as empty), or a file with an entry that cannot be read (the
+    /// others are read). It is kept aside before anything replaces it. A FIFO, a socket or
+    /// a device reads as empty too, but holds nothing to keep.
     bool unreadable = false;
 };
 
 /// The file's entries, or none when it is missing, damaged or not a regular file; an entry
-/// that cannot be read costs only itself. The file is opened non-blocking, so that a FIFO
-/// at the path cannot hold the caller up.
+/// that cannot be read costs only itself. The file is opened non-blocking and without
+/// following a link, so that a FIFO at the path cannot hold the caller up.
 FileContents readEntries(const std::string& path) {
     FileContents contents;
     std::string text;
     struct stat info;
-    const auto result = RegularFile::read(path, text, {.limit = maximumFileBytes}, &info);
-    if (result == RegularFile::Result::read || result == RegularFile::Result::tooLarge) {
-        contents.identity = identityOf(info);
+    const auto result =
+        RegularFile::read(path, text, {.limit = maximumFileBytes, .followLink = false}, &info);
+    if (result == RegularFile::Result::missing) return contents;
+    if (result != RegularFile::Result::read) {
+        struct stat found;
+        if (::lstat(path.c_str(), &found) != 0) return contents;
+        contents.identity = identityOf(found);
+        contents.unreadable = S_ISREG(found.st_mode) || S_ISLNK(found.st_mode) || S_ISDIR(found.st_mode);
+        return contents;
     }
-    if (result == RegularFile::Result::tooLarge) contents.unreadable = true;
-    if (result != RegularFile::Result::read) return contents;
+    contents.identity = identityOf(info);
     // An empty file holds nothing to lose.
     if (text.empty()) return contents;
     auto parsed = JsonObjectMembers::parse(text);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,21 @@ TEST(HelperLogTailTest, WhatAnotherUserPutsAtThePathIsNotRead) {
     ASSERT_EQ(test::asOtherUser(65534, [&] { return ::symlink(secret.c_str(), path.c_str()) == 0 ? 0 : 1; }),
               0);
     EXPECT_EQ(HelperLogTail::lastLines(path), "(the helper log at " + path + " is not a regular file)");
+
+    // A file of their own, made before the daemon first wrote, is not the daemon's log.
+    std::filesystem::remove(path);
+    static constexpr char planted[] = "[2026-03-01T08:15:30Z] all is well\n";
+    ASSERT_EQ(test::asOtherUser(65534,
+                                [&] {
+                                    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                                    if (fd < 0) return 1;
+                                    const bool written = ::write(fd, planted, sizeof planted - 1) > 0;
+                                    ::close(fd);
+                                    return written ? 0 : 1;
+                                }),
+              0);
+    EXPECT_EQ(HelperLogTail::lastLines(path), "(the helper log at " + path + " is not root's)");
+    EXPECT_EQ(HelperInstaller::diagnosticsReport().find("all is well"), std::string::npos);
 
     std::filesystem::remove(path);
     EXPECT_EQ(HelperLogTail::lastLines(path), "(no helper log at " + path + ")");

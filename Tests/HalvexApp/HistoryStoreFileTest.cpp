@@ -1,6 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -122,16 +128,46 @@ TEST_F(HistoryStoreFileTest, KeepsAnUnreadableFileAsideBeforeTheFirstSave) {
         std::function<void()> make;
         bool directory;
     };
+    // A history of its own elsewhere, which a link at the path would make this one's.
+    const std::string elsewhere = folder.file("elsewhere.json");
+    const std::string otherHistory = R"({"samples":[],"health":[]})";
+    writeText(elsewhere, otherHistory);
+    const auto makeFolder = [&] { std::filesystem::create_directories(folder.file("support")); };
+    // The store made as the application makes it when it starts; the test fails when the
+    // read waited on what is at the path.
+    const auto makeStoreWithoutWaiting = [this] {
+        auto made = std::async(std::launch::async, [this] { return makeStore(); });
+        if (made.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // A writer's end opened and closed lets a read waiting on a FIFO go.
+            ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the read waited on " << path;
+        }
+        return made.get();
+    };
     const Case cases[] = {
         {"truncated", [&] { writeFile(R"({"samples":[{"t":1,"pct":)"); }, false},
         {"empty", [&] { writeFile(""); }, false},
         {"missing the health key", [&] { writeFile(R"({"samples":[]})"); }, false},
         {"a directory", [&] { std::filesystem::create_directories(path + "/inside"); }, true},
+        // Opening it for reading would wait for a writer, and the application's start with it.
+        {"a FIFO",
+         [&] {
+             makeFolder();
+             ::mkfifo(path.c_str(), 0600);
+         },
+         false},
+        {"a link",
+         [&] {
+             makeFolder();
+             std::filesystem::create_symlink(elsewhere, path);
+         },
+         false},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(folder.file("support"));
         c.make();
-        auto store = makeStore();
+        auto store = makeStoreWithoutWaiting();
+        EXPECT_TRUE(store->samples().empty()) << c.name;
         recordTwice(*store, *clock);
         store->save();
 
@@ -148,6 +184,7 @@ TEST_F(HistoryStoreFileTest, KeepsAnUnreadableFileAsideBeforeTheFirstSave) {
         store->save();
         EXPECT_EQ(setAsideFiles().size(), 1u) << c.name;
     }
+    EXPECT_EQ(readText(elsewhere), otherHistory) << "what a link led to is not touched";
 }
 
 TEST_F(HistoryStoreFileTest, AnEarlierCopyIsNeverReplaced) {

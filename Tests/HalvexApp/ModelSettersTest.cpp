@@ -65,6 +65,7 @@ TEST_F(ModelSetters, NumericSettersClamp) {
     for (const auto& c : cases) {
         c.set(model());
         EXPECT_EQ(c.read(model().settings.get()), c.expected) << c.name;
+        model().flushSettings();
         EXPECT_EQ(c.read(*AppSettings::load(*defaults)), c.expected) << c.name << " (stored)";
     }
 }
@@ -125,7 +126,27 @@ TEST_F(ModelSetters, ScheduleEditing) {
     EXPECT_EQ(model().settings.get().scheduleTasks.size(), 1u);
     model().removeScheduleTask(task.id);
     EXPECT_TRUE(model().settings.get().scheduleTasks.empty());
+    model().flushSettings();
     EXPECT_TRUE(AppSettings::load(*defaults)->scheduleTasks.empty());
+}
+
+// A thousand links each set the limit: the first change is written at once, the rest of the
+// burst once, with the last limit, when the interval has passed; a save still waiting is
+// written before the model stops.
+TEST_F(ModelSetters, ABurstOfChangesIsWrittenOnceWithItsLastValue) {
+    const auto storedLimit = [&] { return AppSettings::load(*defaults)->policy.upperLimit; };
+    model().setUpperLimit(50);
+    for (int i = 0; i < 999; ++i) model().setUpperLimit(60 + i % 40);
+    EXPECT_EQ(model().settings.get().policy.upperLimit, 98);
+    EXPECT_EQ(storedLimit(), 50) << "nothing of the burst written yet";
+    advance(AppModel::settingsSaveInterval);
+    EXPECT_EQ(storedLimit(), 98);
+
+    model().setUpperLimit(70);
+    model().setUpperLimit(71);
+    EXPECT_EQ(storedLimit(), 98);
+    model().shutdown();
+    EXPECT_EQ(storedLimit(), 71);
 }
 
 ProcessUsage row(Pid pid, std::string name, std::optional<std::string> path) {

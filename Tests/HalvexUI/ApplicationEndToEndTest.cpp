@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,19 +103,33 @@ protected:
     ScopedEnvironment platform{"QT_QPA_PLATFORM", "offscreen"};
 };
 
+/// The running copy in this process, hearing later launches over the socket.
+struct RunningCopy {
+    std::shared_ptr<QtMainQueue> mainQueue = std::make_shared<QtMainQueue>();
+    AppDelegate delegate{mainQueue, AppDelegate::Options{.trayAvailable = false, .offerMove = false}};
+    std::unique_ptr<SingleInstance> instance;
+
+    /// Claims the socket and launches; false, with the reason added to the test, when either fails.
+    bool launch() {
+        auto [outcome, claimed] =
+            SingleInstance::claim(singleInstanceSocketPath(), {}, mainQueue,
+                                  [this](std::vector<std::string> urls) { delegate.open(urls); });
+        instance = std::move(claimed);
+        EXPECT_EQ(outcome, SingleInstance::Outcome::primary);
+        bool launched = false;
+        delegate.didFinishLaunching([&launched](bool ok) { launched = ok; });
+        EXPECT_TRUE(launched) << delegate.failure().value_or("");
+        return outcome == SingleInstance::Outcome::primary && launched;
+    }
+};
+
 TEST_F(ApplicationEndToEndTest, LaterLaunchesHandTheirLinksToTheRunningApplication) {
     // The running copy is this process.
     const BlockedSigterm blocked;
     {
-        auto mainQueue = std::make_shared<QtMainQueue>();
-        AppDelegate delegate(mainQueue, AppDelegate::Options{.trayAvailable = false, .offerMove = false});
-        auto [outcome, instance] =
-            SingleInstance::claim(singleInstanceSocketPath(), {}, mainQueue,
-                                  [&delegate](std::vector<std::string> urls) { delegate.open(urls); });
-        ASSERT_EQ(outcome, SingleInstance::Outcome::primary);
-        bool launched = false;
-        delegate.didFinishLaunching([&launched](bool ok) { launched = ok; });
-        ASSERT_TRUE(launched) << delegate.failure().value_or("");
+        RunningCopy copy;
+        ASSERT_TRUE(copy.launch());
+        AppDelegate& delegate = copy.delegate;
         ASSERT_TRUE(processEventsUntil([&] { return delegate.model()->helperAvailable.get(); }));
 
         EXPECT_EQ(launch({"halvex://limit/70"}), 0);
@@ -150,6 +167,45 @@ TEST_F(ApplicationEndToEndTest, LinksHandedOverBeforeTheLaunchEndsArePerformedAf
                    window->isVisible() && window->selectedPane() == SettingsPane::heat;
         }));
         delegate.willTerminate();
+    }
+}
+
+// A thousand later launches hand over a link each while the main loop is busy: each queues
+// a turn of the loop ahead of a quit (SIGTERM). Those turns only note the links: the quit
+// waits for none of them, and the limit the model held last is the one saved.
+TEST_F(ApplicationEndToEndTest, AQuitWaitsForNoneOfTheLinksOfAThousandLaunches) {
+    const BlockedSigterm blocked;
+    {
+        RunningCopy copy;
+        ASSERT_TRUE(copy.launch());
+        AppDelegate& delegate = copy.delegate;
+        AppModel& model = *delegate.model();
+        // Two changes within the settings' save interval: the second waits to be written.
+        ASSERT_TRUE(
+            SingleInstance::handOver(singleInstanceSocketPath(), {"halvex://limit/61", "halvex://limit/62"}));
+        ASSERT_TRUE(processEventsUntil([&] { return model.settings.get().policy.upperLimit == 62; }));
+
+        int changes = 0;
+        const Subscription counting = model.settings.subscribe([&changes](const AppSettings&) { ++changes; });
+        // This thread runs the main loop: nothing of the burst is performed while it is handed over.
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_TRUE(SingleInstance::handOver(singleInstanceSocketPath(),
+                                                 {"halvex://limit/" + std::to_string(63 + i % 37)}));
+        }
+        std::optional<int> changesAtQuit;
+        int limitAtQuit = 0;
+        // What the SIGTERM source posts, with what quitting then does.
+        copy.mainQueue->async([&] {
+            changesAtQuit = changes;
+            limitAtQuit = model.settings.get().policy.upperLimit;
+            delegate.willTerminate();
+        });
+        ASSERT_TRUE(processEventsUntil([&] { return changesAtQuit.has_value(); }, 60000));
+        // A limit link changes the settings twice (the limit, and the limit switched on).
+        EXPECT_LE(*changesAtQuit, 2) << "links performed before the quit";
+        const auto stored = AppSettings::load(UserDefaults(UserDefaults::defaultFolder()));
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->policy.upperLimit, limitAtQuit);
     }
 }
 
@@ -215,6 +271,87 @@ TEST_F(ApplicationEndToEndTest, SigtermRightAfterABurstOfLinksEndsTheApplication
     ASSERT_TRUE(SingleInstance::handOver(singleInstanceSocketPath(), links));
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(exitStatusAfter(pid), 0);
+    EXPECT_FALSE(laptop.machine().status().adapterCut);
+}
+
+/// Starts the application program and waits until it performs links, proven by its limit
+/// reaching the laptop; its pid, 0 when it did not come up (it is then killed).
+pid_t startRunning(SimulatedLaptop& laptop, int limit) {
+    pid_t pid = 0;
+    if (Subprocess::start(HALVEX_APP_PROGRAM, {}, pid) != 0) return 0;
+    // The hand-over is answered by the listener's own thread, even while the main one is stuck.
+    const bool up =
+        processEventsUntil([] { return SingleInstance::handOver(singleInstanceSocketPath(), {}); }) &&
+        SingleInstance::handOver(singleInstanceSocketPath(), {"halvex://limit/" + std::to_string(limit)}) &&
+        processEventsUntil([&] { return laptop.machine().status().limitPercent == limit; }, 60000);
+    if (up) return pid;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return 0;
+}
+
+/// Seconds from SIGTERM to the end of the application's own work: its listening socket goes
+/// as its main() returns, before the runtime's teardown (a sanitized build's takes a second
+/// or more, the same with or without what is measured). The application must then exit 0.
+double secondsToEndAfterSigterm(pid_t pid) {
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_TRUE(processEventsUntil([] { return !fs::exists(singleInstanceSocketPath()); }, 60000));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_EQ(exitStatusAfter(pid), 0);
+    return seconds;
+}
+
+/// The upper limit stored in the user's settings, 0 when none is.
+int storedLimit() {
+    const auto stored = AppSettings::load(UserDefaults(UserDefaults::defaultFolder()));
+    return stored ? stored->policy.upperLimit : 0;
+}
+
+// Opening a FIFO at the history file for reading waited for a writer, and held the start for
+// good: SIGTERM was never heard and later launches handed their links to nothing.
+TEST_F(ApplicationEndToEndTest, AFifoAtTheHistoryFileHoldsNeitherTheStartNorTheEnd) {
+    // The same run without the FIFO, side by side: how long the end takes on this machine now.
+    const pid_t control = startRunning(laptop, 75);
+    ASSERT_NE(control, 0);
+    const double usual = secondsToEndAfterSigterm(control);
+
+    const std::string history = user.home.file("data/halvex/history.json");
+    fs::remove(history);
+    ASSERT_EQ(::mkfifo(history.c_str(), 0600), 0);
+    const pid_t pid = startRunning(laptop, 70);
+    ASSERT_NE(pid, 0) << "the application never came up";
+    EXPECT_LT(secondsToEndAfterSigterm(pid), usual + 5.0);
+    // The FIFO was set aside, and the history the run gathered written in its place.
+    EXPECT_TRUE(fs::is_regular_file(history));
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(fs::path(history).parent_path())) {
+        if (entry.path().filename().string().starts_with("history.json.corrupt-"))
+            aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(fs::is_fifo(aside[0]));
+}
+
+// A thousand launches handing over a limit link each, right before SIGTERM: each limit saved
+// the settings on the main thread, and the quit waited behind them all.
+TEST_F(ApplicationEndToEndTest, SigtermAfterAThousandLaunchesEndsTheApplicationAsSoonAsWithoutThem) {
+    // Without the links first, side by side: how long the end takes on this machine now.
+    const pid_t control = startRunning(laptop, 75);
+    ASSERT_NE(control, 0);
+    const double usual = secondsToEndAfterSigterm(control);
+
+    const pid_t pid = startRunning(laptop, 70);
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(processEventsUntil([] { return storedLimit() == 70; }));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(SingleInstance::handOver(singleInstanceSocketPath(),
+                                             {"halvex://limit/" + std::to_string(60 + i % 40)}));
+    const double afterLinks = secondsToEndAfterSigterm(pid);
+    EXPECT_LT(afterLinks, usual + 2.0) << "without links: " << usual << " s";
+    // Saved before the end: the limit of a link the application performed.
+    const int saved = storedLimit();
+    EXPECT_TRUE(saved >= 60 && saved < 100) << saved;
     EXPECT_FALSE(laptop.machine().status().adapterCut);
 }
 

@@ -30,7 +30,7 @@ protected:
         click(pane->addButton());
     }
     RuleRow& row() const { return *pane->rules().at(0); }
-    ProcessRule stored() const { return saved().processRules.at(0); }
+    ProcessRule stored() { return saved().processRules.at(0); }
     void choose(QComboBox& picker, const QString& text) {
         const int index = picker.findText(text);
         ASSERT_GE(index, 0) << text.toStdString();

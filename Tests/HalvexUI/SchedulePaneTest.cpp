@@ -20,7 +20,7 @@ protected:
     SchedulePane* pane = open<SchedulePane>();
 
     ScheduleRow& row(std::size_t index = 0) const { return *pane->rows().at(index); }
-    ScheduleTask stored(std::size_t index = 0) const { return saved().scheduleTasks.at(index); }
+    ScheduleTask stored(std::size_t index = 0) { return saved().scheduleTasks.at(index); }
 
     void choose(ScheduleActionType action) {
         const int index = row().action().findData(static_cast<int>(action));

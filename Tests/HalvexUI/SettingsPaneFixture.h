@@ -34,8 +34,11 @@ protected:
     void click(ToggleRow& row) { click(row.toggle()); }
     void step(StepperRow& row, int direction) { click(direction > 0 ? row.upButton() : row.downButton()); }
 
-    /// The settings as they were saved.
-    AppSettings saved() const { return AppSettings::load(*defaults).value_or(AppSettings{}); }
+    /// The settings as they were saved, a save still waiting for its interval written first.
+    AppSettings saved() {
+        model().flushSettings();
+        return AppSettings::load(*defaults).value_or(AppSettings{});
+    }
 
     int settingsWrites = 0;
 

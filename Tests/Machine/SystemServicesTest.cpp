@@ -53,6 +53,51 @@ TEST(PreferenceStoreTest, BadWritesChangeNothing) {
     store.write(502, "one.too.many", {{"a", 1}});  // another user's bound is their own
 }
 
+// A list of empty lists is three characters an element, and far more in memory: the
+// budget counts the memory, so that no user grows the laptop past it.
+TEST(PreferenceStoreTest, TheBudgetCountsWhatValuesTakeInMemory) {
+    PreferenceStore store;
+    const json emptyLists(std::vector<json>(20000, json::array()));
+    std::size_t accepted = 0;
+    for (int index = 0; index < 2000; ++index) {
+        try {
+            store.write(501, "com.flood", {{"k" + std::to_string(index), emptyLists}});
+            ++accepted;
+        } catch (const MachineError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("preferences over the 4 MiB a user may store", 0), 0u)
+                << error.what();
+            break;
+        }
+    }
+    // At least a value and an empty list's own container for each element held.
+    const std::size_t held = accepted * emptyLists.size() * (sizeof(json) + sizeof(json::array_t));
+    EXPECT_LE(held, PreferenceStore::maxBytesPerUser);
+    EXPECT_GT(accepted, 0u) << "a value of about a megabyte in memory fits";
+    EXPECT_LE(store.bytesStored(501), PreferenceStore::maxBytesPerUser);
+    EXPECT_GE(store.bytesStored(501), held);
+}
+
+// Writing a value out (a read's answer) walks it by recursion: deep nesting is refused.
+TEST(PreferenceStoreTest, ValuesNestOnlyAsDeepAsTheBound) {
+    PreferenceStore store;
+    // One change of `key` to a number in `depth` levels (built and moved, never copied, as a
+    // copy recurses too).
+    const auto nested = [](const char* key, std::size_t depth) {
+        json value = depth > 1 ? json::array() : json(1);
+        json* inner = &value;
+        for (std::size_t level = 2; level < depth; ++level) inner = &inner->emplace_back(json::array());
+        if (depth > 1) inner->push_back(1);
+        json changes = json::object();
+        changes[key] = std::move(value);
+        return changes;
+    };
+    store.write(501, "com.example", nested("deepest", PreferenceStore::maxDepth));
+    EXPECT_THROW(store.write(501, "com.example", nested("deeper", PreferenceStore::maxDepth + 1)),
+                 MachineError);
+    EXPECT_THROW(store.write(501, "com.example", nested("far", 30000)), MachineError);
+    EXPECT_EQ(store.read(501, "com.example"), nested("deepest", PreferenceStore::maxDepth));
+}
+
 class SystemOperationsTest : public ::testing::Test {
 protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();

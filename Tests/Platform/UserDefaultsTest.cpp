@@ -214,6 +214,8 @@ TEST_F(UserDefaultsTest, AnUnreadableEntryCostsOnlyItself) {
         {"a text that is not UTF-8", "{\"type\": \"string\", \"value\": \"\xff\xfe\"}"},
         {"a bad escape", R"({"type": "string", "value": "\q"})"},
         {"a word that is no value", R"({"type": "bool", "value": maybe})"},
+        {"a list nested 600 deep",
+         R"({"type": "json", "value": )" + std::string(600, '[') + std::string(600, ']') + "}"},
     };
     for (const auto& [what, bad] : cases) {
         SCOPED_TRACE(what);
@@ -239,6 +241,39 @@ TEST_F(UserDefaultsTest, AnUnreadableEntryCostsOnlyItself) {
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_TRUE(readFile(folder + "/" + kept[0]) == text);
     }
+}
+
+// Deep nesting is refused for the entry that holds it; up to the bound an entry reads.
+TEST_F(UserDefaultsTest, AnEntryNestedWithinTheBoundIsRead) {
+    std::filesystem::create_directories(folder);
+    const std::string deep = std::string(500, '[') + std::string(500, ']');
+    AtomicFile::write(folder + "/com.halvex.app.json",
+                      R"({"deep": {"type": "json", "value": )" + deep + "}}");
+    UserDefaults defaults(folder);
+    EXPECT_EQ(defaults.jsonValue("deep"), json::parse(deep));
+}
+
+// A link at the path is not followed: the settings it leads to are not this file's, and the
+// link itself is kept, not replaced, at the first save.
+TEST_F(UserDefaultsTest, ALinkAtThePathIsNotFollowedAndIsKeptAside) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/com.halvex.app.json";
+    const std::string target = temp.path() + "/elsewhere.json";
+    const std::string text = R"({"flag": {"type": "bool", "value": true}})";
+    AtomicFile::write(target, text);
+    std::filesystem::create_symlink(target, path);
+    UserDefaults defaults(folder);
+    EXPECT_FALSE(defaults.contains("flag"));
+    defaults.setInteger("fresh", 1);
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(json::parse(readFile(path)), json::parse(R"({"fresh": {"type": "integer", "value": 1}})"));
+    EXPECT_EQ(readFile(target), text);
+    std::vector<std::string> kept;
+    for (const std::string& name : filesIn(folder)) {
+        if (name.starts_with("com.halvex.app.json.corrupt-")) kept.push_back(name);
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + kept[0]));
 }
 
 // Opening a FIFO for reading waits for a writer: the main thread would hang.

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <vector>
 
+#include "Platform/RegularFile.h"
 #include "Platform/UniqueFd.h"
 
 namespace halvex {
@@ -34,8 +36,15 @@ std::vector<std::string> entries(const std::string& folder) {
 }
 
 void copyFile(const std::string& from, const std::string& to, mode_t mode) {
-    UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!in) fail(errno, "cannot read " + from);
+    // What was a regular file when looked at may be a FIFO by now: it is opened without
+    // waiting, and copied only if it still is one. Nothing is held in memory, so no size
+    // bound beyond the disk's own.
+    auto opened =
+        RegularFile::open(from, {.limit = std::numeric_limits<std::size_t>::max(), .followLink = false});
+    if (opened.result == RegularFile::Result::notRegular)
+        fail(ENOTSUP, "cannot copy the special file " + from);
+    if (opened.result != RegularFile::Result::read) fail(errno, "cannot read " + from);
+    const UniqueFd in = std::move(opened.fd);
     UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out) fail(errno, "cannot write " + to);
     char buffer[64 * 1024];

@@ -1,13 +1,13 @@
 #include "Halvex/HelperSetup/HelperInstaller.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <regex>
 #include <system_error>
@@ -16,6 +16,7 @@
 #include "Halvex/HelperSetup/HelperLogTail.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "Platform/Bundle/MainBundle.h"
+#include "Platform/RegularFile.h"
 #include "Platform/RootPrefix.h"
 #include "Platform/Trimmed.h"
 #include "Platform/Utf8.h"
@@ -53,12 +54,37 @@ bool containsCaseInsensitive(const std::string& text, std::string_view needle) {
     return folded.find(wanted) != std::string::npos;
 }
 
+/// Reads up to `size` bytes, fewer only at the end of the file; -1 when the read fails.
+ssize_t readFully(int fd, char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t count = ::read(fd, buffer + done, size - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return -1;
+        if (count == 0) break;
+        done += static_cast<std::size_t>(count);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+/// Whether two regular files hold the same bytes; anything else at either path (a FIFO, a
+/// link, a file larger than any daemon program) is not the same.
 bool sameContents(const std::string& a, const std::string& b) {
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    if (!first || !second) return false;
-    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+    constexpr RegularFile::Options options{.limit = std::size_t(512) << 20, .followLink = false};
+    const auto first = RegularFile::open(a, options);
+    const auto second = RegularFile::open(b, options);
+    if (first.result != RegularFile::Result::read || second.result != RegularFile::Result::read ||
+        first.info.st_size != second.info.st_size) {
+        return false;
+    }
+    std::vector<char> left(64 * 1024);
+    std::vector<char> right(left.size());
+    for (;;) {
+        const ssize_t got = readFully(first.fd.get(), left.data(), left.size());
+        if (got < 0 || readFully(second.fd.get(), right.data(), right.size()) != got) return false;
+        if (got == 0) return true;
+        if (!std::equal(left.begin(), left.begin() + got, right.begin())) return false;
+    }
 }
 
 /// The first `maxLines` pieces of `text` split at line feeds (empty ones kept), joined again.

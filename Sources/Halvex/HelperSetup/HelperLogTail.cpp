@@ -21,6 +21,9 @@ std::string HelperLogTail::lastLines(const std::string& path) {
         case RegularFile::Result::failed:
             return "(could not read the helper log at " + path + ")";
     }
+    // The daemon runs as root; a file of anyone else's at the path, put there in a folder
+    // others may write before the daemon first wrote, is not its log.
+    if (info.st_uid != 0) return "(the helper log at " + path + " is not root's)";
     std::size_t start = 0;
     // Read from the middle of the file: its first line is only the end of one.
     if (static_cast<std::size_t>(info.st_size) > maxBytes) {

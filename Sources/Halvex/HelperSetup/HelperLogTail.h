@@ -7,8 +7,8 @@ namespace halvex {
 
 /// The end of the daemon's log for the diagnostics report, read by the application
 /// itself: the file is opened without following a link and without waiting (a FIFO put at
-/// the path by another user is not waited on), must be a regular file, and only its last
-/// bytes are read.
+/// the path by another user is not waited on), must be a regular file owned by root (the
+/// daemon's user), and only its last bytes are read.
 class HelperLogTail {
 public:
     static constexpr std::size_t maxLines = 25;

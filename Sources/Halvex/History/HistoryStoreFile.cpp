@@ -14,7 +14,7 @@
 #include "Halvex/Settings/JsonField.h"
 #include "HalvexCore/Logger/HXLog.h"
 #include "Platform/AtomicFile.h"
-#include "Platform/Process/ProcFiles.h"
+#include "Platform/RegularFile.h"
 
 namespace halvex {
 namespace {
@@ -63,12 +63,14 @@ bool exists(const std::string& path) {
 }  // namespace
 
 void HistoryStore::load() {
-    struct stat info;
-    if (::lstat(path_.c_str(), &info) != 0 && errno == ENOENT) return;
+    std::string text;
+    // Opened without waiting and without following a link: a FIFO at the path would
+    // otherwise hold the application's start for good.
+    const auto result = RegularFile::read(path_, text, {.limit = largestFile, .followLink = false});
+    if (result == RegularFile::Result::missing) return;
     // From here on, whatever is at the path is kept unless it reads as a whole history.
     fileUnreadable_ = true;
-    std::string text;
-    if (!procfs::readFile(path_, text, largestFile + 1) || text.size() > largestFile) return;
+    if (result != RegularFile::Result::read) return;
     const json parsed = json::parse(text, nullptr, false);
     if (parsed.is_discarded()) return;
     auto archive = decodeArchive(parsed);

@@ -50,13 +50,18 @@ AppModel::AppModel(Services services)
       helperGraceDeadline_(services_.clock->now() + helperGracePeriod) {
     helperFilesInstalled.set(services_.hardware->helperFilesInstalled());
     settings.set(AppSettings::loadOrInitial(*services_.defaults, services_.initialPolicy));
+    settingsSave_ = std::make_unique<CoalescedWork>(services_.mainQueue, settingsSaveInterval,
+                                                    [this] { settings.get().save(*services_.defaults); });
     engine_ = std::make_shared<ChargeEngine>(
         services_.hardware, settings.get().policy,
         ChargeEngine::Environment{services_.engineQueue, services_.mainQueue, services_.clock,
                                   services_.sleeper, services_.defaults});
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel() {
+    // A change made since the last write is not lost with a model that was never shut down.
+    settingsSave_->flush();
+}
 
 void AppModel::connectEngine() {
     std::weak_ptr<AppModel> weak = weak_from_this();
@@ -200,6 +205,7 @@ void AppModel::shutdown() {
     if (timer_) timer_->cancel();
     timer_.reset();
     services_.history->save();
+    settingsSave_->flush();
     services_.throttler->commit({});
     services_.assertions->releaseAll();
     // A full charge, discharge or calibration cleared the limit: put the saved one back

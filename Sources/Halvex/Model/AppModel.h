@@ -34,6 +34,7 @@
 #include "Platform/Desktop/AlertPresenter.h"
 #include "Platform/Desktop/Pasteboard.h"
 #include "Platform/Desktop/SystemEvents.h"
+#include "Platform/Dispatch/CoalescedWork.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/TimerSource.h"
@@ -105,6 +106,9 @@ public:
     static constexpr double lowPowerRetryGap = 30.0;
     /// An installed but silent daemon counts as starting for this long.
     static constexpr double helperGracePeriod = 15.0;
+    /// The settings are written at most once in this many seconds: a burst of changes (a
+    /// thousand links, a slider dragged) costs one write, of the last value.
+    static constexpr double settingsSaveInterval = 1.0;
 
     static constexpr char needsHelperText[] =
         "This operation needs the Halvex helper. Install it from Settings.";
@@ -148,7 +152,8 @@ public:
     void start();
     /// Stops the model and releases the hardware: a full charge, discharge or calibration
     /// still running is ended with the saved limit applied before the adapter cut is
-    /// released. Blocks until the engine's queue and the work queue are done.
+    /// released; a save of the settings still waiting is written. Blocks until the engine's
+    /// queue and the work queue are done.
     void shutdown();
     /// One battery read; with `requestFollowUpIfBusy`, one more after a read in flight.
     void refreshPowerSnapshot(bool requestFollowUpIfBusy);
@@ -219,8 +224,12 @@ public:
     void setLowPowerThreshold(int value);
     void setLowBatteryAlertLevel(int value);
     void setLaunchAtLogin(bool on);
-    /// Stores the whole settings value.
+    /// Stores the whole settings value: at once, or (after a write within the last
+    /// `settingsSaveInterval`) at the end of that interval, together with every change
+    /// made until then. `shutdown` writes one still waiting.
     void saveSettings();
+    /// Writes a save that still waits for its interval; nothing when none waits.
+    void flushSettings();
 
     // Schedule editing.
     void addScheduleTask();
@@ -303,6 +312,7 @@ private:
     Date now() const { return services_.clock->now(); }
 
     Services services_;
+    std::unique_ptr<CoalescedWork> settingsSave_;
     std::shared_ptr<ChargeEngine> engine_;
     NotificationManager notifications_;
 

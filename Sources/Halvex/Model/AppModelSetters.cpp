@@ -14,7 +14,11 @@ void AppModel::setSettings(const std::function<void(AppSettings&)>& change, bool
 }
 
 void AppModel::saveSettings() {
-    settings.get().save(*services_.defaults);
+    settingsSave_->request();
+}
+
+void AppModel::flushSettings() {
+    settingsSave_->flush();
 }
 
 void AppModel::updatePolicy(const std::function<void(ChargePolicy&)>& change, bool persist) {

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "Halvex/Updater/HalvexAppVersion.h"
 #include "Halvex/Updater/UpdateError.h"
 #include "Platform/Bundle/MainBundle.h"
+#include "Platform/RegularFile.h"
 
 namespace halvex {
 
@@ -42,8 +42,13 @@ std::string UpdateBundle::find(const std::string& unpackFolder, const Expected& 
     }
     if (!bundle) notHalvex();
     const fs::path contents = *bundle / "Contents";
-    std::ifstream file(contents / "Info.json");
-    const auto info = nlohmann::json::parse(file, nullptr, false);
+    std::string text;
+    if (RegularFile::read((contents / "Info.json").string(), text,
+                          {.limit = MainBundle::largestInfoFile, .followLink = false}) !=
+        RegularFile::Result::read) {
+        notHalvex();
+    }
+    const auto info = nlohmann::json::parse(text, nullptr, false);
     if (info.is_discarded() || !info.is_object()) notHalvex();
     if (stringValue(info, MainBundle::identifierKey) != expected.identifier) notHalvex();
     if (!isExecutableFile(contents / "MacOS/Halvex")) notHalvex();

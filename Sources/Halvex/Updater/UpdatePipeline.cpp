@@ -21,6 +21,7 @@
 #include "Platform/Bundle/MainBundle.h"
 #include "Platform/Dispatch/ConcurrentQueue.h"
 #include "Platform/Net/Url.h"
+#include "Platform/RegularFile.h"
 #include "Platform/SystemLog.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/Uuid.h"
@@ -69,13 +70,18 @@ struct Download {
 };
 
 std::vector<std::uint8_t> readWhole(const std::string& path) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    struct stat info {};
-    if (!file || ::fstat(file.get(), &info) != 0) throwErrno(path);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    auto file = RegularFile::open(
+        path, {.limit = static_cast<std::size_t>(UpdatePipeline::largestArchive), .followLink = false});
+    // Anything but the file the download wrote is not the archive that was offered.
+    if (file.result == RegularFile::Result::notRegular || file.result == RegularFile::Result::tooLarge)
+        throw UpdateError(UpdateError::corrupted);
+    if (file.result == RegularFile::Result::missing)
+        throw std::system_error(ENOENT, std::generic_category(), path);
+    if (file.result != RegularFile::Result::read) throwErrno(path);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.info.st_size));
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const auto count = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        const auto count = ::read(file.fd.get(), bytes.data() + done, bytes.size() - done);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) throwErrno(path);
         if (count == 0) break;

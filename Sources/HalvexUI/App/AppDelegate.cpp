@@ -101,7 +101,7 @@ void AppDelegate::launchModel(const std::function<void(bool)>& launched) {
     launched(true);
     // Links handed over while the launch ran (a move offer open, the model being made)
     // waited for it.
-    openNext();
+    openNextLater();
 }
 
 void AppDelegate::willTerminate() {
@@ -133,7 +133,14 @@ void AppDelegate::open(const std::vector<std::string>& urls) {
     const bool idle = waitingUrls_.empty();
     waitingUrls_.insert(waitingUrls_.end(), urls.begin(), urls.end());
     // Before the launch has made the model they wait; it opens them when done.
-    if (idle && statusController_) openNext();
+    if (idle && statusController_) openNextLater();
+}
+
+void AppDelegate::openNextLater() {
+    if (waitingUrls_.empty()) return;
+    // Queued behind whatever is already posted, a quit included; gone with the delegate.
+    QMetaObject::invokeMethod(
+        this, [this] { openNext(); }, Qt::QueuedConnection);
 }
 
 void AppDelegate::openNext() {
@@ -141,10 +148,7 @@ void AppDelegate::openNext() {
     const std::string url = std::move(waitingUrls_.front());
     waitingUrls_.pop_front();
     urls_.handle(std::string_view(url));
-    // Queued behind whatever is already posted, a quit included; gone with the delegate.
-    if (!waitingUrls_.empty())
-        QMetaObject::invokeMethod(
-            this, [this] { openNext(); }, Qt::QueuedConnection);
+    openNextLater();
 }
 
 }  // namespace halvex

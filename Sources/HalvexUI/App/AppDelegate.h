@@ -47,10 +47,11 @@ public:
     void willTerminate();
     /// The user started the application again without links.
     void reopen();
-    /// Performs links in the order given, after those still waiting: the first at once
-    /// (or, before the launch has made the model, as soon as it has), each further one in
-    /// a later turn of the main loop, so that a quit asked for meanwhile (SIGTERM) waits
-    /// for one link, not for a whole burst of them.
+    /// Performs links in the order given, after those still waiting, each in a later turn
+    /// of the main loop (before the launch has made the model, once it has), so that a quit
+    /// asked for meanwhile (SIGTERM) waits for one link at most, not for a whole burst of
+    /// them, whether they came together or from a thousand launches one after another.
+    /// Links still waiting at the end are not performed.
     void open(const std::vector<std::string>& urls);
 
     AppModel* model() const { return model_.get(); }
@@ -61,6 +62,8 @@ public:
 private:
     void launchModel(const std::function<void(bool)>& launched);
     void openNext();
+    /// Posts the next waiting link's turn.
+    void openNextLater();
 
     std::shared_ptr<MainQueue> mainQueue_;
     Options options_;

@@ -1,10 +1,11 @@
 #include "Platform/Bundle/MainBundle.h"
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <system_error>
+
+#include "Platform/RegularFile.h"
 
 namespace halvex {
 namespace {
@@ -56,9 +57,12 @@ std::optional<std::string> MainBundle::resourcePath(const std::string& name, con
 }
 
 std::optional<std::string> MainBundle::infoValue(const std::string& key) {
-    std::ifstream in(path() + "/Contents/Info.json");
-    if (!in) return std::nullopt;
-    const auto info = nlohmann::json::parse(in, nullptr, false);
+    std::string text;
+    if (RegularFile::read(path() + "/Contents/Info.json", text,
+                          {.limit = largestInfoFile, .followLink = false}) != RegularFile::Result::read) {
+        return std::nullopt;
+    }
+    const auto info = nlohmann::json::parse(text, nullptr, false);
     if (!info.is_object()) return std::nullopt;
     const auto found = info.find(key);
     if (found == info.end() || !found->is_string()) return std::nullopt;

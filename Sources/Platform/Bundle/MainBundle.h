@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -15,13 +16,17 @@ public:
     static constexpr const char* versionKey = "CFBundleShortVersionString";
     static constexpr const char* buildKey = "CFBundleVersion";
     static constexpr const char* updatePublicKeyKey = "HXUpdatePublicKey";
+    /// The information file is read only when it is a regular file (not a link) of at most
+    /// this many bytes: a few keys take a few hundred.
+    static constexpr std::size_t largestInfoFile = 64 * 1024;
 
     /// The bundle's folder: three levels above the program when it runs from
     /// "Contents/MacOS", else the program's own folder (a program run from the build tree).
     static std::string path();
     /// The bundle's resource `name`.`extension` when it is a regular file.
     static std::optional<std::string> resourcePath(const std::string& name, const std::string& extension);
-    /// A string value of the information file; absent when the file, the key or a string is missing.
+    /// A string value of the information file; absent when the file (see `largestInfoFile`),
+    /// the key or a string is missing.
     static std::optional<std::string> infoValue(const std::string& key);
 
     /// Makes `bundlePath` the bundle of this process (tests); an empty text goes back

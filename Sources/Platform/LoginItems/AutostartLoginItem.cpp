@@ -6,14 +6,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "Platform/AtomicFile.h"
+#include "Platform/RegularFile.h"
 
 namespace halvex {
 
 namespace {
+
+/// Far more than the entry this program writes, with an executable's path in it.
+constexpr std::size_t largestAutostartEntry = 64 * 1024;
 
 std::string errnoText(int error) {
     return std::strerror(error);
@@ -87,10 +90,15 @@ std::string AutostartLoginItem::entryText(const std::string& executable) {
 }
 
 LoginItemStatus AutostartLoginItem::status() const {
-    std::ifstream file(path());
-    if (!file) return LoginItemStatus::notRegistered;
+    std::string text;
+    // Only an entry of the size this program writes, not a FIFO or a link left at its path.
+    if (RegularFile::read(path(), text, {.limit = largestAutostartEntry, .followLink = false}) !=
+        RegularFile::Result::read) {
+        return LoginItemStatus::notRegistered;
+    }
+    std::istringstream lines(text);
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
         if (line == "Hidden=true") return LoginItemStatus::notRegistered;
     }
     return LoginItemStatus::enabled;
