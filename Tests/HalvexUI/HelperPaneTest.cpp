@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -252,6 +253,14 @@ TEST_F(HelperPaneTest, ShowHelperLogNeedsTheLogAndSaysWhenNothingOpensIt) {
     click(pane->showLog());
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_TRUE(pane->diagnosticsStatus().status().isEmpty());
+
+    // Another user's file at the path, put there before the daemon first wrote, is not its log.
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+    click(pane->showLog());
+    EXPECT_EQ(opened.size(), 2u) << "handed to the desktop";
+    EXPECT_EQ(pane->diagnosticsStatus().status().toStdString(),
+              "The helper log at " + log + " is not root's.");
 }
 
 }  // namespace

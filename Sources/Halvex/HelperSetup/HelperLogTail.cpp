@@ -1,9 +1,16 @@
 #include "Halvex/HelperSetup/HelperLogTail.h"
 
+#include <sys/stat.h>
+
 #include "Platform/RegularFile.h"
 #include "Platform/Utf8.h"
 
 namespace halvex {
+
+bool HelperLogTail::isRootsRegularFile(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == 0;
+}
 
 std::string HelperLogTail::lastLines(const std::string& path) {
     std::string text;

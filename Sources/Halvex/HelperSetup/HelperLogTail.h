@@ -18,6 +18,10 @@ public:
     /// they stand in the file) from at most its last `maxBytes`; a line cut by that
     /// bound is left out. A text in parentheses when the file cannot be read.
     static std::string lastLines(const std::string& path);
+
+    /// Whether the file at `path` (its link not followed) is a regular file owned by root:
+    /// anything else at the path is not the daemon's log and is never shown as it.
+    static bool isRootsRegularFile(const std::string& path);
 };
 
 }  // namespace halvex

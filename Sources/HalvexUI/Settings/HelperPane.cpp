@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "Halvex/HelperSetup/HelperInstaller.h"
+#include "Halvex/HelperSetup/HelperLogTail.h"
 #include "Halvex/Model/AppModel.h"
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexUI/Binding/ModelBinding.h"
@@ -257,8 +258,13 @@ void HelperPane::actionFrom(Place place) {
 
 void HelperPane::showHelperLog() {
     const QString path = QString::fromStdString(HXLog::filePath());
-    // Where the desktop has nothing to open the file with, nothing else would show.
-    logStatus_ = openLog_ && openLog_(path) ? QString() : QStringLiteral("Could not open %1.").arg(path);
+    if (!HelperLogTail::isRootsRegularFile(path.toStdString())) {
+        // Put there by another user before the daemon first wrote: not the daemon's log.
+        logStatus_ = QStringLiteral("The helper log at %1 is not root's.").arg(path);
+    } else {
+        // Where the desktop has nothing to open the file with, nothing else would show.
+        logStatus_ = openLog_ && openLog_(path) ? QString() : QStringLiteral("Could not open %1.").arg(path);
+    }
     showStatuses();
 }
 
