@@ -79,27 +79,32 @@ TEST(EnergyRulesPaneOnLaptop, ARuleAddedInThePaneIsHeldAfterTheNextCheckAndItsCa
     ASSERT_TRUE(holds(*throttler, id));
     EXPECT_EQ(throttler->limits().front().spec, (ThrottleSpec{ThrottleKind::cap, 25, 1000, false}));
     pump(rig, 3);  // the first bucket of credit is spent
-    // A cap the machine leaves no room for is no test of the limiter: what an unlimited
-    // child gets over the same window tells.
+    // The cap holds on any machine; the child reaches it only where the machine leaves a
+    // busy process room for more, which an unlimited child over the same window tells.
     const ShareBeside capped = shareBesideUnlimited(rig, child.pid(), 10.0);
-    if (capped.room < 0.5)
-        GTEST_SKIP() << "too busy a machine: an unlimited child got " << capped.room
-                     << " of a core beside the capped one";
-    EXPECT_NEAR(capped.share, 0.25, 0.04) << "with " << capped.room << " of a core free";
+    const bool roomForTheCap = capped.room >= 0.4;
+    EXPECT_LT(capped.share, 0.25 + 0.04) << "with " << capped.room << " of a core free";
+    if (roomForTheCap) {
+        EXPECT_GT(capped.share, 0.25 - 0.04) << "with " << capped.room << " of a core free";
+    }
 
     pane->rules()[0]->removeButton().click();
     pump(rig, 0.5);
     EXPECT_TRUE(throttler->limits().empty());
     const ShareBeside released = shareBesideUnlimited(rig, child.pid(), 3.0);
-    if (released.room < 0.5)
-        GTEST_SKIP() << "too busy a machine: an unlimited child got " << released.room
-                     << " of a core beside the released one";
+    const bool roomForTheRelease = released.room >= 0.5;
     // Released, it runs well above its cap. (Not as fast as the unlimited child: either
     // may share its core with more of the machine's other work than the other.)
-    EXPECT_GT(released.share, 0.25 * 1.5) << "with " << released.room << " of a core free";
+    if (roomForTheRelease) {
+        EXPECT_GT(released.share, 0.25 * 1.5) << "with " << released.room << " of a core free";
+    }
     std::printf(
         "busy child: %.3f under the rule's 25%% cap over 10 s (%.3f free), %.3f after removal (%.3f free)\n",
         capped.share, capped.room, released.share, released.room);
+    if (!roomForTheCap || !roomForTheRelease)
+        GTEST_SKIP() << "too busy a machine to tell all: an unlimited child got " << capped.room
+                     << " of a core beside the capped one and " << released.room
+                     << " beside the released one";
 }
 
 }  // namespace

@@ -112,17 +112,20 @@ TEST_F(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) 
     ASSERT_EQ(editor.ownLimit()->spec.cap, 25);
 
     pump(rig, 3);  // the first bucket of credit is spent
-    // A cap the machine leaves no room for is no test of the limiter: what an unlimited
-    // child gets over the same window tells.
+    // The cap holds on any machine; the child reaches it only where the machine leaves a
+    // busy process room for more, which an unlimited child over the same window tells.
     const ShareBeside capped = shareBesideUnlimited(rig, child.pid(), 20.0);
-    if (capped.room < 0.5)
-        GTEST_SKIP() << "too busy a machine: an unlimited child got " << capped.room
-                     << " of a core beside the capped one";
-    EXPECT_NEAR(capped.share, 0.25, 0.03) << "with " << capped.room << " of a core free";
+    const bool roomForTheCap = capped.room >= 0.4;
+    EXPECT_LT(capped.share, 0.25 + 0.03) << "with " << capped.room << " of a core free";
+    if (roomForTheCap) {
+        EXPECT_GT(capped.share, 0.25 - 0.03) << "with " << capped.room << " of a core free";
+    }
     EXPECT_FALSE(row.header().badge()->isHidden());
     EXPECT_EQ(row.header().badge()->look().text, "25%");
-    EXPECT_TRUE(row.header().badge()->look().held)
-        << "the badge shows the pause symbol while it holds the child";
+    if (roomForTheCap) {
+        EXPECT_TRUE(row.header().badge()->look().held)
+            << "the badge shows the pause symbol while it holds the child";
+    }
 
     editor.chips()[0]->click();  // "Off"
     pump(rig, 0.5);
@@ -130,14 +133,18 @@ TEST_F(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) 
     EXPECT_TRUE(row.header().badge()->isHidden());
     const ShareBeside released = shareBesideUnlimited(rig, child.pid(), 3.0);
     monitor->stop();
-    if (released.room < 0.5)
-        GTEST_SKIP() << "too busy a machine: an unlimited child got " << released.room
-                     << " of a core beside the released one";
+    const bool roomForTheRelease = released.room >= 0.5;
     // Released, it runs well above its cap. (Not as fast as the unlimited child: either
     // may share its core with more of the machine's other work than the other.)
-    EXPECT_GT(released.share, 0.25 * 1.5) << "with " << released.room << " of a core free";
+    if (roomForTheRelease) {
+        EXPECT_GT(released.share, 0.25 * 1.5) << "with " << released.room << " of a core free";
+    }
     std::printf("busy child: %.3f under the 25%% cap over 20 s (%.3f free), %.3f after Off (%.3f free)\n",
                 capped.share, capped.room, released.share, released.room);
+    if (!roomForTheCap || !roomForTheRelease)
+        GTEST_SKIP() << "too busy a machine to tell all: an unlimited child got " << capped.room
+                     << " of a core beside the capped one and " << released.room
+                     << " beside the released one";
 }
 
 // The efficiency cores slow a process down without ever stopping it: the
