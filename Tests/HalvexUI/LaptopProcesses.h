@@ -72,7 +72,8 @@ struct ShareBeside {
 };
 
 /// The share of one core `pid` gets over `seconds` while the screen runs, from its CPU time
-/// in /proc, beside an unlimited busy child started for the window.
+/// in /proc, beside an unlimited busy child started for the window. That one runs in this
+/// process's session, so it gets what the scheduler leaves the limiter's own thread too.
 inline ShareBeside shareBesideUnlimited(AppModelOnLaptop& rig, Pid pid, double seconds) {
     const SpawnedProcess unlimited = busyChild();
     const double before = accountedCpu(pid);
