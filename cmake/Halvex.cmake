@@ -54,6 +54,21 @@ function(halvex_tests target)
   gtest_discover_tests(${target}Tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()
 
+# The tests of `target` (discovered at build time) whose names match `pattern` measure
+# what share of a core busy child processes get: ctest runs no two of them side by side,
+# so they never take each other's cores. Other tests still run beside them. Call it after
+# the target's gtest_discover_tests, whose list of names this reads when ctest starts.
+function(halvex_cpu_share_tests target pattern)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_cpu_share.cmake")
+  file(WRITE "${script}"
+    "foreach(name IN LISTS ${target}_TESTS)\n"
+    "  if(name MATCHES [==[${pattern}]==])\n"
+    "    set_tests_properties(\"\${name}\" PROPERTIES RESOURCE_LOCK cpu-share)\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 # Every library of the product that exists in this build, for benchmarks and examples.
 set(HALVEX_ALL_LIBRARIES
   HalvexPlatform HalvexPlatformQt HalvexMachine SMCCore MCLBridge HalvexCore HalvexHelperLib

@@ -26,9 +26,10 @@ TEST(AppModelOnLaptopTest, ThePolicyLimitHoldsWhileCharging) {
 
     ASSERT_TRUE(rig.runUntil([&] { return rig.status().levelPercent >= 70; }, 1800))
         << "level " << rig.status().levelPercent;
-    // Long after reaching it (five minutes at 20 times: well over an hour of the
-    // battery's time), the battery is held at the limit on the adapter.
-    rig.run(300);
+    // Long after reaching it (100 seconds at 60 times: well over an hour of the battery's
+    // time), the battery is held at the limit on the adapter.
+    rig.laptop.machine().setSpeed(60);
+    rig.run(100);
     const auto status = rig.status();
     EXPECT_GE(status.levelPercent, 69.0);
     EXPECT_LE(status.levelPercent, 71.0);
@@ -79,7 +80,9 @@ TEST(AppModelOnLaptopTest, AScheduledLimitFiresOnceAtItsMinute) {
     rig.laptop.machine().setSpeed(20);
     ASSERT_TRUE(rig.runUntil([&] { return rig.status().levelPercent >= 60; }, 1800))
         << "level " << rig.status().levelPercent;
-    rig.run(300);
+    // Held there for well over an hour of the battery's time.
+    rig.laptop.machine().setSpeed(60);
+    rig.run(100);
     EXPECT_GE(rig.status().levelPercent, 59.0);
     EXPECT_LE(rig.status().levelPercent, 61.0);
     EXPECT_FALSE(rig.status().charging);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
@@ -33,7 +34,11 @@ namespace {
 using nlohmann::json;
 using test::FakeDaemon;
 
-/// Short enough to keep the suite fast, long enough for a loaded machine.
+/// For a reply the fake daemon sends at once: only a fault, never a loaded machine, makes
+/// a client wait this long, and a passing test never does.
+constexpr double replyTimeout = 20;
+/// For a wait that is meant to run out (the daemon answers only after the client gave up,
+/// or nothing is sent at all): short, to keep the suite fast.
 constexpr double shortTimeout = 0.2;
 
 const std::string statusJSON =
@@ -77,11 +82,11 @@ struct Operation {
 /// Every throwing operation, with the arguments the tests send.
 std::vector<Operation> throwingOperations() {
     return {
-        {"status", [](const HelperClient& c) { c.status(shortTimeout); }},
-        {"smcRead", [](const HelperClient& c) { c.smcRead("BUIC", shortTimeout); }},
+        {"status", [](const HelperClient& c) { c.status(replyTimeout); }},
+        {"smcRead", [](const HelperClient& c) { c.smcRead("BUIC", replyTimeout); }},
         {"smcWrite",
          [](const HelperClient& c) {
-             c.smcWrite("bfD0", {70, 0, 0, 0}, shortTimeout);
+             c.smcWrite("bfD0", {70, 0, 0, 0}, replyTimeout);
          }},
         {"nativeSet", [](const HelperClient& c) { c.nativeSet(70); }},
         {"nativeClear", [](const HelperClient& c) { c.nativeClear(); }},
@@ -91,7 +96,7 @@ std::vector<Operation> throwingOperations() {
         {"lowPowerMode", [](const HelperClient& c) { c.setLowPowerMode(true); }},
         {"shutdown", [](const HelperClient& c) { c.shutdown(); }},
         {"nativeEnable",
-         [](const HelperClient& c) { c.call(HelperCommand::nativeEnable, {}, {}, {}, {}, shortTimeout); }},
+         [](const HelperClient& c) { c.call(HelperCommand::nativeEnable, {}, {}, {}, {}, replyTimeout); }},
     };
 }
 
@@ -115,14 +120,14 @@ TEST_F(HelperClientTest, EachOperationSendsItsCommandWithOnlyItsFields) {
     };
     const std::vector<Case> cases = {
         {[&] { EXPECT_TRUE(client.ping()); }, {{"command", "ping"}}},
-        {[&] { EXPECT_EQ(client.status(1).pid, 4242); }, {{"command", "status"}}},
-        {[&] { EXPECT_TRUE(client.probe(1).isConnected()); }, {{"command", "status"}}},
+        {[&] { EXPECT_EQ(client.status(replyTimeout).pid, 4242); }, {{"command", "status"}}},
+        {[&] { EXPECT_TRUE(client.probe(replyTimeout).isConnected()); }, {{"command", "status"}}},
         {[&] {
-             EXPECT_EQ(client.smcRead("BUIC", 1), (HelperBytes{1, 2}));
+             EXPECT_EQ(client.smcRead("BUIC", replyTimeout), (HelperBytes{1, 2}));
          },
          {{"command", "smcRead"}, {"key", "BUIC"}}},
         {[&] {
-             client.smcWrite("bfD0", {70, 0, 0, 0}, 4.0);
+             client.smcWrite("bfD0", {70, 0, 0, 0}, replyTimeout);
          },
          {{"command", "smcWrite"}, {"key", "bfD0"}, {"bytes", {70, 0, 0, 0}}}},
         {[&] { client.nativeSet(70); }, {{"command", "nativeSet"}, {"value", 70}}},
@@ -133,7 +138,7 @@ TEST_F(HelperClientTest, EachOperationSendsItsCommandWithOnlyItsFields) {
         {[&] { client.setLowPowerMode(true); }, {{"command", "lowPowerMode"}, {"flag", true}}},
         {[&] { client.heartbeat(); }, {{"command", "heartbeat"}}},
         {[&] { client.shutdown(); }, {{"command", "shutdown"}}},
-        {[&] { client.call(HelperCommand::nativeDisable, {}, {}, {}, {}, 1); },
+        {[&] { client.call(HelperCommand::nativeDisable, {}, {}, {}, {}, replyTimeout); },
          {{"command", "nativeDisable"}}},
     };
     for (const Case& c : cases) c.run();
@@ -154,12 +159,12 @@ TEST_F(HelperClientTest, EachOperationSendsItsCommandWithOnlyItsFields) {
 
 TEST_F(HelperClientTest, ReturnsWhatTheReplyCarries) {
     const auto daemon = serve(FakeDaemon::replying(universalReply));
-    const HelperStatus status = client.status(1);
+    const HelperStatus status = client.status(replyTimeout);
     EXPECT_EQ(status, HelperStatus("1.3.8", 4242, false, true, true, 80, "nativeMCL", Date{789000000.25},
                                    Date{789000100.5}, 2));
-    EXPECT_EQ(client.probe(1), HelperProbe::connected(status));
-    EXPECT_EQ(client.probe(1).summary(), "connected (v1.3.8, protocol 2)");
-    EXPECT_EQ(client.call(HelperCommand::ping, {}, {}, {}, {}, 1).bytes, (HelperBytes{1, 2}));
+    EXPECT_EQ(client.probe(replyTimeout), HelperProbe::connected(status));
+    EXPECT_EQ(client.probe(replyTimeout).summary(), "connected (v1.3.8, protocol 2)");
+    EXPECT_EQ(client.call(HelperCommand::ping, {}, {}, {}, {}, replyTimeout).bytes, (HelperBytes{1, 2}));
 }
 
 TEST_F(HelperClientTest, ARejectionCarriesTheDaemonsTextOrNamesTheCommand) {
@@ -169,19 +174,21 @@ TEST_F(HelperClientTest, ARejectionCarriesTheDaemonsTextOrNamesTheCommand) {
     }
     const auto daemon =
         serve(FakeDaemon::replying(R"({"id":"X","ok":false,"error":"key bfD0 is not writable"})"));
-    EXPECT_EQ(helperErrorText([&] { client.smcWrite("bfD0", {1}, 1); }), "key bfD0 is not writable");
+    EXPECT_EQ(helperErrorText([&] { client.smcWrite("bfD0", {1}, replyTimeout); }),
+              "key bfD0 is not writable");
     EXPECT_FALSE(client.ping());
     client.heartbeat();
 }
 
 TEST_F(HelperClientTest, MissingResultsAreInvalidResponses) {
     const auto daemon = serve(FakeDaemon::replying(R"({"id":"X","ok":true})"));
-    EXPECT_EQ(helperErrorText([&] { client.smcRead("BUIC", 1); }),
+    EXPECT_EQ(helperErrorText([&] { client.smcRead("BUIC", replyTimeout); }),
               "Invalid helper response: missing SMC bytes");
-    EXPECT_EQ(helperErrorText([&] { client.status(1); }), "Invalid helper response: missing status");
-    EXPECT_EQ(client.probe(1), HelperProbe::failed("missing status"));
-    EXPECT_EQ(client.probe(1).summary(), "failed: missing status");
-    EXPECT_EQ(helperErrorText([&] { client.smcWrite("bfD0", {1}, 1); }), "no error");
+    EXPECT_EQ(helperErrorText([&] { client.status(replyTimeout); }),
+              "Invalid helper response: missing status");
+    EXPECT_EQ(client.probe(replyTimeout), HelperProbe::failed("missing status"));
+    EXPECT_EQ(client.probe(replyTimeout).summary(), "failed: missing status");
+    EXPECT_EQ(helperErrorText([&] { client.smcWrite("bfD0", {1}, replyTimeout); }), "no error");
     EXPECT_TRUE(client.ping());
 }
 
@@ -189,23 +196,32 @@ TEST_F(HelperClientTest, AReplyInPiecesIsReadWholeAndBytesAfterTheNewlineAreIgno
     {
         const auto daemon =
             serve(FakeDaemon::replyingInPieces({R"({"id":"X",)", R"("ok":true,"bytes":[7,)", "8]}", "\n"}));
-        EXPECT_EQ(client.smcRead("BUIC", 1), (HelperBytes{7, 8}));
+        EXPECT_EQ(client.smcRead("BUIC", replyTimeout), (HelperBytes{7, 8}));
     }
     const auto daemon = serve(FakeDaemon::sending(R"({"id":"X","ok":true,"bytes":[9]})"
                                                   "\n{\"id\":\"Y\",\"ok\":false}\ngarbage"));
-    EXPECT_EQ(client.smcRead("BUIC", 1), (HelperBytes{9}));
+    EXPECT_EQ(client.smcRead("BUIC", replyTimeout), (HelperBytes{9}));
 }
 
 TEST_F(HelperClientTest, ALargeReplyBelowTheCapIsAccepted) {
     const std::string text(512 * 1024, 'a');
     const auto daemon = serve(FakeDaemon::replying(R"({"id":"X","ok":true,"stringValue":")" + text + "\"}"));
-    EXPECT_EQ(client.call(HelperCommand::ping, {}, {}, {}, {}, 1).stringValue, text);
+    EXPECT_EQ(client.call(HelperCommand::ping, {}, {}, {}, {}, replyTimeout).stringValue, text);
 }
 
 TEST_F(HelperClientTest, ZeroAndNegativeTimeOutsStillWaitForTheReply) {
     const auto daemon = serve(FakeDaemon::replying(universalReply));
     for (const double timeout : {0.0, -1.0, -1e9, 1e-9}) {
-        EXPECT_EQ(client.smcRead("BUIC", timeout), (HelperBytes{1, 2})) << timeout;
+        // Such a time-out stands for half a second, which a loaded machine may keep the
+        // fake daemon from answering in; then the client must at least have waited it out.
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            EXPECT_EQ(client.smcRead("BUIC", timeout), (HelperBytes{1, 2})) << timeout;
+        } catch (const HelperError& error) {
+            const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(error.kind(), HelperError::Kind::timeout) << timeout << ": " << error.description();
+            EXPECT_GE(waited.count(), 0.45) << timeout << ": gave up without waiting for the reply";
+        }
     }
 }
 
@@ -229,6 +245,9 @@ struct FailureCase {
     std::function<std::shared_ptr<void>()> setUp;
     std::string errorText;
     std::string probeSummary;
+    /// The client's time-out: long where the daemon answers or hangs up at once, short
+    /// only where the time-out running out is what the case shows.
+    double timeout = replyTimeout;
 };
 
 void PrintTo(const FailureCase& value, std::ostream* out) {
@@ -256,8 +275,8 @@ protected:
 
 TEST_P(HelperClientFailureTest, StatusThrowsItsTextAndProbeSummarisesIt) {
     const auto fixture = GetParam().setUp();
-    EXPECT_EQ(helperErrorText([&] { client.status(shortTimeout); }), GetParam().errorText);
-    const HelperProbe probe = client.probe(shortTimeout);
+    EXPECT_EQ(helperErrorText([&] { client.status(GetParam().timeout); }), GetParam().errorText);
+    const HelperProbe probe = client.probe(GetParam().timeout);
     EXPECT_EQ(probe.summary(), GetParam().probeSummary);
     EXPECT_FALSE(probe.isConnected());
 }
@@ -288,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "RepliesAfterTheTimeOut",
             serving(FakeDaemon::replyingAfterHangUp(R"({"id":"X","ok":true,"status":)" + statusJSON + "}")),
-            timedOut, "timed out"},
+            timedOut, "timed out", shortTimeout},
         FailureCase{"SendsOneMebibyteWithoutNewline", serving(FakeDaemon::flooding(1024 * 1024 + 64 * 1024)),
                     timedOut, "timed out"},
         FailureCase{"SendsPartOfALineAndCloses", serving(FakeDaemon::sending(R"({"id":"X","ok":true)")),

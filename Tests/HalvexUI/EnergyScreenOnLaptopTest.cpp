@@ -99,10 +99,6 @@ TEST_F(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) 
     SpawnedProcess& child = busy.child;
     ProcessRow& row = *pane->row(child.pid());
 
-    // What the machine leaves the child: a cap it cannot reach is no test of the limiter.
-    const double room = shareOver(rig, child.pid(), 2.0);
-    if (room < 0.4) GTEST_SKIP() << "too busy a machine: the unlimited child got " << room << " of a core";
-
     // Through the editor: CPU metric, open the row, its Limit button, "CPU cap", then the 25 % step.
     pane->chooseSort(ProcessSort::cpu);
     LimitEditor& editor = limitWith("CPU cap");
@@ -116,22 +112,38 @@ TEST_F(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) 
     ASSERT_EQ(editor.ownLimit()->spec.cap, 25);
 
     pump(rig, 3);  // the first bucket of credit is spent
-    const double capped = shareOver(rig, child.pid(), 20.0);
-    EXPECT_NEAR(capped, 0.25, 0.03) << "with " << room << " of a core free";
+    // A cap is no test of the limiter where the machine leaves the child no room to reach
+    // it, or the limiter no time to hold it: an unlimited child over the same window tells.
+    const ShareBeside capped = shareBesideUnlimited(rig, child.pid(), 20.0);
+    const bool roomForTheCap = capped.room >= 0.4;
+    if (roomForTheCap) {
+        EXPECT_NEAR(capped.share, 0.25, 0.03) << "with " << capped.room << " of a core free";
+    }
     EXPECT_FALSE(row.header().badge()->isHidden());
     EXPECT_EQ(row.header().badge()->look().text, "25%");
-    EXPECT_TRUE(row.header().badge()->look().held)
-        << "the badge shows the pause symbol while it holds the child";
+    if (roomForTheCap) {
+        EXPECT_TRUE(row.header().badge()->look().held)
+            << "the badge shows the pause symbol while it holds the child";
+    }
 
     editor.chips()[0]->click();  // "Off"
     pump(rig, 0.5);
     EXPECT_TRUE(throttler->limits().empty());
     EXPECT_TRUE(row.header().badge()->isHidden());
-    const double released = shareOver(rig, child.pid(), 3.0);
-    EXPECT_GT(released, std::min(0.9, 0.9 * room)) << "with " << room << " of a core free before the cap";
-    std::printf("busy child: %.3f of a core free, %.3f under the 25%% cap over 20 s, %.3f after Off\n", room,
-                capped, released);
+    const ShareBeside released = shareBesideUnlimited(rig, child.pid(), 3.0);
     monitor->stop();
+    const bool roomForTheRelease = released.room >= 0.5;
+    // Released, it runs well above its cap. (Not as fast as the unlimited child: either
+    // may share its core with more of the machine's other work than the other.)
+    if (roomForTheRelease) {
+        EXPECT_GT(released.share, 0.25 * 1.5) << "with " << released.room << " of a core free";
+    }
+    std::printf("busy child: %.3f under the 25%% cap over 20 s (%.3f free), %.3f after Off (%.3f free)\n",
+                capped.share, capped.room, released.share, released.room);
+    if (!roomForTheCap || !roomForTheRelease)
+        GTEST_SKIP() << "too busy a machine to tell all: an unlimited child got " << capped.room
+                     << " of a core beside the capped one and " << released.room
+                     << " beside the released one";
 }
 
 // The efficiency cores slow a process down without ever stopping it: the

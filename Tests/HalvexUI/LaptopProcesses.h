@@ -64,13 +64,24 @@ inline void pump(AppModelOnLaptop& rig, double seconds) {
     } while (std::chrono::steady_clock::now() < end);
 }
 
-/// The child's share of one core over `seconds`, from its CPU time in /proc, while the screen runs.
-inline double shareOver(AppModelOnLaptop& rig, Pid pid, double seconds) {
+/// A child's share of one core over a window, and that of an unlimited busy child over
+/// the same window: what a shared machine left a busy process while the first was measured.
+struct ShareBeside {
+    double share;
+    double room;
+};
+
+/// The share of one core `pid` gets over `seconds` while the screen runs, from its CPU time
+/// in /proc, beside an unlimited busy child started for the window. That one runs in this
+/// process's session, so it gets what the scheduler leaves the limiter's own thread too.
+inline ShareBeside shareBesideUnlimited(AppModelOnLaptop& rig, Pid pid, double seconds) {
+    const SpawnedProcess unlimited = busyChild();
     const double before = accountedCpu(pid);
+    const double unlimitedBefore = accountedCpu(unlimited.pid());
     const auto start = std::chrono::steady_clock::now();
     pump(rig, seconds);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return (accountedCpu(pid) - before) / wall;
+    return {(accountedCpu(pid) - before) / wall, (accountedCpu(unlimited.pid()) - unlimitedBefore) / wall};
 }
 
 /// A busy child under a name of its own (`prefix` and this process's id), outside any

@@ -70,10 +70,10 @@ TEST_F(SettingsOnLaptop, ALimitOfSixtyHoldsTheBatteryAroundSixtyForHalfAnHour) {
 
     int lowest = 100;
     int highest = 0;
-    // Five minutes of the clock at 120 times: ten hours of the battery's time, well past
-    // the half hour asked of the band.
-    for (double passed = 0; passed < 300; passed += 30) {
-        rig.run(30);
+    // One minute of the clock at 120 times: two hours of the battery's time, well past the
+    // half hour asked of the band, looked at every ten minutes of it.
+    for (double passed = 0; passed < 60; passed += 5) {
+        rig.run(5);
         lowest = std::min(lowest, rig.status().percentage);
         highest = std::max(highest, rig.status().percentage);
     }

@@ -78,7 +78,10 @@ TEST(EngineOnLaptopTest, AForcedDischargeCutsTheAdapterUntilTheTarget) {
         EXPECT_FALSE(snapshot.isPluggedIn);
         // The daemon knows of the cut, so its watchdog and its shutdown would end it.
         EXPECT_TRUE(HelperClient().status(2).adapterCut);
-        for (int tick = 0; tick < 10800 && rig.state().isBusy(); ++tick) snapshot = rig.tickAfter(2);
+        // The thirty points down at six times the clock: fewer ticks, each well under a tenth
+        // of a point, so the target is met as closely.
+        rig.helper.laptop.machine().setSpeed(6);
+        for (int tick = 0; tick < 1800 && rig.state().isBusy(); ++tick) snapshot = rig.tickAfter(2);
         EXPECT_FALSE(rig.state().isBusy());
         EXPECT_NEAR(snapshot.percentage, 60, 1);
         EXPECT_TRUE(rig.tickAfter(2).isPluggedIn);

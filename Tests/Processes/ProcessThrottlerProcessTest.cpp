@@ -23,11 +23,6 @@ using test::eventually;
 using test::schedulerState;
 using test::SpawnedProcess;
 
-/// CPU share of `pid` over `seconds` of wall time, in cores.
-double shareOver(Pid pid, double seconds) {
-    return test::sharesOver({pid}, seconds)[0];
-}
-
 // A rule is matched by executable name, so the busy child runs a copy of the
 // hashing program under a name no other process on a shared machine has.
 TEST(ProcessThrottlerProcessTest, ARuleHoldsABusyChildNearItsCapUntilTheLimitsAreDropped) {
@@ -46,10 +41,15 @@ TEST(ProcessThrottlerProcessTest, ARuleHoldsABusyChildNearItsCapUntilTheLimitsAr
         ProcessTable::system(), ProcessSignals::system(), ProcessControl::system(), workspace, defaults, main,
         std::make_unique<CapLimitEngine>(), BootSession::identifier()});
 
+    // An unlimited busy child beside it, measured over the same windows, shows how much of
+    // a core the machine leaves a busy process meanwhile.
+    SpawnedProcess unlimited = test::busyChild();
     ProcessRule rule;
     rule.name = name;
     rule.spec.kind = ThrottleKind::cap;
     rule.spec.cap = 25;
+    const double unlimitedAtEnforce = accountedCpu(unlimited.pid());
+    const auto enforced = std::chrono::steady_clock::now();
     throttler.enforce({rule}, false);
     ASSERT_EQ(throttler.limits().size(), 1u);
     EXPECT_EQ(throttler.limits()[0].roots, std::vector<Pid>{child.pid()});
@@ -64,11 +64,14 @@ TEST(ProcessThrottlerProcessTest, ARuleHoldsABusyChildNearItsCapUntilTheLimitsAr
             return !throttler.limits().empty() && throttler.limits()[0].heldPercent > 0;
         },
         10.0);
-    const double share = held ? shareOver(child.pid(), 2.0) : 0.0;
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - enforced).count();
+    const double roomWhileWaiting = (accountedCpu(unlimited.pid()) - unlimitedAtEnforce) / waited;
+    const std::vector<double> shares =
+        held ? test::sharesOver({child.pid(), unlimited.pid()}, 2.0) : std::vector<double>{0.0, 0.0};
+    const double share = shares[0];
+    const double room = shares[1];
 
     // Generous bands for a loaded machine: well below a full core, and not held shut.
-    SpawnedProcess unlimited = test::busyChild();
-    const double room = shareOver(unlimited.pid(), 1.0);
     if (held) {
         EXPECT_LT(share, 0.25 * 1.6 + 0.05) << "with " << room << " of a core free";
         if (room >= 0.5) {
@@ -88,10 +91,11 @@ TEST(ProcessThrottlerProcessTest, ARuleHoldsABusyChildNearItsCapUntilTheLimitsAr
     EXPECT_FALSE(defaults.contains(ThrottleRecovery::pidsKey));
     EXPECT_FALSE(defaults.contains(ThrottleRecovery::identityKey));
 
-    // A machine that leaves the child less than its cap never makes it spend its credit.
-    if (!held && room < 0.5)
-        GTEST_SKIP() << "too busy a machine: an unlimited child got " << room << " of a core";
-    EXPECT_TRUE(held) << "the child was never held, with " << room << " of a core free";
+    // A machine that leaves the child little more than its cap never makes it spend its credit.
+    if (!held && roomWhileWaiting < 0.5)
+        GTEST_SKIP() << "too busy a machine: an unlimited child got " << roomWhileWaiting
+                     << " of a core while the cap was waited for";
+    EXPECT_TRUE(held) << "the child was never held, with " << roomWhileWaiting << " of a core free";
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ namespace halvex::test {
 namespace {
 
 /// Bound on every wait of the fake, so that a client that misbehaves fails its test
-/// instead of hanging it.
-constexpr double waitLimit = 5.0;
+/// instead of hanging it; a working client ends each wait long before, however loaded
+/// the machine.
+constexpr double waitLimit = 20.0;
 constexpr std::size_t requestCap = 256 * 1024;
 
 [[noreturn]] void fail(const std::string& what, int error) {

@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/UniqueFd.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Platform/UniqueFd.h"
 
 namespace halvex::test {
 
 /// One accepted connection as a fake daemon's script sees it. Every wait is bounded
-/// (a few seconds) and ends early when the daemon stops, so a broken client cannot
-/// hang a test.
+/// (by far more than a loaded machine delays a working client) and ends early when the
+/// daemon stops, so a broken client cannot hang a test.
 class FakeConnection {
 public:
     FakeConnection(UnixSocket socket, int stopFd, std::function<void(std::string)> record);
