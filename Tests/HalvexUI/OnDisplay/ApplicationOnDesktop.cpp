@@ -5,9 +5,9 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
-#include "Support/DesktopUnderTest.h"
 #include "EventLoopWait.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "Support/DesktopUnderTest.h"
 
 namespace halvex::test {
 
@@ -39,7 +39,15 @@ void ApplicationOnDesktop::SetUp() {
         const QRect icon = controller->trayIcon()->geometry();
         return icon.isValid() && !icon.isEmpty();
     })) << "the tray never embedded the icon";
-    rest(300);
+    // The tray may still move the icon into its final place: wait until it stays put.
+    QRect placed;
+    ASSERT_TRUE(waitFor([&] {
+        const QRect icon = controller->trayIcon()->geometry();
+        const bool still = icon == placed;
+        placed = icon;
+        if (!still) rest(300);
+        return still;
+    })) << "the tray never settled the icon";
 }
 
 bool ApplicationOnDesktop::waitFor(const std::function<bool()>& done, int milliseconds) {

@@ -23,8 +23,9 @@ protected:
     ~ApplicationOnDesktop() override;
     void SetUp() override;
 
-    /// Runs the model's queues and the event loop until `done` holds; whether it did within `milliseconds`.
-    bool waitFor(const std::function<bool()>& done, int milliseconds = 5000);
+    /// Runs the model's queues and the event loop until `done` holds; whether it did within
+    /// `milliseconds`, long enough that only a fault, never a loaded machine, runs it out.
+    bool waitFor(const std::function<bool()>& done, int milliseconds = 30000);
     /// Runs them for `milliseconds` whatever happens: for what must not happen.
     void rest(int milliseconds);
     /// Clicks the middle of `widget` with `button` (1 left, 3 right).
