@@ -17,7 +17,6 @@
 #include <map>
 #include <string>
 
-#include "Support/DesktopUnderTest.h"
 #include "EventLoopWait.h"
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexUI/Settings/ActionStatus.h"
@@ -29,6 +28,7 @@
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Support/App/AppModelOnLaptop.h"
 #include "Support/App/ScriptedDiagnosticsSource.h"
+#include "Support/DesktopUnderTest.h"
 
 namespace halvex::test {
 namespace {
