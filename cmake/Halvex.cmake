@@ -59,11 +59,25 @@ endfunction()
 # so they never take each other's cores. Other tests still run beside them. Call it after
 # the target's gtest_discover_tests, whose list of names this reads when ctest starts.
 function(halvex_cpu_share_tests target pattern)
-  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_cpu_share.cmake")
+  halvex_discovered_tests_properties(${target} cpu_share "${pattern}" RESOURCE_LOCK cpu-share)
+endfunction()
+
+# Tests of `target` whose names match `pattern` that drive a real X server with input
+# through it: on a loaded machine the server and the tray answer late enough to reorder
+# what a user's clicks meet, so ctest runs each of them alone.
+function(halvex_display_tests target pattern)
+  halvex_discovered_tests_properties(${target} display "${pattern}" RUN_SERIAL TRUE)
+endfunction()
+
+# Sets `ARGN` (property value …) on the discovered tests of `target` matching `pattern`,
+# when ctest starts (the list of names exists only then); `tag` names the script.
+function(halvex_discovered_tests_properties target tag pattern)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_${tag}.cmake")
+  string(REPLACE ";" " " properties "${ARGN}")
   file(WRITE "${script}"
     "foreach(name IN LISTS ${target}_TESTS)\n"
     "  if(name MATCHES [==[${pattern}]==])\n"
-    "    set_tests_properties(\"\${name}\" PROPERTIES RESOURCE_LOCK cpu-share)\n"
+    "    set_tests_properties(\"\${name}\" PROPERTIES ${properties})\n"
     "  endif()\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")

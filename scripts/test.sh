@@ -51,11 +51,12 @@ stage "ASan/UBSan: build"
 bash scripts/configure.sh build-asan "${common[@]}" -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON
 cmake --build build-asan -j"$jobs"
 stage "ASan/UBSan: every test"
-# Most tests spend their time waiting on sockets, child processes and queues, so three run
-# per core; the few that measure a busy child's share of a core run one at a time (their
-# RESOURCE_LOCK) and judge it beside an unlimited child measured over the same window.
+# One test a core: three a core made the end-to-end tests of the application, which run the
+# real program on a display, miss their bounds. The few that measure a busy child's share of
+# a core run one at a time (their RESOURCE_LOCK) and judge it beside an unlimited child
+# measured over the same window; the tests that click through a real X server run alone.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$((3 * jobs))"
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 stage "TSan: build"
 bash scripts/configure.sh build-tsan "${common[@]}" -DHALVEX_SANITIZE=thread -DHALVEX_BENCHMARKS=OFF
