@@ -14,11 +14,13 @@ std::string normalised(std::string value) {
 }
 
 std::string& storage() {
-    static std::string value = [] {
+    // Never destroyed: a worker thread still resolving a path while the process exits
+    // must not read a string that the exit has already freed.
+    static std::string* const value = new std::string([] {
         const char* env = std::getenv("HALVEX_ROOT");
         return normalised(env != nullptr ? std::string(env) : std::string());
-    }();
-    return value;
+    }());
+    return *value;
 }
 
 }  // namespace
