@@ -35,8 +35,9 @@ struct HandleTable {
 };
 
 HandleTable& table() {
-    static HandleTable instance;
-    return instance;
+    // Never destroyed: a worker thread may still close a connection while the process exits.
+    static HandleTable* const instance = new HandleTable;
+    return *instance;
 }
 
 bool serviceExists(std::string_view className) {
