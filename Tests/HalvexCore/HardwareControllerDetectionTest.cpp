@@ -67,6 +67,26 @@ TEST(HardwareControllerDetectionTest, DetectionRunsAtMostOnceInFiveSecondsUnless
     EXPECT_EQ(rig.daemon->requests().size(), 4u);
 }
 
+TEST(HardwareControllerDetectionTest, AControllerMadeToDetectLaterWaitsForNothingUntilItsFirstRefresh) {
+    ControllerRig rig("firmware");
+    rig.stopDaemon();
+    const auto controller = rig.makeController(HardwareController::FirstDetection::atFirstRefresh);
+    // Made without a probe or the pause after a failed one: the starting values stand.
+    EXPECT_TRUE(rig.sleeper->sleeps().empty());
+    EXPECT_EQ(controller->backend(), ChargeBackendKind::none);
+    EXPECT_FALSE(controller->helperAvailable());
+
+    // The first refresh detects, though not forced; the next within five seconds does not.
+    rig.startDaemon();
+    controller->refresh(false);
+    EXPECT_EQ(controller->backend(), ChargeBackendKind::firmwareLimit);
+    EXPECT_TRUE(controller->helperAvailable());
+    EXPECT_EQ(rig.daemon->requests().size(), 1u);
+    rig.clock->advance(1);
+    controller->refresh(false);
+    EXPECT_EQ(rig.daemon->requests().size(), 1u);
+}
+
 TEST(HardwareControllerDetectionTest, AConnectedProbeKeepsTheDaemonsStatus) {
     ControllerRig rig(std::nullopt);
     const auto controller = rig.makeController();

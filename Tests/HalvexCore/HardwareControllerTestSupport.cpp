@@ -105,9 +105,9 @@ ControllerRig::ControllerRig(std::optional<std::string_view> model, bool nativeS
     startDaemon();
 }
 
-std::unique_ptr<HardwareController> ControllerRig::makeController() {
+std::unique_ptr<HardwareController> ControllerRig::makeController(HardwareController::FirstDetection first) {
     return std::make_unique<HardwareController>(
-        HardwareController::Collaborators{smc, nativeLimit, nullptr, clock, sleeper});
+        HardwareController::Collaborators{smc, nativeLimit, nullptr, clock, sleeper}, first);
 }
 
 void ControllerRig::startDaemon() {

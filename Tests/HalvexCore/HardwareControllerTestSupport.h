@@ -82,8 +82,9 @@ public:
     /// `model` absent: no laptop and no SMC access.
     explicit ControllerRig(std::optional<std::string_view> model, bool nativeSupported = false);
 
-    /// A controller over the rig's collaborators (its forced detection runs now).
-    std::unique_ptr<HardwareController> makeController();
+    /// A controller over the rig's collaborators (by default its forced detection runs now).
+    std::unique_ptr<HardwareController> makeController(
+        HardwareController::FirstDetection first = HardwareController::FirstDetection::whenCreated);
 
     /// Starts the scripted daemon (the rig starts one; stopDaemon removes it).
     void startDaemon();

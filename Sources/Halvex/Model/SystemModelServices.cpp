@@ -87,12 +87,16 @@ SystemModelServices SystemModelServices::make(Inputs inputs) {
     s.powerQueue = std::make_shared<SerialQueue>(QueueLabels::power, s.clock);
     s.engineQueue = std::make_shared<SerialQueue>(QueueLabels::engine, s.clock);
 
+    // Made on the main thread during the launch, which must not wait for the daemon's
+    // probe: the first detection is the model's first hardware step on its work queue
+    // (or whichever operation comes first), and the tray icon is drawn meanwhile.
     made.controller =
         std::make_shared<HardwareController>(HardwareController::Collaborators{.smc = SMCConnection::open(),
                                                                                .nativeLimit = nullptr,
                                                                                .reader = nullptr,
                                                                                .clock = s.clock,
-                                                                               .sleeper = s.sleeper});
+                                                                               .sleeper = s.sleeper},
+                                             HardwareController::FirstDetection::atFirstRefresh);
     s.hardware = std::make_shared<ControllerModelHardware>(made.controller);
     // The model's own connection, so its reads never wait behind the controller's.
     auto reader = std::make_shared<BatteryReader>(SMCConnection::open());

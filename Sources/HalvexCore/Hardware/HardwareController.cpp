@@ -19,7 +19,7 @@ namespace keys = ChargeControlKeys;
 
 }  // namespace
 
-HardwareController::HardwareController(Collaborators collaborators)
+HardwareController::HardwareController(Collaborators collaborators, FirstDetection first)
     : smc_(std::move(collaborators.smc)),
       native_(collaborators.nativeLimit ? std::move(collaborators.nativeLimit)
                                         : std::make_shared<SystemNativeLimitControl>()),
@@ -27,7 +27,7 @@ HardwareController::HardwareController(Collaborators collaborators)
                                    : std::make_shared<BatteryReader>(SMCConnection::open())),
       clock_(collaborators.clock ? std::move(collaborators.clock) : SystemClock::shared()),
       sleeper_(collaborators.sleeper ? std::move(collaborators.sleeper) : SystemSleeper::shared()) {
-    refresh(true);
+    if (first == FirstDetection::whenCreated) refresh(true);
 }
 
 HardwareController::HardwareController(std::shared_ptr<SMCConnection> smc)

@@ -74,9 +74,19 @@ public:
     static constexpr int nativeClearPolls = 20;
     static constexpr double nativePollInterval = 0.1;
 
-    /// Takes the collaborators and runs a forced detection, so creating a controller
-    /// blocks for the first daemon probe.
-    explicit HardwareController(Collaborators collaborators);
+    /// When the first detection runs.
+    enum class FirstDetection {
+        /// Creating the controller runs a forced detection, so it blocks for the first
+        /// daemon probe (and 0.3 s more when nothing answers).
+        whenCreated,
+        /// The first `refresh`, which every operation begins with, detects: for a caller
+        /// that creates the controller on a thread that must not wait.
+        atFirstRefresh,
+    };
+
+    /// Takes the collaborators and detects as `first` says.
+    explicit HardwareController(Collaborators collaborators,
+                                FirstDetection first = FirstDetection::whenCreated);
     /// The application's controller: the system's native limit, clock and sleeper, and a
     /// battery reader over a connection of its own. `smc` may be null.
     explicit HardwareController(std::shared_ptr<SMCConnection> smc);
