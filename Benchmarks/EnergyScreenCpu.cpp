@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     test::SimulatedLaptop laptop("firmware");
     laptop.machine().plug();
     bench::LaunchedApplication app;
-    test::BusyChildren busy(busyProcesses);
+    // Started by nobody listed, as apps are: each is a row of its own.
+    test::BusyChildren busy(busyProcesses, test::BusyChildren::Parent::none);
 
     if (!app.launch()) return 1;
     if (platform.onDesktop()) bench::waitForTrayIcon();

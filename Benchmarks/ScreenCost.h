@@ -28,6 +28,7 @@
 
 #include "CoreShare.h"
 #include "Machine/MachineServer.h"
+#include "Platform/Qt/DisplayConnection.h"
 #include "Support/DesktopUnderTest.h"
 
 namespace halvex::bench {
@@ -44,6 +45,8 @@ public:
             --argc;
             break;
         }
+        // As the program does before it makes its application object.
+        DisplayConnection::prepare();
         if (offscreen_) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
             return;

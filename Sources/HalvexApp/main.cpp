@@ -15,6 +15,7 @@
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "HalvexUI/Views/HalvexStyle.h"
 #include "Platform/Dispatch/SignalMask.h"
+#include "Platform/Qt/DisplayConnection.h"
 #include "Platform/Qt/QtMainQueue.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     // reaches the application only through its signal source.
     halvex::SignalMask::block({SIGTERM});
 
+    halvex::DisplayConnection::prepare();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvex"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,0 +1,11 @@
+#include "Platform/Qt/DisplayConnection.h"
+
+#include <QtGlobal>
+
+namespace halvex::DisplayConnection {
+
+void prepare() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+}  // namespace halvex::DisplayConnection

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the benchmarks optimised (in build-rel) and runs the screen benchmarks on a private
+# X server with a tray: the launch and idle cost, every screen of the dashboard and the
+# settings window, and the energy screen with eight busy processes listed. The figures are
+# the ones of the README's performance table. Other benchmarks are in build-rel/Benchmarks.
+#   bash scripts/bench.sh [seconds per phase, default 30]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+bash scripts/deps.sh
+configure=(-DCMAKE_BUILD_TYPE=Release -DHALVEX_UNITY=ON -DHALVEX_SANITIZE= -DHALVEX_BENCHMARKS=ON
+           -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+if command -v ccache >/dev/null; then
+  configure+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+bash scripts/configure.sh build-rel "${configure[@]}"
+screens=(bench-AppStartIdle bench-AppScreensCpu bench-EnergyScreenCpu)
+cmake --build build-rel -j"$(nproc)" --target "${screens[@]}"
+for bench in "${screens[@]}"; do
+  "build-rel/Benchmarks/$bench" "$seconds"
+done
