@@ -51,12 +51,13 @@ stage "ASan/UBSan: build"
 bash scripts/configure.sh build-asan "${common[@]}" -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON
 cmake --build build-asan -j"$jobs"
 stage "ASan/UBSan: every test"
-# One test a core: three a core made the end-to-end tests of the application, which run the
-# real program on a display, miss their bounds. The few that measure a busy child's share of
-# a core run one at a time (their RESOURCE_LOCK) and judge it beside an unlimited child
-# measured over the same window; the tests that click through a real X server run alone.
+# Two tests a core: most tests wait on sockets, processes and simulated time, not on a
+# core, and the suite holds on a machine busier than that (scripts/test-busy.sh runs it
+# beside eight busy loops). The few that measure a busy child's share of a core run one at
+# a time (their RESOURCE_LOCK) and judge it beside an unlimited child measured over the same
+# window; the tests that click through a real X server run alone.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  ctest --test-dir build-asan --output-on-failure -j"$((jobs * 2))"
 
 stage "TSan: build"
 bash scripts/configure.sh build-tsan "${common[@]}" -DHALVEX_SANITIZE=thread -DHALVEX_BENCHMARKS=OFF

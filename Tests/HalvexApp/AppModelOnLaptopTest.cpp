@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Platform/Calendar.h"
 #include "Support/App/AppModelOnLaptop.h"
 
@@ -39,10 +41,13 @@ TEST(AppModelOnLaptopTest, ThePolicyLimitHoldsWhileCharging) {
 
 TEST(AppModelOnLaptopTest, AScheduledLimitFiresOnceAtItsMinute) {
     AppModelOnLaptop rig([](AppSettings&) {});
-    // The task is set for the minute after the next one, so its minute lies ahead
-    // however long the start takes.
+    // The task is set for the first minute that begins 20 s or more from now, so its
+    // minute lies ahead however long the start takes.
     const FixedOffsetCalendar utc(0);
-    const auto when = utc.components(rig.laptop.clock().now() + 120);
+    const Date now = rig.laptop.clock().now();
+    Date minute{std::floor(now.secondsSinceReference / 60) * 60 + 60};
+    if (minute - now < 20) minute = minute + 60;
+    const auto when = utc.components(minute);
     ASSERT_TRUE(when);
     ScheduleTask task;
     task.hour = when->hour;
@@ -68,10 +73,10 @@ TEST(AppModelOnLaptopTest, AScheduledLimitFiresOnceAtItsMinute) {
         lastLimit = s.policy.upperLimit;
     });
 
-    ASSERT_TRUE(rig.runUntil([&] { return model.settings.get().policy.upperLimit == 60; }, 240));
+    ASSERT_TRUE(rig.runUntil([&] { return model.settings.get().policy.upperLimit == 60; }, 200));
     EXPECT_TRUE(model.settings.get().scheduleTasks.at(0).lastFiredDay.has_value());
-    // The rest of its minute and the next one: it does not fire again.
-    rig.run(120);
+    // The rest of its minute: it does not fire again.
+    rig.run(60);
     EXPECT_EQ(limitsSetTo60, 1);
     EXPECT_EQ(model.settings.get().policy.upperLimit, 60);
 

@@ -28,13 +28,13 @@ TEST(AnalyticsOnLaptopTest, ThreeHoursOfTheLaptopOnTheScreen) {
     AppModel& model = rig.start();
 
     // An hour and a half on the adapter (up to the limit and held there), as long on battery.
-    // The clock moves 30 s at a time: the model's timers fire once per move, so it
-    // ticks and records twice a minute, enough for a sample a minute.
+    // The clock moves a minute at a time: the model's timers fire once per move, so it
+    // ticks and records once a minute, a sample a minute.
     int lowest = 100;
     int highest = 0;
     const auto follow = [&](double seconds) {
-        for (double passed = 0; passed < seconds; passed += 30) {
-            rig.laptop.advance(30);
+        for (double passed = 0; passed < seconds; passed += 60) {
+            rig.laptop.advance(60);
             rig.settle();
             lowest = std::min(lowest, model.snapshot.get().percentage);
             highest = std::max(highest, model.snapshot.get().percentage);

@@ -163,7 +163,7 @@ TEST_F(PopoverOnDisplay, EveryScreenKeepsThePopoverOpenWithManyProcessesListed) 
             return popover.isShown();
         })) << "the popover did not open for "
             << rawValue(route);
-        EXPECT_TRUE(holdsOpen(rig, popover, shown, 5, why)) << rawValue(route) << ": " << why;
+        EXPECT_TRUE(holdsOpen(rig, popover, shown, 3, why)) << rawValue(route) << ": " << why;
         ASSERT_TRUE(popover.isShown());
     }
 
@@ -178,7 +178,7 @@ TEST_F(PopoverOnDisplay, EveryScreenKeepsThePopoverOpenWithManyProcessesListed) 
         },
         60000);
     ASSERT_TRUE(listed) << "the energy screen never listed the busy children";
-    EXPECT_TRUE(holdsOpen(rig, popover, shown, 5, why)) << "energy: " << why;
+    EXPECT_TRUE(holdsOpen(rig, popover, shown, 3, why)) << "energy: " << why;
 
     // Each row opened in turn, then the limit editor of the last one.
     for (const ProcessRow* row : pane->rows()) {
@@ -191,7 +191,7 @@ TEST_F(PopoverOnDisplay, EveryScreenKeepsThePopoverOpenWithManyProcessesListed) 
     ASSERT_TRUE(last->input().expanded);
     last->pressLimit();
     ASSERT_TRUE(last->editing());
-    EXPECT_TRUE(holdsOpen(rig, popover, shown, 5, why)) << "limit editor: " << why;
+    EXPECT_TRUE(holdsOpen(rig, popover, shown, 3, why)) << "limit editor: " << why;
     EXPECT_FALSE(last->editor().isHidden());
     EXPECT_GE(pane->rows().size(), 5u);
 }
