@@ -1,13 +1,10 @@
 #include "Support/BusyChildren.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace halvex::test {
 
@@ -43,19 +40,10 @@ BusyChildren::~BusyChildren() {
 }
 
 Pid BusyChildren::findRunning(const std::string& program) {
+    const ProcessTable& table = ProcessTable::system();
     for (int tries = 0; tries < 1000; ++tries) {
-        if (DIR* processes = ::opendir("/proc")) {
-            Pid found = 0;
-            while (const dirent* entry = ::readdir(processes)) {
-                const Pid pid = std::atoi(entry->d_name);
-                if (pid <= 0) continue;
-                std::error_code error;
-                const auto executable =
-                    std::filesystem::read_symlink("/proc/" + std::string(entry->d_name) + "/exe", error);
-                if (!error && executable == program) found = pid;
-            }
-            ::closedir(processes);
-            if (found > 0) return found;
+        for (const Pid pid : table.allPids()) {
+            if (table.executablePath(pid) == program) return pid;
         }
         ::usleep(10000);
     }
