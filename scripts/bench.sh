@@ -14,8 +14,13 @@ if command -v ccache >/dev/null; then
   configure+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 bash scripts/configure.sh build-rel "${configure[@]}"
+# Every benchmark is built (CI compiles none of them), then the three of the table run.
+benchmarks=()
+for source in Benchmarks/*.cpp; do
+  benchmarks+=("bench-$(basename "$source" .cpp)")
+done
+cmake --build build-rel -j"$(nproc)" --target "${benchmarks[@]}"
 screens=(bench-AppStartIdle bench-AppScreensCpu bench-EnergyScreenCpu)
-cmake --build build-rel -j"$(nproc)" --target "${screens[@]}"
 for bench in "${screens[@]}"; do
   "build-rel/Benchmarks/$bench" "$seconds"
 done

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. Each configuration is built once,
 # with only the targets its stage needs:
-#   1. AddressSanitizer and UndefinedBehaviorSanitizer: everything (tests, examples and the
-#      benchmarks, which are compiled but not run), then every test;
+#   1. AddressSanitizer and UndefinedBehaviorSanitizer: the programs, tests and examples, then
+#      every test (the benchmarks are left to scripts/bench.sh, which builds them optimised:
+#      compiling them here cost about a tenth of this stage's build);
 #   2. ThreadSanitizer: the hardware controller's tests, whose detection is read from several
 #      threads, and the daemon's, whose queues share its state;
 #   3. libFuzzer (clang, ASan/UBSan): the daemon's request decoder.
@@ -12,7 +13,10 @@
 # compiled in batches of files (HALVEX_UNITY): the time goes into generating the same
 # templates of the JSON library, the test framework and Qt again in every file, and a batch
 # generates them once. Programs are linked with lld, which links the large sanitizer
-# programs in a fraction of the default linker's time. Ninja builds the files of all targets
+# programs in a fraction of the default linker's time; the AddressSanitizer programs are
+# linked at fixed addresses: a position-independent one spends half its start applying
+# millions of relocations to the sanitizer's table of globals, and the suite starts over a
+# thousand of them (a process per test). Ninja builds the files of all targets
 # side by side (scripts/configure.sh). Precompiled headers (HALVEX_PCH) are
 # left off: they save parsing, not code generation, and saved nothing measurable.
 set -euo pipefail
@@ -48,7 +52,8 @@ if command -v ccache >/dev/null; then
 fi
 
 stage "ASan/UBSan: build"
-bash scripts/configure.sh build-asan "${common[@]}" -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON
+bash scripts/configure.sh build-asan "${common[@]}" "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" \
+  -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF
 cmake --build build-asan -j"$jobs"
 stage "ASan/UBSan: every test"
 # Two tests a core: most tests wait on sockets, processes and simulated time, not on a
