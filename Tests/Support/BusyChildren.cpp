@@ -9,6 +9,21 @@
 namespace halvex::test {
 
 BusyChildren::BusyChildren(int count, Parent parent) {
+    try {
+        start(count, parent);
+    } catch (...) {
+        // The destructor does not run for an object that was never made: the orphans
+        // started so far would read /dev/zero for ever.
+        stopOrphans();
+        throw;
+    }
+}
+
+BusyChildren::~BusyChildren() {
+    stopOrphans();
+}
+
+void BusyChildren::start(int count, Parent parent) {
     for (int index = 0; index < count; ++index) {
         const std::string name = "hx-busy-" + std::to_string(index);
         const std::string program = folder_.file(name);
@@ -35,7 +50,7 @@ BusyChildren::BusyChildren(int count, Parent parent) {
     }
 }
 
-BusyChildren::~BusyChildren() {
+void BusyChildren::stopOrphans() {
     for (const PidFd& orphan : orphans_) orphan.sendSignal(SIGKILL);
 }
 

@@ -34,6 +34,8 @@ public:
 private:
     /// The process whose executable is `program`, waited for (10 s at most); 0 when none.
     static Pid findRunning(const std::string& program);
+    void start(int count, Parent parent);
+    void stopOrphans();
 
     TempDirectory folder_;
     std::vector<SpawnedProcess> children_;
