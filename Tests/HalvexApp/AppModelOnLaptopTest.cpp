@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "Halvex/Model/AppModel.h"
+#include "Halvex/Settings/AppSettings.h"
+#include "Halvex/Settings/ScheduleTask.h"
+#include "HalvexCore/Engine/EngineMode.h"
 #include "Platform/Calendar.h"
+#include "Platform/Date.h"
 #include "Support/App/AppModelOnLaptop.h"
 
 namespace halvex {
@@ -39,27 +46,28 @@ TEST(AppModelOnLaptopTest, ThePolicyLimitHoldsWhileCharging) {
     EXPECT_TRUE(status.externalConnected);
 }
 
+/// A task of `action` with `value` at the minute that holds `when`, stored as the schedule.
+void storeTaskAt(AppModelOnLaptop& rig, Date when, ScheduleActionType action, int value) {
+    const auto components = FixedOffsetCalendar(0).components(when);
+    ASSERT_TRUE(components);
+    ScheduleTask task;
+    task.hour = components->hour;
+    task.minute = components->minute;
+    task.action = action;
+    task.value = value;
+    AppSettings s = AppSettings::loadOrInitial(*rig.defaults, [] { return ChargePolicy::defaultPolicy(); });
+    s.scheduleTasks = {task};
+    ASSERT_TRUE(s.save(*rig.defaults));
+}
+
 TEST(AppModelOnLaptopTest, AScheduledLimitFiresOnceAtItsMinute) {
     AppModelOnLaptop rig([](AppSettings&) {});
     // The task is set for the first minute that begins 20 s or more from now, so its
     // minute lies ahead however long the start takes.
-    const FixedOffsetCalendar utc(0);
     const Date now = rig.laptop.clock().now();
     Date minute{std::floor(now.secondsSinceReference / 60) * 60 + 60};
     if (minute - now < 20) minute = minute + 60;
-    const auto when = utc.components(minute);
-    ASSERT_TRUE(when);
-    ScheduleTask task;
-    task.hour = when->hour;
-    task.minute = when->minute;
-    task.action = ScheduleActionType::setLimit;
-    task.value = 60;
-    {
-        AppSettings s =
-            AppSettings::loadOrInitial(*rig.defaults, [] { return ChargePolicy::defaultPolicy(); });
-        s.scheduleTasks = {task};
-        ASSERT_TRUE(s.save(*rig.defaults));
-    }
+    storeTaskAt(rig, minute, ScheduleActionType::setLimit, 60);
     rig.laptop.machine().setCharge(52);
     // Real speed until the task fires, so the battery is still below 60 when it does.
     rig.laptop.machine().setSpeed(1);
@@ -91,6 +99,26 @@ TEST(AppModelOnLaptopTest, AScheduledLimitFiresOnceAtItsMinute) {
     EXPECT_GE(rig.status().levelPercent, 59.0);
     EXPECT_LE(rig.status().levelPercent, 61.0);
     EXPECT_FALSE(rig.status().charging);
+}
+
+// The schedule first runs at the tenth tick; the controller detects at its first refresh,
+// as the application's does, and the discharge must find the daemon and the backend.
+TEST(AppModelOnLaptopTest, AScheduledDischargeDueAtTheScheduleFirstRunCutsTheAdapter) {
+    AppModelOnLaptop rig([](AppSettings& s) { s.policy.upperLimit = 90; });
+    // The tenth tick comes 18 s after the start: the task's minute is the one that holds it.
+    const double intoMinute = std::fmod(rig.laptop.clock().now().secondsSinceReference, 60);
+    if (intoMinute >= 30) rig.laptop.advance(60 - intoMinute);
+    storeTaskAt(rig, rig.laptop.clock().now() + 9 * AppModel::tickInterval, ScheduleActionType::discharge, 60);
+    rig.laptop.machine().setCharge(80);
+    rig.laptop.machine().plug();
+    ASSERT_TRUE(rig.waitUntilServing());
+    AppModel& model = rig.start();
+
+    ASSERT_TRUE(rig.runUntil([&] { return model.ticks() >= 10; }, 30));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.status().adapterCut; }, 10));
+    EXPECT_EQ(model.engineState.get().mode.kind(), EngineMode::Kind::discharging);
+    EXPECT_FALSE(model.engineState.get().lastError) << *model.engineState.get().lastError;
+    EXPECT_FALSE(model.errorMessage.get()) << *model.errorMessage.get();
 }
 
 TEST(AppModelOnLaptopTest, OnBatteryAtTheWarningLevelOneLowBatteryNotificationIsSent) {

@@ -221,6 +221,20 @@ int exitStatusAfter(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The link that starts the application is performed while its first detection may still
+// be running: the discharge must wait for it, not fail for want of the daemon.
+TEST_F(ApplicationEndToEndTest, ADischargeLinkThatLaunchesTheApplicationCutsTheAdapter) {
+    laptop.machine().setCharge(80);
+    pid_t pid = 0;
+    ASSERT_EQ(Subprocess::start(HALVEX_APP_PROGRAM, {"halvex://discharge?target=60"}, pid), 0);
+    const bool cut = processEventsUntil([&] { return laptop.machine().status().adapterCut; }, 60000);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(exitStatusAfter(pid), 0);
+    EXPECT_TRUE(cut) << "the discharge link cut no adapter";
+    // The quit ended the discharge and gave the adapter back.
+    EXPECT_FALSE(laptop.machine().status().adapterCut);
+}
+
 TEST_F(ApplicationEndToEndTest, SigtermEndsTheApplicationCleanly) {
     pid_t pid = 0;
     ASSERT_EQ(Subprocess::start(HALVEX_APP_PROGRAM, {}, pid), 0);

@@ -4,7 +4,8 @@
 
 namespace halvex::test {
 
-EngineOnLaptop::EngineOnLaptop(std::string_view model, ChargePolicy policy)
+EngineOnLaptop::EngineOnLaptop(std::string_view model, ChargePolicy policy,
+                               HardwareController::FirstDetection first)
     : helper({.model = model, .laptopAdapter = true}),
       mainQueue(std::make_shared<DrainedMainQueue>(helper.clock)),
       queue(ChargeEngine::makeQueue(helper.clock)) {
@@ -14,7 +15,8 @@ EngineOnLaptop::EngineOnLaptop(std::string_view model, ChargePolicy policy)
                                                                                .nativeLimit = nullptr,
                                                                                .reader = nullptr,
                                                                                .clock = helper.clock,
-                                                                               .sleeper = helper.sleeper});
+                                                                               .sleeper = helper.sleeper},
+                                             first);
     engine = std::make_unique<ChargeEngine>(controller, policy,
                                             ChargeEngine::Environment{.queue = queue,
                                                                       .mainQueue = mainQueue,

@@ -18,7 +18,9 @@ namespace halvex::test {
 /// shares the laptop's manual clock.
 class EngineOnLaptop {
 public:
-    EngineOnLaptop(std::string_view model, ChargePolicy policy);
+    /// `first`: when the controller detects (the application's detects at its first refresh).
+    EngineOnLaptop(std::string_view model, ChargePolicy policy,
+                   HardwareController::FirstDetection first = HardwareController::FirstDetection::whenCreated);
     ~EngineOnLaptop();
 
     /// Moves the laptop's time, reads the battery through the controller and ticks

@@ -8,6 +8,10 @@
 #include <string>
 
 #include "EngineOnLaptop.h"
+#include "HalvexCore/Engine/EngineMode.h"
+#include "HalvexCore/Hardware/ChargeBackendKind.h"
+#include "HalvexCore/Hardware/HardwareController.h"
+#include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexHelper/HelperServer.h"
 
 namespace halvex {
@@ -88,6 +92,43 @@ TEST(EngineOnLaptopTest, AForcedDischargeCutsTheAdapterUntilTheTarget) {
         EXPECT_THAT(rig.cutKeys(), Each(Eq(0)));
         EXPECT_FALSE(HelperClient().status(2).adapterCut);
     }
+}
+
+// The application's controller detects at its first refresh, so that the launch waits for
+// no daemon; a link that launches the application starts its session before any tick.
+TEST(EngineOnLaptopTest, ASessionStartedBeforeTheFirstDetectionSeesTheDetectedHardware) {
+    struct Case {
+        const char* name;
+        std::function<void(ChargeEngine&)> start;
+        EngineMode::Kind mode;
+    };
+    const Case cases[] = {
+        {"discharge", [](ChargeEngine& engine) { engine.startDischarge(60, false); },
+         EngineMode::Kind::discharging},
+        {"calibration", [](ChargeEngine& engine) { engine.startCalibration(); }, EngineMode::Kind::calibration},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineOnLaptop rig("firmware", limitOf(95), HardwareController::FirstDetection::atFirstRefresh);
+        rig.helper.laptop.machine().setCharge(80);
+        c.start(*rig.engine);
+        rig.settle();
+        ASSERT_FALSE(rig.states.empty());
+        EXPECT_EQ(rig.state().mode.kind(), c.mode);
+        EXPECT_FALSE(rig.state().lastError) << *rig.state().lastError;
+        EXPECT_EQ(rig.state().backend, ChargeBackendKind::firmwareLimit);
+    }
+}
+
+TEST(EngineOnLaptopTest, ADischargeStartedBeforeTheFirstDetectionCutsTheAdapter) {
+    EngineOnLaptop rig("firmware", limitOf(95), HardwareController::FirstDetection::atFirstRefresh);
+    rig.helper.laptop.machine().setCharge(80);
+    rig.engine->startDischarge(60, false);
+    rig.settle();
+    // The engine has no reading yet: the first one finds the adapter and cuts it.
+    rig.tickAfter(2);
+    EXPECT_FALSE(rig.tickAfter(2).isPluggedIn);
+    EXPECT_TRUE(HelperClient().status(2).adapterCut);
 }
 
 TEST(EngineOnLaptopTest, DriftOnTheInhibitKeysSurvivesUnpluggingAndPluggingIn) {

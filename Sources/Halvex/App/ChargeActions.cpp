@@ -4,28 +4,34 @@
 
 namespace halvex {
 
+// Each waits for the first hardware step: during the launch the model does not yet know
+// the backend and the daemon's health, which decide what a limit or a session may do.
+
 void AppModelChargeActions::setUpperLimit(int percent) {
-    model_.setUpperLimit(percent);
+    model_.afterFirstHardwareStep([&model = model_, percent] { model.setUpperLimit(percent); });
 }
 
 void AppModelChargeActions::setLimitEnabled(bool on) {
-    model_.setLimitEnabled(on);
+    model_.afterFirstHardwareStep([&model = model_, on] { model.setLimitEnabled(on); });
 }
 
 void AppModelChargeActions::startTopUp() {
-    model_.engine().startTopUp(model_.settings.get().topUpMinutes);
+    model_.afterFirstHardwareStep(
+        [&model = model_] { model.engine().startTopUp(model.settings.get().topUpMinutes); });
 }
 
 void AppModelChargeActions::startDischarge(int target) {
-    model_.engine().startDischarge(target, model_.settings.get().policy.allowBelowFloor);
+    model_.afterFirstHardwareStep([&model = model_, target] {
+        model.engine().startDischarge(target, model.settings.get().policy.allowBelowFloor);
+    });
 }
 
 void AppModelChargeActions::startCalibration() {
-    model_.engine().startCalibration();
+    model_.afterFirstHardwareStep([&model = model_] { model.engine().startCalibration(); });
 }
 
 void AppModelChargeActions::stopActiveSession() {
-    model_.stopActiveSession();
+    model_.afterFirstHardwareStep([&model = model_] { model.stopActiveSession(); });
 }
 
 }  // namespace halvex

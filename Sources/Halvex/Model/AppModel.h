@@ -163,6 +163,10 @@ public:
     void handle(const EngineEvent& event);
     /// Ends the running full charge, discharge or calibration.
     void stopActiveSession();
+    /// Runs `action` once the first hardware step has published the backend and the
+    /// daemon's health: at once when it has, else then, in the order asked. For links and
+    /// menu actions that arrive during the launch, before anything was detected.
+    void afterFirstHardwareStep(std::function<void()> action);
     /// Battery reads every 0.5 s instead of every 1 s (while the popover is open).
     void setFastPowerSampling(bool on) { fastPowerSampling_ = on; }
     bool fastPowerSampling() const { return fastPowerSampling_; }
@@ -331,6 +335,9 @@ private:
     bool isRunning_ = false;
     std::int64_t ticks_ = 0;
     bool isRefreshing_ = false;
+    /// The first hardware step's results are published.
+    bool hardwareKnown_ = false;
+    std::vector<std::function<void()>> awaitingHardware_;
     bool sleepSettingApplied_ = false;
     /// The start time of the daemon that accepted the sleep switch, to notice a restart.
     std::optional<Date> sleepDaemonStartedAt_;

@@ -1,4 +1,6 @@
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "Halvex/Model/AppModel.h"
@@ -63,6 +65,9 @@ void AppModel::secondMainStep(const HardwareResults& results) {
     backend.set(results.backend);
     helperStatus.set(results.helperStatus);
     mclStatus.set(results.mclStatus);
+    if (!std::exchange(hardwareKnown_, true)) {
+        for (auto& action : std::exchange(awaitingHardware_, {})) action();
+    }
     followDaemonSleepState();
     if (snapshot.get().timestamp > Date::distantPast()) {
         engine_->update(snapshot.get());
@@ -78,6 +83,14 @@ void AppModel::secondMainStep(const HardwareResults& results) {
     evaluateLowPowerAutomation();
     if (ticks_ % 5 == 0) enforceProcessRules();
     isRefreshing_ = false;
+}
+
+void AppModel::afterFirstHardwareStep(std::function<void()> action) {
+    if (hardwareKnown_) {
+        action();
+    } else {
+        awaitingHardware_.push_back(std::move(action));
+    }
 }
 
 void AppModel::followDaemonSleepState() {

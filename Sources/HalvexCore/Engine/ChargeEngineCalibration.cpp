@@ -22,6 +22,8 @@ void ChargeEngine::beginCalibration() {
         fail(engine::sessionBusyText);
         return;
     }
+    // As for a discharge: the backend is known before it is judged.
+    hardware_->refresh(false);
     if (hardware_->backend() == ChargeBackendKind::none) {
         fail(engine::noMechanismText);
         return;

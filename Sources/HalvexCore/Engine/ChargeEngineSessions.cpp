@@ -133,6 +133,9 @@ void ChargeEngine::beginDischarge(int target, bool allowBelowFloor) {
              "% safety floor. Enable below-floor discharge first.");
         return;
     }
+    // The first detection may not have run yet (a link that launched the application, a
+    // schedule due at once): it runs now, or is waited for where it is already running.
+    hardware_->refresh(false);
     if (!hardware_->helperAvailable()) {
         fail(dischargeNeedsHelperText);
         return;

@@ -62,12 +62,14 @@ bool AppModelOnLaptop::waitUntilServing() const {
 AppModel& AppModelOnLaptop::start() {
     const auto clock = laptop.sharedClock();
     const auto sleeper = std::make_shared<ManualSleeper>(clock);
+    // As the application's: the first detection is left to the first refresh.
     controller =
         std::make_shared<HardwareController>(HardwareController::Collaborators{.smc = SMCConnection::open(),
                                                                                .nativeLimit = nullptr,
                                                                                .reader = nullptr,
                                                                                .clock = clock,
-                                                                               .sleeper = sleeper});
+                                                                               .sleeper = sleeper},
+                                             HardwareController::FirstDetection::atFirstRefresh);
     AppModel::Services s;
     s.clock = clock;
     s.sleeper = sleeper;
