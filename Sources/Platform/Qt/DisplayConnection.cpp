@@ -1,5 +1,6 @@
 #include "Platform/Qt/DisplayConnection.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace halvex::DisplayConnection {

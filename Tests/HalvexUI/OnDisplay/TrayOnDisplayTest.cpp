@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "ApplicationOnDesktop.h"
+#include "EventLoopWait.h"
 #include "HalvexUI/Energy/EnergyPane.h"
 #include "HalvexUI/Energy/ProcessRow.h"
 #include "HalvexUI/Popover/PopoverView.h"
