@@ -265,7 +265,7 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
                  entries.push_back(zip.local(item.name, item.content, item.mode & 0777));
              for (const auto entry : entries) zip.central(entry);
              zip.central(entries.back(), 70'000);
-             body = zip.finish(entries.size());
+             body = zip.finish({.declared = entries.size()});
              offer = t.describe(body);
          },
          UpdateError::unpackFailed},
