@@ -19,6 +19,8 @@ constexpr std::size_t centralLength = 46;
 constexpr std::size_t endLength = 22;
 constexpr std::size_t zip64EndLength = 56;
 constexpr std::size_t zip64LocatorLength = 20;
+// The check must find the directory that libarchive's zip reader (3.6) will load, so it
+// looks where that reader looks and accepts what it accepts.
 /// The reader looks for the end record, and for the zip64 locator before it, in the
 /// archive's last 16 KiB alone.
 constexpr std::uint64_t tailWindow = 16 * 1024;
