@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -98,6 +99,13 @@ public:  // the table's cases change the fixture
     std::vector<std::uint8_t> goodArchive(const std::string& build = "101") {
         return archiveOf(bundleItems("Halvex.app", "com.halvex.app", build));
     }
+    /// Writes the local entries of a bundle of build 101; returns their numbers.
+    static std::vector<std::size_t> writeBundle(ZipBytes& zip) {
+        std::vector<std::size_t> entries;
+        for (const auto& item : bundleItems("Halvex.app", "com.halvex.app", "101"))
+            entries.push_back(zip.local(item.name, item.content, item.mode & 0777));
+        return entries;
+    }
 
     /// Runs the pipeline for `offer`, the service answering with `response` (its body
     /// in pieces); returns every phase it went through once it failed or relaunched.
@@ -183,6 +191,17 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
         };
     };
     const auto withExtra = [&](ArchiveItem extra) { return withExtras({std::move(extra)}); };
+    // The bundle and a file holding a second directory of the bundle alone, closed by `end`.
+    const auto hiddenDirectory = [](ZipEndRecords end) {
+        return [end](T& t, UpdateInfo& offer, long&, Bytes& body) {
+            ZipBytes zip;
+            auto entries = writeBundle(zip);
+            entries.push_back(zip.hiddenDirectory("Halvex.app/Contents/notes", entries));
+            for (const auto entry : entries) zip.central(entry);
+            body = zip.finish(end);
+            offer = t.describe(body);
+        };
+    };
     // A bound made small for the case.
     const auto bounded = [&](auto setBound, std::vector<ArchiveItem> extras) {
         auto serve = withExtras(std::move(extras));
@@ -260,14 +279,20 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
         {"a directory past the entry bound, its headers sharing one local header",
          [](T& t, UpdateInfo& offer, long&, Bytes& body) {
              ZipBytes zip;
-             std::vector<std::size_t> entries;
-             for (const auto& item : bundleItems("Halvex.app", "com.halvex.app", "101"))
-                 entries.push_back(zip.local(item.name, item.content, item.mode & 0777));
+             const auto entries = writeBundle(zip);
              for (const auto entry : entries) zip.central(entry);
              zip.central(entries.back(), 70'000);
-             body = zip.finish(entries.size());
+             body = zip.finish({.declared = entries.size()});
              offer = t.describe(body);
          },
+         UpdateError::unpackFailed},
+        // A second directory in a file, naming the bundle without that file, which the library
+        // would load in place of the one counted.
+        {"a zip64 record of size 0, the plain record naming a directory hidden in a file",
+         hiddenDirectory({.zip64 = true, .zip64Length = 0, .plainNamesHidden = true}),
+         UpdateError::unpackFailed},
+        {"the end record 10 bytes into the last 16 KiB, the plain record naming a directory hidden in a file",
+         hiddenDirectory({.zip64 = true, .plainNamesHidden = true, .comment = 16 * 1024 - 22 - 10}),
          UpdateError::unpackFailed},
         {"absolute path", serving({{"/tmp/halvex-absolute-entry", ArchiveItem::Kind::file, "x"}}),
          UpdateError::notHalvex},
@@ -334,6 +359,37 @@ TEST_F(UpdatePipelineTest, ASignedNewerBundleReplacesTheRunningOneAndRelaunches)
     const auto folders = unpackFolders();
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_TRUE(fs::is_empty(folders.front()));
+}
+
+TEST_F(UpdatePipelineTest, AnArchiveInTheZip64FormInstallsAsAPlainOneDoes) {
+    const struct {
+        const char* name;
+        std::function<std::vector<std::uint8_t>(UpdatePipelineTest&)> make;
+    } cases[] = {
+        {"as a writer makes it past 65535 entries or 4 GiB",
+         [](UpdatePipelineTest& t) {
+             return makeArchive(bundleItems("Halvex.app", "com.halvex.app", "101"),
+                                t.work.file("scratch-zip64.zip"), ArchiveFormat::zip64);
+         }},
+        {"the plain record with the zip64 values, its locator at the start of the last 16 KiB",
+         [](UpdatePipelineTest&) {
+             ZipBytes zip;
+             for (const auto entry : writeBundle(zip)) zip.central(entry);
+             return zip.finish({.zip64 = true, .plainValues = true, .comment = 16 * 1024 - 22 - 20});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(bundle + "/Contents/Info.json") << runningInfo;
+        const int terminationsBefore = terminations;
+        const auto body = c.make(*this);
+        const auto phases = install(describe(body), 200, body);
+        ASSERT_FALSE(phases.empty());
+        EXPECT_EQ(phases.back(), UpdatePhase::installing());
+        EXPECT_NE(readText(bundle + "/Contents/Info.json").find(R"("CFBundleVersion": "101")"),
+                  std::string::npos);
+        EXPECT_EQ(terminations, terminationsBefore + 1);
+    }
 }
 
 TEST_F(UpdatePipelineTest, ProgressMovesOncePerBlockAndANewAttemptClearsTheLastOne) {

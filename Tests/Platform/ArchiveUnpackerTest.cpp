@@ -69,7 +69,7 @@ TEST_F(ArchiveUnpackerTest, ADirectoryOfHeadersSharingOneLocalHeaderIsCountedBef
         ZipBytes zip;
         zip.local("Halvex.app/", {}, 0755);
         zip.central(zip.local("Halvex.app/x", "x"), headers);
-        const auto bytes = zip.finish(c.declared, c.zip64);
+        const auto bytes = zip.finish({.declared = c.declared, .zip64 = c.zip64});
         std::optional<ArchiveError> refusal;
         // Loaded, the directory's entries would take tens of mebibytes; counted, next to nothing.
         const long grewKiB = peakGrowthKiB([&] { refusal = unpack(bytes); });
@@ -88,7 +88,7 @@ TEST_F(ArchiveUnpackerTest, ADirectoryIsReadAsTheReaderWouldReadIt) {
                           bool zip64) {
         ZipBytes zip;
         fill(zip);
-        return zip.finish(declared, zip64);
+        return zip.finish({.declared = declared, .zip64 = zip64});
     };
     const auto ownHeaders = [](ZipBytes& zip) {
         const auto folder = zip.local("Halvex.app/", {}, 0755);

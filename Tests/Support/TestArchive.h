@@ -27,7 +27,8 @@ struct ArchiveItem {
 };
 
 /// `zipStored`: zip without compression, quick to make for large test archives.
-enum class ArchiveFormat { zip, zipStored, tar };
+/// `zip64`: zip with the zip64 records a writer adds past 65535 entries or 4 GiB.
+enum class ArchiveFormat { zip, zipStored, zip64, tar };
 
 /// A zip archive of `items` (a tar one when asked, or when an item is a device or
 /// sparse, which zip cannot hold), written through a scratch file at `scratch`.
@@ -44,6 +45,7 @@ inline std::vector<std::uint8_t> makeArchive(const std::vector<ArchiveItem>& ite
                                  : archive_write_set_format_zip(writer.get());
     if (format == ArchiveFormat::zipStored)
         archive_write_set_format_option(writer.get(), "zip", "compression", "store");
+    if (format == ArchiveFormat::zip64) archive_write_set_format_option(writer.get(), "zip", "zip64", "1");
     if (archive_write_open_filename(writer.get(), scratch.c_str()) != ARCHIVE_OK)
         throw std::runtime_error("archive");
     for (const auto& item : items) {

@@ -9,8 +9,26 @@
 
 namespace halvex::test {
 
+/// How `ZipBytes::finish` closes the directory.
+struct ZipEndRecords {
+    /// The headers declared, the real number unless given.
+    std::optional<std::uint64_t> declared = std::nullopt;
+    bool zip64 = false;
+    /// The zip64 record's size field (its length after that field), and the bytes of
+    /// extensible data written after its fixed part.
+    std::uint64_t zip64Length = 44;
+    std::size_t zip64Data = 0;
+    /// The plain record's numbers, with the zip64 form: its markers unless these are asked.
+    bool plainValues = false;
+    /// The plain record names the directory of `ZipBytes::hiddenDirectory` instead.
+    bool plainNamesHidden = false;
+    /// The length of the comment after the plain record.
+    std::uint16_t comment = 0;
+};
+
 /// A zip archive written byte by byte, for what no archiver makes: central headers that
-/// share one local header, or end records whose counts disagree with the directory.
+/// share one local header, end records whose counts disagree with the directory, or a
+/// second directory hidden in a file that only the plain end record names.
 /// Entries are stored (no compression) with Unix modes.
 class ZipBytes {
 public:
@@ -37,26 +55,10 @@ public:
 
     /// Writes `count` central headers for the local entry `entry`, all pointing at its header.
     void central(std::size_t entry, std::uint64_t count = 1) {
-        const auto& e = entries_.at(entry);
+        const std::string header = centralHeader(entry);
         const std::size_t start = bytes_.size();
-        put(0x02014b50, 4);
-        put(3 << 8 | 20, 2);  // made on Unix, so the external attributes hold the mode
-        put(20, 2);
-        put(0, 2);
-        put(0, 2);
-        put(0, 4);
-        put(e.crc, 4);
-        put(e.size, 4);
-        put(e.size, 4);
-        put(e.name.size(), 2);
-        put(0, 2);  // extra field
-        put(0, 2);  // comment
-        put(0, 2);  // disk
-        put(0, 2);  // internal attributes
-        put(std::uint64_t{e.mode} << 16 | ((e.mode & 040000) ? 0x10 : 0), 4);
-        put(e.offset, 4);
-        append(e.name);
-        const std::size_t length = bytes_.size() - start;
+        append(header);
+        const std::size_t length = header.size();
         // The copies are made by doubling: a directory of millions of headers is written at once.
         bytes_.resize(start + length * count);
         for (std::uint64_t done = 1; done < count;) {
@@ -67,16 +69,27 @@ public:
         headers_ += count;
     }
 
-    /// Closes the directory with end records declaring `declared` headers (the real
-    /// number unless given), in the zip64 form when asked.
-    std::vector<std::uint8_t> finish(std::optional<std::uint64_t> declared = std::nullopt,
-                                     bool zip64 = false) {
+    /// Writes a stored file `name` whose bytes are a second central directory: a header for
+    /// each of `entries`, then an end signature that stops a reader walking it. The plain end
+    /// record can name it (`ZipEndRecords::plainNamesHidden`).
+    std::size_t hiddenDirectory(const std::string& name, const std::vector<std::size_t>& entries) {
+        std::string directory;
+        for (const auto entry : entries) directory += centralHeader(entry);
+        directory += std::string("PK\x05\x06", 4) + std::string(18, '\0');
+        hiddenOffset_ = bytes_.size() + 30 + name.size();
+        hiddenHeaders_ = entries.size();
+        return local(name, directory);
+    }
+
+    /// Closes the directory with its end records.
+    std::vector<std::uint8_t> finish(const ZipEndRecords& end = {}) {
         const std::uint64_t directoryEnd = bytes_.size();
-        const std::uint64_t count = declared.value_or(headers_);
-        const std::uint64_t size = directoryEnd - directoryStart();
-        if (zip64) {
+        std::uint64_t count = end.declared.value_or(headers_);
+        std::uint64_t size = directoryEnd - directoryStart();
+        std::uint64_t offset = directoryStart();
+        if (end.zip64) {
             put(0x06064b50, 4);
-            put(44, 8);  // the record's length after this field
+            put(end.zip64Length, 8);
             put(45, 2);
             put(45, 2);
             put(0, 4);
@@ -84,20 +97,31 @@ public:
             put(count, 8);
             put(count, 8);
             put(size, 8);
-            put(directoryStart(), 8);
+            put(offset, 8);
+            append(std::string(end.zip64Data, 'E'));
             put(0x07064b50, 4);
             put(0, 4);
             put(directoryEnd, 8);
             put(1, 4);
         }
+        // The plain record: the zip64 markers, the directory's own numbers, or the hidden one's.
+        if (end.plainNamesHidden) {
+            count = hiddenHeaders_;
+            size = bytes_.size() - hiddenOffset_;
+            offset = hiddenOffset_;
+        } else if (end.zip64 && !end.plainValues) {
+            count = 0xffff;
+            size = offset = 0xffffffff;
+        }
         put(0x06054b50, 4);
         put(0, 2);
         put(0, 2);
-        put(zip64 ? 0xffff : count & 0xffff, 2);
-        put(zip64 ? 0xffff : count & 0xffff, 2);
-        put(zip64 ? 0xffffffff : size, 4);
-        put(zip64 ? 0xffffffff : directoryStart(), 4);
-        put(0, 2);  // comment
+        put(count & 0xffff, 2);
+        put(count & 0xffff, 2);
+        put(size, 4);
+        put(offset, 4);
+        put(end.comment, 2);
+        append(std::string(end.comment, 'C'));
         return std::move(bytes_);
     }
 
@@ -110,10 +134,36 @@ private:
         std::uint32_t mode;
     };
 
-    void put(std::uint64_t value, int width) {
-        for (int i = 0; i < width; ++i) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    /// Appends `value` to `out` in `width` little-endian bytes.
+    template <class Out>
+    static void putTo(Out& out, std::uint64_t value, int width) {
+        for (int i = 0; i < width; ++i)
+            out.push_back(static_cast<typename Out::value_type>(value >> (8 * i)));
     }
+    void put(std::uint64_t value, int width) { putTo(bytes_, value, width); }
     void append(const std::string& text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+    /// The central header of the local entry `entry`.
+    std::string centralHeader(std::size_t entry) const {
+        const auto& e = entries_.at(entry);
+        std::string header;
+        putTo(header, 0x02014b50, 4);
+        putTo(header, 3 << 8 | 20, 2);  // made on Unix, so the external attributes hold the mode
+        putTo(header, 20, 2);
+        putTo(header, 0, 2);
+        putTo(header, 0, 2);
+        putTo(header, 0, 4);
+        putTo(header, e.crc, 4);
+        putTo(header, e.size, 4);
+        putTo(header, e.size, 4);
+        putTo(header, e.name.size(), 2);
+        putTo(header, 0, 2);  // extra field
+        putTo(header, 0, 2);  // comment
+        putTo(header, 0, 2);  // disk
+        putTo(header, 0, 2);  // internal attributes
+        putTo(header, std::uint64_t{e.mode} << 16 | ((e.mode & 040000) ? 0x10 : 0), 4);
+        putTo(header, e.offset, 4);
+        return header + e.name;
+    }
     /// The directory starts after the last local entry's bytes.
     std::uint64_t directoryStart() const {
         if (entries_.empty()) return 0;
@@ -132,6 +182,8 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::vector<Entry> entries_;
     std::uint64_t headers_ = 0;
+    std::uint64_t hiddenOffset_ = 0;
+    std::uint64_t hiddenHeaders_ = 0;
 };
 
 }  // namespace halvex::test

@@ -19,8 +19,16 @@ constexpr std::size_t centralLength = 46;
 constexpr std::size_t endLength = 22;
 constexpr std::size_t zip64EndLength = 56;
 constexpr std::size_t zip64LocatorLength = 20;
-/// The end record's comment is at most this long, so the record lies this close to the end.
-constexpr std::size_t longestComment = 0xffff;
+// The check must find the directory that libarchive's zip reader (3.6) will load, so it
+// looks where that reader looks and accepts what it accepts.
+/// The reader looks for the end record, and for the zip64 locator before it, in the
+/// archive's last 16 KiB alone.
+constexpr std::uint64_t tailWindow = 16 * 1024;
+/// The zip64 end record's size field (its length after that field) the reader accepts: the
+/// fixed part at least, 16 KiB in all at most. Outside it the reader ignores the zip64
+/// records and takes the directory the plain end record names.
+constexpr std::uint64_t zip64LengthLeast = zip64EndLength - 12;
+constexpr std::uint64_t zip64LengthMost = 16 * 1024 - 12;
 /// The zip64 extra field, which holds the numbers too large for their 32-bit places.
 constexpr std::uint16_t zip64ExtraId = 0x0001;
 
@@ -52,15 +60,23 @@ private:
     throw ArchiveError(ArchiveError::Kind::overBounds, 0, what);
 }
 
-/// The last end record's offset: the reader searches back from the end and takes the first it meets.
-std::uint64_t findEnd(const Bytes& bytes) {
-    if (bytes.size() < endLength) malformed("no end of central directory record");
-    const std::uint64_t last = bytes.size() - endLength;
-    const std::uint64_t first = last > longestComment ? last - longestComment : 0;
-    for (std::uint64_t at = last + 1; at-- > first;) {
-        if (bytes.u32(at) == endSignature) return at;
+/// Where the end record lies, and how far into the reader's tail window.
+struct EndPlace {
+    std::uint64_t at;
+    std::uint64_t intoWindow;
+};
+
+/// The end record the reader takes: it searches its tail window backwards, never the window's
+/// first byte, and takes the first record it meets. It reads no archive whose record lies
+/// before that.
+EndPlace findEnd(const Bytes& bytes) {
+    if (bytes.size() <= endLength) malformed("no end of central directory record");
+    const std::uint64_t windowStart = bytes.size() - std::min(tailWindow, bytes.size());
+    for (std::uint64_t at = bytes.size() - endLength; at > windowStart; --at) {
+        if (bytes.u32(at) == endSignature) return {at, at - windowStart};
     }
-    malformed("no end of central directory record");
+    malformed("no end of central directory record in the archive's last " + std::to_string(tailWindow) +
+              " bytes");
 }
 
 /// What the end records declare: the directory's place and length, and its headers.
@@ -72,28 +88,66 @@ struct Declared {
     std::uint64_t end;
 };
 
-Declared declared(const Bytes& bytes) {
-    const std::uint64_t end = findEnd(bytes);
+/// The plain end record's numbers beside the zip64 record's: place and width in each.
+struct PairedNumber {
+    std::uint64_t plainAt;
+    int plainWidth;
+    std::uint64_t zip64At;
+    int zip64Width;
+};
+constexpr PairedNumber pairedNumbers[] = {
+    {4, 2, 16, 4},   // this disk
+    {6, 2, 20, 4},   // the directory's disk
+    {8, 2, 24, 8},   // headers on this disk
+    {10, 2, 32, 8},  // headers
+    {12, 4, 40, 8},  // the directory's size
+    {16, 4, 48, 8},  // the directory's offset
+};
+
+/// What the zip64 record that the locator before the end record at `end` points to declares.
+/// Readers must not be able to take another directory than the one it names: the reader that
+/// unpacks ignores the zip64 records unless its locator lies in the tail window and the record's
+/// size field is within its bounds, and some readers consult the zip64 record only for the
+/// numbers whose plain places hold the marker.
+Declared zip64Declared(const Bytes& bytes, const EndPlace& end) {
+    if (end.intoWindow < zip64LocatorLength)
+        malformed("the end of central directory record lies too early for its zip64 locator to be read");
+    const std::uint64_t locator = end.at - zip64LocatorLength;
     // One volume only: no other disk, and every header on this one.
-    if (end >= zip64LocatorLength && bytes.u32(end - zip64LocatorLength) == zip64LocatorSignature) {
-        const std::uint64_t locator = end - zip64LocatorLength;
-        if (bytes.u32(locator + 4) != 0 || bytes.u32(locator + 16) != 1)
-            malformed("zip64 locator of a volume set");
-        const std::uint64_t record = bytes.u64(locator + 8);
-        if (!bytes.holds(record, zip64EndLength) || record + zip64EndLength > locator ||
-            bytes.u32(record) != zip64EndSignature) {
-            malformed("no zip64 end of central directory record where its locator points");
-        }
-        if (bytes.u32(record + 16) != 0 || bytes.u32(record + 20) != 0 ||
-            bytes.u64(record + 24) != bytes.u64(record + 32)) {
-            malformed("zip64 end of central directory record of a volume set");
-        }
-        return {bytes.u64(record + 48), bytes.u64(record + 40), bytes.u64(record + 32), record};
+    if (bytes.u32(locator + 4) != 0 || bytes.u32(locator + 16) != 1)
+        malformed("zip64 locator of a volume set");
+    const std::uint64_t record = bytes.u64(locator + 8);
+    if (!bytes.holds(record, zip64EndLength) || record + zip64EndLength > locator ||
+        bytes.u32(record) != zip64EndSignature) {
+        malformed("no zip64 end of central directory record where its locator points");
     }
-    if (bytes.u16(end + 4) != 0 || bytes.u16(end + 6) != 0 || bytes.u16(end + 8) != bytes.u16(end + 10)) {
+    const std::uint64_t length = bytes.u64(record + 4);
+    if (length < zip64LengthLeast || length > zip64LengthMost || record + 12 + length > locator) {
+        malformed("a zip64 end of central directory record of length " + std::to_string(length) +
+                  ", not whole before its locator or not read by every reader");
+    }
+    if (bytes.u32(record + 16) != 0 || bytes.u32(record + 20) != 0 ||
+        bytes.u64(record + 24) != bytes.u64(record + 32)) {
+        malformed("zip64 end of central directory record of a volume set");
+    }
+    for (const auto& n : pairedNumbers) {
+        const std::uint64_t plain = bytes.number(end.at + n.plainAt, n.plainWidth);
+        const std::uint64_t marker = n.plainWidth == 2 ? 0xffff : 0xffffffff;
+        if (plain != marker && plain != bytes.number(record + n.zip64At, n.zip64Width))
+            malformed("the end of central directory record and its zip64 form disagree");
+    }
+    return {bytes.u64(record + 48), bytes.u64(record + 40), bytes.u64(record + 32), record};
+}
+
+Declared declared(const Bytes& bytes) {
+    const EndPlace end = findEnd(bytes);
+    if (end.at >= zip64LocatorLength && bytes.u32(end.at - zip64LocatorLength) == zip64LocatorSignature)
+        return zip64Declared(bytes, end);
+    const std::uint64_t at = end.at;
+    if (bytes.u16(at + 4) != 0 || bytes.u16(at + 6) != 0 || bytes.u16(at + 8) != bytes.u16(at + 10)) {
         malformed("end of central directory record of a volume set");
     }
-    return {bytes.u32(end + 16), bytes.u32(end + 12), bytes.u16(end + 10), end};
+    return {bytes.u32(at + 16), bytes.u32(at + 12), bytes.u16(at + 10), at};
 }
 
 /// The local header offset of the central header at `at`, from its zip64 extra field
