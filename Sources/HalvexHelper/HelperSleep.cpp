@@ -29,6 +29,12 @@ bool isRootsMarker(const struct stat& info) {
     return S_ISREG(info.st_mode) && info.st_uid == 0 && (info.st_mode & 07777 & ~mode_t(0644)) == 0;
 }
 
+/// A marker as an older daemon, which kept no record, left it: root's, empty, and with no
+/// other name, so that removing it once sleep is handed back loses nothing.
+bool isOlderDaemonsMarker(const struct stat& info) {
+    return isRootsMarker(info) && info.st_size == 0 && info.st_nlink == 1;
+}
+
 /// Puts a marker of root's own at the path, or keeps `kept`, the one the daemon made
 /// there. Anything else there (another user's file, which they could remove; a link,
 /// which is not followed; a FIFO, whose opening would wait; a folder; a file of root's
@@ -145,23 +151,29 @@ void HelperSleep::recoverSleepState() {
                     std::strerror(errno));
     }
     const auto recorded = records ? records->read(sleepRecord) : std::nullopt;
-    if (!recorded) {
-        // Only the daemon's own record says that it disabled sleep; whatever is at the
-        // marker's public path without it is not a marker of this daemon's.
+    std::optional<FileIdentity> made;
+    if (recorded) {
+        made = FileIdentity::parse(*recorded);
+    } else {
+        // Without the daemon's own record, only a marker that root alone can have made says
+        // that sleep was disabled here: an older daemon's, which crashed before it handed
+        // sleep back. Anything else at the public path is not a marker of this daemon's.
         const auto found = marker.status();
         if (!found) return;
-        if (found->st_uid != 0) {
-            HXLog::file("removed a sleep marker that is not root's own (owner uid " +
-                        std::to_string(found->st_uid) + ")");
+        if (!isOlderDaemonsMarker(*found)) {
+            if (found->st_uid != 0) {
+                HXLog::file("removed a sleep marker that is not root's own (owner uid " +
+                            std::to_string(found->st_uid) + ")");
+            }
+            marker.clear();
+            return;
         }
-        marker.clear();
-        return;
+        made = FileIdentity::of(*found);
     }
-    const auto made = FileIdentity::parse(*recorded);
     const auto disabled = readSleepState();
     if (disabled == false) {
         marker.clear(made);
-        records->remove(sleepRecord);
+        if (records) records->remove(sleepRecord);
         return;
     }
     // Unreadable counts as still disabled: dropping the record then could leave sleep off
@@ -174,11 +186,13 @@ void HelperSleep::recoverSleepState() {
     const auto found = marker.status();
     if (made && found && made->matches(*found) && isRootsMarker(*found)) {
         marker_ = made;
+        // An older daemon's marker is recorded from now on, like one this daemon made.
+        if (!recorded && records) records->write(sleepRecord, made->text());
         return;
     }
     try {
         marker_ = createMarker(std::nullopt);
-        records->write(sleepRecord, marker_->text());
+        if (records) records->write(sleepRecord, marker_->text());
         HXLog::file("put the sleep marker back at " + marker.path());
     } catch (const HelperFailure& failure) {
         HXLog::file(failure.what());

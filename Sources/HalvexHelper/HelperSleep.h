@@ -36,8 +36,10 @@ public:
     /// At start: adopts the state a previous run recorded when the system still reports
     /// it, or cannot tell (sleep is then handed back as if adopted), and puts the public
     /// marker back if it went meanwhile; else drops the record and the stale marker.
-    /// Without the record, whatever is at the marker's path is not a marker: another
-    /// user's is removed and logged, root's kept aside intact.
+    /// Without the record, only an older daemon's marker (an empty regular file of root's
+    /// with no other name) is adopted or dropped the same way; anything else at the
+    /// marker's path is not a marker: another user's is removed and logged, root's kept
+    /// aside intact.
     void recoverSleepState();
     /// Runs pmset with `arguments`; throws HelperFailure when it cannot be launched or
     /// exits with a non-zero status.

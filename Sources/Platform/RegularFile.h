@@ -25,8 +25,9 @@ public:
     struct Options {
         /// The most bytes read; a larger file is `tooLarge`.
         std::size_t limit = std::size_t(1) << 20;
-        /// Whether a link at the path itself is followed.
-        bool followLink = true;
+        /// Whether a link at the path itself is followed: not unless asked, since whoever
+        /// could put a link there would choose what is read.
+        bool followLink = false;
         /// A larger file gives its last `limit` bytes (as they stand when it is opened)
         /// instead of being `tooLarge`.
         bool lastBytes = false;

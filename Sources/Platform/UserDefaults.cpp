@@ -75,8 +75,7 @@ FileContents readEntries(const std::string& path) {
     FileContents contents;
     std::string text;
     struct stat info;
-    const auto result =
-        RegularFile::read(path, text, {.limit = maximumFileBytes, .followLink = false}, &info);
+    const auto result = RegularFile::read(path, text, {.limit = maximumFileBytes}, &info);
     if (result == RegularFile::Result::missing) return contents;
     if (result != RegularFile::Result::read) {
         struct stat found;

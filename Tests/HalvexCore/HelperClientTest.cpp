@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -211,17 +212,24 @@ TEST_F(HelperClientTest, ALargeReplyBelowTheCapIsAccepted) {
 
 TEST_F(HelperClientTest, ZeroAndNegativeTimeOutsStillWaitForTheReply) {
     const auto daemon = serve(FakeDaemon::replying(universalReply));
+    // Such a time-out stands for half a second, which a loaded machine may now and then
+    // keep the fake daemon from answering in: a try that runs out must have waited it out,
+    // and the reply must come within a few tries.
+    constexpr int tries = 10;
     for (const double timeout : {0.0, -1.0, -1e9, 1e-9}) {
-        // Such a time-out stands for half a second, which a loaded machine may keep the
-        // fake daemon from answering in; then the client must at least have waited it out.
-        const auto start = std::chrono::steady_clock::now();
-        try {
-            EXPECT_EQ(client.smcRead("BUIC", timeout), (HelperBytes{1, 2})) << timeout;
-        } catch (const HelperError& error) {
-            const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
-            EXPECT_EQ(error.kind(), HelperError::Kind::timeout) << timeout << ": " << error.description();
-            EXPECT_GE(waited.count(), 0.45) << timeout << ": gave up without waiting for the reply";
+        std::optional<HelperBytes> reply;
+        for (int attempt = 0; attempt < tries && !reply; ++attempt) {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                reply = client.smcRead("BUIC", timeout);
+            } catch (const HelperError& error) {
+                const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+                ASSERT_EQ(error.kind(), HelperError::Kind::timeout) << timeout << ": " << error.description();
+                ASSERT_GE(waited.count(), 0.45) << timeout << ": gave up without waiting for the reply";
+            }
         }
+        EXPECT_EQ(reply, std::optional<HelperBytes>(HelperBytes{1, 2}))
+            << timeout << ": no reply in " << tries << " tries";
     }
 }
 

@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
+#include "HalvexHelper/HelperRecords.h"
 #include "HalvexHelper/HelperStartupError.h"
 #include "HelperHarness.h"
 #include "Platform/RootPrefix.h"
@@ -267,6 +269,96 @@ TEST(HelperServerTest, AdoptsTheSleepMarkerUnlessTheSystemSaysSleepIsOn) {
     EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
     EXPECT_FALSE(std::filesystem::exists(HelperSleep::markerPath()));
     EXPECT_TRUE(HelperClient().ping());
+}
+
+// An older daemon kept no record of its own: once it crashed with sleep disabled, only its
+// marker told, and the upgraded daemon left sleep disabled for good. Only an empty regular
+// file of root's with no other name is taken for that marker; the rest stays untrusted.
+TEST(HelperServerTest, AnOlderDaemonsMarkerIsAdoptedWithoutARecordAndNothingElseIs) {
+    struct Case {
+        std::string what;
+        /// Puts something at `marker`; `beside` is a free path beside it.
+        std::function<void(const std::string& marker, const std::string& beside)> plant;
+        bool sleepDisabled;
+        bool adopted;
+        /// What is root's but no marker is kept aside intact as this kind of thing; what
+        /// is another user's is removed; the older daemon's stale marker simply goes.
+        std::string keptAs;
+    };
+    const auto rootsFile = [](const std::string& text, mode_t mode) {
+        return [text, mode](const std::string& marker, const std::string&) {
+            std::ofstream(marker) << text;
+            ASSERT_EQ(::chmod(marker.c_str(), mode), 0);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"root's empty file", rootsFile("", 0644), true, true, ""},
+        {"root's empty file, sleep on", rootsFile("", 0644), false, false, ""},
+        {"another user's empty file",
+         [](const std::string& marker, const std::string&) {
+             std::ofstream(marker) << "";
+             ASSERT_EQ(::chown(marker.c_str(), 65534, 65534), 0);
+         },
+         true, false, ""},
+        {"root's file with something in it", rootsFile("root's data", 0644), true, false, "file"},
+        {"root's file that others may write", rootsFile("", 0666), true, false, "file"},
+        {"another name of root's empty file",
+         [](const std::string& marker, const std::string& beside) {
+             std::ofstream(beside) << "";
+             ASSERT_EQ(::link(beside.c_str(), marker.c_str()), 0);
+         },
+         true, false, "file"},
+        {"a link to root's empty file",
+         [](const std::string& marker, const std::string& beside) {
+             std::ofstream(beside) << "";
+             ASSERT_EQ(::symlink(beside.c_str(), marker.c_str()), 0);
+         },
+         true, false, "link"},
+        {"a FIFO of root's",
+         [](const std::string& marker, const std::string&) { ASSERT_EQ(::mkfifo(marker.c_str(), 0644), 0); },
+         true, false, "FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HelperHarness harness;
+        const std::string marker = HelperSleep::markerPath();
+        const std::string record = HelperRecords::folderPath() + "/sleep-disabled";
+        ASSERT_NO_FATAL_FAILURE(c.plant(marker, harness.laptop.rootPath() + "/beside"));
+        ASSERT_FALSE(std::filesystem::exists(record));
+        struct stat planted;
+        ASSERT_EQ(::lstat(marker.c_str(), &planted), 0);
+        harness.fakes.pmset->setSleepDisabled(c.sleepDisabled);
+        harness.start();
+
+        EXPECT_EQ(harness.daemon->sleepDisabledByHelper(), c.adopted);
+        EXPECT_EQ(HelperClient().status(20).sleepDisabledByHelper, c.adopted);
+        EXPECT_EQ(harness.logged("adopting sleep-disabled state from a previous run"), c.adopted);
+        EXPECT_EQ(harness.fakes.pmset->sleepDisabled(), c.sleepDisabled) << "sleep switched at start";
+        const std::string keptLine = "moved root's " + c.keptAs + " found at " + marker + " aside to ";
+        bool keptAside = false;
+        for (const std::string& line : harness.logMessages()) {
+            if (!line.starts_with("moved root's")) continue;
+            keptAside = true;
+            EXPECT_TRUE(line.starts_with(keptLine)) << line;
+        }
+        EXPECT_EQ(keptAside, !c.keptAs.empty());
+        EXPECT_EQ(harness.logged("removed a sleep marker that is not root's own (owner uid 65534)"),
+                  planted.st_uid == 65534);
+        struct stat found;
+        if (!c.adopted) {
+            EXPECT_NE(::lstat(marker.c_str(), &found), 0) << "left at the marker's path";
+            continue;
+        }
+        ASSERT_EQ(::lstat(marker.c_str(), &found), 0);
+        EXPECT_EQ(found.st_ino, planted.st_ino) << "the older daemon's marker is kept";
+        EXPECT_TRUE(std::filesystem::exists(record)) << "and recorded from now on";
+        // Sleep is handed back at exit, and the marker goes with it.
+        harness.daemon->requestStop("signal 15");
+        harness.advance(0.2);
+        EXPECT_FALSE(harness.fakes.pmset->sleepDisabled());
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(marker)));
+        EXPECT_FALSE(std::filesystem::exists(record));
+    }
 }
 
 TEST(HelperServerTest, AdoptedSleepIsHandedBackFiveMinutesAfterTheStartWithoutAnyRequest) {

@@ -242,6 +242,14 @@ TEST_F(HelperPaneTest, ShowHelperLogNeedsTheLogAndSaysWhenNothingOpensIt) {
     std::ofstream(log) << "[2026-03-11T08:59:50Z] started\n";
     pane->refresh();
     ASSERT_TRUE(pane->showLog().isEnabled());
+    const std::string notRoots = "The helper log at " + log + " is not root's.";
+    if (::geteuid() != 0) {
+        // The log this test wrote is its own user's, which is not the daemon's log either.
+        click(pane->showLog());
+        EXPECT_TRUE(opened.empty()) << "handed to the desktop";
+        EXPECT_EQ(pane->diagnosticsStatus().status().toStdString(), notRoots);
+        GTEST_SKIP() << "opening the helper log needs a log of root's, which only root can make";
+    }
     click(pane->showLog());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toStdString(), log);
@@ -255,12 +263,10 @@ TEST_F(HelperPaneTest, ShowHelperLogNeedsTheLogAndSaysWhenNothingOpensIt) {
     EXPECT_TRUE(pane->diagnosticsStatus().status().isEmpty());
 
     // Another user's file at the path, put there before the daemon first wrote, is not its log.
-    if (::geteuid() != 0) return;
     ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
     click(pane->showLog());
     EXPECT_EQ(opened.size(), 2u) << "handed to the desktop";
-    EXPECT_EQ(pane->diagnosticsStatus().status().toStdString(),
-              "The helper log at " + log + " is not root's.");
+    EXPECT_EQ(pane->diagnosticsStatus().status().toStdString(), notRoots);
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ TEST(RegularFileTest, OnlyARegularFileWithinTheLimitIsReadAndNothingIsWaitedOn) 
         EXPECT_EQ(file.result, c.expected);
         EXPECT_EQ(file.fd.valid(), c.expected == Result::read);
     }
+    // A link is followed only when asked for.
+    std::string text;
+    EXPECT_EQ(RegularFile::read(path("link"), text, {.limit = 1024}), Result::notRegular);
+    EXPECT_EQ(RegularFile::open(path("link"), {}).result, Result::notRegular);
 }
 
 TEST(RegularFileTest, TheLastBytesOfALargerFile) {

@@ -71,11 +71,14 @@ TEST(ProcessThrottlerProcessTest, ARuleHoldsABusyChildNearItsCapUntilTheLimitsAr
     const double share = shares[0];
     const double room = shares[1];
 
-    // Generous bands for a loaded machine: well below a full core, and not held shut.
+    // Generous bands for a loaded machine: well below a full core, and not held shut. A
+    // share below the lower bound says nothing where the machine left no room to reach it.
+    constexpr double lowerBound = 0.25 * 0.4;
+    const bool lowerBoundTold = room >= 0.5 || share > lowerBound;
     if (held) {
         EXPECT_LT(share, 0.25 * 1.6 + 0.05) << "with " << room << " of a core free";
-        if (room >= 0.5) {
-            EXPECT_GT(share, 0.25 * 0.4) << "with " << room << " of a core free";
+        if (lowerBoundTold) {
+            EXPECT_GT(share, lowerBound) << "with " << room << " of a core free";
         }
     }
 
@@ -96,6 +99,11 @@ TEST(ProcessThrottlerProcessTest, ARuleHoldsABusyChildNearItsCapUntilTheLimitsAr
         GTEST_SKIP() << "too busy a machine: an unlimited child got " << roomWhileWaiting
                      << " of a core while the cap was waited for";
     EXPECT_TRUE(held) << "the child was never held, with " << roomWhileWaiting << " of a core free";
+    // Everything else was checked; what a busy machine left untold is said, not passed over.
+    if (held && !lowerBoundTold)
+        GTEST_SKIP() << "too busy a machine to check that the cap does not hold the child shut: an "
+                        "unlimited child got "
+                     << room << " of a core beside the capped one, which got " << share;
 }
 
 }  // namespace

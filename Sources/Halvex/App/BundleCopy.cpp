@@ -39,8 +39,7 @@ void copyFile(const std::string& from, const std::string& to, mode_t mode) {
     // What was a regular file when looked at may be a FIFO by now: it is opened without
     // waiting, and copied only if it still is one. Nothing is held in memory, so no size
     // bound beyond the disk's own.
-    auto opened =
-        RegularFile::open(from, {.limit = std::numeric_limits<std::size_t>::max(), .followLink = false});
+    auto opened = RegularFile::open(from, {.limit = std::numeric_limits<std::size_t>::max()});
     if (opened.result == RegularFile::Result::notRegular)
         fail(ENOTSUP, "cannot copy the special file " + from);
     if (opened.result != RegularFile::Result::read) fail(errno, "cannot read " + from);

@@ -70,7 +70,7 @@ ssize_t readFully(int fd, char* buffer, std::size_t size) {
 /// Whether two regular files hold the same bytes; anything else at either path (a FIFO, a
 /// link, a file larger than any daemon program) is not the same.
 bool sameContents(const std::string& a, const std::string& b) {
-    constexpr RegularFile::Options options{.limit = std::size_t(512) << 20, .followLink = false};
+    constexpr RegularFile::Options options{.limit = std::size_t(512) << 20};
     const auto first = RegularFile::open(a, options);
     const auto second = RegularFile::open(b, options);
     if (first.result != RegularFile::Result::read || second.result != RegularFile::Result::read ||

@@ -15,8 +15,7 @@ bool HelperLogTail::isRootsRegularFile(const std::string& path) {
 std::string HelperLogTail::lastLines(const std::string& path) {
     std::string text;
     struct stat info;
-    const auto result =
-        RegularFile::read(path, text, {.limit = maxBytes, .followLink = false, .lastBytes = true}, &info);
+    const auto result = RegularFile::read(path, text, {.limit = maxBytes, .lastBytes = true}, &info);
     switch (result) {
         case RegularFile::Result::read:
         case RegularFile::Result::tooLarge:

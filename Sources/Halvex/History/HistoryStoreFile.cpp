@@ -66,7 +66,7 @@ void HistoryStore::load() {
     std::string text;
     // Opened without waiting and without following a link: a FIFO at the path would
     // otherwise hold the application's start for good.
-    const auto result = RegularFile::read(path_, text, {.limit = largestFile, .followLink = false});
+    const auto result = RegularFile::read(path_, text, {.limit = largestFile});
     if (result == RegularFile::Result::missing) return;
     // From here on, whatever is at the path is kept unless it reads as a whole history.
     fileUnreadable_ = true;

@@ -43,8 +43,7 @@ std::string UpdateBundle::find(const std::string& unpackFolder, const Expected& 
     if (!bundle) notHalvex();
     const fs::path contents = *bundle / "Contents";
     std::string text;
-    if (RegularFile::read((contents / "Info.json").string(), text,
-                          {.limit = MainBundle::largestInfoFile, .followLink = false}) !=
+    if (RegularFile::read((contents / "Info.json").string(), text, {.limit = MainBundle::largestInfoFile}) !=
         RegularFile::Result::read) {
         notHalvex();
     }

@@ -70,8 +70,7 @@ struct Download {
 };
 
 std::vector<std::uint8_t> readWhole(const std::string& path) {
-    auto file = RegularFile::open(
-        path, {.limit = static_cast<std::size_t>(UpdatePipeline::largestArchive), .followLink = false});
+    auto file = RegularFile::open(path, {.limit = static_cast<std::size_t>(UpdatePipeline::largestArchive)});
     // Anything but the file the download wrote is not the archive that was offered.
     if (file.result == RegularFile::Result::notRegular || file.result == RegularFile::Result::tooLarge)
         throw UpdateError(UpdateError::corrupted);

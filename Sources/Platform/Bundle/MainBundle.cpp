@@ -58,8 +58,8 @@ std::optional<std::string> MainBundle::resourcePath(const std::string& name, con
 
 std::optional<std::string> MainBundle::infoValue(const std::string& key) {
     std::string text;
-    if (RegularFile::read(path() + "/Contents/Info.json", text,
-                          {.limit = largestInfoFile, .followLink = false}) != RegularFile::Result::read) {
+    if (RegularFile::read(path() + "/Contents/Info.json", text, {.limit = largestInfoFile}) !=
+        RegularFile::Result::read) {
         return std::nullopt;
     }
     const auto info = nlohmann::json::parse(text, nullptr, false);

@@ -92,8 +92,7 @@ std::string AutostartLoginItem::entryText(const std::string& executable) {
 LoginItemStatus AutostartLoginItem::status() const {
     std::string text;
     // Only an entry of the size this program writes, not a FIFO or a link left at its path.
-    if (RegularFile::read(path(), text, {.limit = largestAutostartEntry, .followLink = false}) !=
-        RegularFile::Result::read) {
+    if (RegularFile::read(path(), text, {.limit = largestAutostartEntry}) != RegularFile::Result::read) {
         return LoginItemStatus::notRegistered;
     }
     std::istringstream lines(text);

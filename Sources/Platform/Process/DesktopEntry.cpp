@@ -163,8 +163,7 @@ std::optional<DesktopEntry> DesktopEntry::read(const std::string& path, std::str
     std::string text;
     // Opened first, without waiting and without following a link, and only then looked
     // at: a FIFO swapped in after any earlier look would otherwise hold the reader for ever.
-    if (RegularFile::read(path, text, {.limit = maxFileSize, .followLink = false}) !=
-        RegularFile::Result::read) {
+    if (RegularFile::read(path, text, {.limit = maxFileSize}) != RegularFile::Result::read) {
         return std::nullopt;
     }
     auto entry = parse(text, language);
