@@ -7,6 +7,7 @@
 #include "HalvexCore/Engine/EngineState.h"
 #include "Support/App/AppModelFixture.h"
 #include "Support/App/ScriptedUpdater.h"
+#include "Support/InstallerScriptBundle.h"
 
 namespace halvex {
 
@@ -38,12 +39,16 @@ public:
         hardware->engineSide.setHelperStatus(std::move(status));
         tickOnce();
     }
+    /// Puts the bundle, while the stage lives, in a folder every user may change: the
+    /// install is refused there.
+    void holdBundleInAnOpenFolder() { bundle.emplace(true, 0777); }
     /// Changes the settings and saves them.
     void change(const std::function<void(AppSettings&)>& edit) { changeSettings(edit); }
 
     /// SMC key reports to show once the window has gathered its own.
     std::optional<std::vector<SMCKeyReport>> reports;
     std::shared_ptr<test::ScriptedUpdater> updater = std::make_shared<test::ScriptedUpdater>();
+    std::optional<test::InstallerScriptBundle> bundle;
 };
 
 using test::setEngine;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "Examples/Screens/Pictures.h"
@@ -13,6 +14,7 @@
 #include "HalvexUI/Onboarding/OnboardingTour.h"
 #include "HalvexUI/Onboarding/SetupView.h"
 #include "Support/App/AppModelFixture.h"
+#include "Support/InstallerScriptBundle.h"
 
 namespace halvex {
 namespace {
@@ -24,6 +26,11 @@ public:
     AppModel& appModel() { return model(); }
     void drain() { settle(); }
     Date now() const { return clock->now(); }
+    /// Puts the bundle, while the stage lives, in a folder every user may change: the
+    /// install is refused there.
+    void holdBundleInAnOpenFolder() { bundle.emplace(true, 0777); }
+
+    std::optional<test::InstallerScriptBundle> bundle;
 };
 
 /// Lets animations that began (a battery filling, a page sliding in) reach their end.
@@ -125,6 +132,7 @@ std::vector<ChecklistState> checklistStates() {
                              "Helper and send it to support."));
          }},
         {"native-skipped", [](FirstRunStage& s) { s.appModel().backend.set(ChargeBackendKind::nativeMCL); }},
+        {"install-refused-in-an-open-folder", [](FirstRunStage& s) { s.holdBundleInAnOpenFolder(); }},
     };
 }
 

@@ -3,6 +3,7 @@
 #include <QScrollArea>
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "Examples/Screens/ModelStage.h"
@@ -76,6 +77,11 @@ std::vector<PaneState> paneStates() {
              helperless(s);
              s.change([](AppSettings& a) { a.lowPowerAuto = LowPowerAutomation::belowThreshold; });
          }},
+        {"power-without-helper-in-an-open-folder", SettingsPane::power,
+         [](ModelStage& s) {
+             s.holdBundleInAnOpenFolder();
+             helperless(s);
+         }},
         {"helper-connected", SettingsPane::helper,
          [](ModelStage& s) {
              s.stageStatus(HelperStatus("2.0.1", 412, false, true, false, 80, "firmwareLimit", s.now(),
@@ -89,6 +95,13 @@ std::vector<PaneState> paneStates() {
          [](ModelStage& s) {
              helperless(s);
              s.stageFiles(false);
+         }},
+        {"helper-not-installed-in-an-open-folder", SettingsPane::helper,
+         [](ModelStage& s) {
+             s.holdBundleInAnOpenFolder();
+             helperless(s);
+             s.stageFiles(false);
+             s.appModel().lastInstallFailure.set(std::string("The helper did not start."));
          }},
         {"helper-needs-approval", SettingsPane::helper,
          [](ModelStage& s) {
@@ -139,10 +152,12 @@ void settingsScreens(Pictures& pictures) {
         pictures.save(settingsPicture(state, Appearance::light), QStringLiteral("settings-") + state.name);
     pictures.save(settingsPicture(paneStates()[3], Appearance::dark),
                   QStringLiteral("settings-charging-native-without-helper-dark"));
-    // Every pane once in dark, in its first state.
+    // Every pane once in dark, in its first state, and the states of a refused install.
     std::vector<SettingsPane> shownDark;
     for (const PaneState& state : paneStates()) {
-        if (std::find(shownDark.begin(), shownDark.end(), state.pane) != shownDark.end()) continue;
+        const bool refused = std::string_view(state.name).ends_with("-in-an-open-folder");
+        if (!refused && std::find(shownDark.begin(), shownDark.end(), state.pane) != shownDark.end())
+            continue;
         shownDark.push_back(state.pane);
         pictures.save(settingsPicture(state, Appearance::dark),
                       QStringLiteral("settings-") + state.name + QStringLiteral("-dark"));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "HelperScriptBundle.h"
 #include "Support/App/AppModelFixture.h"
+#include "Support/BundlePlaces.h"
 
 namespace halvex::test {
 namespace {
@@ -245,6 +247,40 @@ TEST_F(HelperInstallModelTest, UpgradeOfferForAnOldProtocolInstalls) {
         "This version comes with an improved helper. Enter your administrator password once to install it. "
         "Your charging settings stay as they are.");
     EXPECT_EQ(scripts.promptRuns().size(), 1u);
+}
+
+// Another user who may change a folder above the bundle could swap it under the installer:
+// no password dialog, no upgrade offer, and the reason where the install was asked for.
+TEST_F(HelperInstallModelTest, NoInstallIsOfferedFromAFolderAnotherUserCanChange) {
+    completeOnboarding();
+    daemonAnswers(1);  // outdated: the tick would offer the upgrade
+    for (const BundlePlace& place : bundlePlaces()) {
+        if (place.offered) continue;
+        SCOPED_TRACE(place.name);
+        ASSERT_TRUE(place.hold(scripts.holder));
+        EXPECT_EQ(model().helperInstallRefusal(), HelperInstaller::moveFirstText);
+        tickOnce();
+        EXPECT_TRUE(alerts->shown.empty()) << "no upgrade offer";
+        model().performHelperAction();
+        settle();
+        EXPECT_TRUE(scripts.runs().empty());
+        EXPECT_FALSE(model().installingHelper.get());
+        EXPECT_EQ(model().statusMessage.get(), std::nullopt);
+        EXPECT_EQ(model().errorMessage.get(), HelperInstaller::moveFirstText);
+        model().errorMessage.set(std::nullopt);
+    }
+    // In the user's own folder the install is offered as before.
+    ASSERT_TRUE(bundlePlaces().front().hold(scripts.holder));
+    EXPECT_EQ(model().helperInstallRefusal(), std::nullopt);
+    alerts->answers = {1};  // "Later"
+    tickOnce();
+    EXPECT_EQ(alerts->shown.size(), 1u);
+    daemonAnswers(2);
+    model().installHelper();
+    settle();
+    EXPECT_EQ(scripts.promptRuns().size(), 1u);
+    EXPECT_EQ(model().helperState(), HelperState::connected());
+    if (::geteuid() != 0) GTEST_SKIP() << placesNeedRoot;
 }
 
 TEST_F(HelperInstallModelTest, UninstallOutcomes) {

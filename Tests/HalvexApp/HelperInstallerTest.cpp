@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include "Halvex/HelperSetup/AppLocation.h"
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HelperScriptBundle.h"
+#include "Support/BundlePlaces.h"
 #include "Support/TempDirectory.h"
 
 namespace halvex::test {
@@ -63,6 +65,40 @@ TEST(HelperInstallerTest, RunScriptHandsThePathToTheAdministratorPromptAsAnArgum
     EXPECT_EQ(runs[0].arguments[2], bundle.script("install-helper"));
     EXPECT_EQ(runs[0].arguments[3], "Why we ask.");
     EXPECT_EQ(runs[0].captured, Subprocess::Options::Streams::error);
+}
+
+// Whoever may change a folder above the bundle could swap the bundle between the shell
+// opening its script and the script checking it; group-writable folders stay accepted.
+TEST(HelperInstallerTest, ScriptsAreRunAndOfferedOnlyFromFoldersNoOtherUserCanChange) {
+    for (const BundlePlace& place : bundlePlaces()) {
+        SCOPED_TRACE(place.name);
+        HelperScriptBundle bundle;
+        ASSERT_TRUE(place.hold(bundle.holder));
+        EXPECT_EQ(HelperInstaller::installOffered(), place.offered);
+        if (place.offered) {
+            EXPECT_EQ(HelperInstaller::untrustedFolder(), std::nullopt);
+            EXPECT_EQ(HelperInstaller::manualInstallCommand(),
+                      "sudo /bin/sh '" + bundle.script("install-helper") + "'");
+            HelperInstaller::runScript("install-helper", "p");
+            EXPECT_EQ(bundle.promptRuns().size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(HelperInstaller::untrustedFolder(), bundle.holder);
+        EXPECT_EQ(HelperInstaller::manualInstallCommand(), std::nullopt);
+        // Removal runs a script of the bundle as root too.
+        for (const char* script : {"install-helper", "uninstall-helper"}) {
+            try {
+                HelperInstaller::runScript(script, "p");
+                ADD_FAILURE() << script << " ran";
+            } catch (const HelperInstallError& error) {
+                EXPECT_EQ(error.kind(), HelperInstallError::Kind::failed);
+                EXPECT_STREQ(error.what(), HelperInstaller::moveFirstText);
+                EXPECT_EQ(error.detail(), "Another user can change " + bundle.holder + ".");
+            }
+        }
+        EXPECT_TRUE(bundle.runs().empty()) << "no administrator prompt";
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << placesNeedRoot;
 }
 
 TEST(HelperInstallerTest, RunScriptFailures) {

@@ -24,7 +24,8 @@ public:
     };
 
     explicit HelperScriptBundle(const std::string& folderName = "Apps") {
-        bundle = folder.path() + "/" + folderName + "/Halvex.app";
+        holder = folder.path() + "/" + folderName;
+        bundle = holder + "/Halvex.app";
         std::filesystem::create_directories(bundle + "/Contents/Resources");
         for (const char* name : {"install-helper.sh", "uninstall-helper.sh"}) {
             std::ofstream(bundle + "/Contents/Resources/" + name) << "#!/bin/sh\n";
@@ -71,6 +72,8 @@ public:
     }
 
     TempDirectory folder;
+    /// The folder that holds the bundle.
+    std::string holder;
     std::string bundle;
     SubprocessResult next;
     bool launchFails = false;

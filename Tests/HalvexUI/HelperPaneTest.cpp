@@ -10,9 +10,10 @@
 #include "HalvexUI/Settings/ActionStatus.h"
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/HelperPane.h"
-#include "InstallerScriptBundle.h"
 #include "SettingsPaneFixture.h"
 #include "Support/App/ScriptedDiagnosticsSource.h"
+#include "Support/BundlePlaces.h"
+#include "Support/InstallerScriptBundle.h"
 
 namespace halvex::test {
 namespace {
@@ -190,6 +191,35 @@ TEST_F(HelperPaneTest, CopyTerminalCommandPutsTheCommandOnThePasteboardAndSaysSo
               "Command copied. Paste it into Terminal and enter your password.");
     EXPECT_TRUE(pane->statusNote().status().isEmpty());
     EXPECT_TRUE(pane->diagnosticsStatus().status().isEmpty());
+}
+
+TEST_F(HelperPaneTest, NoInstallReinstallOrRemovalIsOfferedFromAFolderAnotherUserCanChange) {
+    model().lastInstallFailure.set(std::string("The helper did not start."));  // the support block
+    for (const BundlePlace& place : bundlePlaces()) {
+        SCOPED_TRACE(place.name);
+        const InstallerScriptBundle bundle(true);
+        ASSERT_TRUE(place.hold(bundle.folder.path()));
+        const struct {
+            const char* action;
+            bool available;
+        } states[] = {{"Reinstall…", true}, {"Install Helper…", false}};
+        for (const auto& state : states) {
+            SCOPED_TRACE(state.action);
+            hardware->engineSide.setHelperAvailable(state.available);
+            hardware->setFilesInstalled(state.available);
+            tickOnce();
+            sync();
+            ASSERT_EQ(pane->actionButton().text().toStdString(), state.action);
+            EXPECT_EQ(pane->actionButton().isVisibleTo(&window), place.offered);
+            EXPECT_EQ(pane->removeButton().isEnabled(), place.offered && state.available);
+            EXPECT_EQ(pane->copyCommand().isEnabled(), place.offered);
+            EXPECT_EQ(pane->moveNote().isVisibleTo(&window), !place.offered);
+            if (!place.offered) {
+                EXPECT_EQ(pane->moveNote().text().toStdString(), HelperInstaller::moveFirstText);
+            }
+        }
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << placesNeedRoot;
 }
 
 TEST_F(HelperPaneTest, EachActionTellsItsOutcomeBesideItsOwnRow) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 
+#include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HalvexUI/Settings/HelperRequiredRow.h"
 #include "HalvexUI/Settings/PowerPane.h"
 #include "SettingsPaneFixture.h"
+#include "Support/BundlePlaces.h"
+#include "Support/InstallerScriptBundle.h"
 
 namespace halvex::test {
 namespace {
@@ -62,6 +67,24 @@ TEST_F(PowerPaneTest, WithoutTheHelperItsControlsAreDisabledAndTheKeepAwakeSwitc
     sync();
     EXPECT_FALSE(pane->helperRow().isVisibleTo(&window));
     EXPECT_TRUE(pane->disableSleep().isEnabled());
+}
+
+TEST_F(PowerPaneTest, TheHelperRowSaysWhyWhereTheInstallIsRefused) {
+    scriptHardware(ChargeBackendKind::firmwareLimit, false);
+    HelperRequiredRow& row = pane->helperRow();
+    for (const BundlePlace& place : bundlePlaces()) {
+        SCOPED_TRACE(place.name);
+        const InstallerScriptBundle bundle(true);
+        ASSERT_TRUE(place.hold(bundle.folder.path()));
+        row.refresh();
+        ASSERT_EQ(row.button().text().toStdString(), "Install Helper…");
+        EXPECT_EQ(row.button().isVisibleTo(&row), place.offered);
+        EXPECT_EQ(row.refusal().isVisibleTo(&row), !place.offered);
+        if (!place.offered) {
+            EXPECT_EQ(row.refusal().text().toStdString(), HelperInstaller::moveFirstText);
+        }
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << placesNeedRoot;
 }
 
 TEST_F(PowerPaneTest, TheLowPowerSwitchAsksTheHelperAndShowsTheSystemsState) {

@@ -94,6 +94,37 @@ TEST(SetupChecklistTest, TheErrorShowsOnlyUntilTheHelperConnects) {
     EXPECT_FALSE(SetupChecklist::make(f).error);
 }
 
+TEST(SetupChecklistTest, ARefusedInstallIsExplainedInPlaceOfItsButtonOnly) {
+    const std::string refusal = "Move it first.";
+    using K = ChargeBackendKind;
+    const struct {
+        const char* name;
+        Facts facts;
+        bool explained;
+    } cases[] = {
+        {"not installed", facts(HelperState::notInstalled(), K::nativeMCL), true},
+        {"outdated", facts(HelperState::outdated(), K::firmwareLimit), true},
+        {"not responding", facts(HelperState::notResponding(HelperProbe::timeout()), K::bclm), true},
+        {"needs approval: its own step", facts(HelperState::needsApproval(), K::firmwareLimit), false},
+        {"starting", facts(HelperState::starting(), K::firmwareLimit), false},
+        {"connected", facts(HelperState::connected(), K::firmwareLimit), false},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        c.facts.installRefusal = refusal;
+        const SetupChecklist list = SetupChecklist::make(c.facts);
+        EXPECT_FALSE(list.actionTitle);
+        EXPECT_EQ(list.refusalLine, c.explained ? std::optional(refusal) : std::nullopt);
+    }
+    // Skipping stays possible; the refusal, said once, is no error besides.
+    Facts f = facts(HelperState::notInstalled(), K::nativeMCL);
+    f.installRefusal = refusal;
+    f.errorMessage = refusal;
+    const SetupChecklist list = SetupChecklist::make(f);
+    EXPECT_TRUE(list.showSkip);
+    EXPECT_FALSE(list.error);
+}
+
 TEST(SetupChecklistTest, ChecksAndLinesOfTheVerifyStep) {
     Facts skipped = facts(HelperState::notInstalled(), ChargeBackendKind::nativeMCL, true);
     SetupChecklist list = SetupChecklist::make(skipped);

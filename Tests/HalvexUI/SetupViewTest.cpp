@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,9 +8,12 @@
 #include <QTest>
 
 #include "FirstRunOnModel.h"
+#include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HalvexUI/Onboarding/ErrorBox.h"
 #include "HalvexUI/Onboarding/SetupStep.h"
 #include "HalvexUI/Onboarding/TourButton.h"
+#include "Support/BundlePlaces.h"
+#include "Support/InstallerScriptBundle.h"
 
 namespace halvex::test {
 namespace {
@@ -155,6 +159,26 @@ TEST_F(SetupViewTest, AnErrorBoxOffersDiagnosticsAndTheCommandOnlyWhenThereIsOne
     EXPECT_EQ(pasteboard->clears, 1);
     EXPECT_TRUE(pasteboard->text.has_value());
     EXPECT_EQ(model().statusMessage.get(), "Diagnostics copied. Paste them into your support email.");
+}
+
+TEST_F(SetupViewTest, NoInstallIsOfferedFromAFolderAnotherUserCanChange) {
+    scriptHardware(ChargeBackendKind::firmwareLimit, false);
+    open(false);
+    for (const BundlePlace& place : bundlePlaces()) {
+        SCOPED_TRACE(place.name);
+        const InstallerScriptBundle bundle(true);
+        ASSERT_TRUE(place.hold(bundle.folder.path()));
+        model().errorMessage.set(std::string("The helper was installed but isn't answering."));
+        sync();
+        EXPECT_EQ(setup().actionButton().isVisibleTo(window.get()), place.offered);
+        EXPECT_EQ(setup().refusalLine().isVisibleTo(window.get()), !place.offered);
+        if (!place.offered) {
+            EXPECT_EQ(setup().refusalLine().text().toStdString(), HelperInstaller::moveFirstText);
+        }
+        EXPECT_EQ(setup().errorBox().copyCommandButton().isEnabled(), place.offered);
+        model().errorMessage.set(std::nullopt);
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << placesNeedRoot;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "Halvex/HelperSetup/AppLocation.h"
+#include "Halvex/HelperSetup/FolderTrust.h"
 #include "Halvex/HelperSetup/HelperLogTail.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "Platform/Bundle/MainBundle.h"
@@ -134,9 +135,13 @@ SubprocessResult HelperInstaller::runTool(const std::string& path, const std::ve
     return runner ? runner(path, args, options) : Subprocess::run(path, args, options);
 }
 
+std::optional<std::string> HelperInstaller::untrustedFolder() {
+    return FolderTrust::firstUntrusted(MainBundle::path(), ::getuid());
+}
+
 std::optional<std::string> HelperInstaller::manualInstallCommand() {
     const auto script = MainBundle::resourcePath(installScriptName, scriptExtension);
-    if (!script) return std::nullopt;
+    if (!script || !installOffered()) return std::nullopt;
     std::string quoted = "'";
     for (const char c : *script) {
         if (c == '\'') {
@@ -151,6 +156,9 @@ std::optional<std::string> HelperInstaller::manualInstallCommand() {
 void HelperInstaller::runScript(const std::string& name, const std::string& prompt) {
     const auto script = MainBundle::resourcePath(name, scriptExtension);
     if (!script) throw HelperInstallError::missingResource(name + "." + scriptExtension);
+    if (const auto folder = untrustedFolder()) {
+        throw HelperInstallError::failed(moveFirstText, "Another user can change " + *folder + ".");
+    }
     Subprocess::Options options;
     options.captureOutput = true;
     options.captured = Subprocess::Options::Streams::error;

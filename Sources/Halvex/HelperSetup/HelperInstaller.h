@@ -25,12 +25,26 @@ public:
     /// background-approval query.
     static std::string daemonPlist();
 
+    /// Said where the install is offered when the bundle's place does not allow it.
+    static constexpr const char* moveFirstText =
+        "Another user can change the folder Halvex is in. Move Halvex to Applications first.";
+
+    /// The first folder from "/" down to the bundle that a user other than root and this
+    /// one could change (see FolderTrust); absent when there is none. A user who may change
+    /// such a folder could swap the bundle between the shell opening a script of it and the
+    /// script checking its bundle, and so have their own program run as root: no script of
+    /// the bundle is run as root, or offered to be, while there is one.
+    static std::optional<std::string> untrustedFolder();
+    /// Whether the bundle's scripts may be run as root: no untrusted folder.
+    static bool installOffered() { return !untrustedFolder(); }
+
     /// "sudo /bin/sh '<install script>'" for the user to run by hand; absent when the
-    /// application has no install script.
+    /// application has no install script or the install is not offered.
     static std::optional<std::string> manualInstallCommand();
 
     /// Runs the bundle's script `name`.sh as root behind the administrator prompt, showing
-    /// `prompt`. Blocks; run it off the main thread. Throws HelperInstallError.
+    /// `prompt`. Blocks; run it off the main thread. Throws HelperInstallError, `failed`
+    /// with `moveFirstText` when the install is not offered.
     static void runScript(const std::string& name, const std::string& prompt);
 
     /// A short message from the script runner's error output.

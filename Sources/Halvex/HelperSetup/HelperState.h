@@ -31,6 +31,11 @@ public:
     std::string detail() const;
     /// The name in the diagnostics report.
     std::string diagnosticName() const;
+    /// Whether the state's own action installs the daemon (notResponding, notInstalled and
+    /// outdated): where the install is refused, that action is not offered.
+    bool actionInstalls() const {
+        return kind_ == Kind::notResponding || kind_ == Kind::notInstalled || kind_ == Kind::outdated;
+    }
 
     /// Same case; two `notResponding` values also need equal probes.
     bool operator==(const HelperState& other) const {

@@ -189,13 +189,17 @@ public:
     /// The approval path, whatever the state: the model stops offering its own alert,
     /// watches for the approval on every tick, says what to do and opens the settings.
     void openApprovalSettings();
-    /// Installs (or repairs) the daemon behind the administrator prompt, then waits for it.
+    /// What is said in place of the install wherever it is offered while the bundle's place
+    /// does not allow it (see HelperInstaller::installOffered); absent while it is offered.
+    std::optional<std::string> helperInstallRefusal() const;
+    /// Installs (or repairs) the daemon behind the administrator prompt, then waits for it;
+    /// while the install is refused, says so in `errorMessage` instead.
     void installHelper();
     /// Ends the daemon-dependent work and removes the daemon behind the administrator prompt.
     void uninstallHelper();
     /// Takes from the tick whether the daemon's job waits for background approval.
     void updateApprovalState(bool requiresApproval);
-    /// Offers, once per run, to install the newer daemon.
+    /// Offers, once per run, to install the newer daemon (not while the install is refused).
     void evaluateHelperUpgrade();
     void promptForBackgroundApproval();
     /// Reconnects once background approval was granted.

@@ -20,6 +20,11 @@ bool AppModel::helperNeedsUpdate() const {
     return helperAvailable.get() && status && status->effectiveProtocolVersion() < 2;
 }
 
+std::optional<std::string> AppModel::helperInstallRefusal() const {
+    if (HelperInstaller::installOffered()) return std::nullopt;
+    return std::string(HelperInstaller::moveFirstText);
+}
+
 void AppModel::performHelperAction() {
     switch (helperState().kind()) {
         case HelperState::Kind::notInstalled:
@@ -99,6 +104,8 @@ void AppModel::evaluateHelperUpgrade() {
         helperState() == HelperState::notResponding(HelperProbe::permissionDenied());
     if (!helperNeedsUpdate() && !permissionDenied) return;
     if (outdatedPromptShown_ || installingHelper.get() || !settings.get().hasCompletedOnboarding) return;
+    // Its only answer is an install; the places that offer one say why there is none.
+    if (helperInstallRefusal()) return;
     // At most once per run, whatever the answer.
     outdatedPromptShown_ = true;
     services_.alerts->activateApplication();

@@ -31,6 +31,11 @@ std::shared_ptr<DispatchQueue> AppModel::blockingQueue() {
 
 void AppModel::installHelper() {
     if (installingHelper.get()) return;
+    if (auto refusal = helperInstallRefusal()) {
+        // No password dialog: another user could swap the bundle under the installer.
+        errorMessage.set(std::move(refusal));
+        return;
+    }
     if (services_.approval->statusForLegacyPlist(HelperInstaller::daemonPlist()) ==
         LoginItemStatus::requiresApproval) {
         // A switched-off job would not start whatever the script does: no password dialog.

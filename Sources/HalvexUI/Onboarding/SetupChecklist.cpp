@@ -43,12 +43,18 @@ SetupChecklist SetupChecklist::make(const Facts& facts) {
     }
     c.progressText = progressFor(kind);
     c.actionTitle = actionFor(kind);
+    if (c.actionTitle && facts.installRefusal) {
+        c.actionTitle.reset();
+        c.refusalLine = facts.installRefusal;
+    }
     c.showSkip = c.helperOptional && !connected && !facts.helperSkipped;
     if (skipCounts && !connected)
         c.skippedLine =
             "Skipped. macOS's own charge limit (80–100%) will be used. Install the helper any time from "
             "Settings > Helper.";
-    if (facts.errorMessage && !connected) c.error = facts.errorMessage;
+    // The refusal is said once, in place of the action, not again as an error.
+    if (facts.errorMessage && !connected && facts.errorMessage != facts.installRefusal)
+        c.error = facts.errorMessage;
 
     c.showApproval = kind == Kind::needsApproval;
     c.verifyNumber = c.showApproval ? 3 : 2;
@@ -90,6 +96,7 @@ SetupChecklist::Facts SetupChecklist::factsOf(const AppModel& model, bool helper
     facts.limitEnabled = model.settings.get().policy.limitEnabled;
     facts.upperLimit = model.settings.get().policy.upperLimit;
     facts.helperSkipped = helperSkipped;
+    facts.installRefusal = model.helperInstallRefusal();
     return facts;
 }
 

@@ -28,6 +28,8 @@ struct SetupChecklist {
         bool limitEnabled = true;
         int upperLimit = 80;
         bool helperSkipped = false;
+        /// What the model says in place of the install, while it refuses it.
+        std::optional<std::string> installRefusal;
     };
 
     enum class StepStatus { done, current, waiting, skipped };
@@ -45,6 +47,8 @@ struct SetupChecklist {
     std::optional<std::string> progressText;
     /// The prominent action ("Install Helper…", "Update Helper…", "Repair…").
     std::optional<std::string> actionTitle;
+    /// In place of that action while the install is refused: why, and what to do.
+    std::optional<std::string> refusalLine;
     bool showSkip = false;
     std::optional<std::string> skippedLine;
     std::optional<std::string> error;

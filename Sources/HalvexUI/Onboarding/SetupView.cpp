@@ -104,6 +104,8 @@ void SetupView::buildHelperStep() {
     QVBoxLayout& content = helperStep_->content();
     helperLine_ = line();
     content.addWidget(helperLine_);
+    refusalLine_ = line();
+    content.addWidget(refusalLine_);
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
@@ -205,6 +207,7 @@ void SetupView::refresh() {
 
     helperStep_->set(1, c.helperStatus);
     helperLine_->setText(qt(c.helperLine));
+    showOptional(refusalLine_, c.refusalLine);
     progressRow_->setVisible(c.progressText.has_value());
     if (c.progressText) progressLabel_->setText(qt(*c.progressText));
     action_->setVisible(c.actionTitle.has_value());

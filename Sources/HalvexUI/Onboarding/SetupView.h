@@ -46,6 +46,7 @@ public:
     QAbstractButton* backToTourButton() const;
     ErrorBox& errorBox() const { return *errorBox_; }
     QLabel& footerStatus() const { return *status_; }
+    QLabel& refusalLine() const { return *refusalLine_; }
 
     /// "Done" when every check passed (calls `onFinish`), else "Finish Later" (closes
     /// this view's own window), judged at the moment of the click.
@@ -74,6 +75,7 @@ private:
 
     SetupStep* helperStep_ = nullptr;
     QLabel* helperLine_ = nullptr;
+    QLabel* refusalLine_ = nullptr;
     QWidget* progressRow_ = nullptr;
     ProgressSpinner* spinner_ = nullptr;
     QLabel* progressLabel_ = nullptr;

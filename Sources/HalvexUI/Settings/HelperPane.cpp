@@ -94,8 +94,11 @@ FormSection* HelperPane::stateSection() {
     title_ = plainLabel(QString(), SystemFont::font(13, FontWeight::semibold));
     subtitle_ = plainLabel(QString(), SystemFont::font(11), QPalette::PlaceholderText);
     subtitle_->setWordWrap(true);
+    moveNote_ = plainLabel(QString(), SystemFont::font(11));
+    moveNote_->setWordWrap(true);
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
+    texts->addWidget(moveNote_);
     // Under the state, beside the buttons whose outcome it tells.
     stateStatus_ = new ActionStatus;
     texts->addWidget(stateStatus_);
@@ -227,11 +230,18 @@ void HelperPane::refresh() {
         action_->setText(action);
         action_->updateGeometry();
     }
-    action_->setVisible(!action.isEmpty());
+    // Where the model refuses to run the bundle's scripts, the pane says so in place of them.
+    const auto refusal = model_.helperInstallRefusal();
+    const bool installs = kind == HelperState::Kind::connected || state.actionInstalls();
+    action_->setVisible(!action.isEmpty() && !(refusal && installs));
     // The fixes stand out; reinstalling a helper that works does not.
     action_->setRole(kind == HelperState::Kind::connected ? PillButton::Role::bordered
                                                           : PillButton::Role::prominent);
-    remove_->setEnabled(model_.helperFilesInstalled.get() && kind != HelperState::Kind::installing);
+    remove_->setEnabled(model_.helperFilesInstalled.get() && kind != HelperState::Kind::installing &&
+                        !refusal);
+    if (refusal && moveNote_->text() != QString::fromStdString(*refusal))
+        moveNote_->setText(QString::fromStdString(*refusal));
+    moveNote_->setVisible(refusal.has_value());
 
     support_->setVisible(model_.lastInstallFailure.get().has_value() ||
                          kind == HelperState::Kind::notResponding);

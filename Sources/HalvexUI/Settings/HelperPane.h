@@ -38,6 +38,8 @@ public:
 
     QLabel& stateTitle() const { return *title_; }
     QLabel& stateSubtitle() const { return *subtitle_; }
+    /// Says why there is no install, reinstall or removal while the model refuses them.
+    QLabel& moveNote() const { return *moveNote_; }
     /// The state's symbol now shown: "checkmark.seal.fill", "exclamationmark.triangle" or "seal".
     QString stateSymbol() const;
     QPushButton& actionButton() const { return *action_; }
@@ -86,6 +88,7 @@ private:
     std::array<SymbolView*, 3> symbols_{};
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
+    QLabel* moveNote_ = nullptr;
     ProgressSpinner* spinner_ = nullptr;
     PillButton* action_ = nullptr;
     QPushButton* remove_ = nullptr;

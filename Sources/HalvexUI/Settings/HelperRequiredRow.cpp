@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "Halvex/Model/AppModel.h"
 #include "HalvexUI/Binding/ModelBinding.h"
@@ -38,9 +39,15 @@ HelperRequiredRow::HelperRequiredRow(AppModel& model, const QString& text, QWidg
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(new SymbolView(QStringLiteral("lock.fill"), 12, Palette::blue()), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
     text_ = plainLabel(text, SystemFont::font(12));
     text_->setWordWrap(true);
-    row->addWidget(text_, 1, Qt::AlignVCenter);
+    texts->addWidget(text_);
+    refusal_ = plainLabel(QString(), SystemFont::font(11), QPalette::PlaceholderText);
+    refusal_->setWordWrap(true);
+    texts->addWidget(refusal_);
+    row->addLayout(texts, 1);
     button_ = new PillButton(QString(), PillButton::Role::prominent);
     connect(button_, &QPushButton::clicked, this, [this] { model_.performHelperAction(); });
     row->addWidget(button_, 0, Qt::AlignVCenter);
@@ -55,10 +62,15 @@ HelperRequiredRow::HelperRequiredRow(AppModel& model, const QString& text, QWidg
 }
 
 void HelperRequiredRow::refresh() {
-    const HelperState::Kind kind = model_.helperState().kind();
+    const HelperState state = model_.helperState();
+    const HelperState::Kind kind = state.kind();
     const QString title = helperFixTitle(kind);
+    // Where the model refuses the install, the row says why in place of the button.
+    const auto refusal = state.actionInstalls() ? model_.helperInstallRefusal() : std::nullopt;
     button_->setText(title);
-    button_->setVisible(!title.isEmpty());
+    button_->setVisible(!title.isEmpty() && !refusal);
+    if (refusal) refusal_->setText(QString::fromStdString(*refusal));
+    refusal_->setVisible(refusal.has_value());
     spinner_->setVisible(kind == HelperState::Kind::starting || kind == HelperState::Kind::installing);
 }
 

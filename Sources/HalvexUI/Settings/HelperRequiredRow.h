@@ -15,7 +15,8 @@ class ProgressSpinner;
 
 /// Says why a pane needs the helper and offers the one fix for its state:
 /// "Repair…", "Install Helper…", "Open System Settings…" or "Update Helper…",
-/// a spinner while it starts or installs, nothing once it is connected.
+/// a spinner while it starts or installs, nothing once it is connected; in place of an
+/// install the model refuses, the model's reason.
 class HelperRequiredRow final : public QWidget {
     Q_OBJECT
 
@@ -26,12 +27,15 @@ public:
     void refresh();
 
     QLabel& text() const { return *text_; }
+    /// Why there is no install, while the model refuses it.
+    QLabel& refusal() const { return *refusal_; }
     QPushButton& button() const { return *button_; }
     ProgressSpinner& spinner() const { return *spinner_; }
 
 private:
     AppModel& model_;
     QLabel* text_;
+    QLabel* refusal_;
     QPushButton* button_;
     ProgressSpinner* spinner_;
 };

@@ -23,12 +23,12 @@
 #include "HalvexUI/Settings/HelperPane.h"
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
-#include "InstallerScriptBundle.h"
 #include "LaptopProcesses.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Support/App/AppModelOnLaptop.h"
 #include "Support/App/ScriptedDiagnosticsSource.h"
 #include "Support/DesktopUnderTest.h"
+#include "Support/InstallerScriptBundle.h"
 
 namespace halvex::test {
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,10 +12,11 @@
 namespace halvex::test {
 
 /// The application's bundle for as long as it lives, with or without the script that
-/// installs the helper from Terminal.
+/// installs the helper from Terminal, in a temporary folder of this user's with `folderMode`.
 class InstallerScriptBundle {
 public:
-    explicit InstallerScriptBundle(bool withScript) {
+    explicit InstallerScriptBundle(bool withScript, mode_t folderMode = 0700) {
+        ::chmod(folder.path().c_str(), folderMode);
         std::filesystem::create_directories(folder.path() + "/Halvex.app/Contents/Resources");
         if (withScript) std::ofstream(script()) << "#!/bin/sh\n";
         MainBundle::overrideForProcess(folder.path() + "/Halvex.app");
