@@ -108,7 +108,8 @@ TEST(AppModelOnLaptopTest, AScheduledDischargeDueAtTheScheduleFirstRunCutsTheAda
     // The tenth tick comes 18 s after the start: the task's minute is the one that holds it.
     const double intoMinute = std::fmod(rig.laptop.clock().now().secondsSinceReference, 60);
     if (intoMinute >= 30) rig.laptop.advance(60 - intoMinute);
-    storeTaskAt(rig, rig.laptop.clock().now() + 9 * AppModel::tickInterval, ScheduleActionType::discharge, 60);
+    storeTaskAt(rig, rig.laptop.clock().now() + 9 * AppModel::tickInterval, ScheduleActionType::discharge,
+                60);
     rig.laptop.machine().setCharge(80);
     rig.laptop.machine().plug();
     ASSERT_TRUE(rig.waitUntilServing());

@@ -19,8 +19,9 @@ namespace halvex::test {
 class EngineOnLaptop {
 public:
     /// `first`: when the controller detects (the application's detects at its first refresh).
-    EngineOnLaptop(std::string_view model, ChargePolicy policy,
-                   HardwareController::FirstDetection first = HardwareController::FirstDetection::whenCreated);
+    EngineOnLaptop(
+        std::string_view model, ChargePolicy policy,
+        HardwareController::FirstDetection first = HardwareController::FirstDetection::whenCreated);
     ~EngineOnLaptop();
 
     /// Moves the laptop's time, reads the battery through the controller and ticks

@@ -105,7 +105,8 @@ TEST(EngineOnLaptopTest, ASessionStartedBeforeTheFirstDetectionSeesTheDetectedHa
     const Case cases[] = {
         {"discharge", [](ChargeEngine& engine) { engine.startDischarge(60, false); },
          EngineMode::Kind::discharging},
-        {"calibration", [](ChargeEngine& engine) { engine.startCalibration(); }, EngineMode::Kind::calibration},
+        {"calibration", [](ChargeEngine& engine) { engine.startCalibration(); },
+         EngineMode::Kind::calibration},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

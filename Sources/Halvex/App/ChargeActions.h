@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace halvex {
 
 class AppModel;
@@ -21,7 +23,17 @@ public:
 /// ChargeActions on the application model.
 class AppModelChargeActions final : public ChargeActions {
 public:
-    explicit AppModelChargeActions(AppModel& model) : model_(model) {}
+    /// When the actions are performed.
+    enum class Timing {
+        atOnce,
+        /// Once the model's first hardware step has published the backend and the daemon's
+        /// health, which decide what a limit or a session may do: for links, which can come
+        /// with the launch, before anything was detected.
+        afterFirstHardwareStep,
+    };
+
+    explicit AppModelChargeActions(AppModel& model, Timing timing = Timing::atOnce)
+        : model_(model), timing_(timing) {}
     void setUpperLimit(int percent) override;
     void setLimitEnabled(bool on) override;
     void startTopUp() override;
@@ -30,7 +42,10 @@ public:
     void stopActiveSession() override;
 
 private:
+    void perform(std::function<void()> action);
+
     AppModel& model_;
+    const Timing timing_;
 };
 
 }  // namespace halvex

@@ -164,8 +164,8 @@ public:
     /// Ends the running full charge, discharge or calibration.
     void stopActiveSession();
     /// Runs `action` once the first hardware step has published the backend and the
-    /// daemon's health: at once when it has, else then, in the order asked. For links and
-    /// menu actions that arrive during the launch, before anything was detected.
+    /// daemon's health: at once when it has, else then, in the order asked. For links, which
+    /// can arrive with the launch, before anything was detected.
     void afterFirstHardwareStep(std::function<void()> action);
     /// Battery reads every 0.5 s instead of every 1 s (while the popover is open).
     void setFastPowerSampling(bool on) { fastPowerSampling_ = on; }

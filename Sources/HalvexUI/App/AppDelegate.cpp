@@ -85,7 +85,8 @@ void AppDelegate::launchModel(const std::function<void(bool)>& launched) {
         launched(false);
         return;
     }
-    chargeActions_ = std::make_unique<AppModelChargeActions>(*model_);
+    chargeActions_ = std::make_unique<AppModelChargeActions>(
+        *model_, AppModelChargeActions::Timing::afterFirstHardwareStep);
     // No Dock here: while the Dock icon is off, the windows stay out of the taskbar.
     TaskbarPresence::setShown(model_->settings.get().showDockIcon);
     statusController_ = std::make_unique<StatusItemController>(
