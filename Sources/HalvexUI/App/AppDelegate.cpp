@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <csignal>
 
@@ -16,6 +17,7 @@
 #include "HalvexUI/Windows/SetupWindow.h"
 #include "Platform/Bundle/MainBundle.h"
 #include "Platform/Desktop/DesktopAnimations.h"
+#include "Platform/Dispatch/ConcurrentQueue.h"
 #include "Platform/LoginItems/SystemBackgroundApproval.h"
 #include "Platform/Qt/DBusNotificationCenter.h"
 #include "Platform/Qt/QtAlertPresenter.h"
@@ -90,7 +92,7 @@ void AppDelegate::launchModel(const std::function<void(bool)>& launched) {
     TaskbarPresence::setShown(model_->settings.get().showDockIcon);
     statusController_ = std::make_unique<StatusItemController>(
         *model_, notifications_, [] { QApplication::quit(); }, options_.trayAvailable);
-    statusController_->setReduceMotion(DesktopAnimations::reduceMotion());
+    readReduceMotion();
     urls_.setTargets(chargeActions_.get(), statusController_.get());
     model_->start();
 
@@ -102,6 +104,20 @@ void AppDelegate::launchModel(const std::function<void(bool)>& launched) {
     // Links handed over while the launch ran (a move offer open, the model being made)
     // waited for it.
     openNextLater();
+}
+
+void AppDelegate::readReduceMotion() {
+    // The desktop's tool may wait on its settings store (a FIFO, a hung home folder): the
+    // launch does not wait for it, and motion stays on until it answers.
+    ConcurrentQueue::global()->async([mainQueue = std::weak_ptr<MainQueue>(mainQueue_),
+                                      controller = QPointer<StatusItemController>(statusController_.get())] {
+        const bool reduce = DesktopAnimations::reduceMotion();
+        if (const auto main = mainQueue.lock()) {
+            main->async([controller, reduce] {
+                if (controller) controller->setReduceMotion(reduce);
+            });
+        }
+    });
 }
 
 void AppDelegate::willTerminate() {

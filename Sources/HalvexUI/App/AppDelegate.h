@@ -61,6 +61,9 @@ public:
 
 private:
     void launchModel(const std::function<void(bool)>& launched);
+    /// Asks the desktop for its reduce-motion setting off the main thread and hands the
+    /// answer to the status item when it comes.
+    void readReduceMotion();
     void openNext();
     /// Posts the next waiting link's turn.
     void openNextLater();
