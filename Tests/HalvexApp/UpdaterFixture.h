@@ -74,6 +74,7 @@ protected:
                     return SystemVersion{15, 0, 0};
                 },
             .installer = installer,
+            .worker = mainQueue,
         });
     }
 

@@ -10,6 +10,7 @@
 #include "Halvex/Updater/UpdateInstaller.h"
 #include "Halvex/Updater/UpdateTexts.h"
 #include "Platform/Bundle/MainBundle.h"
+#include "Platform/Dispatch/ConcurrentQueue.h"
 #include "Platform/Net/Url.h"
 
 namespace halvex {
@@ -28,6 +29,7 @@ bool isBusy(const UpdatePhase& phase) {
 Updater::Updater(Collaborators collaborators) : c_(std::move(collaborators)) {
     if (!c_.bundleInfo) c_.bundleInfo = mainBundleInfo();
     if (!c_.systemVersion) c_.systemVersion = [] { return SystemVersion::running(); };
+    if (!c_.worker) c_.worker = ConcurrentQueue::global();
     if (c_.defaults) lastCheck.set(c_.defaults->dateValue(lastCheckKey));
 }
 
@@ -133,9 +135,21 @@ void Updater::fetchLatest(std::function<void(UpdateCheckResult)> done) {
         c_.mainQueue->async([done] { done(UpdateCheckResult::failed(UpdateTexts::checkFailed)); });
         return;
     }
+    // The system's version comes from a tool, which the main thread does not wait for.
+    c_.worker->async([weak = weak_from_this(), systemVersion = c_.systemVersion, mainQueue = c_.mainQueue,
+                      url = *url, done = std::move(done)] {
+        const SystemVersion system = systemVersion();
+        mainQueue->async([weak, system, url, done] {
+            if (const auto self = weak.lock()) self->request(url, system, done);
+        });
+    });
+}
+
+void Updater::request(const std::string& url, const SystemVersion& system,
+                      std::function<void(UpdateCheckResult)> done) {
     const UpdateAnswer::Context context{
-        .build = HalvexAppVersion::build(c_.bundleInfo), .system = c_.systemVersion(), .online = online_};
-    HttpRequest request{.url = *url, .headers = {{"Accept", "application/json"}}};
+        .build = HalvexAppVersion::build(c_.bundleInfo), .system = system, .online = online_};
+    HttpRequest request{.url = url, .headers = {{"Accept", "application/json"}}};
     c_.http->get(std::move(request), [done, context](HttpResponse response) {
         done(UpdateAnswer::interpret(response, context));
     });
