@@ -6,6 +6,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <csignal>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "Halvex/App/MoveOffer.h"
 #include "Halvex/App/Relocation.h"
@@ -56,9 +60,21 @@ void AppDelegate::didFinishLaunching(std::function<void(bool launched)> launched
     const auto location = AppLocation::current();
     MoveOffer::offer(
         location, AppLocation::isDevelopmentBuild(), UserDefaults::standard(), *alerts_,
-        [location] {
-            Relocation().moveAndRelaunch(
-                Relocation::Request{MainBundle::path(), AppLocation::destination(), location, ::getpid()});
+        [this, location](std::function<void(std::optional<std::string>)> finished) {
+            // The copy and the administrator prompt take their time; SIGTERM is heard meanwhile.
+            const Relocation::Request request{MainBundle::path(), AppLocation::destination(), location,
+                                              ::getpid()};
+            ConcurrentQueue::global()->async(
+                [mainQueue = std::weak_ptr<MainQueue>(mainQueue_), request, finished = std::move(finished)] {
+                    std::optional<std::string> failure;
+                    try {
+                        Relocation().moveAndRelaunch(request);
+                    } catch (const std::exception& error) {
+                        failure = error.what();
+                    }
+                    if (const auto main = mainQueue.lock())
+                        main->async([finished, failure] { finished(failure); });
+                });
         },
         [this, launched = std::move(launched)](bool relocating) {
             if (!relocating) {
