@@ -135,23 +135,17 @@ void Updater::fetchLatest(std::function<void(UpdateCheckResult)> done) {
         c_.mainQueue->async([done] { done(UpdateCheckResult::failed(UpdateTexts::checkFailed)); });
         return;
     }
-    // The system's version comes from a tool, which the main thread does not wait for.
-    c_.worker->async([weak = weak_from_this(), systemVersion = c_.systemVersion, mainQueue = c_.mainQueue,
-                      url = *url, done = std::move(done)] {
-        const SystemVersion system = systemVersion();
-        mainQueue->async([weak, system, url, done] {
-            if (const auto self = weak.lock()) self->request(url, system, done);
+    // The system's version comes from a tool, which the main thread does not wait for; the
+    // request leaves from where it was read.
+    UpdateAnswer::Context context{
+        .build = HalvexAppVersion::build(c_.bundleInfo), .system = {}, .online = online_};
+    c_.worker->async([systemVersion = c_.systemVersion, http = c_.http, url = *url, context,
+                      done = std::move(done)]() mutable {
+        context.system = systemVersion();
+        HttpRequest request{.url = url, .headers = {{"Accept", "application/json"}}};
+        http->get(std::move(request), [done, context](HttpResponse response) {
+            done(UpdateAnswer::interpret(response, context));
         });
-    });
-}
-
-void Updater::request(const std::string& url, const SystemVersion& system,
-                      std::function<void(UpdateCheckResult)> done) {
-    const UpdateAnswer::Context context{
-        .build = HalvexAppVersion::build(c_.bundleInfo), .system = system, .online = online_};
-    HttpRequest request{.url = url, .headers = {{"Accept", "application/json"}}};
-    c_.http->get(std::move(request), [done, context](HttpResponse response) {
-        done(UpdateAnswer::interpret(response, context));
     });
 }
 

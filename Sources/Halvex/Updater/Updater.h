@@ -47,11 +47,12 @@ public:
         /// keeps the subscription.
         std::function<std::shared_ptr<void>(std::function<void()> didWake)> observeWake;
         BundleInfo bundleInfo;
-        /// May wait for a tool: called on `worker`.
+        /// May wait for a tool: called on `worker`, which then sends the check's request.
         std::function<SystemVersion()> systemVersion;
         /// Downloads, verifies and installs; none leaves `install()` without effect.
         std::shared_ptr<UpdateInstaller> installer;
-        /// Where the system's version is read; the shared concurrent queue when none is given.
+        /// Where the system's version is read for a check; the shared concurrent queue when
+        /// none is given.
         std::shared_ptr<DispatchQueue> worker;
     };
 
