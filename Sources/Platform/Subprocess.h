@@ -53,7 +53,8 @@ public:
         Streams captured = Streams::output;
         std::size_t outputLimit = defaultOutputLimit;
         /// Seconds from the start until the program, and whatever it started in its
-        /// process group, is killed (and `SubprocessResult::timedOut` set).
+        /// process group, is killed: `SubprocessResult::timedOut` says the program itself
+        /// was still running; what it started may hold its output open after it ended.
         double timeLimit = defaultTimeLimit;
     };
 
@@ -63,7 +64,7 @@ public:
     /// ones, and this process's environment and root prefix. It runs in a process group
     /// of its own, which is killed when its time is up or this process exits; the program
     /// itself is killed also when the calling thread ends (a crash, SIGKILL). Blocks until
-    /// it has exited and been reaped, or its time is up.
+    /// it has exited and its output has ended, or its time is up; it is reaped either way.
     static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments,
                                 const Options& options);
     static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments) {
