@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
                 return SystemVersion{15, 0, 0};
             },
         .installer = pipeline,
+        .worker = nullptr,
     });
     const auto subscription = updater->phase.subscribe([&](const UpdatePhase& phase) {
         if (phase.kind != UpdatePhase::Kind::failed) return;

@@ -3,7 +3,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvex {
@@ -24,18 +26,23 @@ struct SubprocessResult {
     std::string output;
     /// Output past the capture limit was read and dropped.
     bool outputTruncated = false;
+    /// The program was still running when its time was up, and was killed.
+    bool timedOut = false;
 
     /// Started and exited with status 0.
     bool succeeded() const { return launched && !terminatedBySignal && exitStatus == 0; }
 };
 
 /// Runs a program by absolute path with an argument vector, never through a shell,
-/// and waits for it to exit.
+/// and waits for it to exit, for a limited time.
 class Subprocess {
 public:
     /// Output kept when capturing; the rest is read (so that the program never blocks
     /// on a full pipe) and dropped.
     static constexpr std::size_t defaultOutputLimit = 16 * 1024 * 1024;
+    /// Seconds a program may run unless its caller says otherwise: longer than any
+    /// tool takes, short enough that a hung one is noticed.
+    static constexpr double defaultTimeLimit = 60;
 
     struct Options {
         /// Standard output into `SubprocessResult::output`; otherwise to the null device.
@@ -45,25 +52,37 @@ public:
         enum class Streams { output, error, outputAndError };
         Streams captured = Streams::output;
         std::size_t outputLimit = defaultOutputLimit;
+        /// Seconds from the start until the program, and whatever it started in its
+        /// process group, is killed: `SubprocessResult::timedOut` says the program itself
+        /// was still running; what it started may hold its output open after it ended.
+        double timeLimit = defaultTimeLimit;
     };
 
     /// Runs `path` (which must be absolute; it is also argument 0) with `arguments`.
     /// Standard input is the null device, and so is every stream not captured; the program starts with
     /// no blocked signals, default signal actions, no descriptor but the three standard
-    /// ones, and this process's environment and root prefix. Blocks until it has exited.
+    /// ones, and this process's environment and root prefix. It runs in a process group
+    /// of its own, which is killed when its time is up or this process exits; the program
+    /// itself is killed also when the calling thread ends (a crash, SIGKILL). Blocks until
+    /// it has exited and its output has ended, or its time is up; it is reaped either way.
     static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments,
                                 const Options& options);
     static SubprocessResult run(const std::string& path, const std::vector<std::string>& arguments) {
         return run(path, arguments, Options{});
     }
 
-    /// Starts `path` as run() does, with every standard stream on the null device, and
-    /// returns at once: 0 with `pid` set (the caller must wait for it), else the errno.
+    /// Starts `path` as run() does, with every standard stream on the null device, but in
+    /// this process's group and free to outlive it (a relaunch waits for this process to
+    /// end), and returns at once: 0 with `pid` set (the caller must wait for it), else the errno.
     static int start(const std::string& path, const std::vector<std::string>& arguments, pid_t& pid);
     /// As start(), with the program in a session of its own, so that it outlives the
     /// end of this one.
     static int startInNewSession(const std::string& path, const std::vector<std::string>& arguments,
                                  pid_t& pid);
+
+    /// The first executable file called `name` in the absolute folders of PATH; none
+    /// when there is none.
+    static std::optional<std::string> findInPath(std::string_view name);
 };
 
 }  // namespace halvex

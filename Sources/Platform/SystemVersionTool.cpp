@@ -10,6 +10,7 @@ std::optional<std::string> SystemVersionTool::productVersion() {
     Subprocess::Options options;
     options.captureOutput = true;
     options.outputLimit = 256;
+    options.timeLimit = timeLimit;
     const auto result =
         Subprocess::run(RootPrefix::resolve("/usr/bin/sw_vers"), {"-productVersion"}, options);
     if (!result.succeeded()) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Halvex/App/BundleCopy.h"
@@ -233,7 +234,7 @@ TEST(RelocationCommandTest, TheShellRunsTheQuotedCommandAndTheRelaunchScriptAsWr
 
 /// One offer run to its answer; what `done` said, or nothing while the alert is open.
 std::optional<bool> offerOnce(const AppLocation& location, bool developmentBuild, UserDefaults& defaults,
-                              ScriptedAlertPresenter& alerts, std::function<void()> move) {
+                              ScriptedAlertPresenter& alerts, MoveOffer::Move move) {
     std::optional<bool> relocating;
     MoveOffer::offer(location, developmentBuild, defaults, alerts, std::move(move),
                      [&relocating](bool moving) { relocating = moving; });
@@ -248,7 +249,10 @@ TEST(MoveOfferTest, WhoIsAskedAndWhatTheAnswersDo) {
     const auto installed = AppLocation::of("/home/ann/Applications/Halvex.app", "/home/ann");
     ScriptedAlertPresenter alerts;
     int moves = 0;
-    const auto move = [&moves] { ++moves; };
+    const auto move = [&moves](auto finished) {
+        ++moves;
+        finished(std::nullopt);
+    };
 
     EXPECT_EQ(offerOnce(installed, false, defaults, alerts, move), false);
     EXPECT_EQ(offerOnce(inFolder, true, defaults, alerts, move), false);
@@ -291,14 +295,16 @@ TEST(MoveOfferTest, WhoIsAskedAndWhatTheAnswersDo) {
     alerts.holdAnswers = true;
     alerts.shown.clear();
     relocating.reset();
+    std::function<void(std::optional<std::string>)> finishMove;
     MoveOffer::offer(
-        onImage, false, defaults, alerts,
-        [] {
-            throw HelperInstallError::failed(
-                "Could not move Halvex to Applications. Drag it there from Finder instead.", "detail");
-        },
+        onImage, false, defaults, alerts, [&finishMove](auto finished) { finishMove = std::move(finished); },
         [&relocating](bool moving) { relocating = moving; });
     alerts.answer(AlertAnswer{0, false});
+    // Nothing goes on while the move runs.
+    ASSERT_TRUE(finishMove);
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(relocating, std::nullopt);
+    finishMove("Could not move Halvex to Applications. Drag it there from Finder instead.");
     ASSERT_EQ(alerts.shown.size(), 2u);
     EXPECT_EQ(alerts.shown.back(),
               (Alert{"Halvex couldn't move itself",

@@ -1,6 +1,14 @@
 // Checks of the update service: the request, joined callers and what a result records.
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+
 #include "Halvex/Updater/UpdateTexts.h"
 #include "HalvexApp/UpdaterFixture.h"
+#include "Platform/Dispatch/SerialQueue.h"
 
 namespace halvex::test {
 namespace {
@@ -151,6 +159,36 @@ TEST_F(UpdaterCheck, AnUpdaterGoneBeforeTheAnswerRecordsNothing) {
     answer(200, offer(101));
     EXPECT_FALSE(called);
     EXPECT_FALSE(defaults.contains(Updater::lastCheckKey));
+}
+
+// The system's version comes from a tool that may hang: a check that waited for it held the
+// main thread.
+TEST_F(UpdaterCheck, TheSystemVersionIsReadOffTheMainThreadBeforeTheRequestLeaves) {
+    std::promise<void> answered;
+    const std::shared_future<void> toolAnswers = answered.get_future().share();
+    std::atomic<bool> onMainThread = false;
+    const auto mainThread = std::this_thread::get_id();
+    systemVersion = [&] {
+        onMainThread = std::this_thread::get_id() == mainThread;
+        // Long enough that a check waiting for it shows, short enough that it ends.
+        toolAnswers.wait_for(std::chrono::seconds(10));
+        return SystemVersion{13, 0, 0};
+    };
+    const auto queue = std::make_shared<SerialQueue>("com.halvex.test.updater");
+    worker = queue;
+    restart();
+    std::optional<UpdateCheckResult> result;
+    updater().check(true, [&](const UpdateCheckResult& r) { result = r; });
+    EXPECT_TRUE(http->requests.empty()) << "the check waited for the system's version";
+    EXPECT_TRUE(updater().isChecking.get());
+    answered.set_value();
+    queue->flush();
+    EXPECT_FALSE(onMainThread);
+    ASSERT_EQ(http->requests.size(), 1u);
+    // The answer is judged by the version read.
+    answer(200, offer(101, R"(, "min_os": "14.0")"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->kind, UpdateCheckResult::Kind::upToDate);
 }
 
 }  // namespace

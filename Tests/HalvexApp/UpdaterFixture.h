@@ -12,6 +12,7 @@
 #include "Platform/Dispatch/DrainedMainQueue.h"
 #include "Support/App/ScriptedBundleInfo.h"
 #include "Support/App/UpdateSigningKeys.h"
+#include "Support/InlineQueue.h"
 #include "Support/ScriptedHttpClient.h"
 #include "Support/TempDirectory.h"
 
@@ -69,11 +70,9 @@ protected:
                     return std::make_shared<int>(0);
                 },
             .bundleInfo = scriptedBundleInfo(bundle),
-            .systemVersion =
-                [] {
-                    return SystemVersion{15, 0, 0};
-                },
+            .systemVersion = systemVersion,
             .installer = installer,
+            .worker = worker,
         });
     }
 
@@ -122,6 +121,9 @@ protected:
     std::shared_ptr<RecordingInstaller> installer = std::make_shared<RecordingInstaller>();
     std::shared_ptr<ScriptedPathMonitor> pathMonitor = std::make_shared<ScriptedPathMonitor>();
     std::function<void()> wake;
+    /// What the next updater learns of the system, and where it asks.
+    std::function<SystemVersion()> systemVersion = [] { return SystemVersion{15, 0, 0}; };
+    std::shared_ptr<DispatchQueue> worker = std::make_shared<InlineQueue>();
     UpdateSigningKeys keys;
     std::map<std::string, std::string> bundle;
 

@@ -33,6 +33,7 @@ protected:
                     return SystemVersion{15, 0, 0};
                 },
             .installer = nullptr,
+            .worker = nullptr,
         });
         services.updater = realUpdater;
     }

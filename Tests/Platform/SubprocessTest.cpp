@@ -4,10 +4,18 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "Platform/RunningPrograms.h"
 #include "Platform/Subprocess.h"
+#include "Support/ScopedEnvironment.h"
 #include "Support/TempDirectory.h"
 
 namespace halvex {
@@ -104,6 +112,118 @@ TEST(SubprocessTest, OutputPastTheLimitIsDrainedAndDropped) {
     EXPECT_TRUE(result.succeeded());  // it never blocked on a full pipe
     EXPECT_EQ(result.output, std::string(10, '\0'));
     EXPECT_TRUE(result.outputTruncated);
+}
+
+/// The number in the file at `path`, once the file holds a whole line; 0 if it never does.
+pid_t pidWrittenTo(const std::string& path) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::ifstream file(path);
+        std::string line;
+        if (std::getline(file, line) && file.good()) return static_cast<pid_t>(std::stol(line));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+/// Whether `pid` is gone, or a zombie left for someone else to reap, within a few seconds.
+bool endsSoon(pid_t pid) {
+    for (int tries = 0; tries < 500; ++tries) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const auto state = line.rfind(')');
+        if (state != std::string::npos && line.substr(state + 2, 1) == "Z") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(SubprocessTest, AProgramPastItsTimeIsKilledWithWhatItStarted) {
+    test::TempDirectory folder;
+    const std::string started = folder.file("started");
+    struct Case {
+        const char* name;
+        std::string script;
+        bool capture;
+        bool timedOut;
+    };
+    const Case cases[] = {
+        // Waits for ever, as on a FIFO nobody writes to.
+        {"waiting itself", "sleep 100 & echo $! > " + started + "; wait", false, true},
+        // Ends at once, but what it started holds the output open.
+        {"leaving a writer behind", "sleep 100 & echo $! > " + started + "; echo early", true, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(started);
+        Subprocess::Options options;
+        options.captureOutput = c.capture;
+        options.timeLimit = 0.5;
+        const auto begun = std::chrono::steady_clock::now();
+        const auto result = Subprocess::run(shell, {"-c", c.script}, options);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        EXPECT_TRUE(result.launched) << c.name;
+        EXPECT_EQ(result.timedOut, c.timedOut) << c.name;
+        EXPECT_EQ(result.terminatedBySignal, c.timedOut) << c.name;
+        EXPECT_EQ(result.exitStatus, c.timedOut ? SIGKILL : 0) << c.name;
+        EXPECT_EQ(result.output, c.capture ? "early\n" : "") << c.name;
+        EXPECT_GE(seconds, 0.5) << c.name;
+        EXPECT_LT(seconds, 30.0) << c.name;
+        const pid_t left = pidWrittenTo(started);
+        ASSERT_NE(left, 0) << c.name;
+        EXPECT_TRUE(endsSoon(left)) << c.name << ": what the program started outlived its time";
+    }
+}
+
+TEST(SubprocessTest, ProgramsStillRunningAreKilledWhenThisProcessEnds) {
+    test::TempDirectory folder;
+    const std::string started = folder.file("started");
+    // What the exit handler does, without ending the test program: kill the groups of the
+    // programs being waited for, whose waits then end.
+    std::atomic<bool> running = true;
+    SubprocessResult result;
+    std::thread waiting([&] {
+        result = Subprocess::run(shell, {"-c", "sleep 100 & echo $! > " + started + "; wait"});
+        running = false;
+    });
+    const pid_t left = pidWrittenTo(started);
+    EXPECT_NE(left, 0);
+    EXPECT_TRUE(running);
+    RunningPrograms::killAll();
+    waiting.join();
+    EXPECT_TRUE(result.terminatedBySignal);
+    EXPECT_EQ(result.exitStatus, SIGKILL);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_TRUE(endsSoon(left));
+    // A program that ended is no longer among them.
+    EXPECT_TRUE(Subprocess::run(shell, {"-c", "exit 0"}).succeeded());
+    RunningPrograms::killAll();
+}
+
+TEST(SubprocessTest, FindsProgramsOnlyInTheAbsoluteFoldersOfThePath) {
+    test::TempDirectory folder;
+    const std::string first = folder.file("first");
+    const std::string second = folder.file("second");
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    const auto makeFile = [](const std::string& path, std::filesystem::perms mode) {
+        std::ofstream(path) << "#!/bin/sh\n";
+        std::filesystem::permissions(path, mode);
+    };
+    const auto executable = std::filesystem::perms::owner_all;
+    makeFile(first + "/plain", std::filesystem::perms::owner_read);  // not executable
+    makeFile(second + "/plain", executable);
+    makeFile(second + "/tool", executable);
+    std::filesystem::create_directories(first + "/folder");
+    makeFile(second + "/folder", executable);
+    const std::string relative = std::filesystem::relative(second).string();
+    test::ScopedEnvironment path("PATH", ("relative:" + relative + ":" + first + ":" + second + "/").c_str());
+    EXPECT_EQ(Subprocess::findInPath("plain"), second + "/plain");
+    EXPECT_EQ(Subprocess::findInPath("tool"), second + "/tool");
+    EXPECT_EQ(Subprocess::findInPath("folder"), second + "/folder");
+    EXPECT_EQ(Subprocess::findInPath("missing"), std::nullopt);
+    EXPECT_EQ(Subprocess::findInPath("second/tool"), std::nullopt);
+    EXPECT_EQ(Subprocess::findInPath(""), std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Halvex/HelperSetup/AppLocation.h"
@@ -26,13 +27,17 @@ public:
     static constexpr const char* laterButton = "Not Now";
     static constexpr const char* suppressBox = "Don't ask again";
 
+    /// Does the move, which may wait for tools and the administrator prompt: off the main
+    /// thread, calling `finished` on it afterwards, with the failure's text when it failed.
+    using Move = std::function<void(std::function<void(std::optional<std::string> failure)> finished)>;
+
     /// Calls `done` with true when the application is being moved and relaunched and
-    /// the launch must stop, with false when it goes on; `move` does the move and throws
-    /// on failure. Without an alert to show, `done` runs before this returns; otherwise
-    /// once the user has answered (never, when the application ends first). `defaults`
-    /// must outlive the answer.
+    /// the launch must stop, with false when it goes on; `move` does the move. Without an
+    /// alert to show, `done` runs before this returns; otherwise once the user has answered
+    /// and the move has finished (never, when the application ends first). `defaults` and
+    /// `alerts` must outlive the answer.
     static void offer(const AppLocation& location, bool developmentBuild, UserDefaults& defaults,
-                      AlertPresenter& alerts, std::function<void()> move, std::function<void(bool)> done);
+                      AlertPresenter& alerts, Move move, std::function<void(bool)> done);
 };
 
 }  // namespace halvex

@@ -82,6 +82,7 @@ void Relocation::run(const std::string& tool, const std::vector<std::string>& ar
     Subprocess::Options options;
     options.captureOutput = true;
     options.captured = Subprocess::Options::Streams::error;
+    options.timeLimit = toolTimeLimit;
     const auto result = runner_(tool, arguments, options);
     if (!result.launched)
         throw std::system_error(result.launchError, std::generic_category(), result.launchErrorText);

@@ -17,7 +17,8 @@ namespace halvex {
 /// new copy is whole.
 class Relocation {
 public:
-    /// Runs a tool and waits for it (Subprocess::run in the application).
+    /// Runs a tool and waits for it, within the options' time limit (Subprocess::run in
+    /// the application).
     using ToolRunner = std::function<SubprocessResult(
         const std::string& path, const std::vector<std::string>& args, const Subprocess::Options& options)>;
     /// Starts a tool without waiting for it; 0 or the errno of the failure.
@@ -28,6 +29,8 @@ public:
         "Could not move Halvex to Applications. Drag it there from Finder instead.";
     /// The extended attribute that marks a download.
     static constexpr const char* quarantineAttribute = "user.com.apple.quarantine";
+    /// Time for someone to type the administrator password, and for the copy it allows.
+    static constexpr double toolTimeLimit = 600;
 
     struct Request {
         std::string source;
@@ -46,7 +49,8 @@ public:
     /// Applications folder is not writable), clears the download mark, moves an older
     /// copy and (from an ordinary folder) the source to the trash, and starts the
     /// relaunch. Throws HelperInstallError when a step fails, std::system_error when
-    /// the copy or the trash fails.
+    /// the copy or the trash fails. Waits for the copy and the administrator prompt:
+    /// not on the main thread.
     void moveAndRelaunch(const Request& request) const;
 
     /// `path` in single quotes, each single quote in it written as '\''.

@@ -162,6 +162,7 @@ void HelperInstaller::runScript(const std::string& name, const std::string& prom
     Subprocess::Options options;
     options.captureOutput = true;
     options.captured = Subprocess::Options::Streams::error;
+    options.timeLimit = scriptTimeLimit;
     const auto result =
         runTool(RootPrefix::resolve("/usr/bin/osascript"), {"-e", adminScript, *script, prompt}, options);
     if (!result.launched) {
@@ -230,6 +231,7 @@ std::string HelperInstaller::capture(const std::string& tool, const std::vector<
     Subprocess::Options options;
     options.captureOutput = true;
     options.captured = Subprocess::Options::Streams::outputAndError;
+    options.timeLimit = toolTimeLimit;
     const auto result = runTool(tool, arguments, options);
     if (!result.launched) {
         return "(could not run " + tool + ": " + std::generic_category().message(result.launchError) + ")";

@@ -43,8 +43,8 @@ public:
     static std::optional<std::string> manualInstallCommand();
 
     /// Runs the bundle's script `name`.sh as root behind the administrator prompt, showing
-    /// `prompt`. Blocks; run it off the main thread. Throws HelperInstallError, `failed`
-    /// with `moveFirstText` when the install is not offered.
+    /// `prompt`. Blocks, for `scriptTimeLimit` seconds at most; run it off the main thread.
+    /// Throws HelperInstallError, `failed` with `moveFirstText` when the install is not offered.
     static void runScript(const std::string& name, const std::string& prompt);
 
     /// A short message from the script runner's error output.
@@ -59,9 +59,15 @@ public:
     static std::string describe(int rawStatus);
     /// "missing", or the item's owner and mode ("present, owner uid 0, mode 644").
     static std::string describeFile(const std::string& path);
-    /// The first `maxLines` lines of a tool's output and error output.
+    /// The first `maxLines` lines of a tool's output and error output, given `toolTimeLimit`
+    /// seconds.
     static std::string capture(const std::string& tool, const std::vector<std::string>& arguments,
                                std::size_t maxLines);
+
+    /// Time for someone to type the administrator password, and for the script to run.
+    static constexpr double scriptTimeLimit = 600;
+    /// Time for a tool of the report, which answers at once when it answers at all.
+    static constexpr double toolTimeLimit = 10;
 
     /// Replaces the program runner (tests); an empty one restores the real one.
     static void setToolRunner(ToolRunner runner);

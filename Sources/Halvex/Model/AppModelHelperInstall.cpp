@@ -1,4 +1,7 @@
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "Halvex/Model/AppModel.h"
@@ -136,9 +139,18 @@ void AppModel::installHelperCompletion() {
         promptForBackgroundApproval();
         return;
     }
-    lastInstallFailure.set(HelperInstaller::diagnosticsReport());
     errorMessage.set("The helper was installed but isn't answering (" + helperProbe.get().summary() +
                      "). Use Copy Diagnostics in Settings > Helper and send it to support.");
+    // The report probes the daemon and runs launchd's tool: gathered off the main thread.
+    std::weak_ptr<AppModel> weak = weak_from_this();
+    installQueue().async([weak, mainQueue = services_.mainQueue] {
+        auto report = HelperInstaller::diagnosticsReport();
+        mainQueue->async([weak, report = std::move(report)] {
+            const auto self = weak.lock();
+            // A new install started meanwhile has its own outcome.
+            if (self && !self->installingHelper.get()) self->lastInstallFailure.set(report);
+        });
+    });
 }
 
 void AppModel::uninstallHelper() {

@@ -62,6 +62,7 @@ std::shared_ptr<Updater> makeUpdater(std::shared_ptr<Clock> clock, std::shared_p
         .bundleInfo = mainBundleInfo(),
         .systemVersion = [] { return SystemVersion::running(); },
         .installer = std::move(installer),
+        .worker = nullptr,
     });
 }
 

@@ -10,6 +10,7 @@
 #include "Halvex/Updater/UpdateInstaller.h"
 #include "Halvex/Updater/UpdateTexts.h"
 #include "Platform/Bundle/MainBundle.h"
+#include "Platform/Dispatch/ConcurrentQueue.h"
 #include "Platform/Net/Url.h"
 
 namespace halvex {
@@ -28,6 +29,7 @@ bool isBusy(const UpdatePhase& phase) {
 Updater::Updater(Collaborators collaborators) : c_(std::move(collaborators)) {
     if (!c_.bundleInfo) c_.bundleInfo = mainBundleInfo();
     if (!c_.systemVersion) c_.systemVersion = [] { return SystemVersion::running(); };
+    if (!c_.worker) c_.worker = ConcurrentQueue::global();
     if (c_.defaults) lastCheck.set(c_.defaults->dateValue(lastCheckKey));
 }
 
@@ -133,11 +135,17 @@ void Updater::fetchLatest(std::function<void(UpdateCheckResult)> done) {
         c_.mainQueue->async([done] { done(UpdateCheckResult::failed(UpdateTexts::checkFailed)); });
         return;
     }
-    const UpdateAnswer::Context context{
-        .build = HalvexAppVersion::build(c_.bundleInfo), .system = c_.systemVersion(), .online = online_};
-    HttpRequest request{.url = *url, .headers = {{"Accept", "application/json"}}};
-    c_.http->get(std::move(request), [done, context](HttpResponse response) {
-        done(UpdateAnswer::interpret(response, context));
+    // The system's version comes from a tool, which the main thread does not wait for; the
+    // request leaves from where it was read.
+    UpdateAnswer::Context context{
+        .build = HalvexAppVersion::build(c_.bundleInfo), .system = {}, .online = online_};
+    c_.worker->async([systemVersion = c_.systemVersion, http = c_.http, url = *url, context,
+                      done = std::move(done)]() mutable {
+        context.system = systemVersion();
+        HttpRequest request{.url = url, .headers = {{"Accept", "application/json"}}};
+        http->get(std::move(request), [done, context](HttpResponse response) {
+            done(UpdateAnswer::interpret(response, context));
+        });
     });
 }
 

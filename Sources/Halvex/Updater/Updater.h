@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Halvex/Model/AutomaticUpdates.h"
@@ -11,6 +12,7 @@
 #include "Halvex/Updater/SystemVersion.h"
 #include "Platform/Clock.h"
 #include "Platform/Dispatch/ContinuousTimer.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/NetworkPathMonitor.h"
@@ -45,9 +47,13 @@ public:
         /// keeps the subscription.
         std::function<std::shared_ptr<void>(std::function<void()> didWake)> observeWake;
         BundleInfo bundleInfo;
+        /// May wait for a tool: called on `worker`, which then sends the check's request.
         std::function<SystemVersion()> systemVersion;
         /// Downloads, verifies and installs; none leaves `install()` without effect.
         std::shared_ptr<UpdateInstaller> installer;
+        /// Where the system's version is read for a check; the shared concurrent queue when
+        /// none is given.
+        std::shared_ptr<DispatchQueue> worker;
     };
 
     explicit Updater(Collaborators collaborators);
@@ -72,6 +78,8 @@ private:
     void networkChanged(bool online);
     void startCheck();
     void fetchLatest(std::function<void(UpdateCheckResult)> done);
+    void request(const std::string& url, const SystemVersion& system,
+                 std::function<void(UpdateCheckResult)> done);
     void finish(const UpdateCheckResult& result);
     void recordFailure(const std::string& message, Date now);
     void recordSuccess(const UpdateCheckResult& result, Date now);

@@ -87,9 +87,10 @@ std::optional<MacOSHealthInfo> MacOSHealthQuery::parse(std::string_view output) 
 std::optional<std::string> MacOSHealthQuery::runSystemProfiler() {
     Subprocess::Options options;
     options.captureOutput = true;
+    options.timeLimit = profilerTimeLimit;
     auto result =
         Subprocess::run(RootPrefix::resolve("/usr/sbin/system_profiler"), {"SPPowerDataType"}, options);
-    if (!result.launched) return std::nullopt;
+    if (!result.launched || result.timedOut) return std::nullopt;
     return std::move(result.output);
 }
 

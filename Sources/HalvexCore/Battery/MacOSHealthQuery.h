@@ -29,8 +29,12 @@ public:
     /// The figures in the profiler's output; absent when it is not UTF-8.
     static std::optional<MacOSHealthInfo> parse(std::string_view output);
 
-    /// Runs "/usr/sbin/system_profiler SPPowerDataType".
+    /// Runs "/usr/sbin/system_profiler SPPowerDataType"; absent also when it has not
+    /// finished within `profilerTimeLimit` seconds (what it printed by then is partial).
     static std::optional<std::string> runSystemProfiler();
+
+    /// The profiler takes a few seconds; one that takes this long is not waited for.
+    static constexpr double profilerTimeLimit = 30;
 
     /// The process-wide query over the system's clock and profiler.
     static MacOSHealthQuery& shared();

@@ -3,8 +3,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <csignal>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "Halvex/App/MoveOffer.h"
 #include "Halvex/App/Relocation.h"
@@ -16,6 +21,7 @@
 #include "HalvexUI/Windows/SetupWindow.h"
 #include "Platform/Bundle/MainBundle.h"
 #include "Platform/Desktop/DesktopAnimations.h"
+#include "Platform/Dispatch/ConcurrentQueue.h"
 #include "Platform/LoginItems/SystemBackgroundApproval.h"
 #include "Platform/Qt/DBusNotificationCenter.h"
 #include "Platform/Qt/QtAlertPresenter.h"
@@ -54,9 +60,21 @@ void AppDelegate::didFinishLaunching(std::function<void(bool launched)> launched
     const auto location = AppLocation::current();
     MoveOffer::offer(
         location, AppLocation::isDevelopmentBuild(), UserDefaults::standard(), *alerts_,
-        [location] {
-            Relocation().moveAndRelaunch(
-                Relocation::Request{MainBundle::path(), AppLocation::destination(), location, ::getpid()});
+        [this, location](std::function<void(std::optional<std::string>)> finished) {
+            // The copy and the administrator prompt take their time; SIGTERM is heard meanwhile.
+            const Relocation::Request request{MainBundle::path(), AppLocation::destination(), location,
+                                              ::getpid()};
+            ConcurrentQueue::global()->async(
+                [mainQueue = std::weak_ptr<MainQueue>(mainQueue_), request, finished = std::move(finished)] {
+                    std::optional<std::string> failure;
+                    try {
+                        Relocation().moveAndRelaunch(request);
+                    } catch (const std::exception& error) {
+                        failure = error.what();
+                    }
+                    if (const auto main = mainQueue.lock())
+                        main->async([finished, failure] { finished(failure); });
+                });
         },
         [this, launched = std::move(launched)](bool relocating) {
             if (!relocating) {
@@ -91,7 +109,7 @@ void AppDelegate::launchModel(const std::function<void(bool)>& launched) {
     TaskbarPresence::setShown(model_->settings.get().showDockIcon);
     statusController_ = std::make_unique<StatusItemController>(
         *model_, notifications_, [] { QApplication::quit(); }, options_.trayAvailable);
-    statusController_->setReduceMotion(DesktopAnimations::reduceMotion());
+    readReduceMotion();
     urls_.setTargets(chargeActions_.get(), statusController_.get());
     model_->start();
 
@@ -103,6 +121,20 @@ void AppDelegate::launchModel(const std::function<void(bool)>& launched) {
     // Links handed over while the launch ran (a move offer open, the model being made)
     // waited for it.
     openNextLater();
+}
+
+void AppDelegate::readReduceMotion() {
+    // The desktop's tool may wait on its settings store (a FIFO, a hung home folder): the
+    // launch does not wait for it, and motion stays on until it answers.
+    ConcurrentQueue::global()->async([mainQueue = std::weak_ptr<MainQueue>(mainQueue_),
+                                      controller = QPointer<StatusItemController>(statusController_.get())] {
+        const bool reduce = DesktopAnimations::reduceMotion();
+        if (const auto main = mainQueue.lock()) {
+            main->async([controller, reduce] {
+                if (controller) controller->setReduceMotion(reduce);
+            });
+        }
+    });
 }
 
 void AppDelegate::willTerminate() {

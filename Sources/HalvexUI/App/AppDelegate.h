@@ -40,7 +40,7 @@ public:
     /// status item and starts the model. `launched` runs with true once the model runs,
     /// with false when the launch stops: the application is being moved, or the model
     /// could not be made (`failure` says why). Without a move offer to show it runs
-    /// before this returns; SIGTERM is heard while the offer is open.
+    /// before this returns; SIGTERM is heard while the offer is open and while the move runs.
     void didFinishLaunching(std::function<void(bool launched)> launched);
     /// Shuts the model down and lets it go, while the event loop and its queues still
     /// work: nothing of the model is left for the loop's own teardown.
@@ -61,6 +61,9 @@ public:
 
 private:
     void launchModel(const std::function<void(bool)>& launched);
+    /// Asks the desktop for its reduce-motion setting off the main thread and hands the
+    /// answer to the status item when it comes.
+    void readReduceMotion();
     void openNext();
     /// Posts the next waiting link's turn.
     void openNextLater();

@@ -70,7 +70,8 @@ public:
     void openSetup(std::optional<bool> startWithTour) override;
     void restartTour() override;
 
-    /// The desktop's reduce-motion setting, read at start; the first-run window follows it.
+    /// The desktop's reduce-motion setting, once it has answered (off until then); the
+    /// first-run window opened after that follows it.
     void setReduceMotion(bool on) { reduceMotion_ = on; }
 
     /// Refreshes the image (when its key changed), tooltip and accessible text.

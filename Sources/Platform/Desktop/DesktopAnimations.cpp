@@ -12,12 +12,15 @@ std::optional<bool> DesktopAnimations::parse(const std::string& answer) {
 }
 
 std::optional<bool> DesktopAnimations::enabled(const Runner& runner) {
+    const auto path = Subprocess::findInPath(tool);
+    if (!path) return std::nullopt;
     Subprocess::Options options;
     options.captureOutput = true;
     options.outputLimit = 4096;
+    options.timeLimit = timeLimit;
     const std::vector<std::string> arguments{"get", "org.gnome.desktop.interface", "enable-animations"};
     const SubprocessResult result =
-        runner ? runner(tool, arguments, options) : Subprocess::run(tool, arguments, options);
+        runner ? runner(*path, arguments, options) : Subprocess::run(*path, arguments, options);
     if (!result.succeeded()) return std::nullopt;
     return parse(result.output);
 }

@@ -46,7 +46,8 @@ struct HttpResponse {
     std::string errorText{};
 };
 
-/// Sends requests without blocking the caller; the completion runs on the main queue.
+/// Sends requests, from any thread, without blocking the caller; the completion runs on the
+/// main queue.
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
