@@ -16,7 +16,7 @@
 #include "HalvexUI/Energy/Dot.h"
 #include "HalvexUI/Energy/ModeChip.h"
 #include "HalvexUI/Popover/TextLine.h"
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 #include "HalvexUI/Views/ViewPaint.h"

@@ -13,7 +13,7 @@
 #include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/UsageChart.h"
 #include "HalvexUI/Popover/TextLine.h"
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 
 namespace halvex {
 namespace {
@@ -223,7 +223,7 @@ void ProcessDetails::resizeEvent(QResizeEvent* event) {
 void ProcessDetails::showPath() {
     if (!pathText_) return;
     const double width = contentsRect().width() - 16;
-    path_->setText(twoLinesCutInTheMiddle(withoutDirectionControls(QString::fromStdString(*pathText_)),
+    path_->setText(twoLinesCutInTheMiddle(displayedText(QString::fromStdString(*pathText_)),
                                           QFontMetricsF(path_->font()), width));
 }
 

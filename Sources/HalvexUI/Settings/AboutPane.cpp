@@ -27,7 +27,7 @@
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/UpdateSummary.h"
 #include "HalvexUI/Views/BrandMark.h"
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "Platform/Notifications/NotificationCenter.h"
 
@@ -199,7 +199,7 @@ void AboutPane::refresh() {
     headline_->setColor(s.headlineSecondary ? std::optional(secondaryColor(appearanceOf(*headline_)))
                                             : std::nullopt);
     warning_->setVisible(!s.warning.isEmpty());
-    warningText_->setText(withoutDirectionControls(s.warning));
+    warningText_->setText(displayedText(s.warning));
     notes_->setVisible(!s.notes.isEmpty());
     notes_->setPlain(s.notes);
     footnote_->setVisible(!s.footnote.isEmpty());
