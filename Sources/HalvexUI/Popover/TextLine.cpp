@@ -83,7 +83,7 @@ void TextLine::resizeEvent(QResizeEvent* event) {
     if (maxLines_ > 1 && heightForWidth(width()) != height()) updateGeometry();
 }
 
-void TextLine::setColor(std::optional<QColor> color) {
+void TextLine::setColor(std::optional<AdaptiveColor> color) {
     if (color == color_) return;
     color_ = std::move(color);
     applyColor();
@@ -96,8 +96,9 @@ void TextLine::setElideMode(Qt::TextElideMode mode) {
 }
 
 void TextLine::applyColor() {
-    QColor ink = color_.value_or(tone_ == Tone::primary ? primaryColor(appearanceOf(*this))
-                                                        : secondaryColor(appearanceOf(*this)));
+    const AdaptiveColor tone = tone_ == Tone::primary ? AdaptiveColor::primary() : AdaptiveColor::secondary();
+    // Resolved in the appearance the label is drawn in now; again whenever its palette changes.
+    const QColor ink = color_.value_or(tone).in(*this);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, ink);
     p.setColor(QPalette::Text, ink);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "HalvexUI/Drawing/AdaptiveColor.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/WrappedRows.h"
 
@@ -28,8 +29,8 @@ public:
 
     /// Sets the text as `displayedText` gives it (never rich text); does nothing when it is unchanged.
     void setPlain(const QString& text);
-    /// A colour of its own; none goes back to the tone's.
-    void setColor(std::optional<QColor> color);
+    /// A colour of its own, resolved in the appearance the label is drawn in; none goes back to the tone's.
+    void setColor(std::optional<AdaptiveColor> color);
     /// Where a line too long for the label is cut (one-line labels); at the end unless set.
     void setElideMode(Qt::TextElideMode mode);
 
@@ -71,7 +72,7 @@ private:
 
     Tone tone_;
     int maxLines_;
-    std::optional<QColor> color_;
+    std::optional<AdaptiveColor> color_;
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
     /// The text and font that `rows_` were laid out for, and the rows by width.
     mutable QString rowsText_;

@@ -13,7 +13,7 @@
 #include "Halvex/Model/AutomaticUpdates.h"
 #include "Halvex/Updater/HalvexAppVersion.h"
 #include "HalvexUI/Binding/ModelBinding.h"
-#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/AdaptiveColor.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
@@ -196,8 +196,7 @@ void AboutPane::refresh() {
     QFont font = SystemFont::font(
         13, s.kind == UpdateSummary::Case::offered ? FontWeight::medium : FontWeight::regular);
     headline_->setFont(font);
-    headline_->setColor(s.headlineSecondary ? std::optional(secondaryColor(appearanceOf(*headline_)))
-                                            : std::nullopt);
+    headline_->setColor(s.headlineSecondary ? std::optional(AdaptiveColor::secondary()) : std::nullopt);
     warning_->setVisible(!s.warning.isEmpty());
     warningText_->setText(displayedText(s.warning));
     notes_->setVisible(!s.notes.isEmpty());
