@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Examples/Screens/Pictures.h"
@@ -149,6 +151,44 @@ bool writeBundle(const QString& folder, bool signingKey) {
     return info.write(json) == json.size();
 }
 
+/// Notes an update service should never send, as the check keeps them (cut to their bound):
+/// numbers between right-to-left marks, then one letter with thousands of marks, then every
+/// letter with forty. Shown in their order, each letter with at most thirty-one marks.
+std::vector<PaneState> hostileNotesStates() {
+    // Lines are broken by JSON escapes, as the service writes them.
+    std::string notes = "Fixed: w=\u200F1.2 3.4 5.6\u200F;\\nw";
+    for (int i = 0; i < 8000; ++i) notes += "\u0301";
+    notes += " and then\\n";
+    while (notes.size() < (1u << 15)) {
+        notes += 'a';
+        for (int i = 0; i < 40; ++i) notes += "\u0301";
+    }
+    const auto offered = decodeUpdateInfo(
+        R"({"version": "2.2.0", "build": 60, "url": "https://u.test/a.zip", "size": 1, "sha256": "a",
+            "signature": "b", "notes": ")" +
+        notes + "\"}");
+    return {
+        {"about-hostile-notes", SettingsPane::about,
+         [offered](ModelStage& s) {
+             s.updater->lastCheck.set(s.now() + -120);
+             if (offered) s.updater->available.set(*offered);
+         }},
+        {"about-checking", SettingsPane::about, [](ModelStage& s) { s.updater->isChecking.set(true); }},
+    };
+}
+
+/// The About pane with hostile notes, light and dark, and "Checking for updates…" in dark:
+/// the pane is built in light and then given the dark palette, as when the desktop switches.
+void aboutNotesScreens(Pictures& pictures) {
+    for (const PaneState& state : hostileNotesStates()) {
+        if (std::string_view(state.name) != "about-checking")
+            pictures.save(settingsPicture(state, Appearance::light),
+                          QStringLiteral("settings-") + state.name);
+        pictures.save(settingsPicture(state, Appearance::dark),
+                      QStringLiteral("settings-") + state.name + QStringLiteral("-dark"));
+    }
+}
+
 }  // namespace
 
 void scheduleRulesAboutScreens(Pictures& pictures) {
@@ -164,6 +204,7 @@ void scheduleRulesAboutScreens(Pictures& pictures) {
                   QStringLiteral("settings-schedule-tasks-dark"));
     pictures.save(settingsPicture(states()[6], Appearance::dark),
                   QStringLiteral("settings-about-up-to-date-dark"));
+    aboutNotesScreens(pictures);
     MainBundle::overrideForProcess({});
 }
 

@@ -378,6 +378,11 @@ TEST_F(ModelSetters, CopiedProcessDetailsAreBoundedAndShowDirectionControls) {
     model().copyProcess(row(53, std::string(1016, 'n') + "\x1b\x1b\x1b", std::nullopt));
     EXPECT_EQ(pasteboard->text->substr(0, pasteboard->text->find('\n')),
               "Process: " + std::string(1016, 'n') + "\\x1b\u2026");
+
+    // The direction marks reorder a pasted line as well: "1.2 3.4" between right-to-left marks.
+    model().copyProcess(row(54, "w=\u200f1.2 3.4\u200f \u200e\u061c", std::nullopt));
+    EXPECT_EQ(pasteboard->text->substr(0, pasteboard->text->find('\n')),
+              "Process: w=\\u200f1.2 3.4\\u200f \\u200e\\u061c");
 }
 
 TEST_F(ModelSetters, MenuBarReadingFollowsThePublishedState) {

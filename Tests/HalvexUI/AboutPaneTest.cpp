@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "Halvex/Model/AppNotifications.h"
 #include "Halvex/Updater/UpdateInfoJson.h"
@@ -58,6 +63,14 @@ UpdateInfo offered(std::optional<std::string> notes) {
     info.build = 60;
     info.notes = std::move(notes);
     return info;
+}
+
+/// The offer a check keeps from an answer whose notes are `notes` (cut to their bound).
+std::optional<UpdateInfo> offerWithNotes(const std::string& notes) {
+    return decodeUpdateInfo(
+        R"({"version": "2.2.0", "build": 60, "url": "https://u.test/a.zip", "size": 1, "sha256": "a",
+            "signature": "b", "notes": ")" +
+        notes + "\"}");
 }
 
 TEST_F(AboutPaneTest, TheSummaryFollowsTheUpdatersState) {
@@ -228,10 +241,7 @@ TEST_F(AboutPaneTest, NotesOfAMebibyteAreKeptToTheirBoundAndShownInFourRows) {
     while (words.size() < (1u << 20)) words += "fixes ";
     for (const std::string& notes : {std::string(1 << 20, 'w'), words}) {
         SCOPED_TRACE(notes.substr(0, 10));
-        const auto info = decodeUpdateInfo(
-            R"({"version": "2.2.0", "build": 60, "url": "https://u.test/a.zip", "size": 1, "sha256": "a",
-                "signature": "b", "notes": ")" +
-            notes + "\"}");
+        const auto info = offerWithNotes(notes);
         ASSERT_TRUE(info);
         reset();
         scripted.available.set(*info);
@@ -246,6 +256,59 @@ TEST_F(AboutPaneTest, NotesOfAMebibyteAreKeptToTheirBoundAndShownInFourRows) {
         EXPECT_TRUE(shown.elided());
         const double row = QFontMetricsF(shown.font()).lineSpacing();
         EXPECT_EQ(shown.height(), static_cast<int>(std::ceil(row * UpdateSummary::noteLines)));
+    }
+}
+
+TEST_F(AboutPaneTest, HostileNotesAreShownInTheirOrderAndLaidOutAtTheCostOfAFewCharacters) {
+    const std::string acute = "\u0301";
+    // One letter with as many marks as the bound holds, and every letter with forty.
+    std::string oneLetter = "w";
+    while (oneLetter.size() < UpdateInfo::longestNotes) oneLetter += acute;
+    std::string everyLetter;
+    while (everyLetter.size() < UpdateInfo::longestNotes) {
+        everyLetter += 'a';
+        for (int i = 0; i < 40; ++i) everyLetter += acute;
+    }
+    const QString kept = QString(31, QChar(0x0301));
+    const struct {
+        const char* name;
+        std::string notes;
+        QString shownFirst;  // what the notes shown start with
+        int mostRows;
+    } cases[] = {
+        {"numbers between right-to-left marks", "w=\u200F1.2 3.4 5.6\u200F;",
+         QStringLiteral("w=1.2 3.4 5.6;"), 1},
+        {"one letter with eight thousand marks", oneLetter, QLatin1Char('w') + kept + QChar(0x2026), 1},
+        {"every letter with forty marks", everyLetter,
+         QLatin1Char('a') + kept + QLatin1Char('a') + kept + QLatin1Char('a') + kept,
+         UpdateSummary::noteLines},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto info = offerWithNotes(c.notes);
+        ASSERT_TRUE(info);
+        reset();
+        scripted.available.set(*info);
+        pane->refresh();
+        sync();
+        window.adjustSize();
+        sync();
+        const TextLine& notes = static_cast<const TextLine&>(pane->notes());
+        ASSERT_TRUE(notes.isVisibleTo(&window));
+        EXPECT_TRUE(notes.text().startsWith(c.shownFirst)) << notes.text().left(40).toStdString();
+        const double row = QFontMetricsF(notes.font()).lineSpacing();
+        EXPECT_GE(notes.height(), static_cast<int>(std::ceil(row)));
+        EXPECT_LE(notes.height(), static_cast<int>(std::ceil(row * c.mostRows)));
+        // Drawn: the notes' rows carry ink.
+        const QImage shown = window.grab().toImage();
+        const QRect area(notes.mapTo(&window, QPoint(0, 0)), notes.size());
+        const QRgb background = shown.pixel(area.topRight());
+        bool inked = false;
+        for (int y = area.top(); y <= area.bottom() && !inked; ++y) {
+            for (int x = area.left(); x <= area.right() && !inked; ++x)
+                inked = shown.pixel(x, y) != background;
+        }
+        EXPECT_TRUE(inked);
     }
 }
 

@@ -1,16 +1,18 @@
 // The wrapped label: a word too long for a row is broken at the row's end, only the rows
-// shown are laid out, and the last row shown ends in an ellipsis with the whole text in
-// the tooltip. Direction controls never reach the label.
+// shown are laid out (from as much of the text as they need), and the last row shown ends
+// in an ellipsis with the whole text in the tooltip. Direction controls never reach the label.
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Popover/WrappedRows.h"
 
 namespace halvex::test {
 namespace {
@@ -82,6 +84,55 @@ TEST(TextLine, AWordTooLongForARowFillsEveryRowItIsGiven) {
     }
 }
 
+TEST(TextLine, TheRowsShownAreThoseTheWholeTextWrapsOnto) {
+    // Only the start of a long text is laid out: the rows and the cut must be what the whole gives.
+    const QFont font = SystemFont::font(11);
+    const auto wholeText = [&](const QString& text, int maxRows) {
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        WrappedRows wrapped;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(labelWidth);
+            if (static_cast<int>(wrapped.rows.size()) == maxRows) {
+                wrapped.cut = true;
+                break;
+            }
+            wrapped.rows.push_back({line.textStart(), line.textLength()});
+        }
+        layout.endLayout();
+        return wrapped;
+    };
+    QString words;
+    while (words.size() < (1 << 14)) words += QStringLiteral("fixes and ");
+    QString marked;
+    while (marked.size() < (1 << 14)) marked += QStringLiteral("a\u0301\u0302 ");
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"a word of 16 KiB", QString(1 << 14, QLatin1Char('w'))},
+        {"16 KiB of words", words},
+        {"16 KiB of zero-width spaces", QString(1 << 13, QChar(0x200B))},
+        {"words broken by line breaks",
+         QString(words).replace(QStringLiteral("and"), QStringLiteral("\u2028"))},
+        {"words with marks", marked},
+        {"a short text", QStringLiteral("Fixes.")},
+        // The first row runs past the start that is laid out first.
+        {"zero-width spaces, then words", QString(2040, QChar(0x200B)) + words},
+    };
+    for (const auto& c : cases) {
+        for (const int rows : {1, rowsAllowed}) {
+            const WrappedRows expected = wholeText(c.text, rows);
+            const WrappedRows shown = WrappedRows::of(c.text, font, labelWidth, rows);
+            EXPECT_EQ(shown.rows, expected.rows) << c.name << ", " << rows << " rows";
+            EXPECT_EQ(shown.cut, expected.cut) << c.name << ", " << rows << " rows";
+        }
+    }
+}
+
 TEST(TextLine, DirectionControlsNeverReachTheLabel) {
     // An override would draw what follows it backwards, and an isolate left open would
     // carry on past the text into whatever the label is drawn beside.
@@ -99,9 +150,9 @@ TEST(TextLine, DirectionControlsNeverReachTheLabel) {
     ASSERT_TRUE(label.elided());
     EXPECT_LT(label.toolTip().size(), 1200);
     EXPECT_TRUE(label.toolTip().contains(QChar(0x2026)));
-    // Marks and ordinary right-to-left letters are text like any other.
+    // Nor the direction marks; ordinary right-to-left letters are text like any other.
     label.setPlain(QStringLiteral("\u200F\u05D0\u200E"));
-    EXPECT_EQ(label.text(), QStringLiteral("\u200F\u05D0\u200E"));
+    EXPECT_EQ(label.text(), QStringLiteral("\u05D0"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "Halvex/Processes/NumberText.h"
+#include "Platform/DirectionControls.h"
 #include "Platform/Utf8.h"
 
 namespace halvex {
@@ -40,9 +41,8 @@ char32_t codePoint(std::string_view sequence) {
 bool keptAsIs(char32_t c) {
     const bool c1Control = c >= 0x80 && c <= 0x9f;
     const bool lineBreak = c == 0x2028 || c == 0x2029;
-    // Embeddings, overrides and isolates reorder what follows them where the report is shown.
-    const bool directionControl = (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
-    return !c1Control && !lineBreak && !directionControl;
+    // Direction controls reorder what is around them where the report is pasted.
+    return !c1Control && !lineBreak && !isDirectionControl(c);
 }
 
 /// One character of outside text as a report shows it: control characters, the Unicode

@@ -19,7 +19,7 @@ QFont pillFont() {
 
 }  // namespace
 
-ActionPill::ActionPill(const QString& text, QColor tint, QWidget* parent)
+ActionPill::ActionPill(const QString& text, AdaptiveColor tint, QWidget* parent)
     : QAbstractButton(parent), tint_(std::move(tint)) {
     setText(text);
     setAccessibleName(text);
@@ -30,12 +30,6 @@ ActionPill::ActionPill(const QString& text, QColor tint, QWidget* parent)
 void ActionPill::setProminent(bool prominent) {
     if (prominent == prominent_) return;
     prominent_ = prominent;
-    update();
-}
-
-void ActionPill::setTint(const QColor& tint) {
-    if (tint == tint_) return;
-    tint_ = tint;
     update();
 }
 
@@ -74,7 +68,7 @@ QSize ActionPill::sizeHint() const {
 void ActionPill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const PillButton::Look look = PillButton::look(tint_, prominent_, isDown());
+    const PillButton::Look look = PillButton::look(tint_.in(*this), prominent_, isDown());
     painter.setOpacity(isEnabled() ? look.opacity : look.opacity * 0.5);
     fillCapsule(painter, QRectF(rect()), look.fill);
     // The content is centred as one run: symbol, text, chevron.

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QColor>
+
+#include "HalvexUI/Drawing/AdaptiveColor.h"
 
 namespace halvex {
 
@@ -13,11 +14,11 @@ class ActionPill final : public QAbstractButton {
     Q_OBJECT
 
 public:
-    ActionPill(const QString& text, QColor tint, QWidget* parent = nullptr);
+    /// `tint` is resolved in the appearance the pill is drawn in.
+    ActionPill(const QString& text, AdaptiveColor tint, QWidget* parent = nullptr);
 
     void setProminent(bool prominent);
     bool prominent() const { return prominent_; }
-    void setTint(const QColor& tint);
     /// A catalogue symbol before the text; empty for none.
     void setSymbol(const QString& symbol);
     /// Shows the chevron, pointing up when `turned`.
@@ -32,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor tint_;
+    AdaptiveColor tint_;
     bool prominent_ = false;
     QString symbol_;
     bool chevron_ = false;

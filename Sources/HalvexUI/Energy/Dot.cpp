@@ -8,17 +8,21 @@ Dot::Dot(QWidget* parent) : QWidget(parent) {
     setFixedSize(5, 5);
 }
 
-void Dot::setColor(const QColor& color) {
+void Dot::setColor(const AdaptiveColor& color) {
     if (color == color_) return;
     color_ = color;
     update();
+}
+
+QColor Dot::color() const {
+    return color_.in(*this);
 }
 
 void Dot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(color_);
+    painter.setBrush(color());
     painter.drawEllipse(QRectF(rect()));
 }
 

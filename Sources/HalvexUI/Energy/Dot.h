@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include "HalvexUI/Drawing/AdaptiveColor.h"
+
 namespace halvex {
 
 /// A filled circle, 5 × 5: a live or status indicator in a colour.
@@ -12,14 +14,16 @@ class Dot final : public QWidget {
 public:
     explicit Dot(QWidget* parent = nullptr);
 
-    void setColor(const QColor& color);
-    QColor color() const { return color_; }
+    /// The colour, resolved in the appearance the dot is drawn in.
+    void setColor(const AdaptiveColor& color);
+    /// The colour as drawn now.
+    QColor color() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor color_;
+    AdaptiveColor color_;
 };
 
 }  // namespace halvex

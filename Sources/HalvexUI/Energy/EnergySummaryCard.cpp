@@ -4,7 +4,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/AdaptiveColor.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Energy/Dot.h"
@@ -56,7 +56,7 @@ void EnergySummaryCard::setSummary(const EnergySummary& summary, bool loaded) {
     // The figures keep their whole width; the label gives way when the line is short.
     value_->setMinimumWidth(value_->sizeHint().width());
     detail_->setMinimumWidth(detail_->sizeHint().width());
-    dot_->setColor(loaded ? Palette::green() : secondaryColor(appearanceOf(*this)));
+    dot_->setColor(loaded ? AdaptiveColor(Palette::green()) : AdaptiveColor::secondary());
     bar_->setFraction(summary.fill);
     caption_->setVisible(summary.caption.has_value());
     caption_->setPlain(summary.caption ? QString::fromStdString(*summary.caption) : QString());

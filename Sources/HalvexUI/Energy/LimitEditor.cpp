@@ -9,6 +9,7 @@
 #include "Halvex/Energy/LimitChoices.h"
 #include "Halvex/Model/AppModel.h"
 #include "Halvex/Processes/ThrottleError.h"
+#include "HalvexUI/Drawing/AdaptiveColor.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
@@ -16,7 +17,7 @@
 #include "HalvexUI/Energy/Dot.h"
 #include "HalvexUI/Energy/ModeChip.h"
 #include "HalvexUI/Popover/TextLine.h"
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 #include "HalvexUI/Views/ViewPaint.h"
@@ -159,7 +160,9 @@ void LimitEditor::setInput(Input input) {
     ruleRow_->setVisible(own_.has_value());
     if (own_) {
         status_->setPlain(QString::fromStdString(own_->statusText()));
-        statusDot_->setColor(statusColor());
+        statusDot_->setColor(own_->lifted             ? AdaptiveColor::secondary()
+                             : own_->heldPercent >= 1 ? AdaptiveColor(Palette::blue())
+                                                      : AdaptiveColor(Palette::green()));
         ruleCaption_->setPlain(own_->fromRule ? QStringLiteral("Set by a rule")
                                               : QStringLiteral("Do this every time"));
         editRules_->setVisible(own_->fromRule);
@@ -268,9 +271,7 @@ QString LimitEditor::statusText() const {
 }
 
 QColor LimitEditor::statusColor() const {
-    if (!own_) return {};
-    if (own_->lifted) return secondaryColor(appearanceOf(*this));
-    return own_->heldPercent >= 1 ? Palette::blue() : Palette::green();
+    return own_ ? statusDot_->color() : QColor();
 }
 
 QStringList LimitEditor::ruleRow() const {

@@ -7,13 +7,13 @@
 
 #include "Halvex/Energy/EnergyFormat.h"
 #include "Halvex/Energy/EnergyTexts.h"
-#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/AdaptiveColor.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/UsageChart.h"
 #include "HalvexUI/Popover/TextLine.h"
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 
 namespace halvex {
 namespace {
@@ -89,7 +89,8 @@ ProcessDetails::ProcessDetails(QWidget* parent) : QWidget(parent) {
     layout_->addWidget(busiest_);
 
     auto* actions = rowLayout(6);
-    copy_ = new ActionPill(QString(), QColor());
+    // In the secondary colour of whatever appearance it is drawn in.
+    copy_ = new ActionPill(QString(), AdaptiveColor::secondary());
     copy_->setSymbol(QStringLiteral("doc.on.doc"));
     copy_->setAccessibleName(QStringLiteral("Copy"));
     copy_->setToolTip(
@@ -131,8 +132,6 @@ void ProcessDetails::setInput(const Input& in) {
     busiest_->setVisible(!process.parts.empty());
     setBusiest(process);
 
-    // The copy pill takes the secondary colour of the appearance it is drawn in.
-    copy_->setTint(secondaryColor(appearanceOf(*this)));
     limit_->setVisible(in.sort != ProcessSort::memory || in.limit.has_value());
     limit_->setLabel(QString::fromStdString(EnergyTexts::limitButton(in.limit)));
     limit_->setProminent(in.limit.has_value() && !in.editing);
@@ -223,7 +222,7 @@ void ProcessDetails::resizeEvent(QResizeEvent* event) {
 void ProcessDetails::showPath() {
     if (!pathText_) return;
     const double width = contentsRect().width() - 16;
-    path_->setText(twoLinesCutInTheMiddle(withoutDirectionControls(QString::fromStdString(*pathText_)),
+    path_->setText(twoLinesCutInTheMiddle(displayedText(QString::fromStdString(*pathText_)),
                                           QFontMetricsF(path_->font()), width));
 }
 

@@ -11,7 +11,7 @@
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Energy/RowExpansion.h"
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 
 namespace halvex {
 

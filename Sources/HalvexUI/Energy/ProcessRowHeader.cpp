@@ -16,7 +16,7 @@
 #include "HalvexUI/Energy/LimitBadge.h"
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Views/AppIcon.h"
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {

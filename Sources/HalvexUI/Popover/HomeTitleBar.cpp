@@ -1,10 +1,10 @@
 #include "HalvexUI/Popover/HomeTitleBar.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 
+#include "HalvexUI/Drawing/AdaptiveColor.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Popover/TextLine.h"
@@ -60,14 +60,9 @@ void HomeTitleBar::applyChip() {
         chip_->hide();
         return;
     }
-    const QColor color = chipState_->attention ? Palette::red() : secondaryColor(appearanceOf(*this));
-    chip_->set(chipState_->text, chipState_->symbol, color);
+    chip_->set(chipState_->text, chipState_->symbol,
+               chipState_->attention ? AdaptiveColor(Palette::red()) : AdaptiveColor::secondary());
     chip_->show();
-}
-
-void HomeTitleBar::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && chipState_) applyChip();
 }
 
 const Chip* HomeTitleBar::chip() const {

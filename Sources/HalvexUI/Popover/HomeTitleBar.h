@@ -53,9 +53,6 @@ public:
     const Chip* chip() const;
     bool chipShown() const;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void applyChip();
 

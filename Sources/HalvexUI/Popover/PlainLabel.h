@@ -5,16 +5,16 @@
 #include <QPalette>
 #include <QString>
 
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 
 namespace halvex {
 
-/// A label that shows its text as plain text (never rich text, and without direction
-/// controls; a text set later goes through `withoutDirectionControls` too), in `font` and
-/// the palette colour `role` (PlaceholderText is the secondary style).
+/// A label that shows its text as plain text (never rich text, and as `displayedText`
+/// gives it; a text set later goes through `displayedText` too), in `font` and the
+/// palette colour `role` (PlaceholderText is the secondary style).
 inline QLabel* plainLabel(const QString& text, const QFont& font,
                           QPalette::ColorRole role = QPalette::WindowText) {
-    auto* label = new QLabel(withoutDirectionControls(text));
+    auto* label = new QLabel(displayedText(text));
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setForegroundRole(role);

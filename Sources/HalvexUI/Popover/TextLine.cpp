@@ -3,49 +3,33 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
 namespace {
-
-/// Starts laying `layout` out in lines wrapped at word boundaries, and inside a word
-/// too long for a line, so that no line is wider than the label.
-void beginWrapping(QTextLayout& layout) {
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-}
 
 /// `text` with its line breaks as the text layout breaks lines (it takes "\n" for a mere space).
 QString withLineBreaks(QString text) {
     return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
-/// The lines `text` wraps onto at `width`, counted up to `limit`. Only the rows that can
-/// be shown are laid out: each row costs up to the length of the text after it (a word too
-/// long for a row is measured to its end before it is broken), so a few rows cost a few
-/// times the text's length, where every row of a long word would cost its square.
-int wrappedLines(const QString& text, const QFont& font, int width, int limit) {
-    QTextLayout layout(withLineBreaks(text), font);
-    beginWrapping(layout);
-    int lines = 0;
-    for (QTextLine row = layout.createLine(); row.isValid() && lines < limit; row = layout.createLine()) {
-        row.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
-}
-
 /// The characters read past a cut row to draw its ellipsis: enough to fill any row that is cut.
 constexpr int charactersAfterCut = 256;
+
+/// Widths asked for by layouts while the text stays the same; more are forgotten.
+constexpr std::size_t widthsKept = 8;
+
+QStaticText preparedRow(const QString& text, const QFont& font) {
+    QStaticText row(text);
+    row.setTextFormat(Qt::PlainText);
+    row.prepare(QTransform(), font);
+    return row;
+}
 
 }  // namespace
 
@@ -63,18 +47,29 @@ TextLine::TextLine(const QFont& font, Tone tone, int maxLines, QWidget* parent)
 }
 
 void TextLine::setPlain(const QString& text) {
-    const QString shown = withoutDirectionControls(text);
+    const QString shown = displayedText(text);
     if (shown == this->text()) return;
     setText(shown);
     updateGeometry();
     refreshToolTip();
 }
 
+const WrappedRows& TextLine::rowsAt(int width) const {
+    if (rowsText_ != text() || rowsFont_ != font() || rows_.size() >= widthsKept) {
+        rowsText_ = text();
+        rowsFont_ = font();
+        rows_.clear();
+    }
+    auto found = rows_.find(width);
+    if (found == rows_.end())
+        found = rows_.emplace(width, WrappedRows::of(withLineBreaks(text()), font(), width, maxLines_)).first;
+    return found->second;
+}
+
 bool TextLine::elided() const {
     if (maxLines_ == 0 || text().isEmpty()) return false;
-    const QFontMetricsF metrics(font());
-    if (maxLines_ == 1) return metrics.horizontalAdvance(text()) > width();
-    return wrappedLines(text(), font(), width(), maxLines_ + 1) > maxLines_;
+    if (maxLines_ == 1) return QFontMetricsF(font()).horizontalAdvance(text()) > width();
+    return rowsAt(width()).cut;
 }
 
 void TextLine::refreshToolTip() {
@@ -88,7 +83,7 @@ void TextLine::resizeEvent(QResizeEvent* event) {
     if (maxLines_ > 1 && heightForWidth(width()) != height()) updateGeometry();
 }
 
-void TextLine::setColor(std::optional<QColor> color) {
+void TextLine::setColor(std::optional<AdaptiveColor> color) {
     if (color == color_) return;
     color_ = std::move(color);
     applyColor();
@@ -101,8 +96,9 @@ void TextLine::setElideMode(Qt::TextElideMode mode) {
 }
 
 void TextLine::applyColor() {
-    QColor ink = color_.value_or(tone_ == Tone::primary ? primaryColor(appearanceOf(*this))
-                                                        : secondaryColor(appearanceOf(*this)));
+    const AdaptiveColor tone = tone_ == Tone::primary ? AdaptiveColor::primary() : AdaptiveColor::secondary();
+    // Resolved in the appearance the label is drawn in now; again whenever its palette changes.
+    const QColor ink = color_.value_or(tone).in(*this);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, ink);
     p.setColor(QPalette::Text, ink);
@@ -140,8 +136,38 @@ QSize TextLine::minimumSizeHint() const {
 int TextLine::heightForWidth(int width) const {
     if (maxLines_ <= 1) return maxLines_ == 1 ? sizeHint().height() : QLabel::heightForWidth(width);
     // Whole rows, as many as are drawn.
-    const int rows = std::clamp(wrappedLines(text(), font(), width, maxLines_), 1, maxLines_);
+    const int rows = std::clamp(static_cast<int>(rowsAt(width).rows.size()), 1, maxLines_);
     return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing() * rows));
+}
+
+const TextLine::Drawn& TextLine::drawn() {
+    if (drawn_.text == text() && drawn_.font == font() && drawn_.width == width() &&
+        drawn_.height == height() && drawn_.elideMode == elideMode_)
+        return drawn_;
+    drawn_ = Drawn{text(), font(), width(), height(), elideMode_, {}, {}};
+    const QFontMetricsF metrics(font());
+    if (maxLines_ == 1) {
+        drawn_.line = metrics.elidedText(text(), elideMode_, width());
+        return drawn_;
+    }
+    // Only whole rows: as many as allowed and as fit in the height the label was given.
+    const int fitting = std::clamp(static_cast<int>(height() / metrics.lineSpacing()), 1, maxLines_);
+    const WrappedRows& wrapped = rowsAt(width());
+    const QString shown = withLineBreaks(text());
+    const int count = std::min(fitting, static_cast<int>(wrapped.rows.size()));
+    for (int index = 0; index < count; ++index) {
+        const WrappedRows::Row& row = wrapped.rows[index];
+        const bool last = index == count - 1;
+        if (last && row.start + row.length < shown.size()) {
+            // The row and a little of what follows, so the ellipsis takes the row's last characters.
+            QString cut = shown.mid(row.start, row.length + charactersAfterCut).simplified();
+            if (metrics.horizontalAdvance(cut) <= width()) cut += QChar(0x2026);
+            drawn_.rows.push_back(preparedRow(metrics.elidedText(cut, Qt::ElideRight, width()), font()));
+        } else {
+            drawn_.rows.push_back(preparedRow(shown.mid(row.start, row.length).trimmed(), font()));
+        }
+    }
+    return drawn_;
 }
 
 void TextLine::paintEvent(QPaintEvent* event) {
@@ -153,44 +179,25 @@ void TextLine::paintEvent(QPaintEvent* event) {
         paintLines();
         return;
     }
+    const QString& line = drawn().line;
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
-    const QFontMetricsF metrics(font());
-    const QString shown = metrics.elidedText(text(), elideMode_, width());
-    painter.drawText(QRectF(rect()), (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, shown);
+    painter.drawText(QRectF(rect()), (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
 }
 
 void TextLine::paintLines() {
     // Wraps like the label, and cuts the last allowed line with an ellipsis.
+    const std::vector<QStaticText>& rows = drawn().rows;
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
-    const QFontMetricsF metrics(font());
-    const QString shown = withLineBreaks(text());
-    QTextLayout layout(shown, font());
-    beginWrapping(layout);
-    // Only whole rows: as many as allowed and as fit in the height the label was given.
-    const int rows = std::clamp(static_cast<int>(height() / metrics.lineSpacing()), 1, maxLines_);
+    const double spacing = QFontMetricsF(font()).lineSpacing();
     double y = 0;
-    for (int line = 0; line < rows; ++line) {
-        QTextLine row = layout.createLine();
-        if (!row.isValid()) break;
-        row.setLineWidth(width());
-        const bool last = line == rows - 1;
-        if (last && row.textStart() + row.textLength() < shown.size()) {
-            // The row and a little of what follows, so the ellipsis takes the row's last characters.
-            QString cut = shown.mid(row.textStart(), row.textLength() + charactersAfterCut).simplified();
-            if (metrics.horizontalAdvance(cut) <= width()) cut += QChar(0x2026);
-            painter.drawText(QPointF(0, y + metrics.ascent()),
-                             metrics.elidedText(cut, Qt::ElideRight, width()));
-        } else {
-            painter.drawText(QPointF(0, y + metrics.ascent()),
-                             shown.mid(row.textStart(), row.textLength()).trimmed());
-        }
-        y += metrics.lineSpacing();
+    for (const QStaticText& row : rows) {
+        painter.drawStaticText(QPointF(0, y), row);
+        y += spacing;
     }
-    layout.endLayout();
 }
 
 }  // namespace halvex

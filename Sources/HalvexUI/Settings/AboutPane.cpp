@@ -13,7 +13,7 @@
 #include "Halvex/Model/AutomaticUpdates.h"
 #include "Halvex/Updater/HalvexAppVersion.h"
 #include "HalvexUI/Binding/ModelBinding.h"
-#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/AdaptiveColor.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
@@ -27,7 +27,7 @@
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/UpdateSummary.h"
 #include "HalvexUI/Views/BrandMark.h"
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "Platform/Notifications/NotificationCenter.h"
 
@@ -196,10 +196,9 @@ void AboutPane::refresh() {
     QFont font = SystemFont::font(
         13, s.kind == UpdateSummary::Case::offered ? FontWeight::medium : FontWeight::regular);
     headline_->setFont(font);
-    headline_->setColor(s.headlineSecondary ? std::optional(secondaryColor(appearanceOf(*headline_)))
-                                            : std::nullopt);
+    headline_->setColor(s.headlineSecondary ? std::optional(AdaptiveColor::secondary()) : std::nullopt);
     warning_->setVisible(!s.warning.isEmpty());
-    warningText_->setText(withoutDirectionControls(s.warning));
+    warningText_->setText(displayedText(s.warning));
     notes_->setVisible(!s.notes.isEmpty());
     notes_->setPlain(s.notes);
     footnote_->setVisible(!s.footnote.isEmpty());

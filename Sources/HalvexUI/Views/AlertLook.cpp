@@ -1,8 +1,5 @@
 #include "HalvexUI/Views/AlertLook.h"
 
-#include <QApplication>
-#include <QScreen>
-
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/PillButton.h"
 
@@ -10,9 +7,11 @@ namespace halvex {
 
 QtAlertPresenter::Look alertLook() {
     constexpr int iconSide = 64;
-    const QScreen* screen = QApplication::primaryScreen();
     QtAlertPresenter::Look look;
-    look.icon = BrandMark::icon(iconSide, QApplication::palette(), screen ? screen->devicePixelRatio() : 1.0);
+    // Drawn in each palette the box is given: the mark's outline is the appearance's text colour.
+    look.icon = [](const QPalette& palette, double ratio) {
+        return BrandMark::icon(iconSide, palette, ratio);
+    };
     look.button = [](const QString& title, bool primary) -> QPushButton* {
         return new PillButton(title, primary ? PillButton::Role::prominent : PillButton::Role::bordered);
     };

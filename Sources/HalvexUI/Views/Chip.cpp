@@ -18,7 +18,7 @@ QFont chipFont() {
 
 }  // namespace
 
-Chip::Chip(QString text, std::optional<QString> systemImage, QColor color, QWidget* parent)
+Chip::Chip(QString text, std::optional<QString> systemImage, AdaptiveColor color, QWidget* parent)
     : QWidget(parent),
       text_(std::move(text)),
       systemImage_(std::move(systemImage)),
@@ -27,7 +27,7 @@ Chip::Chip(QString text, std::optional<QString> systemImage, QColor color, QWidg
     setAccessibleName(text_);
 }
 
-void Chip::set(const QString& text, const std::optional<QString>& systemImage, const QColor& color) {
+void Chip::set(const QString& text, const std::optional<QString>& systemImage, const AdaptiveColor& color) {
     if (text == text_ && systemImage == systemImage_ && color == color_) return;
     text_ = text;
     systemImage_ = systemImage;
@@ -57,21 +57,22 @@ QSize Chip::sizeHint() const {
 
 void Chip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const QColor color = color_.in(*this);
     const QSizeF size = contentSize();
     const QRectF capsule((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
                          size.height());
-    fillCapsule(painter, capsule, scaledAlpha(color_, 0.14));
+    fillCapsule(painter, capsule, scaledAlpha(color, 0.14));
     double x = capsule.left() + padX;
     if (systemImage_) {
         const QSizeF symbol = symbolSize(systemImage_->toStdString(), symbolPoints, FontWeight::bold);
         if (!symbol.isEmpty()) {
             drawSymbol(painter, systemImage_->toStdString(), symbolPoints, FontWeight::bold,
-                       QRectF(x, capsule.top(), symbol.width(), capsule.height()), color_);
+                       QRectF(x, capsule.top(), symbol.width(), capsule.height()), color);
             x += symbol.width() + chipSpacing;
         }
     }
     drawText(painter, QRectF(x, capsule.top(), capsule.right() - padX - x, capsule.height()), chipFont(),
-             color_, text_, Qt::AlignLeft | Qt::AlignVCenter);
+             color, text_, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 DividerLine::DividerLine(QWidget* parent) : QWidget(parent) {

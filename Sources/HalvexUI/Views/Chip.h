@@ -1,21 +1,22 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <optional>
 
+#include "HalvexUI/Drawing/AdaptiveColor.h"
+
 namespace halvex {
 
-/// A status chip: an optional symbol and a short text, in `color`, on a
-/// capsule of the same colour at 14 %.
+/// A status chip: an optional symbol and a short text, in `color` (resolved in the
+/// appearance the chip is drawn in), on a capsule of the same colour at 14 %.
 class Chip final : public QWidget {
     Q_OBJECT
 
 public:
-    Chip(QString text, std::optional<QString> systemImage, QColor color, QWidget* parent = nullptr);
+    Chip(QString text, std::optional<QString> systemImage, AdaptiveColor color, QWidget* parent = nullptr);
 
-    void set(const QString& text, const std::optional<QString>& systemImage, const QColor& color);
+    void set(const QString& text, const std::optional<QString>& systemImage, const AdaptiveColor& color);
     QSize sizeHint() const override;
     /// The chip's size for its fields, in points.
     QSizeF contentSize() const;
@@ -26,7 +27,7 @@ protected:
 private:
     QString text_;
     std::optional<QString> systemImage_;
-    QColor color_;
+    AdaptiveColor color_;
 };
 
 /// The thin divider: a line 0.5 high in the primary colour at 7 %, as wide as offered.

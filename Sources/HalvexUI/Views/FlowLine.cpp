@@ -9,8 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "HalvexUI/Drawing/Appearance.h"
-#include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Drawing/AdaptiveColor.h"
 
 namespace halvex {
 namespace {
@@ -80,7 +79,7 @@ FlowLine::~FlowLine() {
     if (LineFrames* frames = LineFrames::existing()) frames->remove(this);
 }
 
-void FlowLine::setLine(bool active, bool reversed, const QColor& color) {
+void FlowLine::setLine(bool active, bool reversed, const AdaptiveColor& color) {
     if (active == active_ && reversed == reversed_ && color == color_) return;
     active_ = active;
     reversed_ = reversed;
@@ -132,7 +131,7 @@ void FlowLine::paintEvent(QPaintEvent*) {
     // Without antialiasing: the line is level on whole pixels and its dashes step a
     // whole pixel a frame, so smoothing changes nothing a user sees and costs a fifth
     // of the line's frames.
-    QPen pen(active_ ? color_ : scaledAlpha(primaryColor(appearanceOf(*this)), 0.12), lineWidth);
+    QPen pen((active_ ? color_ : AdaptiveColor::primary(0.12)).in(*this), lineWidth);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::MiterJoin);
     if (active_) {

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "HalvexUI/Drawing/AdaptiveColor.h"
+
 namespace halvex {
 
 /// A connecting line of the power-flow diagram. While power flows it is a
@@ -19,10 +21,12 @@ public:
     /// `now` gives the time in seconds (any fixed origin); the wall clock by default.
     explicit FlowLine(QWidget* parent = nullptr, std::function<double()> now = {});
 
-    void setLine(bool active, bool reversed, const QColor& color);
+    /// `color` is resolved in the appearance the line is drawn in.
+    void setLine(bool active, bool reversed, const AdaptiveColor& color);
     bool active() const { return active_; }
     bool reversed() const { return reversed_; }
-    QColor color() const { return color_; }
+    /// The moving line's colour as drawn now.
+    QColor color() const { return color_.in(*this); }
     ~FlowLine() override;
 
     /// Whether the line is being redrawn on a timer now.
@@ -49,7 +53,7 @@ private:
     std::function<double()> now_;
     bool active_ = false;
     bool reversed_ = false;
-    QColor color_;
+    AdaptiveColor color_;
 };
 
 }  // namespace halvex

@@ -1,10 +1,10 @@
 #include "HalvexUI/Views/PowerFlowView.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <cmath>
 
+#include "HalvexUI/Drawing/AdaptiveColor.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
@@ -26,7 +26,7 @@ QFont flowTitleFont() {
 
 }  // namespace
 
-QColor PowerFlowView::resolve(FlowTint tint, const QWidget& widget) {
+AdaptiveColor PowerFlowView::colorOf(FlowTint tint) {
     switch (tint) {
         case FlowTint::blue:
             return Palette::blue();
@@ -35,9 +35,9 @@ QColor PowerFlowView::resolve(FlowTint tint, const QWidget& widget) {
         case FlowTint::orange:
             return Palette::orange();
         case FlowTint::primary:
-            return primaryColor(appearanceOf(widget));
+            return AdaptiveColor::primary();
         case FlowTint::secondary:
-            return secondaryColor(appearanceOf(widget));
+            return AdaptiveColor::secondary();
     }
     return {};
 }
@@ -73,13 +73,8 @@ void PowerFlowView::apply() {
     nodes_[2]->setNode(figures_.battery);
     const FlowLink* links[2] = {&figures_.adapterToSystem, &figures_.systemToBattery};
     for (int i = 0; i < 2; ++i) {
-        lines_[i]->setLine(links[i]->active, links[i]->reversed, resolve(links[i]->color, *this));
+        lines_[i]->setLine(links[i]->active, links[i]->reversed, colorOf(links[i]->color));
     }
-}
-
-void PowerFlowView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) apply();
 }
 
 PowerFlowNode::PowerFlowNode(QWidget* parent) : QWidget(parent) {
@@ -98,7 +93,7 @@ void PowerFlowNode::setNode(const FlowNode& node) {
 void PowerFlowNode::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor tint = PowerFlowView::resolve(node_.tint, *this);
+    const QColor tint = PowerFlowView::colorOf(node_.tint).in(*this);
     const QRectF circle((width() - badge) / 2, 0, badge, badge);
     painter.setPen(Qt::NoPen);
     painter.setBrush(scaledAlpha(tint, 0.13));

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "HalvexUI/Drawing/AdaptiveColor.h"
 #include "HalvexUI/Views/PowerFlowFigures.h"
 
 namespace halvex {
@@ -25,10 +26,8 @@ public:
     const FlowLine& adapterLine() const { return *lines_[0]; }
     const FlowLine& batteryLine() const { return *lines_[1]; }
 
-    static QColor resolve(FlowTint tint, const QWidget& widget);
-
-protected:
-    void changeEvent(QEvent* event) override;
+    /// The colour of `tint`, resolved where it is drawn.
+    static AdaptiveColor colorOf(FlowTint tint);
 
 private:
     void apply();

@@ -10,7 +10,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/AppIcon.h"
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/Surface.h"
 #include "HalvexUI/Views/ViewPaint.h"
 

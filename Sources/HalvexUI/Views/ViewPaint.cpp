@@ -8,7 +8,7 @@
 
 #include "HalvexUI/Drawing/Canvas.h"
 #include "HalvexUI/Drawing/SymbolCatalogue.h"
-#include "HalvexUI/Views/DirectionControls.h"
+#include "HalvexUI/Views/OutsideText.h"
 
 namespace halvex {
 
@@ -71,7 +71,7 @@ void drawText(QPainter& painter, const QRectF& box, const QFont& font, const QCo
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(box, static_cast<int>(alignment | Qt::TextSingleLine), withoutDirectionControls(text));
+    painter.drawText(box, static_cast<int>(alignment | Qt::TextSingleLine), displayedText(text));
     painter.restore();
 }
 

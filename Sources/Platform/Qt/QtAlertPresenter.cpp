@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace halvex {
 namespace {
@@ -25,6 +27,31 @@ void makeLabelsPlain(QMessageBox& box) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 }
+
+/// A message box whose icon is drawn in the palette the box has now.
+class AlertBox final : public QMessageBox {
+public:
+    explicit AlertBox(std::function<QPixmap(const QPalette&, double)> icon) : icon_(std::move(icon)) {
+        applyIcon();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QMessageBox::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) applyIcon();
+    }
+
+private:
+    void applyIcon() {
+        // Setting the icon lays the box out again: only when the palette is another.
+        if (!icon_ || drawnIn_ == palette()) return;
+        drawnIn_ = palette();
+        setIconPixmap(icon_(palette(), devicePixelRatioF()));
+    }
+
+    std::function<QPixmap(const QPalette&, double)> icon_;
+    std::optional<QPalette> drawnIn_;
+};
 
 }  // namespace
 
@@ -45,12 +72,11 @@ void QtAlertPresenter::activateApplication() {
 }
 
 void QtAlertPresenter::present(const Alert& alert, Completion completion) {
-    auto* box = new QMessageBox;
+    auto* box = new AlertBox(look_.icon);
     box->setWindowTitle(QApplication::applicationName());
     box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromStdString(alert.message));
     box->setInformativeText(QString::fromStdString(alert.informativeText));
-    if (!look_.icon.isNull()) box->setIconPixmap(look_.icon);
     auto buttons = std::make_shared<std::vector<QAbstractButton*>>();
     std::vector<std::string> titles = alert.buttons;
     if (titles.empty() && look_.button) titles.emplace_back("OK");
