@@ -55,6 +55,13 @@ protected:
         clickOn(list);
         return waitFor([&] { return list.view()->isVisible() && QApplication::activePopupWidget(); });
     }
+    /// Presses `key` as a user does, apart from the next: Qt's X platform takes a release and a
+    /// press of one key in the same millisecond for the key held down, and a time box steps
+    /// on by itself while a key is held.
+    void press(unsigned key) {
+        input->key(key);
+        rest(200);
+    }
     /// Presses Tab until the focus is on `control` or inside it; whether it got there.
     bool tabTo(const QWidget& control) {
         const auto there = [&] {
@@ -64,7 +71,8 @@ protected:
         for (int press = 0; press < 60 && !there(); ++press) {
             const QWidget* before = QApplication::focusWidget();
             input->key(XInput::tab);
-            if (!waitFor([&] { return QApplication::focusWidget() != before; }, 5000)) return false;
+            // A time box takes Tab from its hours to its minutes first: the focus stays.
+            waitFor([&] { return QApplication::focusWidget() != before; }, 1000);
         }
         return there();
     }
@@ -201,13 +209,13 @@ TEST_F(SettingsWindowOnDisplay, UpOnAStepperStepsItsOwnValueAndLeavesTheListAbov
         ASSERT_TRUE(tabTo(control)) << "Tab never reached it";
         const QWidget* focus = QApplication::focusWidget();
 
-        input->key(XInput::arrowUp);
-        input->key(XInput::arrowUp);
+        press(XInput::arrowUp);
+        press(XInput::arrowUp);
         EXPECT_TRUE(waitFor([&] { return test.value() == test.afterTwoUps; }, 10000))
             << "from " << before << " to " << test.value();
         // Left and Right belong to it too: neither moves the focus.
-        input->key(XInput::arrowLeft);
-        input->key(XInput::arrowRight);
+        press(XInput::arrowLeft);
+        press(XInput::arrowRight);
         rest(300);
         EXPECT_EQ(test.value(), test.afterTwoUps);
         EXPECT_EQ(neighbour.currentText(), chosen) << "the list next to it changed";
