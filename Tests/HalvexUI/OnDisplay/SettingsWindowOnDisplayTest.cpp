@@ -218,7 +218,8 @@ TEST_F(SettingsWindowOnDisplay, UpOnAStepperStepsItsOwnValueAndLeavesTheListAbov
         press(XInput::arrowRight);
         rest(300);
         EXPECT_EQ(test.value(), test.afterTwoUps);
-        EXPECT_EQ(neighbour.currentText(), chosen) << "the list next to it changed";
+        EXPECT_EQ(neighbour.currentText().toStdString(), chosen.toStdString())
+            << "the list next to it changed";
         EXPECT_EQ(QApplication::focusWidget(), focus) << "the focus moved";
         EXPECT_TRUE(control.isVisible());
         window.close();
