@@ -145,9 +145,10 @@ QImage focusSheet(Appearance appearance) {
                     []() -> FocusShot { return new BackButton; },
                     []() -> FocusShot { return new MenuButton([](QWidget*) { return nullptr; }); },
                     []() -> FocusShot { return new PillMenuButton("Start", Palette::green(), nullptr); }}));
-    sheet.add("Tab: metrics, chosen and not; a preset; an app cell; the overflow",
+    sheet.add("Tab: metrics, chosen and not; an app cell; the overflow",
               focusedRow(appearance, {[] { return metricShot(true); }, [] { return metricShot(false); },
-                                      presetShot, topAppShot, overflowShot}));
+                                      topAppShot, overflowShot}));
+    sheet.add("Tab: a preset of the charge limit", focusedRow(appearance, {presetShot}));
     sheet.add("Tab: the chart's range menu; a menu bar style",
               focusedRow(appearance,
                          {[]() -> FocusShot { return new RangeMenuButton(ChartRange::h24, {}); },
