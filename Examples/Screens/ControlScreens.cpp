@@ -69,32 +69,6 @@ QCheckBox* checkBox(const QString& text, Qt::CheckState state, bool enabled = tr
     return box;
 }
 
-/// A row of `makers`' controls, each grabbed while it holds the keyboard focus.
-QWidget* focusedRow(Appearance appearance, const std::vector<std::function<QWidget*()>>& makers) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    for (const auto& make : makers) {
-        QWidget window;
-        window.setPalette(paletteFor(appearance));
-        window.setAutoFillBackground(true);
-        auto* inner = new QHBoxLayout(&window);
-        inner->setContentsMargins(4, 4, 4, 4);
-        QWidget* control = make();
-        inner->addWidget(control);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        control->setFocus(Qt::TabFocusReason);
-        QCoreApplication::processEvents();
-        auto* shot = new QLabel;
-        shot->setPixmap(window.grab());
-        layout->addWidget(shot, 0, Qt::AlignVCenter);
-    }
-    layout->addStretch(1);
-    return row;
-}
-
 QImage controlsSheet(Appearance appearance) {
     Sheet sheet(appearance, 560);
     sheet.add("Line edits: placeholder, text, disabled",

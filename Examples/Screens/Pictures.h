@@ -53,5 +53,6 @@ void alertScreens(Pictures& pictures);
 void settingsScreens(Pictures& pictures);
 void analyticsScreens(Pictures& pictures);
 void scheduleRulesAboutScreens(Pictures& pictures);
+void focusScreens(Pictures& pictures);
 
 }  // namespace halvex

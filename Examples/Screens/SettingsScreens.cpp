@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QScrollArea>
@@ -125,7 +126,8 @@ std::vector<PaneState> paneStates() {
 
 }  // namespace
 
-QImage settingsPicture(const PaneState& state, Appearance appearance) {
+QImage settingsPicture(const PaneState& state, Appearance appearance,
+                       const std::function<QWidget*(SettingsWindow&)>& focus) {
     ModelStage stage;
     AppModel& model = stage.appModel();
     stage.script(ChargeBackendKind::firmwareLimit, true);
@@ -143,6 +145,12 @@ QImage settingsPicture(const PaneState& state, Appearance appearance) {
     const int needed =
         view.detailTitle().sizeHint().height() + view.detailScroll().widget()->sizeHint().height();
     window.resize(SettingsWindow::width, std::max(SettingsWindow::height, needed));
+    if (QWidget* focused = focus ? focus(window) : nullptr) {
+        QApplication::setActiveWindow(&window);
+        // Taken back from where the window put it first, so that it arrives by Tab.
+        if (QWidget* first = window.focusWidget()) first->clearFocus();
+        focused->setFocus(Qt::TabFocusReason);
+    }
     QCoreApplication::processEvents();
     return window.grab().toImage();
 }

@@ -1,6 +1,8 @@
 #include "Examples/Screens/Sheet.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include "HalvexUI/Drawing/Palette.h"
@@ -40,6 +42,35 @@ QWidget* inRow(std::initializer_list<QWidget*> widgets) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     for (QWidget* widget : widgets) layout->addWidget(widget, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* focusedRow(Appearance appearance, const std::vector<std::function<FocusShot()>>& makers,
+                    Qt::FocusReason reason) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    for (const auto& make : makers) {
+        QWidget window;
+        window.setPalette(paletteFor(appearance));
+        window.setAutoFillBackground(true);
+        auto* inner = new QHBoxLayout(&window);
+        inner->setContentsMargins(4, 4, 4, 4);
+        const FocusShot shot = make();
+        inner->addWidget(shot.shown);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        // The window hands its first control the focus as it is activated: taken back first,
+        // so that the focus arrives for `reason`.
+        if (QWidget* first = window.focusWidget()) first->clearFocus();
+        shot.focus->setFocus(reason);
+        QCoreApplication::processEvents();
+        auto* picture = new QLabel;
+        picture->setPixmap(window.grab());
+        layout->addWidget(picture, 0, Qt::AlignVCenter);
+    }
     layout->addStretch(1);
     return row;
 }

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "HalvexUI/Drawing/Appearance.h"
 
@@ -34,5 +36,18 @@ private:
 
 /// A row of widgets side by side, for small things.
 QWidget* inRow(std::initializer_list<QWidget*> widgets);
+
+/// A control to picture with the focus: what is shown, and what takes the focus (the
+/// shown widget itself when none is named).
+struct FocusShot {
+    FocusShot(QWidget* shown, QWidget* focus = nullptr) : shown(shown), focus(focus ? focus : shown) {}
+    QWidget* shown;
+    QWidget* focus;
+};
+
+/// A row of `makers`' controls, each grabbed in a window of `appearance` of its own while
+/// it holds the focus, given for `reason` (Tab, as the keyboard gives it, or a click).
+QWidget* focusedRow(Appearance appearance, const std::vector<std::function<FocusShot()>>& makers,
+                    Qt::FocusReason reason = Qt::TabFocusReason);
 
 }  // namespace halvex

@@ -40,5 +40,6 @@ int main(int argc, char** argv) {
     halvex::settingsScreens(pictures);
     halvex::analyticsScreens(pictures);
     halvex::scheduleRulesAboutScreens(pictures);
+    halvex::focusScreens(pictures);
     return pictures.ok() ? 0 : 1;
 }

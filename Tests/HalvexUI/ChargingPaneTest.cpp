@@ -110,7 +110,7 @@ TEST_F(ChargingPaneTest, TheHoldStepsByAQuarterHourBetweenItsEnds) {
         sync();
         EXPECT_EQ(pane->holdFor().valueLabel().text().toStdString(), c.text);
     }
-    EXPECT_FALSE(pane->holdFor().upButton().isEnabled());
+    EXPECT_FALSE(pane->holdFor().stepper().canRise());
     step(pane->holdFor(), -1);
     EXPECT_EQ(saved().topUpMinutes, 465);
 }

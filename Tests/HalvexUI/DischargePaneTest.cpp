@@ -110,7 +110,7 @@ TEST_F(DischargePaneTest, TheFloorStepsByFiveUpToNinetyFive) {
     for (int i = 0; i < 20; ++i) step(pane->floor(), 1);
     EXPECT_EQ(saved().policy.dischargeFloor, 95);
     EXPECT_EQ(pane->floor().valueLabel().text().toStdString(), "95%");
-    EXPECT_FALSE(pane->floor().upButton().isEnabled());
+    EXPECT_FALSE(pane->floor().stepper().canRise());
     settingsWrites = 0;
     pane->refresh();
     EXPECT_EQ(settingsWrites, 0);

@@ -82,7 +82,7 @@ TEST_F(GeneralPaneTest, TheWarningLevelFollowsTheWarningNotTheNotifications) {
 
     for (int i = 0; i < 12; ++i) step(pane->warningLevel(), 1);
     EXPECT_EQ(model().settings.get().lowBatteryAlertLevel, 50);
-    EXPECT_FALSE(pane->warningLevel().upButton().isEnabled());
+    EXPECT_FALSE(pane->warningLevel().stepper().canRise());
     for (int i = 0; i < 12; ++i) step(pane->warningLevel(), -1);
     EXPECT_EQ(model().settings.get().lowBatteryAlertLevel, 5);
     EXPECT_EQ(pane->warningLevel().valueLabel().text().toStdString(), "5%");

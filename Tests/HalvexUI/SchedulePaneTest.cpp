@@ -90,10 +90,10 @@ TEST_F(SchedulePaneTest, TheValueHidesForActionsWithoutOneAndKeepsItsStoredValue
 
     for (int i = 0; i < 20; ++i) step(row().value(), 1);
     EXPECT_EQ(stored().value, 100);
-    EXPECT_FALSE(row().value().upButton().isEnabled());
+    EXPECT_FALSE(row().value().stepper().canRise());
     for (int i = 0; i < 20; ++i) step(row().value(), -1);
     EXPECT_EQ(stored().value, 20);
-    EXPECT_FALSE(row().value().downButton().isEnabled());
+    EXPECT_FALSE(row().value().stepper().canFall());
 }
 
 TEST_F(SchedulePaneTest, WeekdaysToggleAndTheTextFollows) {

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QToolButton>
+#include <QTest>
 
 #include "Halvex/Settings/AppSettings.h"
 #include "HalvexUI/Settings/FormRows.h"
 #include "HalvexUI/Settings/StepperRow.h"
+#include "HalvexUI/Views/Stepper.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 #include "PaneOnModel.h"
 
@@ -32,7 +33,13 @@ protected:
         sync();
     }
     void click(ToggleRow& row) { click(row.toggle()); }
-    void step(StepperRow& row, int direction) { click(direction > 0 ? row.upButton() : row.downButton()); }
+    /// Clicks the stepper's upper arrow (`direction` > 0) or its lower one.
+    void step(StepperRow& row, int direction) {
+        const Stepper& stepper = row.stepper();
+        QTest::mouseClick(&row.stepper(), Qt::LeftButton, {},
+                          (direction > 0 ? stepper.riseArea() : stepper.fallArea()).center());
+        sync();
+    }
 
     /// The settings as they were saved, a save still waiting for its interval written first.
     AppSettings saved() {

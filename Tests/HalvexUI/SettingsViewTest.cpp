@@ -275,11 +275,11 @@ TEST_F(SettingsViewTest, AStepperWritesOneStepInsideItsRangeAndARangeIsNeverEmpt
                                                             writes.push_back(v);
                                                             value = v;
                                                         }},
-                                    20, 21, 1));
+                                    20, 21, 1, percentPage));
     row->refresh(QStringLiteral("20%"), 20, 19);
     EXPECT_EQ(row->highest(), 20) << "an upper end below the lower one is raised to it";
-    EXPECT_FALSE(row->upButton().isEnabled());
-    EXPECT_FALSE(row->downButton().isEnabled());
+    EXPECT_FALSE(row->stepper().canRise());
+    EXPECT_FALSE(row->stepper().canFall());
     row->stepBy(1);
     row->stepBy(-1);
     EXPECT_TRUE(writes.empty());
@@ -288,7 +288,7 @@ TEST_F(SettingsViewTest, AStepperWritesOneStepInsideItsRangeAndARangeIsNeverEmpt
     EXPECT_EQ(row->valueLabel().text().toStdString(), "as given") << "the caller's text, unchanged";
     value = 48;
     row->refresh(QStringLiteral("48%"), 5, 50);
-    click(row->upButton());
+    step(*row, 1);
     EXPECT_EQ(writes, std::vector<int>{49});
 }
 

@@ -6,6 +6,7 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -52,17 +53,22 @@ void RangeMenuButton::setRange(ChartRange range) {
 QSize RangeMenuButton::sizeHint() const {
     const QFont font = labelFont();
     const QSizeF chevron = chevronSize();
-    return QSize(static_cast<int>(std::ceil(textWidth(font, text()) + spacing + chevron.width())),
+    return QSize(static_cast<int>(std::ceil(textWidth(font, text()) + spacing + chevron.width() +
+                                            2 * ControlPaint::textFocusPadding)),
                  static_cast<int>(std::ceil(std::max(lineHeight(font), chevron.height()))));
 }
 
 void RangeMenuButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Under the text: where the ring comes near a letter, the letter stays whole.
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), 4);
     const QColor ink = secondaryColor(appearanceOf(*this));
     const QFont font = labelFont();
-    const double textEnd = textWidth(font, text());
-    drawText(painter, QRectF(0, 0, textEnd, height()), font, ink, text(), Qt::AlignLeft | Qt::AlignVCenter);
+    const double pad = ControlPaint::textFocusPadding;
+    const double textEnd = pad + textWidth(font, text());
+    drawText(painter, QRectF(pad, 0, textEnd - pad, height()), font, ink, text(),
+             Qt::AlignLeft | Qt::AlignVCenter);
     const QSizeF chevron = chevronSize();
     drawSymbol(painter, "chevron.down", chevronPoints, FontWeight::bold,
                QRectF(textEnd + spacing, 0, chevron.width(), height()), ink);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -98,6 +99,7 @@ void ActionPill::paintEvent(QPaintEvent*) {
         drawSymbol(painter, chevronSymbol, chevronPoints, FontWeight::bold, box, look.text);
         painter.restore();
     }
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), height() / 2.0);
 }
 
 }  // namespace halvex

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -36,20 +37,24 @@ void LinkButton::setLabel(const QString& label) {
 
 QSize LinkButton::sizeHint() const {
     const double chevron = symbolSize(chevronSymbol, chevronPoints, FontWeight::bold).width();
-    return QSize(int(std::ceil(textWidth(textFont(), text()) + spacing + chevron + 1)),
+    return QSize(int(std::ceil(textWidth(textFont(), text()) + spacing + chevron + 1 +
+                               2 * ControlPaint::textFocusPadding)),
                  int(std::ceil(lineHeight(textFont()))));
 }
 
 void LinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Under the text: where the ring comes near a letter, the letter stays whole.
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), 4);
     if (isDown()) painter.setOpacity(0.6);
+    const double pad = ControlPaint::textFocusPadding;
     const double w = textWidth(textFont(), text());
-    drawText(painter, QRectF(0, 0, w + 1, height()), textFont(), tint_, text(),
+    drawText(painter, QRectF(pad, 0, w + 1, height()), textFont(), tint_, text(),
              Qt::AlignLeft | Qt::AlignVCenter);
     const QSizeF size = symbolSize(chevronSymbol, chevronPoints, FontWeight::bold);
     drawSymbol(painter, chevronSymbol, chevronPoints, FontWeight::bold,
-               QRectF(w + spacing, 0, size.width(), height()), tint_);
+               QRectF(pad + w + spacing, 0, size.width(), height()), tint_);
 }
 
 }  // namespace halvex

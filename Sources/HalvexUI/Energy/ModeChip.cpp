@@ -8,6 +8,7 @@
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -58,6 +59,7 @@ void ModeChip::paintEvent(QPaintEvent*) {
     const QString title = QFontMetricsF(font).elidedText(text(), Qt::ElideRight, room);
     drawText(painter, QRectF(rect()).adjusted(padX, 0, -padX, 0), font,
              selected_ ? QColor(Qt::white) : primary, title);
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), radius);
 }
 
 }  // namespace halvex

@@ -7,6 +7,7 @@
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -52,10 +53,12 @@ void QuickQuitButton::paintEvent(QPaintEvent*) {
     if (armed_) {
         fillCapsule(painter, QRectF(rect()), Palette::red());
         drawText(painter, QRectF(rect()), labelFont(), Qt::white, text());
-        return;
+    } else {
+        const QColor ink =
+            rowHovered_ ? Palette::red() : scaledAlpha(secondaryColor(appearanceOf(*this)), 0.7);
+        drawSymbol(painter, crossSymbol, 14, FontWeight::regular, QRectF(rect()), ink);
     }
-    const QColor ink = rowHovered_ ? Palette::red() : scaledAlpha(secondaryColor(appearanceOf(*this)), 0.7);
-    drawSymbol(painter, crossSymbol, 14, FontWeight::regular, QRectF(rect()), ink);
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), armed_ ? height() / 2.0 : ControlPaint::radius);
 }
 
 }  // namespace halvex

@@ -11,6 +11,7 @@
 #include "HalvexUI/MenuBar/MenuBarFonts.h"
 #include "HalvexUI/MenuBar/MenuBarStrip.h"
 #include "HalvexUI/MenuBar/TrayReadout.h"
+#include "HalvexUI/Views/ControlPaint.h"
 
 namespace halvex {
 namespace {
@@ -121,6 +122,7 @@ QSize MenuBarStyleCell::minimumSizeHint() const {
 void MenuBarStyleCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paint(painter, QRectF(rect()), preset_, reading_, isChecked(), appearanceOf(*this), devicePixelRatioF());
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), 9);
 }
 
 }  // namespace halvex

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -29,7 +30,8 @@ BackButton::BackButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 QSize BackButton::sizeHint() const {
-    const double width = chevronSize().width() + chevronGap + textWidth(labelFont(), text());
+    const double width = chevronSize().width() + chevronGap + textWidth(labelFont(), text()) +
+                         2 * ControlPaint::textFocusPadding;
     const double height = std::max(chevronSize().height(), lineHeight(labelFont()));
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
@@ -37,12 +39,15 @@ QSize BackButton::sizeHint() const {
 void BackButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Under the text: where the ring comes near a letter, the letter stays whole.
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), 4);
     if (isDown()) painter.setOpacity(0.6);
     const QSizeF chevron = chevronSize();
+    const double pad = ControlPaint::textFocusPadding;
     drawSymbol(painter, "chevron.left", chevronPoints, FontWeight::bold,
-               QRectF(0, 0, chevron.width(), height()), Palette::blue());
-    const double left = chevron.width() + chevronGap;
-    drawText(painter, QRectF(left, 0, width() - left, height()), labelFont(), Palette::blue(), text(),
+               QRectF(pad, 0, chevron.width(), height()), Palette::blue());
+    const double left = pad + chevron.width() + chevronGap;
+    drawText(painter, QRectF(left, 0, width() - pad - left, height()), labelFont(), Palette::blue(), text(),
              Qt::AlignLeft | Qt::AlignVCenter);
 }
 

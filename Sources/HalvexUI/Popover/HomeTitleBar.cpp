@@ -10,6 +10,7 @@
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/Chip.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -30,6 +31,7 @@ void MenuButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     drawSymbol(painter, "ellipsis.circle", 13, FontWeight::medium, QRectF(rect()),
                secondaryColor(appearanceOf(*this)));
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), width() / 2.0);
 }
 
 HomeTitleBar::HomeTitleBar(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {

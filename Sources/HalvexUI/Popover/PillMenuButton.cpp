@@ -1,6 +1,7 @@
 #include "HalvexUI/Popover/PillMenuButton.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMenu>
 
 #include "HalvexUI/Views/PillLabel.h"
@@ -13,6 +14,7 @@ PillMenuButton::PillMenuButton(const QString& text, const QColor& tint, QMenu* m
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->showFocusOf(this);
     label_->resize(label_->sizeHint());
     if (menu_) {
         menu_->setParent(this, menu_->windowFlags());
@@ -27,6 +29,16 @@ QSize PillMenuButton::sizeHint() const {
 
 void PillMenuButton::paintEvent(QPaintEvent*) {
     // The label child draws the whole face.
+}
+
+void PillMenuButton::focusInEvent(QFocusEvent* event) {
+    label_->update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void PillMenuButton::focusOutEvent(QFocusEvent* event) {
+    label_->update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 void PillMenuButton::changeEvent(QEvent* event) {

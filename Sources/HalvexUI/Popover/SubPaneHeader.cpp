@@ -2,11 +2,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <cmath>
+#include <utility>
 
+#include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/BackButton.h"
 #include "HalvexUI/Popover/PlainLabel.h"
-#include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
 
@@ -15,7 +15,8 @@ SubPaneHeader::SubPaneHeader(std::function<void()> back, QWidget* parent)
       back_(new BackButton),
       title_(plainLabel(QString(), SystemFont::font(12.5, FontWeight::semibold))) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 0, 2, 2);
+    // The back control keeps room for its focus ring: its chevron stands where the margin would.
+    layout->setContentsMargins(0, 0, 0, 2);
     layout->setSpacing(4);
     connect(back_, &QAbstractButton::clicked, this, [back = std::move(back)] {
         if (back) back();
@@ -24,12 +25,9 @@ SubPaneHeader::SubPaneHeader(std::function<void()> back, QWidget* parent)
     layout->addStretch(1);
     layout->addWidget(title_, 0, Qt::AlignVCenter);
     layout->addStretch(1);
-    // An invisible "Back" with 14 before it weighs against the back control.
+    // An invisible control as wide as the back control weighs against it.
     auto* counterweight = new QWidget;
-    counterweight->setFixedSize(
-        static_cast<int>(
-            std::ceil(14 + textWidth(SystemFont::font(12, FontWeight::medium), QStringLiteral("Back")))),
-        1);
+    counterweight->setFixedSize(back_->sizeHint().width(), 1);
     layout->addWidget(counterweight, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -38,9 +38,9 @@ ChargingPane::ChargingPane(AppModel& model, QWidget* parent) : QWidget(parent), 
     drift_ =
         drift->add(new ToggleRow(QStringLiteral("Drift before recharging"),
                                  policyField(model, &ChargePolicy::sailingEnabled, &AppModel::setSailing)));
-    resumeAt_ = drift->add(
-        new StepperRow(QStringLiteral("Resume charging at"),
-                       policyField(model, &ChargePolicy::lowerLimit, &AppModel::setLowerLimit), 20, 79, 1));
+    resumeAt_ = drift->add(new StepperRow(
+        QStringLiteral("Resume charging at"),
+        policyField(model, &ChargePolicy::lowerLimit, &AppModel::setLowerLimit), 20, 79, 1, percentPage));
     driftFooter_ = new Footnote(QString());
     drift->setFooter(driftFooter_);
     column->addWidget(drift);
@@ -51,7 +51,7 @@ ChargingPane::ChargingPane(AppModel& model, QWidget* parent) : QWidget(parent), 
                                  binding<int>(
                                      model, [](const AppModel& m) { return m.settings.get().topUpMinutes; },
                                      [](AppModel& m, int minutes) { m.setTopUpMinutes(minutes); }),
-                                 15, 480, 15));
+                                 15, 480, 15, minutesPage));
     full->setFooter(new Footnote(QStringLiteral(
         "Full charge goes to 100% once, for a long trip, then restores your limit automatically.")));
     column->addWidget(full);

@@ -47,9 +47,10 @@ DischargePane::DischargePane(AppModel& model, QWidget* parent) : QWidget(parent)
     column->addWidget(start);
 
     auto* safety = new FormSection(QStringLiteral("Safety"));
-    floor_ = safety->add(new StepperRow(
-        QStringLiteral("Never go below"),
-        policyField(model, &ChargePolicy::dischargeFloor, &AppModel::setDischargeFloor), 5, 95, 5));
+    floor_ = safety->add(
+        new StepperRow(QStringLiteral("Never go below"),
+                       policyField(model, &ChargePolicy::dischargeFloor, &AppModel::setDischargeFloor), 5, 95,
+                       5, percentPage));
     belowFloor_ = safety->add(new ToggleRow(
         QStringLiteral("Allow discharging below the floor"),
         QStringLiteral("Deep discharges wear the battery faster. The helper still refuses targets under 5%."),

@@ -75,7 +75,7 @@ GeneralPane::GeneralPane(AppModel& model, QWidget* parent) : QWidget(parent), mo
                        binding<int>(
                            model, [](const AppModel& m) { return m.settings.get().lowBatteryAlertLevel; },
                            [](AppModel& m, int level) { m.setLowBatteryAlertLevel(level); }),
-                       5, 50, 5));
+                       5, 50, 5, percentPage));
     column->addWidget(alerts);
 
     ModelBinding::bind(this, {subscribeTo(model.settings), subscribeTo(model.snapshot)},

@@ -57,7 +57,7 @@ PowerPane::PowerPane(AppModel& model, QWidget* parent) : QWidget(parent), model_
                        binding<int>(
                            model, [](const AppModel& m) { return m.settings.get().lowPowerThreshold; },
                            [](AppModel& m, int value) { m.setLowPowerThreshold(value); }),
-                       5, 95, 5));
+                       5, 95, 5, percentPage));
     helperRow_ = lowPower->add(
         new HelperRequiredRow(model, QStringLiteral("Changing Low Power Mode needs the helper.")));
     lowPower->setFooter(new Footnote(QStringLiteral(

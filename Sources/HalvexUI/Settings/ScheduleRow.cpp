@@ -78,7 +78,7 @@ QWidget* ScheduleRow::makeFirstLine() {
         QString(),
         {[this] { return storedTask(model_, id_).value_or(ScheduleTask{}).value; },
          [this](int value) { edit([value](ScheduleTask& t) { t.value = std::clamp(value, 20, 100); }); }},
-        20, 100, 5);
+        20, 100, 5, percentPage);
     // The interface font's digits share one width, so the label keeps its size as the value steps.
     row->addWidget(value_, 0, Qt::AlignVCenter);
     row->addStretch(1);

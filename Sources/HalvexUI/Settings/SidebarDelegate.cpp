@@ -6,6 +6,8 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ControlPaint.h"
+#include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -44,6 +46,9 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const double textLeft = iconBox.right() + iconGap;
     drawText(*painter, QRectF(textLeft, row.top(), row.right() - textLeft - rowPadding, row.height()),
              option.font, primary, text, Qt::AlignLeft | Qt::AlignVCenter);
+    // The list's keyboard focus is on its current row.
+    if (KeyboardFocus::shown(option))
+        ControlPaint::focusRing(*painter, row, selectionRadius, ControlColors::of(option.palette));
     painter->restore();
 }
 

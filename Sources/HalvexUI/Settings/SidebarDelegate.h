@@ -7,6 +7,7 @@ namespace halvex {
 /// Draws the settings sidebar's rows: section headers in the secondary colour, and
 /// pane rows whose selection is a rounded, faint fill inset from the edges, with the
 /// icon tile kept in its own colours (the widget style would tint it with the highlight).
+/// The list's keyboard focus is the kit's ring round its current row.
 class SidebarDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 

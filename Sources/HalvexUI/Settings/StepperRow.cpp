@@ -2,30 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
+#include "HalvexUI/Views/Stepper.h"
 
 namespace halvex {
-namespace {
-
-QToolButton* arrowButton(Qt::ArrowType arrow, const QString& name) {
-    auto* button = new QToolButton;
-    button->setArrowType(arrow);
-    button->setAccessibleName(name);
-    button->setAutoRaise(false);
-    button->setFixedSize(20, 12);
-    button->setFocusPolicy(Qt::TabFocus);
-    return button;
-}
-
-}  // namespace
 
 StepperRow::StepperRow(const QString& title, SettingBinding<int> binding, int lowest, int highest, int step,
-                       QWidget* parent)
+                       int page, QWidget* parent)
     : QWidget(parent),
       binding_(std::move(binding)),
       lowest_(lowest),
@@ -38,39 +24,31 @@ StepperRow::StepperRow(const QString& title, SettingBinding<int> binding, int lo
     value_ = plainLabel(QString(), SystemFont::font(13));
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value_, 0, Qt::AlignVCenter);
-    auto* stepper = new QWidget;
-    auto* buttons = new QVBoxLayout(stepper);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(0);
-    up_ = arrowButton(Qt::UpArrow, QStringLiteral("Increment"));
-    down_ = arrowButton(Qt::DownArrow, QStringLiteral("Decrement"));
-    buttons->addWidget(up_);
-    buttons->addWidget(down_);
-    row->addWidget(stepper, 0, Qt::AlignVCenter);
-    connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
-    connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
-    updateButtons();
+    stepper_ = new Stepper([this](int steps) { stepBy(steps); }, std::max(page / std::max(step, 1), 1));
+    stepper_->setAccessibleName(title);
+    row->addWidget(stepper_, 0, Qt::AlignVCenter);
+    updateLimits();
 }
 
 void StepperRow::refresh(const QString& valueText, int lowest, int highest) {
     value_->setText(valueText);
+    stepper_->setValueText(valueText);
     lowest_ = lowest;
     highest_ = std::max(lowest, highest);
-    updateButtons();
+    updateLimits();
 }
 
-void StepperRow::stepBy(int direction) {
+void StepperRow::stepBy(int steps) {
     if (!binding_.get || !binding_.set) return;
     const int current = binding_.get();
-    const int next = std::clamp(current + direction * step_, lowest_, highest_);
+    const int next = std::clamp(current + steps * step_, lowest_, highest_);
     if (next != current) binding_.set(next);
-    updateButtons();
+    updateLimits();
 }
 
-void StepperRow::updateButtons() {
+void StepperRow::updateLimits() {
     const int current = binding_.get ? binding_.get() : lowest_;
-    up_->setEnabled(current < highest_);
-    down_->setEnabled(current > lowest_);
+    stepper_->setLimits(current<highest_, current> lowest_);
 }
 
 }  // namespace halvex

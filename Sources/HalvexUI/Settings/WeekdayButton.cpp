@@ -4,6 +4,7 @@
 
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ControlPaint.h"
 
 namespace halvex {
 
@@ -32,6 +33,7 @@ void WeekdayButton::paintEvent(QPaintEvent*) {
     painter.setPen(selected_ ? QColor(Qt::white) : primary);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), side / 2.0);
 }
 
 }  // namespace halvex

@@ -1,11 +1,12 @@
 #include "HalvexUI/Views/ControlPaint.h"
 
 #include <QPainterPath>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
-#include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -43,62 +44,12 @@ void strokePolyline(QPainter& painter, std::initializer_list<QPointF> points, co
     painter.restore();
 }
 
-}  // namespace
-
-ControlColors ControlColors::of(const QPalette& palette) {
-    const Appearance appearance = appearanceOf(palette);
-    const bool dark = appearance == Appearance::dark;
-    const QColor primary = primaryColor(appearance);
-    ControlColors c;
-    c.appearance = appearance;
-    c.primary = primary;
-    c.secondary = secondaryColor(appearance);
-    // On dark, fields and faces are lighter than the window, as raised controls read there.
-    c.field = dark ? grey(1.0, 0.07) : grey(1.0);
-    c.face = dark ? grey(1.0, 0.12) : grey(1.0);
-    c.edge = scaledAlpha(primary, dark ? 0.22 : 0.2);
-    c.accent = palette.color(QPalette::Active, QPalette::Highlight);
-    c.onAccent = Qt::white;
-    c.panel = dark ? grey(0.17) : grey(0.98);
-    c.track = scaledAlpha(primary, dark ? 0.22 : 0.14);
-    c.knob = dark ? grey(0.82) : grey(1.0);
-    // The thumb is the primary colour: darker than the window on light, lighter on dark.
-    c.thumb = scaledAlpha(primary, 0.35);
-    c.thumbActive = scaledAlpha(primary, 0.55);
-    return c;
-}
-
-namespace ControlPaint {
-
-void focusRing(QPainter& painter, const QRectF& box, double radius) {
-    const QRectF ring = box.adjusted(1, 1, -1, -1);
-    const double r = std::clamp(radius - 1, 0.0, std::min(ring.width(), ring.height()) / 2);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(scaledAlpha(Palette::blue(), 0.6), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(ring, r, r);
-    painter.restore();
-}
-
-void field(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused) {
-    fillRounded(painter, box, radius, colors.field);
-    hairline(painter, box, radius, colors.edge);
-    if (focused) focusRing(painter, box, radius);
-}
-
-void face(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused, bool pressed) {
-    fillRounded(painter, box, radius, colors.face);
-    if (pressed) fillRounded(painter, box, radius, scaledAlpha(colors.primary, 0.1));
-    hairline(painter, box, radius, colors.edge);
-    if (focused) focusRing(painter, box, radius);
-}
-
-void stepperHalf(QPainter& painter, const QRectF& box, bool upper, const ControlColors& colors, bool focused,
+/// One half of a stepper: the upper rounded at its top, the lower at its bottom.
+void stepperHalf(QPainter& painter, const QRectF& box, bool upper, const ControlColors& colors,
                  bool pressed) {
     // The outline runs along the inside of the box, so its hairline stays sharp.
     const QRectF line = box.adjusted(0.5, upper ? 0.5 : 0, -0.5, upper ? 0 : -0.5);
-    const double r = std::min({radius - 1, line.width() / 2, line.height()});
+    const double r = std::min({ControlPaint::radius - 1, line.width() / 2, line.height()});
     QPainterPath half;
     if (upper) {
         half.moveTo(line.left(), line.bottom());
@@ -130,7 +81,83 @@ void stepperHalf(QPainter& painter, const QRectF& box, bool upper, const Control
     if (upper) half.closeSubpath();
     painter.drawPath(half);
     painter.restore();
-    if (focused) focusRing(painter, box, r);
+}
+
+}  // namespace
+
+ControlColors ControlColors::of(const QPalette& palette) {
+    const Appearance appearance = appearanceOf(palette);
+    const bool dark = appearance == Appearance::dark;
+    const QColor primary = primaryColor(appearance);
+    ControlColors c;
+    c.appearance = appearance;
+    c.primary = primary;
+    c.secondary = secondaryColor(appearance);
+    c.window = palette.color(QPalette::Window);
+    // On dark, fields and faces are lighter than the window, as raised controls read there.
+    c.field = dark ? grey(1.0, 0.07) : grey(1.0);
+    c.face = dark ? grey(1.0, 0.12) : grey(1.0);
+    c.edge = scaledAlpha(primary, dark ? 0.22 : 0.2);
+    c.accent = palette.color(QPalette::Active, QPalette::Highlight);
+    c.onAccent = Qt::white;
+    c.panel = dark ? grey(0.17) : grey(0.98);
+    c.track = scaledAlpha(primary, dark ? 0.22 : 0.14);
+    c.knob = dark ? grey(0.82) : grey(1.0);
+    // The thumb is the primary colour: darker than the window on light, lighter on dark.
+    c.thumb = scaledAlpha(primary, 0.35);
+    c.thumbActive = scaledAlpha(primary, 0.55);
+    return c;
+}
+
+namespace ControlPaint {
+
+void focusRing(QPainter& painter, const QRectF& box, double radius, const ControlColors& colors) {
+    const auto rounded = [&box, radius](double inset) {
+        const QRectF line = box.adjusted(inset, inset, -inset, -inset);
+        const double r = std::clamp(radius - inset, 0.0, std::min(line.width(), line.height()) / 2);
+        QPainterPath path;
+        path.addRoundedRect(line, r, r);
+        return path;
+    };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colors.window, 1));
+    painter.drawPath(rounded(2.5));
+    painter.setPen(QPen(scaledAlpha(colors.accent, 0.6), 2));
+    painter.drawPath(rounded(1));
+    painter.restore();
+}
+
+void focusRing(QPainter& painter, const QWidget& control, const QRectF& box, double radius) {
+    if (KeyboardFocus::shown(control)) focusRing(painter, box, radius, ControlColors::of(control.palette()));
+}
+
+void field(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused) {
+    fillRounded(painter, box, radius, colors.field);
+    hairline(painter, box, radius, colors.edge);
+    if (focused) focusRing(painter, box, radius, colors);
+}
+
+void face(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused, bool pressed) {
+    fillRounded(painter, box, radius, colors.face);
+    if (pressed) fillRounded(painter, box, radius, scaledAlpha(colors.primary, 0.1));
+    hairline(painter, box, radius, colors.edge);
+    if (focused) focusRing(painter, box, radius, colors);
+}
+
+void stepper(QPainter& painter, const QRectF& box, const StepperLook& look, const ControlColors& colors) {
+    const double middle = std::round(box.center().y());
+    const QRectF upper(box.left(), box.top(), box.width(), middle - box.top());
+    const QRectF lower(box.left(), middle, box.width(), box.bottom() - middle);
+    const auto ink = [&colors](bool can, bool pressed) {
+        return !can ? scaledAlpha(colors.secondary, 0.4) : pressed ? colors.primary : colors.secondary;
+    };
+    stepperHalf(painter, upper, true, colors, look.risePressed);
+    stepperHalf(painter, lower, false, colors, look.fallPressed);
+    chevron(painter, upper.translated(0, 0.5), Qt::UpArrow, 7, ink(look.canRise, look.risePressed));
+    chevron(painter, lower.translated(0, -0.5), Qt::DownArrow, 7, ink(look.canFall, look.fallPressed));
+    if (look.focused) focusRing(painter, box, radius, colors);
 }
 
 void chevron(QPainter& painter, const QRectF& box, Qt::ArrowType direction, double size,
@@ -194,7 +221,7 @@ void checkBox(QPainter& painter, const QRectF& box, Qt::CheckState state, const 
                 colors.onAccent, 2);
         }
     }
-    if (focused) focusRing(painter, box.adjusted(-3, -3, 3, 3), boxRadius + 3);
+    if (focused) focusRing(painter, box.adjusted(-3, -3, 3, 3), boxRadius + 3, colors);
 }
 
 void sliderTrack(QPainter& painter, const QRectF& groove, Qt::Orientation orientation, double fillTo,
@@ -238,7 +265,7 @@ void sliderHandle(QPainter& painter, const QRectF& box, const ControlColors& col
     painter.setPen(QPen(grey(0.0, 0.2), 0.75));
     painter.drawEllipse(knob.adjusted(0.5, 0.5, -0.5, -0.5));
     painter.restore();
-    if (focused) focusRing(painter, knob.adjusted(-2, -2, 2, 2), diameter / 2 + 2);
+    if (focused) focusRing(painter, knob.adjusted(-2, -2, 2, 2), diameter / 2 + 2, colors);
 }
 
 void scrollThumb(QPainter& painter, const QRectF& box, Qt::Orientation orientation,

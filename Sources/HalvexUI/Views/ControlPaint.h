@@ -7,6 +7,8 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 
+class QWidget;
+
 namespace halvex {
 
 /// The colours the standard controls (fields, drop-down lists, sliders, check boxes,
@@ -15,6 +17,8 @@ struct ControlColors {
     Appearance appearance;
     QColor primary;
     QColor secondary;
+    /// The window behind the controls.
+    QColor window;
     /// The inside of a text field.
     QColor field;
     /// The face of a drop-down list.
@@ -46,17 +50,33 @@ namespace ControlPaint {
 inline constexpr double radius = 6;
 /// Disabled controls are drawn at this opacity.
 inline constexpr double disabledOpacity = 0.5;
+/// The room a control drawn as bare text keeps on its left and right for its focus ring.
+inline constexpr double textFocusPadding = 4;
 
-/// The keyboard focus ring: the accent at 60 %, two points wide, just inside `box`.
-void focusRing(QPainter& painter, const QRectF& box, double radius);
+/// The keyboard focus ring just inside `box`: the accent at 60 %, two points wide, lined
+/// inside with a point of the window's colour, so that it shows on a control filled with
+/// the accent too.
+void focusRing(QPainter& painter, const QRectF& box, double radius, const ControlColors& colors);
+/// The focus ring of `control` just inside `box`, only while it shows the keyboard focus
+/// (see KeyboardFocus), in the colours of the palette it has as it paints.
+void focusRing(QPainter& painter, const QWidget& control, const QRectF& box, double radius);
 /// A text field (line edit, spin box, time box): the field colour with a hairline.
 void field(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused);
 /// A drop-down list's face: the face colour with a hairline.
 void face(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused, bool pressed);
-/// One half of a stepper (a pair of arrow buttons stacked): the upper half rounded at its
-/// top, the lower at its bottom, each with its hairline, the upper's closing the middle.
-void stepperHalf(QPainter& painter, const QRectF& box, bool upper, const ControlColors& colors, bool focused,
-                 bool pressed);
+/// What a stepper shows: which arrows can still step, which one is held down, and whether
+/// it has the keyboard focus.
+struct StepperLook {
+    bool canRise = true;
+    bool canFall = true;
+    bool risePressed = false;
+    bool fallPressed = false;
+    bool focused = false;
+};
+/// A stepper: two halves stacked in `box`, the upper rounded at its top with a chevron up,
+/// the lower at its bottom with a chevron down, each with its hairline, the upper's closing
+/// the middle; an arrow that cannot step is faint; the focus ring goes round both.
+void stepper(QPainter& painter, const QRectF& box, const StepperLook& look, const ControlColors& colors);
 /// A chevron pointing `direction`, stroked in `color`, centred in `box` at `size` points wide.
 void chevron(QPainter& painter, const QRectF& box, Qt::ArrowType direction, double size, const QColor& color);
 /// The drop-down list's mark: a chevron up over a chevron down.

@@ -14,6 +14,7 @@
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Views/ControlPaint.h"
+#include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/MenuItemLook.h"
 
 namespace halvex {
@@ -37,7 +38,13 @@ private:
     QPainter& painter_;
 };
 
+/// A control shows its focus only when the keyboard put it there.
 bool focused(const QStyleOption& option) {
+    return KeyboardFocus::shown(option);
+}
+
+/// A field shows its focus however it came: typing goes where the ring is.
+bool fieldFocused(const QStyleOption& option) {
     return (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Enabled);
 }
 
@@ -104,6 +111,7 @@ HalvexStyle::HalvexStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("F
 void HalvexStyle::install() {
     QApplication::setStyle(new HalvexStyle);
     SystemFont::useAsApplicationFont();
+    KeyboardFocus::install();
 }
 
 QPalette HalvexStyle::standardPalette() const {
@@ -146,7 +154,7 @@ void HalvexStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
             if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
                 frame && frame->lineWidth > 0) {
                 DisabledDimming dim(*painter, *option);
-                ControlPaint::field(*painter, QRectF(option->rect), colors, focused(*option));
+                ControlPaint::field(*painter, QRectF(option->rect), colors, fieldFocused(*option));
             }
             // A line edit without a frame sits in a field drawn by its owner (a spin box).
             return;
@@ -208,7 +216,7 @@ void HalvexStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
                 DisabledDimming dim(*painter, *option);
                 const QRectF box(option->rect);
                 if (combo->editable) {
-                    ControlPaint::field(*painter, box, colors, focused(*option));
+                    ControlPaint::field(*painter, box, colors, fieldFocused(*option));
                 } else {
                     ControlPaint::face(*painter, box, colors, focused(*option), option->state & State_On);
                 }
@@ -221,7 +229,7 @@ void HalvexStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
             if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) {
                 DisabledDimming dim(*painter, *option);
                 if (spin->frame)
-                    ControlPaint::field(*painter, QRectF(option->rect), colors, focused(*option));
+                    ControlPaint::field(*painter, QRectF(option->rect), colors, fieldFocused(*option));
                 if (spin->buttonSymbols == QAbstractSpinBox::NoButtons) return;
                 const auto step = [&](SubControl sub, QAbstractSpinBox::StepEnabledFlag enabled,
                                       Qt::ArrowType direction) {
@@ -238,21 +246,11 @@ void HalvexStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
             }
             break;
         case CC_ToolButton:
-            if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
-                tool && (tool->features & QStyleOptionToolButton::Arrow) &&
-                (tool->arrowType == Qt::UpArrow || tool->arrowType == Qt::DownArrow) &&
-                tool->toolButtonStyle == Qt::ToolButtonIconOnly) {
-                // Arrow buttons stacked in pairs are the settings' steppers.
-                DisabledDimming dim(*painter, *option);
-                const bool upper = tool->arrowType == Qt::UpArrow;
-                const bool pressed = option->state & (State_Sunken | State_On);
-                ControlPaint::stepperHalf(*painter, QRectF(option->rect), upper, colors, focused(*option),
-                                          pressed);
-                ControlPaint::chevron(*painter, QRectF(option->rect).translated(0, upper ? 0.5 : -0.5),
-                                      tool->arrowType, 7, pressed ? colors.primary : colors.secondary);
-                return;
-            }
-            break;
+            // The base style draws the button; its focus is the kit's ring.
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            if (focused(*option))
+                ControlPaint::focusRing(*painter, QRectF(option->rect), ControlPaint::radius, colors);
+            return;
         case CC_Slider:
             if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
                 DisabledDimming dim(*painter, *option);

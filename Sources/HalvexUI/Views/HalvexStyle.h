@@ -7,14 +7,17 @@ namespace halvex {
 /// The application's one style: the standard controls (drop-down lists and their popups,
 /// spin and time boxes, sliders, line edits, check boxes, menus, tooltips, scroll bars and
 /// splitters) drawn in the view kit's palette, radius and font, light or dark as the
-/// palette they are drawn with. Everything else is left to the base style.
+/// palette they are drawn with. Everything else is left to the base style. Fields show
+/// the focus ring whenever they have the focus; every other control only when the
+/// keyboard moved the focus to it.
 class HalvexStyle final : public QProxyStyle {
     Q_OBJECT
 
 public:
     HalvexStyle();
 
-    /// Makes this style and the kit's font the application's, once, before any window shows.
+    /// Makes this style, the kit's font and its keyboard focus handling the application's, once,
+    /// before any window shows.
     static void install();
 
     QPalette standardPalette() const override;

@@ -6,6 +6,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -45,6 +46,7 @@ void MetricButton::paintEvent(QPaintEvent*) {
     if (chosen_) fillCapsule(painter, QRectF(rect()), scaledAlpha(primary, 0.10));
     drawText(painter, QRectF(rect()), titleFont(chosen_), chosen_ ? primary : secondaryColor(appearance),
              text());
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), height() / 2.0);
 }
 
 }  // namespace halvex

@@ -6,6 +6,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/IconTile.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -100,6 +101,7 @@ void NavRow::paintEvent(QPaintEvent*) {
         painter.setBrush(Palette::blue());
         painter.drawEllipse(*dot);
     }
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), ControlPaint::radius);
 }
 
 void NavRow::enterEvent(QEnterEvent* event) {

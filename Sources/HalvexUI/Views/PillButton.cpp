@@ -106,7 +106,7 @@ void PillButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(l.opacity);
     const QRectF box(rect());
     fillCapsule(painter, box, l.fill);
-    if (hasFocus()) ControlPaint::focusRing(painter, box, box.height() / 2);
+    ControlPaint::focusRing(painter, *this, box, box.height() / 2);
     if (symbol_.isEmpty()) {
         drawText(painter, box, pillFont(), l.text, text());
         return;
@@ -148,6 +148,7 @@ void IconButton::paintEvent(QPaintEvent*) {
     if (!drawSymbol(painter, symbol_.toStdString(), 12, FontWeight::medium, QRectF(0, 0, 26, 26), ink)) {
         drawText(painter, QRectF(0, 0, 26, 26), SystemFont::font(12, FontWeight::medium), ink, symbol_);
     }
+    ControlPaint::focusRing(painter, *this, QRectF(0, 0, 26, 26), 13);
 }
 
 void IconButton::enterEvent(QEnterEvent* event) {

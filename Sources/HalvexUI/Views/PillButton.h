@@ -10,7 +10,8 @@ namespace halvex {
 /// Prominent: filled with `tint`, white text. Otherwise: `tint` text on the tint at
 /// 13 % (22 % while pressed). The whole button dims to 80 % while pressed. Disabled,
 /// any role is drawn grey and faint. It takes the keyboard focus only by Tab, so a
-/// click leaves the window's keys where they were, and shows a ring while it has it.
+/// click leaves the window's keys where they were, and shows the kit's focus ring while
+/// the keyboard has put the focus there.
 class PillButton final : public QPushButton {
     Q_OBJECT
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -44,6 +45,7 @@ void PillLabel::paintEvent(QPaintEvent*) {
     painter.setOpacity(opacity_);
     fillCapsule(painter, QRectF(rect()), scaledAlpha(tint_, 0.15));
     drawText(painter, QRectF(rect()), pillLabelFont(), tint_, text_);
+    if (focusOwner_) ControlPaint::focusRing(painter, *focusOwner_, QRectF(rect()), height() / 2.0);
 }
 
 }  // namespace halvex

@@ -19,6 +19,8 @@ public:
     /// Draws the whole label at `opacity` (a disabled button's label is faint).
     void setOpacity(double opacity);
     double opacity() const { return opacity_; }
+    /// The control this label is the face of: the label shows its keyboard focus ring.
+    void showFocusOf(const QWidget* owner) { focusOwner_ = owner; }
     QSize sizeHint() const override;
 
 protected:
@@ -28,6 +30,7 @@ private:
     QString text_;
     QColor tint_;
     double opacity_ = 1.0;
+    const QWidget* focusOwner_ = nullptr;
 };
 
 }  // namespace halvex

@@ -8,6 +8,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -45,6 +46,7 @@ QSize PresetButton::sizeHint() const {
 void PresetButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     drawText(painter, QRectF(rect()), presetFont(selected_), textColor(), text());
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), 7);
 }
 
 PresetBar::PresetBar(std::function<void(int)> action, QWidget* parent)

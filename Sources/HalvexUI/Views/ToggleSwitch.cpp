@@ -5,6 +5,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -47,6 +48,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(scaledAlpha(primary, on_ ? 0.0 : 0.3), 0.75));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knobRect);
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), height() / 2.0);
 }
 
 }  // namespace halvex

@@ -8,7 +8,8 @@ namespace halvex {
 /// An on/off switch: a capsule track, blue while on, with a white knob at the
 /// end of its state. It shows the state it is given and never changes it by
 /// itself: a click reports the opposite state, and the caller applies it and
-/// passes the applied state back.
+/// passes the applied state back. It takes the focus by Tab (Space then toggles it) and
+/// shows the kit's focus ring while the keyboard has put the focus there.
 class ToggleSwitch final : public QAbstractButton {
     Q_OBJECT
 

@@ -10,6 +10,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/AppIcon.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/Surface.h"
 #include "HalvexUI/Views/ViewPaint.h"
@@ -198,6 +199,7 @@ void TopAppCell::paintEvent(QPaintEvent*) {
                    secondaryColor(appearance));
     drawText(painter, QRectF(left + 23, 0, content - 23 + 1, height()), wattsFont(), primaryColor(appearance),
              wattsText(), Qt::AlignLeft | Qt::AlignVCenter);
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), ControlPaint::radius);
 }
 
 OverflowPill::OverflowPill(QWidget* parent) : QAbstractButton(parent) {
@@ -222,6 +224,7 @@ void OverflowPill::paintEvent(QPaintEvent*) {
     const QSizeF chevron = symbolSize("chevron.right", 8.5, FontWeight::bold);
     drawSymbol(painter, "chevron.right", 8.5, FontWeight::bold,
                QRectF(8 + textW + 3, 0, chevron.width(), height()), secondary);
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), height() / 2.0);
 }
 
 }  // namespace halvex

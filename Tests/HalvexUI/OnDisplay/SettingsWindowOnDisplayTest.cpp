@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QTimeEdit>
 
 #include "ApplicationOnDesktop.h"
 #include "HalvexUI/Settings/EnergyRulesPane.h"
@@ -16,6 +17,7 @@
 #include "HalvexUI/Settings/SchedulePane.h"
 #include "HalvexUI/Settings/ScheduleRow.h"
 #include "HalvexUI/Settings/SettingsView.h"
+#include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
@@ -52,6 +54,27 @@ protected:
         rest(100);
         clickOn(list);
         return waitFor([&] { return list.view()->isVisible() && QApplication::activePopupWidget(); });
+    }
+    /// Presses `key` as a user does, apart from the next: Qt's X platform takes a release and a
+    /// press of one key in the same millisecond for the key held down, and a time box steps
+    /// on by itself while a key is held.
+    void press(unsigned key) {
+        input->key(key);
+        rest(200);
+    }
+    /// Presses Tab until the focus is on `control` or inside it; whether it got there.
+    bool tabTo(const QWidget& control) {
+        const auto there = [&] {
+            const QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == &control || control.isAncestorOf(focus));
+        };
+        for (int press = 0; press < 60 && !there(); ++press) {
+            const QWidget* before = QApplication::focusWidget();
+            input->key(XInput::tab);
+            // A time box takes Tab from its hours to its minutes first: the focus stays.
+            waitFor([&] { return QApplication::focusWidget() != before; }, 1000);
+        }
+        return there();
     }
 };
 
@@ -144,6 +167,66 @@ TEST_F(SettingsWindowOnDisplay, ReturnInTheAddFieldKeepsTheFocusOffEveryDestruct
         EXPECT_EQ(throttler->limits().size(), 1u);
         EXPECT_TRUE(window.isVisible());
     }
+}
+
+TEST_F(SettingsWindowOnDisplay, UpOnAStepperStepsItsOwnValueAndLeavesTheListAboveAlone) {
+    changeSettings([](AppSettings& settings) {
+        settings.lowPowerAuto = LowPowerAutomation::belowThreshold;
+        settings.lowPowerThreshold = 20;
+        settings.scheduleTasks.push_back(ScheduleTask{});
+    });
+    struct Case {
+        const char* name;
+        SettingsPane pane;
+        /// The control the keys go to, the one next to it, and what each shows now.
+        std::function<QWidget&(SettingsWindow&)> control;
+        std::function<QComboBox&(SettingsWindow&)> neighbour;
+        std::function<int()> value;
+        int afterTwoUps;
+    };
+    const auto& stored = [this] { return model().settings.get(); };
+    const std::vector<Case> cases{
+        {"the low power threshold", SettingsPane::power,
+         [&](SettingsWindow& w) -> QWidget& { return pane<PowerPane>(w).threshold(); },
+         [&](SettingsWindow& w) -> QComboBox& { return pane<PowerPane>(w).automation(); },
+         [&] { return stored().lowPowerThreshold; }, 30},
+        {"a schedule task's value", SettingsPane::schedule,
+         [&](SettingsWindow& w) -> QWidget& { return pane<SchedulePane>(w).rows().at(0)->value(); },
+         [&](SettingsWindow& w) -> QComboBox& { return pane<SchedulePane>(w).rows().at(0)->action(); },
+         [&] { return stored().scheduleTasks.at(0).value; }, 90},
+        {"a schedule task's time box", SettingsPane::schedule,
+         [&](SettingsWindow& w) -> QWidget& { return pane<SchedulePane>(w).rows().at(0)->time(); },
+         [&](SettingsWindow& w) -> QComboBox& { return pane<SchedulePane>(w).rows().at(0)->action(); },
+         [&] { return stored().scheduleTasks.at(0).hour; }, 11},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SettingsWindow& window = open(test.pane);
+        QWidget& control = test.control(window);
+        QComboBox& neighbour = test.neighbour(window);
+        const QString chosen = neighbour.currentText();
+        const int before = test.value();
+        ASSERT_TRUE(tabTo(control)) << "Tab never reached it";
+        const QWidget* focus = QApplication::focusWidget();
+
+        press(XInput::arrowUp);
+        press(XInput::arrowUp);
+        EXPECT_TRUE(waitFor([&] { return test.value() == test.afterTwoUps; }, 10000))
+            << "from " << before << " to " << test.value();
+        // Left and Right belong to it too: neither moves the focus.
+        press(XInput::arrowLeft);
+        press(XInput::arrowRight);
+        rest(300);
+        EXPECT_EQ(test.value(), test.afterTwoUps);
+        EXPECT_EQ(neighbour.currentText().toStdString(), chosen.toStdString())
+            << "the list next to it changed";
+        EXPECT_EQ(QApplication::focusWidget(), focus) << "the focus moved";
+        EXPECT_TRUE(control.isVisible());
+        window.close();
+        ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }));
+    }
+    EXPECT_EQ(stored().lowPowerAuto, LowPowerAutomation::belowThreshold);
+    EXPECT_EQ(stored().scheduleTasks.at(0).action, ScheduleActionType::setLimit);
 }
 
 }  // namespace

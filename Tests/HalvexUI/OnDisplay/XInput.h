@@ -13,7 +13,8 @@ namespace halvex::test {
 class XInput {
 public:
     /// Keysyms of the keys the tests press.
-    static constexpr unsigned escape = 0xff1b, enter = 0xff0d;
+    static constexpr unsigned escape = 0xff1b, enter = 0xff0d, tab = 0xff09, arrowUp = 0xff52,
+                              arrowDown = 0xff54, arrowLeft = 0xff51, arrowRight = 0xff53;
     /// Mouse buttons.
     static constexpr int left = 1, right = 3;
 

@@ -1,0 +1,82 @@
+#include "HalvexUI/Views/KeyboardFocus.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOption>
+#include <QWidget>
+
+namespace halvex::KeyboardFocus {
+namespace {
+
+bool isArrow(int key) {
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+}
+
+/// Watches every widget's events from the application object.
+class Watch final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                noteFocus(*widget, *static_cast<QFocusEvent*>(event));
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            // Qt's buttons pass an arrow key on as a move of the focus to the next or the
+            // previous control; here it stays with the button and does nothing.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            return isArrow(key->key()) && qobject_cast<QAbstractButton*>(watched) != nullptr;
+        }
+        return false;
+    }
+
+private:
+    /// The window remembers how its focus last moved, in the attribute Qt's style
+    /// options read. Qt sets it on Tab and shortcuts but never clears it on a click.
+    static void noteFocus(QWidget& widget, const QFocusEvent& focus) {
+        QWidget* window = widget.window();
+        switch (focus.reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+                break;
+            case Qt::MouseFocusReason:
+                window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+                break;
+            default:
+                // A window activated again, a popup closed or a focus set by the program:
+                // the focus shows as the last move by a user left it.
+                break;
+        }
+    }
+};
+
+}  // namespace
+
+void install() {
+    static Watch* const watch = [] {
+        auto* made = new Watch(qApp);
+        qApp->installEventFilter(made);
+        return made;
+    }();
+    (void)watch;
+}
+
+bool shown(const QWidget& control) {
+    return control.hasFocus() && control.isEnabled() &&
+           control.window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+bool shown(const QStyleOption& option) {
+    return (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Enabled) &&
+           (option.state & QStyle::State_KeyboardFocusChange);
+}
+
+}  // namespace halvex::KeyboardFocus
