@@ -6,7 +6,11 @@
 // (the open dashboard with nothing moving). Prints, per phase, the application's
 // share of one core (the laptop's server left out; see ScreenCost.h for the control
 // it is scaled by). Goals: closed at most 0.25 %, home at most 1.2 %, analytics and
-// settings at most 0.5 %. Skipped, with the reason, where there is no Xvfb.
+// settings at most 0.5 %. On the desktop each phase also counts the frames painted and
+// prints the X server's CPU: the home screen must paint at its lines' rate, every other
+// phase little; the benchmark fails (exit status 1) when a phase does not, when the tray
+// never embedded the icon, or when a screen closed. Skipped, with the reason, where there
+// is no Xvfb or trayer.
 //
 //   bench-AppScreensCpu [seconds per phase, default 30] [--offscreen]
 
@@ -21,6 +25,7 @@
 #include "HalvexUI/App/AppDelegate.h"
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/FlowLine.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
 #include "LaunchedApplication.h"
 #include "Platform/Dispatch/SignalMask.h"
@@ -41,7 +46,7 @@ int main(int argc, char** argv) {
     laptop.machine().setCharge(40);
     bench::LaunchedApplication app;
     if (!app.launch()) return 1;
-    if (platform.onDesktop()) bench::waitForTrayIcon();
+    if (platform.onDesktop() && !bench::waitForTrayIcon(platform)) return 1;
     // Out of the way: a pointer resting on the dashboard would hover what lies under it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         QCursor::setPos(screen->geometry().bottomLeft());
@@ -49,27 +54,36 @@ int main(int argc, char** argv) {
     StatusItemController& status = *delegate.statusController();
     bench::runFor(2.0);
     const char* name = platform.name();
-    bench::report(name, "dashboard closed", bench::measureScreen(*phase), 0.25);
+    const auto still = bench::FrameGoal::still();
+    bool drawn = bench::report(name, "dashboard closed", bench::measureScreen(platform, *phase), 0.25, still);
 
     status.show(PopoverRoute::home);
-    bench::report(name, "home open, power lines moving", bench::measureScreen(*phase), 1.2);
+    // Both lines step together, a frame whenever their dashes have moved a device pixel.
+    const auto moving =
+        bench::FrameGoal::moving(1000.0 / FlowLine::frameIntervalMs(status.popover()->devicePixelRatioF()));
+    drawn &= bench::report(name, "home open, power lines moving", bench::measureScreen(platform, *phase), 1.2,
+                           moving);
     const bool homeHeld = status.popover()->isShown();
 
     status.show(PopoverRoute::analytics);
-    bench::report(name, "analytics screen", bench::measureScreen(*phase), 0.5);
+    drawn &= bench::report(name, "analytics screen", bench::measureScreen(platform, *phase), 0.5, still);
 
     // For comparison: what an open dashboard costs with nothing moving.
     status.show(PopoverRoute::limit);
-    bench::report(name, "limit screen, nothing moving", bench::measureScreen(*phase), 1.2);
+    drawn &= bench::report(name, "limit screen, nothing moving", bench::measureScreen(platform, *phase), 1.2,
+                           still);
     const bool popoverHeld = homeHeld && status.popover()->isShown();
     status.popover()->dismiss();
 
     status.openSettings();
-    bench::report(name, "settings window", bench::measureScreen(*phase), 0.5);
+    drawn &= bench::report(name, "settings window", bench::measureScreen(platform, *phase), 0.5, still);
     const bool settingsHeld = status.settingsWindow() && status.settingsWindow()->isVisible();
     if (!popoverHeld || !settingsHeld)
-        std::printf("a screen closed while it was measured: the figures above are not the screens'\n");
+        std::fprintf(
+            stderr,
+            "FAILED: a screen closed while it was measured: the figures above are not the screens'\n");
+    if (!drawn) std::fprintf(stderr, "FAILED: a screen did not paint what it shows (frames above)\n");
     if (status.settingsWindow()) status.settingsWindow()->close();
     delegate.willTerminate();
-    return popoverHeld && settingsHeld ? 0 : 1;
+    return popoverHeld && settingsHeld && drawn ? 0 : 1;
 }

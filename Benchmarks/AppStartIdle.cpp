@@ -6,7 +6,10 @@
 // published battery reading (goal under 0.5 s), then the application's share of one
 // core (the laptop's server left out; see ScreenCost.h for the control it is scaled
 // by) and the resident memory while it idles with the dashboard closed (goals at most
-// 0.25 % and under 80 MB). Skipped, with the reason, where there is no Xvfb.
+// 0.25 % and under 80 MB). On the desktop it also counts the frames painted while idle
+// (at most one a second) and prints the X server's CPU; it fails (exit status 1) when the
+// tray icon was never drawn or embedded, or the idle application paints more. Skipped,
+// with the reason, where there is no Xvfb or trayer.
 //
 //   bench-AppStartIdle [idle seconds, default 60] [--offscreen]
 
@@ -97,10 +100,17 @@ int main(int argc, char** argv) {
                     trayIcon.milliseconds() >= 0 && trayIcon.milliseconds() < 400 ? "met" : "MISSED");
     std::printf("%-9s launch to the first battery reading: %lld ms (goal under 500 ms)\n", platform.name(),
                 static_cast<long long>(firstReading));
+    // An icon never drawn or never embedded leaves nothing of the application on the desktop.
+    if (tray && (trayIcon.milliseconds() < 0 || !bench::waitForTrayIcon(platform))) {
+        if (trayIcon.milliseconds() < 0) std::fprintf(stderr, "FAILED: the tray icon was never drawn\n");
+        return 1;
+    }
 
     bench::runFor(1.0);
-    bench::report(platform.name(), "idle, dashboard closed", bench::measureScreen(*idleSeconds), 0.25);
+    const bool drawn =
+        bench::report(platform.name(), "idle, dashboard closed", bench::measureScreen(platform, *idleSeconds),
+                      0.25, bench::FrameGoal::still());
     std::printf("%-9s resident %.1f MB (goal under 80 MB)\n", platform.name(), residentMegabytes());
     delegate.willTerminate();
-    return 0;
+    return drawn ? 0 : 1;
 }

@@ -5,7 +5,11 @@
 // samples every 2 s with eight rows shown: first with every row closed, then with the
 // busiest one open with its chart. Prints, per phase, the application's share of one
 // core (the laptop's server left out; see ScreenCost.h for the control it is scaled
-// by); the goal is at most 2 %. Skipped, with the reason, where there is no Xvfb.
+// by); the goal is at most 2 %. On the desktop each phase also counts the frames painted
+// (every sample must be drawn, and little more) and prints the X server's CPU; the
+// benchmark fails (exit status 1) when the frames miss, when the tray never embedded the
+// icon, or when the screen closed. Skipped, with the reason, where there is no Xvfb or
+// trayer.
 //
 //   bench-EnergyScreenCpu [seconds per phase, default 60] [--offscreen]
 
@@ -50,6 +54,9 @@ int main(int argc, char** argv) {
     using namespace halvex;
     constexpr int busyProcesses = 8;
     constexpr double goal = 2.0;
+    // A sample every 2 s, each drawn (and the rows drawn again with each new battery
+    // reading); nothing on it moves, which would paint 14 frames a second.
+    const bench::FrameGoal sampled{0.25, 4, "samples every 2 s: 0.25 to 4"};
     bench::BenchPlatform platform(argc, argv);
     int exitStatus = 0;
     const auto phase = platform.secondsPerPhase(argc, argv, 60.0, exitStatus);
@@ -63,7 +70,7 @@ int main(int argc, char** argv) {
     test::BusyChildren busy(busyProcesses, test::BusyChildren::Parent::none);
 
     if (!app.launch()) return 1;
-    if (platform.onDesktop()) bench::waitForTrayIcon();
+    if (platform.onDesktop() && !bench::waitForTrayIcon(platform)) return 1;
     // Out of the way: a pointer resting on a row would hover it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         QCursor::setPos(screen->geometry().bottomLeft());
@@ -84,14 +91,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    bench::report(platform.name(), "energy screen, 8 rows, none open", bench::measureScreen(*phase), goal);
+    bool drawn = bench::report(platform.name(), "energy screen, 8 rows, none open",
+                               bench::measureScreen(platform, *phase), goal, sampled);
     // The busiest row opened; it stays on screen while its process lives.
     pane->toggle(pane->rows().front()->input().process.pid);
     bench::runFor(4.0);  // the row's history fills past 3 samples, so its chart shows
-    const bench::ScreenCost open = bench::measureScreen(*phase);
+    const bench::ScreenCost open = bench::measureScreen(platform, *phase);
     std::size_t opened = 0;
     for (const auto* row : pane->rows()) opened += row->input().expanded ? 1 : 0;
-    bench::report(platform.name(), "energy screen, 8 rows, one open", open, goal);
+    drawn &= bench::report(platform.name(), "energy screen, 8 rows, one open", open, goal, sampled);
     const bool held = status.popover()->isShown();
     std::printf(
         "rows shown %zu, open %zu, popover %s; processes sampled: %zu; machine load (1, 5, 15 min): "
@@ -99,6 +107,8 @@ int main(int argc, char** argv) {
         pane->rows().size(), opened, held ? "shown" : "CLOSED: the figures are not the screen's",
         delegate.model()->energy().monitor().latest().size(), loadAverage().c_str(),
         ::sysconf(_SC_NPROCESSORS_ONLN));
+    if (!held || opened != 1) std::fprintf(stderr, "FAILED: the screen measured is not the one named\n");
+    if (!drawn) std::fprintf(stderr, "FAILED: the screen did not paint what it shows (frames above)\n");
     delegate.willTerminate();
-    return held && opened == 1 ? 0 : 1;
+    return held && opened == 1 && drawn ? 0 : 1;
 }

@@ -6,7 +6,10 @@
 // the application's CPU over a few windows, each held against a fixed piece of work
 // (the control) timed right beside it: on a machine shared with other work, the
 // same painting takes longer while the control does, so each window is scaled by
-// how much slower the control ran in it than at its quickest in the run.
+// how much slower the control ran in it than at its quickest in the run. On the X
+// desktop each phase also counts the frames the X server received for the application's
+// windows (DisplayWatch.h), held against what the screen must paint, and reports the
+// server's CPU beside the application's: the pixels are sent to it, and it pays too.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +27,12 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CoreShare.h"
+#include "DisplayWatch.h"
 #include "Machine/MachineServer.h"
 #include "Platform/Qt/DisplayConnection.h"
 #include "Support/DesktopUnderTest.h"
@@ -52,46 +58,100 @@ public:
             return;
         }
         desktop_ = std::make_unique<test::DesktopUnderTest>();
-        if (desktop_->missing().empty()) desktop_->useForQt();
+        if (!desktop_->running()) return;
+        desktop_->useForQt();
+        watch_ = std::make_unique<DisplayWatch>(desktop_->display());
     }
 
     /// The seconds per phase from the command line (`fallback` without one); none when the
     /// benchmark ends here, with `status` set: 2 after the usage, 0 after saying why it
-    /// cannot run on this machine.
+    /// cannot run on this machine (no Xvfb or no tray installed), 1 after the desktop's own
+    /// error when it did not start.
     std::optional<double> secondsPerPhase(int argc, char** argv, double fallback, int& status) const {
         const auto seconds = bench::secondsPerPhase(argc, argv, fallback);
         status = seconds ? 0 : 2;
-        if (!seconds) return std::nullopt;
-        if (skipped().empty()) return seconds;
-        std::printf("skipped: %s\n", skipped().c_str());
+        if (!seconds || offscreen_) return seconds;
+        if (!desktop_->missing().empty()) {
+            std::printf("skipped: %s\n", desktop_->missing().c_str());
+            return std::nullopt;
+        }
+        std::string failure = desktop_->failure();
+        if (failure.empty() && !watch_->ready())
+            failure = "no connection to the display, or it reports no damage";
+        if (failure.empty()) return seconds;
+        std::fprintf(stderr, "FAILED: the desktop did not start: %s\n", failure.c_str());
+        status = 1;
         return std::nullopt;
     }
 
-    /// Why the benchmark cannot run here (no Xvfb or tray); empty when it can.
-    std::string skipped() const { return desktop_ ? desktop_->missing() : std::string(); }
     const char* name() const { return offscreen_ ? "offscreen" : "xcb"; }
     /// Whether it runs on the X desktop, with a tray.
     bool onDesktop() const { return !offscreen_; }
+    /// The benchmark's own view of the X server; none offscreen.
+    DisplayWatch* watch() const { return watch_.get(); }
+    /// CPU seconds the X server has used; 0 offscreen.
+    double serverCpuSeconds() const {
+        if (!desktop_ || desktop_->serverPid() <= 0) return 0;
+        std::ifstream file("/proc/" + std::to_string(desktop_->serverPid()) + "/stat");
+        std::string stat;
+        std::getline(file, stat);
+        // The fields after the name (which may hold spaces): state is the first, then user
+        // and system time in clock ticks are the 12th and 13th.
+        const std::size_t end = stat.rfind(')');
+        if (end == std::string::npos) return 0;
+        std::istringstream fields(stat.substr(end + 1));
+        std::string field;
+        double ticks = 0;
+        for (int index = 1; index <= 13 && fields >> field; ++index) {
+            if (index >= 12) ticks += std::atof(field.c_str());
+        }
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
 
 private:
     bool offscreen_ = false;
     std::unique_ptr<test::DesktopUnderTest> desktop_;
+    std::unique_ptr<DisplayWatch> watch_;
 };
 
-/// Waits (5 s at most) until the tray shows the application's icon: a popup shown
-/// before would close as the icon's window appears.
-inline void waitForTrayIcon() {
+/// The X window of the application's tray icon (Qt's own window that the tray embeds); 0
+/// while there is none.
+inline std::uint32_t trayIconWindow() {
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QSystemTrayIconSys") && widget->internalWinId() != 0)
+            return static_cast<std::uint32_t>(widget->internalWinId());
+    }
+    return 0;
+}
+
+/// The X windows of the application shown now: its open windows and its tray icon.
+inline std::vector<std::uint32_t> shownWindows() {
+    std::vector<std::uint32_t> windows;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->internalWinId() != 0)
+            windows.push_back(static_cast<std::uint32_t>(widget->internalWinId()));
+    }
+    return windows;
+}
+
+/// Waits until the tray has embedded the application's icon (a popup shown before would
+/// close as the icon's window appears), then a moment for it to be placed and painted.
+/// False, after saying so, when the tray has not embedded it within 30 s (only a fault,
+/// never a loaded machine, takes that long): the figures would not be the application's.
+inline bool waitForTrayIcon(const BenchPlatform& platform) {
     QElapsedTimer waiting;
     waiting.start();
-    while (waiting.elapsed() < 5000) {
-        for (const QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->inherits("QSystemTrayIconSys") && widget->isVisible()) {
-                runFor(0.5);  // embedded, placed and painted
-                return;
-            }
+    while (waiting.elapsed() < 30000) {
+        const std::uint32_t icon = trayIconWindow();
+        if (icon != 0 && platform.watch()->embedded(icon)) {
+            runFor(0.5);
+            return true;
         }
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    std::fprintf(stderr, "FAILED: the tray never embedded the application's icon (%s)\n",
+                 trayIconWindow() != 0 ? "its window was made" : "no window was made for it");
+    return false;
 }
 
 /// CPU seconds of this process's threads that `pick` takes by name and id, read to the
@@ -159,6 +219,28 @@ struct ScreenCost {
     double mainThread = 0;
     /// How much slower the control ran, at the median window, than at its quickest.
     double slowdown = 1;
+    /// Frames a second the X server received for the application's windows shown, over
+    /// the phase (not counted offscreen).
+    std::optional<double> framesPerSecond;
+    /// The X server's share of one core over the phase (none offscreen).
+    std::optional<double> server;
+};
+
+/// How many frames a second a phase must paint to show its screen as it is.
+struct FrameGoal {
+    double atLeast = 0;
+    double atMost = 0;
+    std::string what;
+
+    /// Nothing moving: a frame now and then for a new reading, no more.
+    static FrameGoal still() { return {0, 1, "nothing moving: at most 1"}; }
+    /// Lines moving at `rate` frames a second: that rate, within a quarter.
+    static FrameGoal moving(double rate) {
+        char what[80];
+        std::snprintf(what, sizeof what, "lines moving at %.1f a second, within a quarter", rate);
+        return {rate * 0.75, rate * 1.25, what};
+    }
+    bool met(double framesPerSecond) const { return framesPerSecond >= atLeast && framesPerSecond <= atMost; }
 };
 
 inline double median(std::vector<double> values) {
@@ -169,9 +251,15 @@ inline double median(std::vector<double> values) {
 }
 
 /// Measures `seconds` of the event loop in `windows` windows (after a second for what
-/// the last change set off), each between two runs of the control.
-inline ScreenCost measureScreen(double seconds, int windows = 5) {
+/// the last change set off), each between two runs of the control; on the desktop, with
+/// the frames of the application's windows shown and the X server's CPU.
+inline ScreenCost measureScreen(const BenchPlatform& platform, double seconds, int windows = 5) {
     runFor(1.0);
+    DisplayWatch* watch = platform.watch();
+    if (watch) watch->watch(shownWindows());
+    const double serverBefore = platform.serverCpuSeconds();
+    QElapsedTimer phase;
+    phase.start();
     std::vector<double> application, process, mainThread, controls;
     controls.push_back(controlSeconds());
     for (int window = 0; window < windows; ++window) {
@@ -196,17 +284,45 @@ inline ScreenCost measureScreen(double seconds, int windows = 5) {
         slowdowns.push_back(control / quickest);
         scaled.push_back(application[window] / slowdowns.back());
     }
-    return {median(scaled), median(application), median(process), median(mainThread), median(slowdowns)};
+    ScreenCost cost;
+    cost.application = median(scaled);
+    cost.applicationRaw = median(application);
+    cost.process = median(process);
+    cost.mainThread = median(mainThread);
+    cost.slowdown = median(slowdowns);
+    if (watch) {
+        // Over the whole phase: a frame due while a control runs is painted right after it.
+        const double phaseSeconds = static_cast<double>(phase.nsecsElapsed()) / 1e9;
+        int frames = 0;
+        for (const auto& [window, count] : watch->frames()) frames += count;
+        cost.framesPerSecond = frames / phaseSeconds;
+        cost.server = (platform.serverCpuSeconds() - serverBefore) / phaseSeconds * 100;
+    }
+    return cost;
 }
 
-/// Prints one screen's line: the figure, the goal and whether it is met.
-inline void report(const char* platform, const char* screen, const ScreenCost& cost, double goal) {
+/// Prints one screen's lines: the figure, the goal and whether it is met; then, on the
+/// desktop, the frames against what the screen must paint, and the X server's CPU. False
+/// (after saying so) when the frames miss: the screen was not drawn as it is.
+inline bool report(const char* platform, const char* screen, const ScreenCost& cost, double goal,
+                   const FrameGoal& frames) {
     std::printf(
         "%-9s %-40s %5.2f %% of a core (goal at most %.2f %%: %s)  unscaled %.2f %%, "
         "main thread %.2f %%, with the laptop's server %.2f %%, control slowdown %.2fx\n",
         platform, screen, cost.application, goal, cost.application <= goal ? "met" : "MISSED",
         cost.applicationRaw, cost.mainThread, cost.process, cost.slowdown);
+    bool drawn = true;
+    if (cost.framesPerSecond) {
+        drawn = frames.met(*cost.framesPerSecond);
+        std::printf("%-9s %-40s %5.2f frames a second (%s: %s), X server %.2f %% of a core\n", platform, "",
+                    *cost.framesPerSecond, frames.what.c_str(), drawn ? "met" : "FAILED",
+                    cost.server.value_or(0));
+        if (!drawn)
+            std::fprintf(stderr, "FAILED: %s painted %.2f frames a second, expected %.2f to %.2f\n", screen,
+                         *cost.framesPerSecond, frames.atLeast, frames.atMost);
+    }
     std::fflush(stdout);
+    return drawn;
 }
 
 }  // namespace halvex::bench

@@ -28,6 +28,7 @@
 #include "Platform/UniqueFd.h"
 #include "Support/AccessibilityClient.h"
 #include "Support/App/UpdateSigningKeys.h"
+#include "Support/DisplayRequired.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/PrivateSessionBus.h"
 #include "Support/SimulatedLaptop.h"
@@ -177,7 +178,7 @@ TEST(AppUpdateEndToEnd, InstallPressedInTheRunningProgramSwapsInTheNewBuildAndRe
                          {"notes", "One build higher."}});
 
     PrivateDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    HALVEX_REQUIRE_DISPLAY(display);
     PrivateSessionBus bus(work.file("bus-runtime"), home);
 
     const std::string program = bundle + "/Contents/MacOS/Halvex";

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Support/AccessibilityClient.h"
+#include "Support/DisplayRequired.h"
 #include "Support/OtherUser.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/PrivateSessionBus.h"
@@ -57,7 +58,7 @@ TEST(DiagnosticsEndToEnd, AFifoAtTheLogPathHoldsNeitherTheReportNorTheQuit) {
     fs::permissions(work.file("runtime"), fs::perms::owner_all);
     fs::permissions(work.file("bus-runtime"), fs::perms::owner_all);
     PrivateDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    HALVEX_REQUIRE_DISPLAY(display);
     PrivateSessionBus bus(work.file("bus-runtime"), home);
 
     const std::string program = std::string(HALVEX_BUNDLE_DIR) + "/Contents/MacOS/Halvex";

@@ -29,6 +29,7 @@
 #include "Platform/Qt/QtMainQueue.h"
 #include "Platform/Subprocess.h"
 #include "Platform/UserDefaults.h"
+#include "Support/DisplayRequired.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/SimulatedLaptop.h"
@@ -400,7 +401,7 @@ std::optional<bool> skipsTaskbar(const std::string& display, const std::string& 
 
 TEST_F(ApplicationEndToEndTest, TheSettingsWindowLeavesTheTaskbarWhileTheDockIconIsOff) {
     PrivateDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server to run here";
+    HALVEX_REQUIRE_DISPLAY(display);
     ScopedEnvironment onDisplay{"DISPLAY", display.name().c_str()};
     ScopedEnvironment xcb{"QT_QPA_PLATFORM", "xcb"};
     for (const bool dockIcon : {false, true}) {

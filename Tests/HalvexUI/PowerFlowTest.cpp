@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Views/FlowLine.h"
+#include "HalvexUI/Views/LineFrames.h"
 #include "HalvexUI/Views/PowerFlowView.h"
 #include "Support/App/PowerReading.h"
 
@@ -96,6 +99,34 @@ TEST(PowerFlow, LinesAnimateOnlyWhileActiveAndShown) {
     EXPECT_TRUE(view.batteryLine().animating());
     view.hide();
     EXPECT_FALSE(view.batteryLine().animating());
+}
+
+TEST(PowerFlow, TheSharedTimerKeepsThePaceOfTheQuickestLineStillMoving) {
+    // Lines on screens of different sharpness step at different paces (71 ms at 1x, 35 ms at 2x).
+    const int plain = FlowLine::frameIntervalMs(1), sharp = FlowLine::frameIntervalMs(2);
+    FlowLine first, second, third;
+    LineFrames frames;
+    EXPECT_EQ(frames.intervalMs(), 0);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int interval;
+    };
+    const Step steps[] = {
+        {"a plain line starts", [&] { frames.add(&first, plain); }, plain},
+        {"a sharp line joins", [&] { frames.add(&second, sharp); }, sharp},
+        {"another plain line joins", [&] { frames.add(&third, plain); }, sharp},
+        {"the sharp line leaves", [&] { frames.remove(&second); }, plain},
+        {"a plain line moves to a sharp screen", [&] { frames.add(&first, sharp); }, sharp},
+        {"and back", [&] { frames.add(&first, plain); }, plain},
+        {"one plain line leaves", [&] { frames.remove(&first); }, plain},
+        {"the last line leaves", [&] { frames.remove(&third); }, 0},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(frames.intervalMs(), step.interval) << step.what;
+    }
+    EXPECT_FALSE(frames.contains(&first) || frames.contains(&second) || frames.contains(&third));
 }
 
 }  // namespace

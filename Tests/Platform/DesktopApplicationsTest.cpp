@@ -13,6 +13,7 @@
 
 #include "Platform/Process/DesktopApplications.h"
 #include "Platform/Process/X11ActiveWindow.h"
+#include "Support/DisplayRequired.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/RecordingProcessSignals.h"
 #include "Support/SpawnedProcess.h"
@@ -154,7 +155,7 @@ private:
 
 TEST(X11ActiveWindowTest, FollowsTheActiveWindowsProcess) {
     test::PrivateDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server to run here";
+    HALVEX_REQUIRE_DISPLAY(display);
     WindowManager manager(display.name());
     const auto front = X11ActiveWindow::connect(display.name());
     ASSERT_TRUE(front);
@@ -188,7 +189,7 @@ TEST(X11ActiveWindowTest, FollowsTheActiveWindowsProcess) {
 
 TEST(X11ActiveWindowTest, AppInFrontIsTheWindowsProcess) {
     test::PrivateDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server to run here";
+    HALVEX_REQUIRE_DISPLAY(display);
     WindowManager manager(display.name());
     test::RecordingProcessSignals signals(ProcFsProcessTable::system());
     DesktopApplications apps(ProcFsProcessTable::system(), signals, {{}, "", display.name()});

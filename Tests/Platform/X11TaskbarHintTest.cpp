@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Desktop/X11TaskbarHint.h"
+#include "Support/DisplayRequired.h"
 #include "Support/PrivateDisplay.h"
 
 namespace halvex::test {
@@ -65,7 +66,7 @@ private:
 
 TEST(X11TaskbarHintTest, TheHintIsAddedAndRemovedOnWindowsShownOrNotKeepingTheirOtherStates) {
     PrivateDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server to run here";
+    HALVEX_REQUIRE_DISPLAY(display);
     X11Client client(display.name());
     const xcb_atom_t above = client.atom("_NET_WM_STATE_ABOVE");
     const xcb_atom_t skip = client.atom("_NET_WM_STATE_SKIP_TASKBAR");

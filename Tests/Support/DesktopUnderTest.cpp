@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace halvex::test {
 namespace {
+
+/// Long enough that only a tray that hangs, never a loaded machine, runs it out.
+constexpr auto trayLimit = std::chrono::seconds(60);
 
 /// Whether some client holds the system tray's selection of screen 0 on `display`.
 bool trayOwned(const std::string& display) {
@@ -45,13 +49,22 @@ DesktopUnderTest::DesktopUnderTest() {
         missing_ = "no Xvfb or no trayer to run here (scripts/deps.sh installs them)";
         return;
     }
-    // A server that dies on a loaded machine (its keymap compiler failing) is started again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        tray_.reset();
-        display_.reset();
-        missing_ = start();
-        if (missing_.empty()) return;
-    }
+    display_.emplace();
+    if (!display_->name().empty()) trayFailure_ = startTray();
+}
+
+std::string DesktopUnderTest::failure() const {
+    if (!missing_.empty()) return {};
+    // The server first: a tray whose server ended fails for that reason.
+    if (std::string server = display_->failure(); !server.empty()) return server;
+    if (!trayFailure_.empty()) return trayFailure_;
+    if (const auto ending = tray_->ending()) return trayErrors_->saying("trayer " + *ending);
+    return {};
+}
+
+const std::string& DesktopUnderTest::display() const {
+    static const std::string none;
+    return display_ ? display_->name() : none;
 }
 
 void DesktopUnderTest::useForQt() const {
@@ -61,21 +74,23 @@ void DesktopUnderTest::useForQt() const {
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
-std::string DesktopUnderTest::start() {
-    display_.emplace();
-    if (display_->name().empty()) return "Xvfb did not start";
+std::string DesktopUnderTest::startTray() {
+    trayErrors_.emplace();
     // The tray the run script gives its virtual display.
     SpawnedProcess::Options options;
     options.environment = {"DISPLAY=" + display_->name()};
+    options.errors = trayErrors_->fd();
     tray_.emplace("trayer",
                   std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
                                            "request", "--height", "24", "--SetDockType", "true", "--expand",
                                            "true", "--transparent", "false", "--tint", "0x303030"},
                   options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + trayLimit;
     while (!trayOwned(display_->name())) {
-        if (std::chrono::steady_clock::now() > deadline || tray_->waitUntilExited(0))
-            return "trayer never took the tray of the display";
+        if (tray_->ending() || !display_->failure().empty()) return {};  // failure() tells why
+        if (std::chrono::steady_clock::now() > deadline)
+            return trayErrors_->saying("trayer did not take the tray of the display within " +
+                                       std::to_string(trayLimit.count()) + " s");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return {};

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "Support/CapturedOutput.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/SpawnedProcess.h"
 
@@ -12,12 +13,22 @@ namespace halvex::test {
 /// screen benchmarks, started before the application object connects to it.
 class DesktopUnderTest {
 public:
-    /// Starts both; leaves a reason instead when either cannot be had.
+    /// Starts both; leaves a reason instead when either is missing or fails.
     DesktopUnderTest();
 
-    /// Why the desktop is missing; empty while it runs.
+    /// Why there is no desktop to run here (Xvfb or trayer is not installed): the one
+    /// reason to skip what needs it. Empty when both are there.
     const std::string& missing() const { return missing_; }
-    const std::string& display() const { return display_->name(); }
+    /// Why the desktop that was started does not run, in the server's or the tray's own
+    /// words; empty while it runs (or where it is missing).
+    std::string failure() const;
+    /// Whether the desktop runs: neither missing nor failed.
+    bool running() const { return missing_.empty() && failure().empty(); }
+
+    /// The display's name (":N"); empty without a server.
+    const std::string& display() const;
+    /// The X server's process.
+    pid_t serverPid() const { return display_->pid(); }
     /// Points Qt of this process at the desktop: its display, the X platform, and the X
     /// tray for the icon (no session bus to offer it elsewhere). Call before the
     /// application object is made.
@@ -27,12 +38,15 @@ public:
     static DesktopUnderTest*& current();
 
 private:
-    /// One attempt at both; the reason it failed, or empty.
-    std::string start();
+    /// Starts the tray on the display and waits until it has taken the display's tray;
+    /// the reason it did not, or empty.
+    std::string startTray();
 
     std::optional<PrivateDisplay> display_;
+    std::optional<CapturedOutput> trayErrors_;
     std::optional<SpawnedProcess> tray_;
     std::string missing_;
+    std::string trayFailure_;
 };
 
 }  // namespace halvex::test

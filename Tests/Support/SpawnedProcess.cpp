@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "Platform/Process/PidFd.h"
@@ -57,6 +58,7 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std
         posix_spawn_file_actions_adddup2(&actions, 0, 2);
     }
     if (options.output >= 0) posix_spawn_file_actions_adddup2(&actions, options.output, 1);
+    if (options.errors >= 0) posix_spawn_file_actions_adddup2(&actions, options.errors, 2);
     const int error =
         program.find('/') == std::string::npos
             ? posix_spawnp(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data())
@@ -112,6 +114,16 @@ std::optional<int> SpawnedProcess::reap(double timeout) {
     } while (result < 0 && errno == EINTR);
     reaped_ = true;
     return status;
+}
+
+std::optional<std::string> SpawnedProcess::ending() const {
+    if (pid_ <= 0 || reaped_) return std::nullopt;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+        return std::nullopt;
+    if (info.si_code == CLD_EXITED) return "exited with status " + std::to_string(info.si_status);
+    return "was killed by signal " + std::to_string(info.si_status) + " (" + ::strsignal(info.si_status) +
+           ")";
 }
 
 std::string SpawnedProcess::findProgram(const std::string& name) {

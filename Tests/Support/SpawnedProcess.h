@@ -22,6 +22,8 @@ public:
         std::vector<std::string> environment{};
         /// A descriptor to become the child's standard output (-1: inherited).
         int output = -1;
+        /// A descriptor to become the child's standard error (-1: inherited).
+        int errors = -1;
     };
 
     /// Starts `program` (looked up on PATH when it has no slash) with `arguments`
@@ -40,6 +42,10 @@ public:
     bool waitUntilExited(double timeout = 10) const;
     /// Waits for the child to exit and reaps it; its wait status, or nothing after `timeout` seconds.
     std::optional<int> reap(double timeout = 10);
+
+    /// How the child ended ("exited with status N", "was killed by signal N (name)"), leaving
+    /// it to be reaped; none while it runs.
+    std::optional<std::string> ending() const;
 
     /// The full path of a program on PATH.
     static std::string findProgram(const std::string& name);

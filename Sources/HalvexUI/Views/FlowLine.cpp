@@ -1,15 +1,12 @@
 #include "HalvexUI/Views/FlowLine.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QPainter>
-#include <QPointer>
-#include <QTimer>
-#include <algorithm>
 #include <cmath>
-#include <vector>
+#include <utility>
 
 #include "HalvexUI/Drawing/AdaptiveColor.h"
+#include "HalvexUI/Views/LineFrames.h"
 
 namespace halvex {
 namespace {
@@ -19,52 +16,6 @@ constexpr double lineWidth = 2, dash = 3, gap = 5, speed = 14, strip = 6;
 double wallClock() {
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
-
-/// The one timer the moving lines step on. On X each repaint of a window waits for the
-/// server to have taken the window's last frame; lines stepped by timers of their own
-/// would each cost a repaint of their window per frame, stepped together they share one.
-class LineFrames final : public QObject {
-public:
-    /// The timer, made on first use; owned by the application, so that it goes while the
-    /// event loop's timers still work.
-    static LineFrames& shared() {
-        if (!instance()) instance() = new LineFrames(qApp);
-        return *instance();
-    }
-    /// The timer when it was made and is still there; none otherwise.
-    static LineFrames* existing() { return instance(); }
-
-    void add(FlowLine* line, int intervalMs) {
-        if (std::find(lines_.begin(), lines_.end(), line) == lines_.end()) lines_.push_back(line);
-        // The quickest line sets the pace: a step too often only repaints the same pixels.
-        if (!timer_.isActive() || intervalMs < timer_.interval()) timer_.start(intervalMs);
-    }
-
-    void remove(const FlowLine* line) {
-        lines_.erase(std::remove(lines_.begin(), lines_.end(), line), lines_.end());
-        if (lines_.empty()) timer_.stop();
-    }
-
-    bool contains(const FlowLine* line) const {
-        return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-    }
-
-private:
-    static QPointer<LineFrames>& instance() {
-        static QPointer<LineFrames> frames;
-        return frames;
-    }
-
-    explicit LineFrames(QObject* parent) : QObject(parent) {
-        timer_.setTimerType(Qt::CoarseTimer);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            for (FlowLine* line : lines_) line->update(line->lineStrip());
-        });
-    }
-
-    QTimer timer_;
-    std::vector<FlowLine*> lines_;
-};
 
 }  // namespace
 

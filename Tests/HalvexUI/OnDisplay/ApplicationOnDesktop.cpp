@@ -8,6 +8,7 @@
 #include "EventLoopWait.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "Support/DesktopUnderTest.h"
+#include "Support/DisplayRequired.h"
 
 namespace halvex::test {
 
@@ -20,8 +21,8 @@ ApplicationOnDesktop::~ApplicationOnDesktop() {
 
 void ApplicationOnDesktop::SetUp() {
     const DesktopUnderTest* desktop = DesktopUnderTest::current();
-    if (!desktop || !desktop->missing().empty())
-        GTEST_SKIP() << (desktop ? desktop->missing() : std::string("no desktop was started"));
+    ASSERT_NE(desktop, nullptr) << "no desktop was started";
+    HALVEX_REQUIRE_DISPLAY(*desktop);
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
     input = std::make_unique<XInput>(desktop->display());
     ASSERT_TRUE(input->ready()) << "the X server has no test extension";

@@ -28,6 +28,7 @@
 #include "Support/App/AppModelOnLaptop.h"
 #include "Support/App/ScriptedDiagnosticsSource.h"
 #include "Support/DesktopUnderTest.h"
+#include "Support/DisplayRequired.h"
 #include "Support/InstallerScriptBundle.h"
 
 namespace halvex::test {
@@ -54,8 +55,8 @@ void settleScreen(AppModelOnLaptop& rig) {
 
 TEST(HelperPaneOnDisplay, EveryActionLeavesTheControlsWhereTheyWere) {
     const DesktopUnderTest* desktop = DesktopUnderTest::current();
-    if (!desktop || !desktop->missing().empty())
-        GTEST_SKIP() << (desktop ? desktop->missing() : std::string("no desktop was started"));
+    ASSERT_NE(desktop, nullptr) << "no desktop was started";
+    HALVEX_REQUIRE_DISPLAY(*desktop);
 
     const InstallerScriptBundle bundle(true);
     AppModelOnLaptop rig([](AppSettings& settings) { settings.hasCompletedOnboarding = true; });

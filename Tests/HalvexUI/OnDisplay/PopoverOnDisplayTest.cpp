@@ -28,6 +28,7 @@
 #include "Support/App/AppModelOnLaptop.h"
 #include "Support/BusyChildren.h"
 #include "Support/DesktopUnderTest.h"
+#include "Support/DisplayRequired.h"
 #include "Support/ScriptedWorkspace.h"
 
 namespace halvex::test {
@@ -98,8 +99,8 @@ class PopoverOnDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
         const DesktopUnderTest* desktop = DesktopUnderTest::current();
-        if (!desktop || !desktop->missing().empty())
-            GTEST_SKIP() << (desktop ? desktop->missing() : std::string("no desktop was started"));
+        ASSERT_NE(desktop, nullptr) << "no desktop was started";
+        HALVEX_REQUIRE_DISPLAY(*desktop);
         ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
     }
 

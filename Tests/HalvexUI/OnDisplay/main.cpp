@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     // Listing the tests (as test discovery does) needs no desktop.
     std::unique_ptr<halvex::test::DesktopUnderTest> desktop;
     if (!testing::GTEST_FLAG(list_tests)) desktop = std::make_unique<halvex::test::DesktopUnderTest>();
-    if (desktop && desktop->missing().empty()) {
+    if (desktop && desktop->running()) {
         desktop->useForQt();
     } else {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
