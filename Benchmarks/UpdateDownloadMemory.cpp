@@ -155,7 +155,7 @@ void UpdateRefusalMemory(benchmark::State& state) {
         constexpr std::uint64_t ends = 56 + 20 + 22;
         entries = (UpdatePipeline::largestArchive - (30 + 12 + 1) - ends) / header;
         zip.central(entry, entries);
-        offer = writeSigned(zip.finish(std::nullopt, true), archive, keys);
+        offer = writeSigned(zip.finish({.zip64 = true}), archive, keys);
     }
     for (auto _ : state) {
         const Outcome outcome = install(folder, archive, offer, keys.publicKeyBase64());

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. Each configuration is built once,
-# with only the targets its stage needs:
+# Installs what is missing, builds, and runs every test. First every source file is checked
+# on its own, as the default configuration compiles it (scripts/check-includes.sh: parsed,
+# no code generated), since the builds below join files in batches, where a file that misses
+# an include still compiles beside a neighbour that has it. Then each configuration is built
+# once, with only the targets its stage needs:
 #   1. AddressSanitizer and UndefinedBehaviorSanitizer: the programs, tests and examples, then
 #      every test (the benchmarks are left to scripts/bench.sh, which builds them optimised:
 #      compiling them here cost about a tenth of this stage's build);
@@ -50,6 +53,9 @@ common=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_CXX_FL
 if command -v ccache >/dev/null; then
   common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+
+stage "Each file on its own"
+bash scripts/check-includes.sh build-alone
 
 stage "ASan/UBSan: build"
 bash scripts/configure.sh build-asan "${common[@]}" "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" \

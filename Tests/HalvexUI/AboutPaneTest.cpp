@@ -46,6 +46,10 @@ protected:
         scripted.setAutomatic(true);
         signingKey = true;
     }
+    /// Shows the offer a check keeps from an answer with `notes`, laid out as tall as the pane
+    /// asks (as in the settings window's scrolling column); the notes' label, null when the
+    /// answer was refused.
+    const TextLine* showOfferWithNotes(const std::string& notes);
     Date now() const { return clock->now(); }
     static std::string visibleText(const QLabel& label, const QWidget& window) {
         return label.isVisibleTo(&window) ? label.text().toStdString() : "";
@@ -71,6 +75,18 @@ std::optional<UpdateInfo> offerWithNotes(const std::string& notes) {
         R"({"version": "2.2.0", "build": 60, "url": "https://u.test/a.zip", "size": 1, "sha256": "a",
             "signature": "b", "notes": ")" +
         notes + "\"}");
+}
+
+const TextLine* AboutPaneTest::showOfferWithNotes(const std::string& notes) {
+    const auto info = offerWithNotes(notes);
+    if (!info) return nullptr;
+    reset();
+    scripted.available.set(*info);
+    pane->refresh();
+    sync();
+    window.adjustSize();
+    sync();
+    return &static_cast<const TextLine&>(pane->notes());
 }
 
 TEST_F(AboutPaneTest, TheSummaryFollowsTheUpdatersState) {
@@ -241,16 +257,9 @@ TEST_F(AboutPaneTest, NotesOfAMebibyteAreKeptToTheirBoundAndShownInFourRows) {
     while (words.size() < (1u << 20)) words += "fixes ";
     for (const std::string& notes : {std::string(1 << 20, 'w'), words}) {
         SCOPED_TRACE(notes.substr(0, 10));
-        const auto info = offerWithNotes(notes);
-        ASSERT_TRUE(info);
-        reset();
-        scripted.available.set(*info);
-        pane->refresh();
-        sync();
-        // As tall as the pane asks, as in the settings window's scrolling column.
-        window.adjustSize();
-        sync();
-        const TextLine& shown = static_cast<const TextLine&>(pane->notes());
+        const TextLine* shownNotes = showOfferWithNotes(notes);
+        ASSERT_TRUE(shownNotes);
+        const TextLine& shown = *shownNotes;
         EXPECT_LE(static_cast<std::size_t>(shown.text().toUtf8().size()), UpdateInfo::longestNotes);
         EXPECT_TRUE(shown.text().endsWith(QChar(0x2026)));
         EXPECT_TRUE(shown.elided());
@@ -285,15 +294,9 @@ TEST_F(AboutPaneTest, HostileNotesAreShownInTheirOrderAndLaidOutAtTheCostOfAFewC
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto info = offerWithNotes(c.notes);
-        ASSERT_TRUE(info);
-        reset();
-        scripted.available.set(*info);
-        pane->refresh();
-        sync();
-        window.adjustSize();
-        sync();
-        const TextLine& notes = static_cast<const TextLine&>(pane->notes());
+        const TextLine* shownNotes = showOfferWithNotes(c.notes);
+        ASSERT_TRUE(shownNotes);
+        const TextLine& notes = *shownNotes;
         ASSERT_TRUE(notes.isVisibleTo(&window));
         EXPECT_TRUE(notes.text().startsWith(c.shownFirst)) << notes.text().left(40).toStdString();
         const double row = QFontMetricsF(notes.font()).lineSpacing();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Settings/ActiveLimitRow.h"
