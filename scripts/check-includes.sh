@@ -4,17 +4,40 @@
 # still compiles when a neighbour in its batch brings the declaration. Each file is parsed
 # and checked without generating code (scripts/syntax-only.sh), which costs a fraction of a
 # build; nothing is linked (the programs the files' targets wait for are left empty).
-#   bash scripts/check-includes.sh [BUILD_DIR]   (default build-alone)
+#   bash scripts/check-includes.sh [BUILD_DIR [BATCHED_BUILD_DIR]]   (default build-alone)
+# With BATCHED_BUILD_DIR, a build configured with batches, the files that open a batch there
+# are left out: that build compiles them with nothing before them, as on their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-alone}
+batched=${2:-}
 bash scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0" \
   -DHALVEX_UNITY=OFF -DHALVEX_BENCHMARKS=ON \
   "-DCMAKE_CXX_COMPILER_LAUNCHER=$PWD/scripts/syntax-only.sh" \
   "-DCMAKE_CXX_LINKER_LAUNCHER=$PWD/scripts/syntax-only.sh"
-# Every object file of the project's own sources; the generated ones (Qt's meta-object code,
-# resources) come from tools, not from us.
-mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\(.*\.o\): .*/\1/p' |
-  grep -v -e '_autogen/' -e '/qrc_' )
+
+# "TARGET.dir SOURCE" of each file that opens a batch of the batched build.
+openers=$(mktemp)
+trap 'rm -f "$openers"' EXIT
+if [ -n "$batched" ]; then
+  find "$batched" -path '*/Unity/unity_*_cxx.cxx' | while read -r unity; do
+    target=$(basename "$(dirname "$(dirname "$unity")")")
+    first=$(sed -n 's/^#include "\(.*\)"$/\1/p' "$unity" | head -n 1)
+    [ -z "$first" ] || echo "$target $first"
+  done | sort -u >"$openers"
+fi
+# Every object file of the project's own sources but those; the generated ones (Qt's
+# meta-object code, resources) come from tools, not from us.
+mapfile -t objects < <(
+  sed -n -e 's/^ *"command": .* -o \([^ ]*\) -c .*$/O \1/p' -e 's/^ *"file": "\(.*\)",\{0,1\}$/F \1/p' \
+    "$dir/compile_commands.json" |
+  awk -v openers="$openers" '
+    BEGIN { while ((getline line < openers) > 0) skip[line] = 1 }
+    $1 == "O" { object = $2 }
+    $1 == "F" {
+      match(object, /[^\/]*\.dir\//)
+      target = substr(object, RSTART, RLENGTH - 1)
+      if (!((target " " $2) in skip) && object !~ /_autogen\// && object !~ /\/qrc_/) print object
+    }')
 echo "checking ${#objects[@]} files on their own"
 ninja -C "$dir" -j"$(nproc)" -k 0 "${objects[@]}"

@@ -54,12 +54,13 @@ if command -v ccache >/dev/null; then
   common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-stage "Each file on its own"
-bash scripts/check-includes.sh build-alone
-
-stage "ASan/UBSan: build"
 bash scripts/configure.sh build-asan "${common[@]}" "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" \
   -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF
+stage "Each file on its own"
+# The files that open a batch of the ASan build are compiled there with nothing before them.
+bash scripts/check-includes.sh build-alone build-asan
+
+stage "ASan/UBSan: build"
 cmake --build build-asan -j"$jobs"
 stage "ASan/UBSan: every test"
 # Two tests a core: most tests wait on sockets, processes and simulated time, not on a
