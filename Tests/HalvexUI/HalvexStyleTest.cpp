@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "ControlKinds.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
@@ -25,11 +26,8 @@
 namespace halvex {
 namespace {
 
-constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
-
-const char* nameOf(Appearance appearance) {
-    return appearance == Appearance::dark ? "dark" : "light";
-}
+using controlKinds::appearances;
+using controlKinds::nameOf;
 
 /// A window in `appearance` holding `control` at (10, 10) in `size`.
 std::unique_ptr<QWidget> windowWith(Appearance appearance, QWidget* control, QSize size) {
@@ -43,7 +41,7 @@ std::unique_ptr<QWidget> windowWith(Appearance appearance, QWidget* control, QSi
 }
 
 double distance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    return controlKinds::colourDistance(a, b);
 }
 
 bool near(const QColor& a, const QColor& b) {
@@ -186,12 +184,6 @@ TEST(HalvexStyleTest, SliderHasARoundHandleAndFillsItsTrackInItsTint) {
 }
 
 /// A control of each kind that the style draws, with a focus of its own.
-struct ControlKind {
-    const char* name;
-    std::function<QWidget*()> make;
-    QSize size;
-};
-
 std::vector<ControlKind> controlKinds() {
     return {
         {"line edit", [] { return new QLineEdit(QStringLiteral("Video calls")); }, QSize(140, 26)},

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "ControlKinds.h"
 #include "EventLoopWait.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
@@ -31,15 +32,9 @@
 namespace halvex {
 namespace {
 
-constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
-
-const char* nameOf(Appearance appearance) {
-    return appearance == Appearance::dark ? "dark" : "light";
-}
-
-int colourDistance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
+using controlKinds::appearances;
+using controlKinds::colourDistance;
+using controlKinds::nameOf;
 
 /// How many pixels of two pictures of one size differ.
 int differing(const QImage& a, const QImage& b) {
@@ -49,12 +44,6 @@ int differing(const QImage& a, const QImage& b) {
             count += colourDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > 30;
     return count;
 }
-
-struct ControlKind {
-    const char* name;
-    std::function<QWidget*()> make;
-    QSize size;
-};
 
 std::vector<ControlKind> controlKinds() {
     return {
