@@ -1,5 +1,6 @@
 #include "HalvexHelper/HelperNativeLimit.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "HalvexCore/Logger/HXLog.h"

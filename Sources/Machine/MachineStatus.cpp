@@ -1,6 +1,7 @@
 #include "Machine/MachineStatus.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace halvex {
 namespace {

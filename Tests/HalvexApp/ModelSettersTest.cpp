@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Halvex/Model/ProcessReport.h"
 #include "Platform/Utf8.h"
 #include "Support/App/AppModelFixture.h"

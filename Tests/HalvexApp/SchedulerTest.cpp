@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Halvex/Model/ScheduleMoment.h"
 #include "Support/App/AppModelFixture.h"
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
+#include <nlohmann/json.hpp>
 
 #include "Halvex/Processes/ThrottleError.h"
 #include "ProcessThrottlerFixture.h"

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace halvex {
 
