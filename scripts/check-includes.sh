@@ -13,21 +13,21 @@ mkdir -p "${1:-build-alone}"
 dir=$(realpath "${1:-build-alone}")
 batched=${2:-}
 bash scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0" \
-  "-DCMAKE_CXX_FLAGS=-isystem $dir/first-include" \
+  "-DCMAKE_CXX_FLAGS=-I$dir/first-include" \
   -DHALVEX_UNITY=OFF -DHALVEX_BENCHMARKS=ON \
   "-DCMAKE_CXX_COMPILER_LAUNCHER=$PWD/scripts/syntax-only.sh" \
   "-DCMAKE_CXX_LINKER_LAUNCHER=$PWD/scripts/syntax-only.sh"
 
 # Most test files include the test framework first. Its header is precompiled, for code
-# with and without -fPIC, in a system folder searched before the others: the compiler takes
-# a precompiled header only where it is the file's first include and was made with the same
-# settings, so each file is still checked with exactly what it includes itself. It is made
-# from a file that includes the installed header, so that the header stays a system header
-# whose own warnings are not the project's.
+# with and without -fPIC, in a folder searched before the system's: the compiler takes a
+# precompiled header only where it is the file's first include and was made with the same
+# settings, so each file is still checked with exactly what it includes itself. The header
+# beside it only hands on to the installed one, and both the precompiled header and that
+# one keep the framework a system header, whose own warnings are not the project's.
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt")
 precompiled="$dir/first-include/gtest"
 mkdir -p "$precompiled/gtest.h.gch"
-for header in /usr/include/gtest/*; do ln -sfn "$header" "$precompiled/"; done
+printf '#pragma GCC system_header\n#include_next <gtest/gtest.h>\n' >"$precompiled/gtest.h"
 echo '#include <gtest/gtest.h>' >"$dir/first-include/framework.h"
 for position in -fPIE -fPIC; do
   [ -s "$precompiled/gtest.h.gch/$position.gch" ] ||
