@@ -71,8 +71,10 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std
 
 void SpawnedProcess::waitUntilStarted() const {
     // posix_spawn returns once the new program has replaced the child, but the
-    // kernel fills in its name and command line a moment later.
+    // kernel fills in its name and command line a moment later. A program that has already
+    // ended has none to fill in (its command line reads empty), and is started all the same.
     const auto started = [this] {
+        if (ending()) return true;
         const auto record = ProcessTable::system().argumentRecord(pid_);
         if (!record) return ProcessTable::system().access(pid_) != ProcessAccess::readable;
         const std::size_t pathEnd = record->find('\0', sizeof(std::int32_t));
