@@ -1,6 +1,10 @@
 #include "Machine/PreferenceStore.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -84,6 +88,18 @@ std::size_t entryBytes(const std::string& key, const json& root) {
 
 }  // namespace
 
+struct PreferenceStore::Users {
+    struct User {
+        std::map<std::string, nlohmann::json, std::less<>> domains;
+        std::size_t bytes = 0;
+    };
+    std::map<uid_t, User> byUid;
+};
+
+PreferenceStore::PreferenceStore() : users_(std::make_unique<Users>()) {}
+
+PreferenceStore::~PreferenceStore() = default;
+
 void PreferenceStore::write(uid_t uid, std::string_view domain, const nlohmann::json& changes) {
     if (!validName(domain) || domain.find('/') != std::string_view::npos) {
         throw MachineError("invalid preference domain");
@@ -95,7 +111,7 @@ void PreferenceStore::write(uid_t uid, std::string_view domain, const nlohmann::
             throw MachineError("preference values nest at most " + std::to_string(maxDepth) + " levels");
         }
     }
-    auto& user = users_[uid];
+    auto& user = users_->byUid[uid];
     auto& domains = user.domains;
     auto found = domains.find(domain);
     nlohmann::json updated = found == domains.end() ? nlohmann::json::object() : found->second;
@@ -125,13 +141,13 @@ void PreferenceStore::write(uid_t uid, std::string_view domain, const nlohmann::
 }
 
 std::size_t PreferenceStore::bytesStored(uid_t uid) const {
-    const auto user = users_.find(uid);
-    return user == users_.end() ? 0 : user->second.bytes;
+    const auto user = users_->byUid.find(uid);
+    return user == users_->byUid.end() ? 0 : user->second.bytes;
 }
 
 nlohmann::json PreferenceStore::read(uid_t uid, std::string_view domain) const {
-    const auto user = users_.find(uid);
-    if (user == users_.end()) return nlohmann::json::object();
+    const auto user = users_->byUid.find(uid);
+    if (user == users_->byUid.end()) return nlohmann::json::object();
     const auto found = user->second.domains.find(domain);
     return found == user->second.domains.end() ? nlohmann::json::object() : found->second;
 }

@@ -2,9 +2,9 @@
 
 #include <sys/types.h>
 
-#include <map>
-#include <nlohmann/json.hpp>
-#include <string>
+#include <cstddef>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
 namespace halvex {
@@ -24,6 +24,11 @@ public:
     /// How deep a value may nest (a number is one level, a list of numbers two).
     static constexpr std::size_t maxDepth = 64;
 
+    PreferenceStore();
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
     /// Applies `changes` (an object: key to value, null removes the key) to `uid`'s
     /// `domain`, all or nothing. Throws MachineError for a bad domain or key name, a
     /// `changes` that is not an object, a value nested too deep, or a domain or user past
@@ -37,11 +42,10 @@ public:
     std::size_t bytesStored(uid_t uid) const;
 
 private:
-    struct User {
-        std::map<std::string, nlohmann::json, std::less<>> domains;
-        std::size_t bytes = 0;
-    };
-    std::map<uid_t, User> users_;
+    /// Each user's domains and the bytes they take; defined with the code, so that the
+    /// laptop's headers need only the JSON library's declarations.
+    struct Users;
+    std::unique_ptr<Users> users_;
 };
 
 }  // namespace halvex

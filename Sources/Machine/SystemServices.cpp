@@ -1,5 +1,7 @@
 #include "Machine/SystemServices.h"
 
+#include <nlohmann/json.hpp>
+
 namespace halvex {
 
 PowerSettings SystemServices::powerSettings() const {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Machine/Machine.h"
 #include "Machine/MachineError.h"
 #include "MachineTestSupport.h"
