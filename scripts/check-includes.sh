@@ -12,9 +12,13 @@ cd "$(dirname "$0")/.."
 mkdir -p "${1:-build-alone}"
 dir=$(realpath "${1:-build-alone}")
 batched=${2:-}
-bash scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0" \
+# No file includes Qt's generated meta-object code, and nothing is linked, so it is not
+# generated. The compiler's memory is collected less often: a file only parsed takes a few
+# hundred megabytes, and collecting it as often as for a build costs a twentieth of the time.
+bash scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-O0 --param ggc-min-expand=100 --param ggc-min-heapsize=524288" \
   "-DCMAKE_CXX_FLAGS=-I$dir/first-include" \
-  -DHALVEX_UNITY=OFF -DHALVEX_BENCHMARKS=ON \
+  -DHALVEX_UNITY=OFF -DHALVEX_BENCHMARKS=ON -DHALVEX_MOC=OFF \
   "-DCMAKE_CXX_COMPILER_LAUNCHER=$PWD/scripts/syntax-only.sh" \
   "-DCMAKE_CXX_LINKER_LAUNCHER=$PWD/scripts/syntax-only.sh"
 
