@@ -12,7 +12,7 @@ namespace halvex {
 
 /// What the tests of the drawn controls share: both appearances, a control of each kind, and
 /// how far apart two colours are.
-namespace controlKinds {
+namespace drawnControls {
 
 inline constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
 
@@ -25,7 +25,7 @@ inline int colourDistance(const QColor& a, const QColor& b) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
-}  // namespace controlKinds
+}  // namespace drawnControls
 
 /// A control to draw: what it is, how to make it, and the size it is drawn in.
 struct ControlKind {

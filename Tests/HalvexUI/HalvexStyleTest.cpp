@@ -26,8 +26,8 @@
 namespace halvex {
 namespace {
 
-using controlKinds::appearances;
-using controlKinds::nameOf;
+using drawnControls::appearances;
+using drawnControls::nameOf;
 
 /// A window in `appearance` holding `control` at (10, 10) in `size`.
 std::unique_ptr<QWidget> windowWith(Appearance appearance, QWidget* control, QSize size) {
@@ -41,7 +41,7 @@ std::unique_ptr<QWidget> windowWith(Appearance appearance, QWidget* control, QSi
 }
 
 double distance(const QColor& a, const QColor& b) {
-    return controlKinds::colourDistance(a, b);
+    return drawnControls::colourDistance(a, b);
 }
 
 bool near(const QColor& a, const QColor& b) {

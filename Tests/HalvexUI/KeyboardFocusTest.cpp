@@ -32,9 +32,9 @@
 namespace halvex {
 namespace {
 
-using controlKinds::appearances;
-using controlKinds::colourDistance;
-using controlKinds::nameOf;
+using drawnControls::appearances;
+using drawnControls::colourDistance;
+using drawnControls::nameOf;
 
 /// How many pixels of two pictures of one size differ.
 int differing(const QImage& a, const QImage& b) {
