@@ -6,6 +6,7 @@
 #include "HalvexUI/Binding/ModelBinding.h"
 #include "HalvexUI/Onboarding/ScreenTransition.h"
 #include "HalvexUI/Onboarding/SetupView.h"
+#include "HalvexUI/Views/TabChain.h"
 
 namespace halvex {
 
@@ -18,6 +19,7 @@ OnboardingView::OnboardingView(AppModel& model, std::function<void()> onFinish, 
       showingTour_(showingTour),
       reduceMotion_(reduceMotion),
       clock_(std::move(clock)) {
+    TabChain::followLayout(*this);
     setMinimumSize(minimumWidth, minimumHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

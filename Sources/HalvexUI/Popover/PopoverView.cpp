@@ -18,6 +18,7 @@
 #include "HalvexUI/Popover/SubPane.h"
 #include "HalvexUI/Popover/ToastBubble.h"
 #include "HalvexUI/Popover/ToastTimer.h"
+#include "HalvexUI/Views/TabChain.h"
 #include "Platform/Dispatch/ConcurrentQueue.h"
 
 namespace halvex {
@@ -33,6 +34,7 @@ PopoverView::PopoverView(AppModel& model, NotificationCenter& notifications,
                          std::function<void()> openSettings, std::function<void()> quit, Options options,
                          QWidget* parent)
     : QWidget(parent), model_(model), options_(std::move(options)) {
+    TabChain::followLayout(*this);
     if (!options_.readHealth) options_.readHealth = [] { return BatteryReader::macOSHealth(healthMaxAge); };
 
     scroll_ = new QScrollArea(this);

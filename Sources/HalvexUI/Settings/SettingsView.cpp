@@ -29,6 +29,7 @@
 #include "HalvexUI/Settings/SidebarDelegate.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/IconTile.h"
+#include "HalvexUI/Views/TabChain.h"
 #include "Platform/Bundle/MainBundle.h"
 #include "Platform/ParseNumber.h"
 
@@ -53,6 +54,7 @@ QIcon tileIcon(const SettingsPaneInfo& info, double ratio) {
 SettingsView::SettingsView(AppModel& model, NotificationCenter& notifications,
                            std::optional<SettingsPane> initial, QWidget* parent)
     : QWidget(parent), model_(model), notifications_(notifications), pane_(initial) {
+    TabChain::followLayout(*this);
     setMinimumSize(minimumWidth, minimumHeight);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setChildrenCollapsible(false);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -9,11 +10,32 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include "HalvexUI/Views/TabChain.h"
+
 namespace halvex::KeyboardFocus {
 namespace {
 
 bool isArrow(int key) {
     return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+}
+
+bool isTab(const QKeyEvent& key) {
+    const auto others = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    return (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && others == Qt::NoModifier;
+}
+
+/// A time box moves from field to field with Tab before the focus leaves it.
+bool keepsTab(const QWidget& widget, bool forward) {
+    const auto* box = qobject_cast<const QDateTimeEdit*>(&widget);
+    if (box == nullptr) return false;
+    return forward ? box->currentSectionIndex() + 1 < box->sectionCount() : box->currentSectionIndex() > 0;
+}
+
+/// The widget a key goes to first: the focused one, or the active window without one.
+QObject* focused(QObject* fallback) {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    if (auto* widget = qobject_cast<QWidget*>(fallback)) return widget->isWindow() ? widget : nullptr;
+    return nullptr;
 }
 
 /// Watches every widget's events from the application object.
@@ -28,9 +50,15 @@ public:
             return false;
         }
         if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (isTab(*key) && watched == focused(watched)) {
+                auto* widget = static_cast<QWidget*>(watched);
+                if (keepsTab(*widget, key->key() == Qt::Key_Tab)) return false;
+                if (QWidget* view = TabChain::scopeOf(widget))
+                    return TabChain::move(*view, widget, key->key() == Qt::Key_Tab);
+            }
             // Qt's buttons pass an arrow key on as a move of the focus to the next or the
             // previous control; here it stays with the button and does nothing.
-            const auto* key = static_cast<QKeyEvent*>(event);
             return isArrow(key->key()) && qobject_cast<QAbstractButton*>(watched) != nullptr;
         }
         return false;

@@ -1,0 +1,95 @@
+#include "HalvexUI/Views/TabChain.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QScrollArea>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+#include <cstddef>
+
+namespace halvex::TabChain {
+namespace {
+
+constexpr const char* property = "halvexTabChainFollowsLayout";
+
+struct Placed {
+    QWidget* widget;
+    QRect box;  // in the view's coordinates
+};
+
+/// Two controls stand on one row when each reaches past the other's middle: a preset
+/// beside a preset does, a sidebar beside the pane's first row does not.
+bool sameRow(const QRect& a, const QRect& b) {
+    return b.top() < a.center().y() && a.top() < b.center().y() && b.bottom() > a.center().y() &&
+           a.bottom() > b.center().y();
+}
+
+}  // namespace
+
+void followLayout(QWidget& view) {
+    view.setProperty(property, true);
+}
+
+QWidget* scopeOf(QWidget* widget) {
+    for (QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        if (at->property(property).toBool()) return at;
+        if (at->isWindow()) break;
+    }
+    // A window with no focus yet: the first Tab enters its view.
+    if (widget != nullptr && widget->isWindow()) {
+        for (QWidget* child : widget->findChildren<QWidget*>())
+            if (child->property(property).toBool() && child->window() == widget) return child;
+    }
+    return nullptr;
+}
+
+std::vector<QWidget*> stops(QWidget& view) {
+    std::vector<Placed> placed;
+    for (QWidget* child : view.findChildren<QWidget*>()) {
+        if (child->window() != view.window() || !child->isVisible() || !child->isEnabled()) continue;
+        if ((child->focusPolicy() & Qt::TabFocus) == 0 || child->focusProxy() != nullptr) continue;
+        placed.push_back({child, QRect(child->mapTo(&view, QPoint(0, 0)), child->size())});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.box.top() < b.box.top(); });
+    // Rows from the top; each row is read from the leading edge.
+    const bool rightToLeft = view.isRightToLeft();
+    std::vector<QWidget*> ordered;
+    ordered.reserve(placed.size());
+    for (std::size_t first = 0; first < placed.size();) {
+        std::size_t end = first + 1;
+        while (end < placed.size() && sameRow(placed[first].box, placed[end].box)) ++end;
+        std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(first),
+                         placed.begin() + static_cast<std::ptrdiff_t>(end),
+                         [rightToLeft](const Placed& a, const Placed& b) {
+                             return rightToLeft ? a.box.right() > b.box.right() : a.box.left() < b.box.left();
+                         });
+        for (std::size_t i = first; i < end; ++i) ordered.push_back(placed[i].widget);
+        first = end;
+    }
+    return ordered;
+}
+
+bool move(QWidget& view, QWidget* from, bool forward) {
+    const auto chain = stops(view);
+    if (chain.empty()) return false;
+    const auto at = std::find(chain.begin(), chain.end(), from);
+    QWidget* target = nullptr;
+    if (at == chain.end()) {
+        target = forward ? chain.front() : chain.back();
+    } else if (forward) {
+        target = std::next(at) == chain.end() ? chain.front() : *std::next(at);
+    } else {
+        target = at == chain.begin() ? chain.back() : *std::prev(at);
+    }
+    // A control scrolled out of sight is brought into it, as Qt's own Tab does.
+    for (QWidget* above = target->parentWidget(); above != nullptr && above != &view;
+         above = above->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(above)) scroll->ensureWidgetVisible(target);
+    }
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+}  // namespace halvex::TabChain
