@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QTest>
 #include <vector>
 
 #include "HalvexUI/Views/LimitSlider.h"
@@ -101,7 +102,36 @@ TEST_F(LimitControlsSlider, DisabledIgnoresThePointerButAnswersAccessibility) {
     ASSERT_NE(accessible->actionInterface(), nullptr);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     accessible->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
-    EXPECT_EQ(commits, (std::vector<int>{85, 75}));
+    // The second step goes on from the first, which the caller has not answered yet.
+    EXPECT_EQ(commits, (std::vector<int>{85, 80}));
+}
+
+TEST_F(LimitControlsSlider, ArrowKeysStepTheLimitByFiveWithinItsRange) {
+    EXPECT_TRUE(slider.focusPolicy() & Qt::TabFocus);
+    const struct {
+        int value;
+        Qt::Key key;
+        int expected;
+    } cases[] = {
+        {80, Qt::Key_Right, 85}, {80, Qt::Key_Up, 85},     {80, Qt::Key_Left, 75},
+        {80, Qt::Key_Down, 75},  {98, Qt::Key_Right, 100}, {52, Qt::Key_Left, 50},
+    };
+    for (const auto& c : cases) {
+        commits.clear();
+        slider.setState({c.value, 55, 50, 100, true});
+        QTest::keyClick(&slider, c.key);
+        EXPECT_EQ(commits, std::vector<int>{c.expected}) << c.value << " " << c.key;
+        slider.setState({c.expected, 55, 50, 100, true});
+    }
+    // Keys pressed before the caller answers step on from the last one.
+    commits.clear();
+    QTest::keyClick(&slider, Qt::Key_Right);
+    QTest::keyClick(&slider, Qt::Key_Right);
+    EXPECT_EQ(commits, (std::vector<int>{55, 60}));
+    // Other keys are not the slider's.
+    commits.clear();
+    QTest::keyClick(&slider, Qt::Key_A);
+    EXPECT_TRUE(commits.empty());
 }
 
 TEST_F(LimitControlsSlider, AccessibilityStepsStopAtTheBoundsAndStillCommit) {
@@ -161,6 +191,27 @@ TEST(LimitControlsRange, DragCommitsOnReleaseOnlyWhenChanged) {
     bar.setState({50, 80, 60, 50});
     bar.accessibilityDecrement();
     EXPECT_EQ(commits, (std::vector<int>{62, 79, 50}));
+}
+
+TEST(LimitControlsRange, ArrowKeysStepTheLowerBoundByOneBelowTheUpperLimit) {
+    std::vector<int> commits;
+    SailingRangeBar bar([&commits](int v) { commits.push_back(v); });
+    EXPECT_TRUE(bar.focusPolicy() & Qt::TabFocus);
+    const struct {
+        SailingRangeBar::State state;
+        Qt::Key key;
+        int expected;
+    } cases[] = {
+        {{70, 80, 60, 50}, Qt::Key_Right, 71}, {{70, 80, 60, 50}, Qt::Key_Up, 71},
+        {{70, 80, 60, 50}, Qt::Key_Left, 69},  {{70, 80, 60, 50}, Qt::Key_Down, 69},
+        {{79, 80, 60, 50}, Qt::Key_Right, 79}, {{50, 80, 60, 50}, Qt::Key_Left, 50},
+    };
+    for (const auto& c : cases) {
+        commits.clear();
+        bar.setState(c.state);
+        QTest::keyClick(&bar, c.key);
+        EXPECT_EQ(commits, std::vector<int>{c.expected}) << c.state.lower << " " << c.key;
+    }
 }
 
 TEST(LimitControlsPresets, TooltipsAndEnabledStatesFollowTheHelper) {

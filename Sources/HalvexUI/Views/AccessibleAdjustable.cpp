@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace halvex {
@@ -38,6 +39,21 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 }
 
 }  // namespace
+
+bool stepByArrow(Adjustable& control, const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            control.accessibilityIncrement();
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            control.accessibilityDecrement();
+            return true;
+        default:
+            return false;
+    }
+}
 
 void registerAdjustableAccessibility() {
     static const bool registered = [] {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QKeyEvent;
 class QWidget;
 
 namespace halvex {
@@ -15,6 +16,10 @@ public:
     virtual void accessibilityIncrement() = 0;
     virtual void accessibilityDecrement() = 0;
 };
+
+/// Steps `control` by the arrow key of `event`, as its increment and decrement actions
+/// do (Right and Up raise it, Left and Down lower it); whether the key was one of those.
+bool stepByArrow(Adjustable& control, const QKeyEvent& event);
 
 /// Registers, once, the accessibility factory that presents every widget
 /// implementing `Adjustable` as one adjustable element (a slider) whose

@@ -1,5 +1,6 @@
 #include "HalvexUI/Views/LimitSlider.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/DragBubble.h"
 #include "HalvexUI/Views/TrackMath.h"
 #include "HalvexUI/Views/ViewPaint.h"
@@ -21,6 +23,7 @@ LimitSlider::LimitSlider(std::function<void(int)> onCommit, QWidget* parent)
       answerWait_(new QTimer(this)),
       animation_(new QVariantAnimation(this)) {
     registerAdjustableAccessibility();
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Charge limit"));
     setFixedHeight(20);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -98,16 +101,18 @@ void LimitSlider::pointerReleased() {
     }
     const std::optional<int> taken = std::exchange(dragValue_, std::nullopt);
     if (bubble_) bubble_->hide();
-    if (taken && *taken != state_.value && onCommit_) {
-        animation_->stop();
-        drawnValue_ = *taken;
-        pending_ = taken;
-        answerWait_->start();
-        update();
-        onCommit_(*taken);
-        return;
-    }
+    if (taken && *taken != state_.value) commit(*taken);
     update();
+}
+
+void LimitSlider::commit(int value) {
+    if (!onCommit_) return;
+    animation_->stop();
+    drawnValue_ = value;
+    pending_ = value;
+    answerWait_->start();
+    update();
+    onCommit_(value);
 }
 
 void LimitSlider::showBubble() {
@@ -121,12 +126,14 @@ QString LimitSlider::accessibleValue() const {
     return QString::number(state_.value) + QStringLiteral(" percent");
 }
 
+// Steps from the value shown, so that a key pressed again before the caller answers
+// steps on from the last one.
 void LimitSlider::accessibilityIncrement() {
-    if (onCommit_) onCommit_(std::min(state_.value + 5, state_.highest));
+    commit(std::min(shownValue() + 5, state_.highest));
 }
 
 void LimitSlider::accessibilityDecrement() {
-    if (onCommit_) onCommit_(std::max(state_.value - 5, state_.lowest));
+    commit(std::max(shownValue() - 5, state_.lowest));
 }
 
 void LimitSlider::paintEvent(QPaintEvent*) {
@@ -154,6 +161,12 @@ void LimitSlider::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(state_.enabled ? Palette::limit() : QColor(Qt::gray), 2.5));
     painter.drawEllipse(thumbRect.adjusted(1.25, 1.25, -1.25, -1.25));
+    painter.setOpacity(1.0);
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), height() / 2.0);
+}
+
+void LimitSlider::keyPressEvent(QKeyEvent* event) {
+    if (!stepByArrow(*this, *event)) QWidget::keyPressEvent(event);
 }
 
 void LimitSlider::mousePressEvent(QMouseEvent* event) {

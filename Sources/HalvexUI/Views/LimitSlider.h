@@ -64,11 +64,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    /// Hands `value` to the caller and shows it until the caller answers.
+    void commit(int value);
     void showBubble();
     /// Eases the drawing from where it is to `value`.
     void easeTo(double value);

@@ -1,5 +1,6 @@
 #include "HalvexUI/Views/SailingRangeBar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/TrackMath.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -37,6 +39,7 @@ double paintLabel(QPainter& painter, double x, double top, double height, const 
 SailingRangeBar::SailingRangeBar(std::function<void(int)> onCommit, QWidget* parent)
     : QWidget(parent), onCommit_(std::move(onCommit)) {
     registerAdjustableAccessibility();
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Drift range"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
@@ -118,6 +121,12 @@ void SailingRangeBar::paintEvent(QPaintEvent*) {
     paintLabel(painter, 0, top, height, "arrow.down.right", lowerLabel(), secondary);
     const double right = paintLabel(painter, 0, top, height, "pause.fill", upperLabel(), secondary, true);
     paintLabel(painter, width() - right, top, height, "pause.fill", upperLabel(), secondary);
+    painter.setOpacity(1.0);
+    ControlPaint::focusRing(painter, *this, QRectF(0, 0, width(), barHeight), barHeight / 2);
+}
+
+void SailingRangeBar::keyPressEvent(QKeyEvent* event) {
+    if (!stepByArrow(*this, *event)) QWidget::keyPressEvent(event);
 }
 
 void SailingRangeBar::mousePressEvent(QMouseEvent* event) {
