@@ -1,27 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. First every source file is checked
-# on its own, as the default configuration compiles it (scripts/check-includes.sh: parsed,
-# no code generated), since the builds below join files in batches, where a file that misses
-# an include still compiles beside a neighbour that has it. Then each configuration is built
-# once, with only the targets its stage needs:
-#   1. AddressSanitizer and UndefinedBehaviorSanitizer: the programs, tests and examples, then
-#      every test (the benchmarks are left to scripts/bench.sh, which builds them optimised:
-#      compiling them here cost about a tenth of this stage's build);
+# Installs what is missing, builds, and runs every test. Each configuration is built once,
+# with only the targets its stage needs:
+#   1. AddressSanitizer and UndefinedBehaviorSanitizer: every program, test, example and
+#      benchmark, each file compiled on its own as the default configuration compiles it (no
+#      batches), so this one build also proves that every file includes what it uses; then
+#      every test (the benchmarks are only compiled here: scripts/bench.sh runs them optimised);
 #   2. ThreadSanitizer: the hardware controller's tests, whose detection is read from several
 #      threads, and the daemon's, whose queues share its state;
 #   3. libFuzzer (clang, ASan/UBSan): the daemon's request decoder.
 # The builds are unoptimised (optimising costs about 1.6 times the compile time, which the
 # tests, mostly waiting on sockets, processes and queues, never win back) with line tables
-# only, for the reports' stack traces. ccache is used when it is installed. Each target is
-# compiled in batches of files (HALVEX_UNITY): the time goes into generating the same
-# templates of the JSON library, the test framework and Qt again in every file, and a batch
-# generates them once. Programs are linked with lld, which links the large sanitizer
-# programs in a fraction of the default linker's time; the AddressSanitizer programs are
-# linked at fixed addresses: a position-independent one spends half its start applying
-# millions of relocations to the sanitizer's table of globals, and the suite starts over a
-# thousand of them (a process per test). Ninja builds the files of all targets
-# side by side (scripts/configure.sh). Precompiled headers (HALVEX_PCH) are
-# left off: they save parsing, not code generation, and saved nothing measurable.
+# only, for the reports' stack traces. ccache is used when it is installed. The two smaller
+# builds compile each target's files in batches (HALVEX_UNITY), which generates the templates
+# of the JSON library and the test framework once a batch instead of once a file; the first
+# build has already shown that each of their files stands alone. Programs are linked with
+# lld, which links the large sanitizer programs in a fraction of the default linker's time;
+# the AddressSanitizer programs are linked at fixed addresses: a position-independent one
+# spends half its start applying millions of relocations to the sanitizer's table of
+# globals, and the suite starts over a thousand of them (a process per test). Ninja builds
+# the files of all targets side by side (scripts/configure.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -49,18 +46,14 @@ stage() {
 }
 
 common=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1"
-        -DHALVEX_UNITY=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+        -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 if command -v ccache >/dev/null; then
   common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+stage "ASan/UBSan: build, each file on its own"
 bash scripts/configure.sh build-asan "${common[@]}" "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" \
-  -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF
-stage "Each file on its own"
-# The files that open a batch of the ASan build are compiled there with nothing before them.
-bash scripts/check-includes.sh build-alone build-asan
-
-stage "ASan/UBSan: build"
+  -DHALVEX_UNITY=OFF -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON
 cmake --build build-asan -j"$jobs"
 stage "ASan/UBSan: every test"
 # Two tests a core: most tests wait on sockets, processes and simulated time, not on a
@@ -72,7 +65,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$((jobs * 2))"
 
 stage "TSan: build"
-bash scripts/configure.sh build-tsan "${common[@]}" -DHALVEX_SANITIZE=thread -DHALVEX_BENCHMARKS=OFF
+bash scripts/configure.sh build-tsan "${common[@]}" -DHALVEX_UNITY=ON -DHALVEX_SANITIZE=thread \
+  -DHALVEX_BENCHMARKS=OFF
 cmake --build build-tsan -j"$jobs" --target HalvexCoreTests HalvexHelperTests
 stage "TSan: tests"
 TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexCore/HalvexCoreTests --gtest_filter='HardwareController*'
@@ -81,7 +75,7 @@ TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexHelper/HalvexHelperTests
 # The daemon's request decoder under libFuzzer (clang, ASan/UBSan), for a fixed number of
 # runs from the seed corpus; new inputs go to a scratch folder, never into the tree.
 stage "libFuzzer: build"
-CC=clang CXX=clang++ bash scripts/configure.sh build-fuzz "${common[@]}" -DHALVEX_FUZZERS=ON \
+CC=clang CXX=clang++ bash scripts/configure.sh build-fuzz "${common[@]}" -DHALVEX_UNITY=ON -DHALVEX_FUZZERS=ON \
   -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF
 cmake --build build-fuzz -j"$jobs" --target fuzz-HelperRequest
 stage "libFuzzer: run"
