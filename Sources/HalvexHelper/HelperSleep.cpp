@@ -159,8 +159,7 @@ void HelperSleep::recoverSleepState() {
         // that sleep was disabled here: an older daemon's, which crashed before it handed
         // sleep back. Anything else at the public path is not a marker of this daemon's.
         const auto found = marker.status();
-        if (!found) return;
-        if (!isOlderDaemonsMarker(*found)) {
+        if (found && !isOlderDaemonsMarker(*found)) {
             if (found->st_uid != 0) {
                 HXLog::file("removed a sleep marker that is not root's own (owner uid " +
                             std::to_string(found->st_uid) + ")");
@@ -168,6 +167,16 @@ void HelperSleep::recoverSleepState() {
             marker.clear();
             return;
         }
+        if (!marker.valid()) return;
+        // Where another user may write the run folder, they may have renamed an empty file of
+        // root's onto the marker's name, or the real marker away: neither its presence nor its
+        // absence says anything, so sleep is left as it is, whichever they did.
+        if (!marker.writableByRootAlone()) {
+            HXLog::file("not adopting an older daemon's sleep marker: users other than root may write " +
+                        marker.folderPath());
+            return;
+        }
+        if (!found) return;
         made = FileIdentity::of(*found);
     }
     const auto disabled = readSleepState();

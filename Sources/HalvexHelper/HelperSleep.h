@@ -37,9 +37,10 @@ public:
     /// it, or cannot tell (sleep is then handed back as if adopted), and puts the public
     /// marker back if it went meanwhile; else drops the record and the stale marker.
     /// Without the record, only an older daemon's marker (an empty regular file of root's
-    /// with no other name) is adopted or dropped the same way; anything else at the
-    /// marker's path is not a marker: another user's is removed and logged, root's kept
-    /// aside intact.
+    /// with no other name, in a folder that root alone may write) is adopted or dropped the
+    /// same way; where others may write the folder, it is left, and so is sleep, with a log
+    /// line. Anything else at the marker's path is not a marker: another user's is removed
+    /// and logged, root's kept aside intact.
     void recoverSleepState();
     /// Runs pmset with `arguments`; throws HelperFailure when it cannot be launched or
     /// exits with a non-zero status.

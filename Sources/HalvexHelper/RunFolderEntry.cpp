@@ -1,6 +1,8 @@
 #include "HalvexHelper/RunFolderEntry.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,20 @@ RunFolderEntry::RunFolderEntry(const std::string& path) : path_(path) {
     // The folder's own path is root's to choose (/var/run may be a link to /run).
     folder_.reset(::open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder_) openError_ = errno;
+}
+
+bool RunFolderEntry::writableByRootAlone() const {
+    // The sticky bit is no help here: it keeps others from removing or renaming what is not
+    // theirs in the folder, not from adding an entry, and a file of root's can be renamed in
+    // from any folder they may write where it is not guarded (a careless var/log).
+    struct stat info;
+    if (!folder_ || ::fstat(folder_.get(), &info) != 0) return false;
+    if (info.st_uid != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+    // With an access ACL the group bits are its mask, which bounds what it grants named
+    // users and groups; a folder that carries one at all is still not taken as root's
+    // alone, so that nothing rests on reading its entries.
+    if (::fgetxattr(folder_.get(), "system.posix_acl_access", nullptr, 0) >= 0) return false;
+    return errno == ENODATA || errno == ENOTSUP;
 }
 
 std::optional<struct stat> RunFolderEntry::status() const {

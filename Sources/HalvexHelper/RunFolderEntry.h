@@ -27,6 +27,10 @@ public:
     /// The path of the folder that holds it.
     const std::string& folderPath() const { return folderPath_; }
 
+    /// Only root may add, remove or rename entries in the folder: root owns it, neither
+    /// its group nor others may write it, and it carries no access ACL. False when the
+    /// folder could not be opened or looked at.
+    bool writableByRootAlone() const;
     /// What is at the name itself (a link is not followed); nothing when nothing is.
     std::optional<struct stat> status() const;
     /// Frees the name. Whatever is there is first moved into a private folder of root's,

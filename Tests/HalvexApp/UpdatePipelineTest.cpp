@@ -286,6 +286,24 @@ TEST_F(UpdatePipelineTest, EachFailureHasItsTextAndLeavesTheRunningBundleWhole) 
              offer = t.describe(body);
          },
          UpdateError::unpackFailed},
+        // The library would read the program's header at the notes' local header and load the
+        // notes alone, with the program's mode.
+        {"a header whose second zip64 field names another file's local header",
+         [](T& t, UpdateInfo& offer, long&, Bytes& body) {
+             ZipBytes zip;
+             const auto entries = writeBundle(zip);
+             const auto program = zip.local("Halvex.app/Contents/MacOS/tool", "x", 0755);
+             const auto notes = zip.local("Halvex.app/Contents/notes", "x");
+             for (const auto entry : entries) zip.central(entry);
+             zip.central(program, 1,
+                         {.offsetMarker = true,
+                          .fields = ZipBytes::zip64Field({0xffffffff}) +
+                                    ZipBytes::zip64Field({zip.localOffset(notes)})});
+             zip.central(notes);
+             body = zip.finish();
+             offer = t.describe(body);
+         },
+         UpdateError::unpackFailed},
         // A second directory in a file, naming the bundle without that file, which the library
         // would load in place of the one counted.
         {"a zip64 record of size 0, the plain record naming a directory hidden in a file",

@@ -1,11 +1,15 @@
-// The sleep marker and the socket where every user may write the run folder and it is not
-// sticky: others may then remove, replace or rename anything the run folder holds, root's
-// included, though not empty a folder of root's.
+// The sleep marker and the socket where users other than root may write the run folder,
+// mostly where every user may and it is not sticky: others may then remove, replace or
+// rename anything the run folder holds, root's included, though not empty a folder of root's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -219,6 +223,119 @@ TEST(HelperRunFolderTrustTest, WhatWasMovedAsideIsFinishedAtTheNextStartButForRo
     }
     expectKeptIntact(harness, marker, keptName);
     EXPECT_TRUE(harness.daemon->sleepDisabledByHelper());
+}
+
+/// Gives `folder` an access ACL that names another user, its mask keeping the mode's 0755.
+void giveNamedUserEntry(const std::string& folder) {
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t none = 0xffffffff;
+    // The kernel's form: a version, then user, named user, group, mask and other entries.
+    const Entry entries[] = {
+        {0x01, 7, none}, {0x02, 7, other}, {0x04, 5, none}, {0x10, 5, none}, {0x20, 5, none}};
+    std::string acl;
+    const auto put = [&acl](std::uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) acl.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(2, 4);
+    for (const Entry& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    ASSERT_EQ(::setxattr(folder.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+        << std::strerror(errno);
+}
+
+/// The daemon, started without a record of its own, took nothing over where others may
+/// write the run folder and said why; at its stop sleep stays as root left it.
+void expectNothingAdopted(HelperHarness& harness, const std::string& runFolder) {
+    EXPECT_FALSE(harness.daemon->sleepDisabledByHelper());
+    EXPECT_FALSE(harness.process(HelperCommand::status).status->sleepDisabledByHelper);
+    EXPECT_FALSE(harness.logged("adopting sleep-disabled state from a previous run"));
+    EXPECT_TRUE(harness.logged(
+        "not adopting an older daemon's sleep marker: users other than root may write " + runFolder));
+    harness.daemon->requestStop("signal 15");
+    harness.advance(0.2);
+    EXPECT_TRUE(harness.fakes.pmset->sleepDisabled()) << "sleep switched back on over root's own switch";
+}
+
+// An older daemon kept no record: its marker says sleep was disabled only where nobody but
+// root can have put a file of root's there. Whoever may write the folder can rename one in,
+// the sticky bit notwithstanding, so the folder's owner, group, others and ACL decide.
+TEST(HelperRunFolderTrustTest, AnOlderDaemonsMarkerIsAdoptedOnlyWhereRootAloneMayWriteItsFolder) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& runFolder)> set;
+        bool adopted;
+    } cases[] = {
+        {"root's, written by root alone", [](const std::string&) {}, true},
+        {"open to all, sticky", [](const std::string& f) { ASSERT_EQ(::chmod(f.c_str(), 01777), 0); }, false},
+        {"open to all", [](const std::string& f) { ASSERT_EQ(::chmod(f.c_str(), 0777), 0); }, false},
+        {"open to its group", [](const std::string& f) { ASSERT_EQ(::chmod(f.c_str(), 0775), 0); }, false},
+        {"open to others", [](const std::string& f) { ASSERT_EQ(::chmod(f.c_str(), 0757), 0); }, false},
+        {"another user's", [](const std::string& f) { ASSERT_EQ(::chown(f.c_str(), other, other), 0); },
+         false},
+        {"an ACL naming another user", giveNamedUserEntry, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HelperHarness harness;
+        const std::string marker = HelperSleep::markerPath();
+        const std::string runFolder = std::filesystem::path(marker).parent_path();
+        ASSERT_NO_FATAL_FAILURE(c.set(runFolder));
+        std::ofstream(marker) << "";
+        ASSERT_EQ(::chmod(marker.c_str(), 0644), 0);
+        struct stat planted;
+        ASSERT_EQ(::lstat(marker.c_str(), &planted), 0);
+        harness.fakes.pmset->setSleepDisabled(true);
+        harness.start();
+        if (c.adopted) {
+            EXPECT_TRUE(harness.daemon->sleepDisabledByHelper());
+            EXPECT_TRUE(harness.logged("adopting sleep-disabled state from a previous run"));
+            continue;
+        }
+        struct stat found;
+        ASSERT_EQ(::lstat(marker.c_str(), &found), 0);
+        EXPECT_EQ(found.st_ino, planted.st_ino) << "the marker is left where it is";
+        expectNothingAdopted(harness, runFolder);
+    }
+}
+
+// Where everyone may write var/run and var/log, another user could rename an empty file of
+// root's onto the marker's name, and the daemon switched sleep back on at its stop over
+// root's own "disablesleep 1"; or rename an older daemon's marker away, and sleep stayed
+// disabled after the upgrade. Both now end alike: sleep is left as it is.
+TEST(HelperRunFolderTrustTest, AMarkerMovedByAnotherUserChangesNothing) {
+    const struct {
+        const char* what;
+        /// The file renamed is an older daemon's marker, not an empty file of root's in var/log.
+        bool atMarker;
+    } cases[] = {
+        {"root disabled sleep itself; an empty file of root's renamed onto the marker", false},
+        {"an older daemon's marker renamed away", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HelperHarness harness;
+        const std::string runFolder = openRunFolderToAll(harness);
+        const std::string logFile = harness.laptop.rootPath() + "/var/log/rotated.log";
+        ASSERT_EQ(::chmod((harness.laptop.rootPath() + "/var/log").c_str(), 0777), 0);
+        const std::string marker = HelperSleep::markerPath();
+        const std::string from = c.atMarker ? marker : logFile;
+        const std::string to = c.atMarker ? runFolder + "/moved" : marker;
+        std::ofstream(from) << "";
+        ASSERT_EQ(::chmod(from.c_str(), 0644), 0);
+        ASSERT_EQ(test::asOtherUser(other,
+                                    [&from, &to] { return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : 1; }),
+                  0);
+        harness.fakes.pmset->setSleepDisabled(true);
+        harness.start();
+        expectNothingAdopted(harness, runFolder);
+    }
 }
 
 }  // namespace

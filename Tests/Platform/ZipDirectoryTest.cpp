@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,104 +64,163 @@ std::optional<std::uint64_t> checkedEntries(const std::vector<std::uint8_t>& byt
     }
 }
 
+/// The library loads the entries `loads` from `bytes` (nothing: it refuses them), and the
+/// check accepts them as `accepted` says, counting every entry loaded.
+void expectReadAlike(const std::vector<std::uint8_t>& bytes,
+                     const std::optional<std::vector<std::string>>& loads, bool accepted) {
+    EXPECT_EQ(libraryNames(bytes), loads);
+    const auto entries = checkedEntries(bytes);
+    EXPECT_EQ(entries.has_value(), accepted);
+    if (entries && loads) {
+        EXPECT_EQ(*entries, loads->size());
+    }
+}
+
 TEST(ZipDirectoryTest, AnArchiveIsAcceptedOnlyWhereTheLibraryLoadsTheDirectoryCounted) {
-    enum class Library { directory, hidden, refuses };
     constexpr std::uint64_t longest = 16 * 1024 - 12;  // the zip64 record's size field at most
     const struct {
         const char* name;
         ZipEndRecords end;
-        Library library;
+        /// What the library loads; nothing where it refuses the archive.
+        std::optional<std::vector<std::string>> library;
         bool accepted;
     } cases[] = {
-        {"plain records", {}, Library::directory, true},
-        {"zip64 records", {.zip64 = true}, Library::directory, true},
+        {"plain records", {}, directoryNames, true},
+        {"zip64 records", {.zip64 = true}, directoryNames, true},
         {"zip64 records, the plain one with their values",
          {.zip64 = true, .plainValues = true},
-         Library::directory,
+         directoryNames,
          true},
         // The zip64 record's size field: outside the library's bounds, or running past its
         // locator, the library takes the plain record, and the directory it names.
         {"zip64 size field of 0, the plain record naming the hidden directory",
          {.zip64 = true, .zip64Length = 0, .plainNamesHidden = true},
-         Library::hidden,
+         hiddenNames,
          false},
-        {"zip64 size field of 0", {.zip64 = true, .zip64Length = 0}, Library::refuses, false},
+        {"zip64 size field of 0", {.zip64 = true, .zip64Length = 0}, std::nullopt, false},
         {"zip64 size field one short of the fixed part",
          {.zip64 = true, .zip64Length = 43},
-         Library::refuses,
+         std::nullopt,
          false},
         {"zip64 size field at its greatest",
          {.zip64 = true, .zip64Length = longest, .zip64Data = longest - 44},
-         Library::directory,
+         directoryNames,
          true},
         {"zip64 size field one past its greatest, the plain record naming the hidden directory",
          {.zip64 = true, .zip64Length = longest + 1, .zip64Data = longest - 43, .plainNamesHidden = true},
-         Library::hidden,
+         hiddenNames,
          false},
         {"zip64 size field that wraps to 0 when the record's first part is added",
          {.zip64 = true, .zip64Length = ~std::uint64_t{11}},
-         Library::refuses,
+         std::nullopt,
          false},
         {"zip64 record longer than the archive",
          {.zip64 = true, .zip64Length = longest},
-         Library::refuses,
+         std::nullopt,
          false},
-        {"zip64 record running into its locator",
-         {.zip64 = true, .zip64Length = 45},
-         Library::directory,
-         false},
+        {"zip64 record running into its locator", {.zip64 = true, .zip64Length = 45}, directoryNames, false},
         // Where the end record lies in the last 16 KiB: the library reads a zip64 locator
         // only inside them, and never sees a record at their first byte.
         {"end record 10 bytes into the window, the plain record naming the hidden directory",
          {.zip64 = true, .plainNamesHidden = true, .comment = commentPlacingEnd(10)},
-         Library::hidden,
+         hiddenNames,
          false},
         {"end record 19 bytes into the window",
          {.zip64 = true, .comment = commentPlacingEnd(19)},
-         Library::refuses,
+         std::nullopt,
          false},
         {"end record 20 bytes into the window",
          {.zip64 = true, .comment = commentPlacingEnd(20)},
-         Library::directory,
+         directoryNames,
          true},
         {"end record 20 bytes into the window, the plain one with the zip64 values",
          {.zip64 = true, .plainValues = true, .comment = commentPlacingEnd(20)},
-         Library::directory,
+         directoryNames,
          true},
         {"plain end record at the window's first byte",
          {.comment = commentPlacingEnd(0)},
-         Library::refuses,
+         std::nullopt,
          false},
-        {"plain end record 1 byte into the window",
-         {.comment = commentPlacingEnd(1)},
-         Library::directory,
-         true},
+        {"plain end record 1 byte into the window", {.comment = commentPlacingEnd(1)}, directoryNames, true},
         // A reader that trusts the plain numbers when they are not markers takes the hidden directory.
         {"well-formed zip64 records, the plain one naming the hidden directory",
          {.zip64 = true, .plainNamesHidden = true},
-         Library::directory,
+         directoryNames,
          false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto bytes = fixture(c.end);
-        const auto names = libraryNames(bytes);
-        switch (c.library) {
-            case Library::directory:
-                EXPECT_EQ(names, directoryNames);
-                break;
-            case Library::hidden:
-                EXPECT_EQ(names, hiddenNames);
-                break;
-            case Library::refuses:
-                EXPECT_EQ(names, std::nullopt);
-                break;
-        }
-        const auto entries = checkedEntries(bytes);
-        EXPECT_EQ(entries.has_value(), c.accepted);
-        if (entries) {
-            EXPECT_EQ(*entries, directoryNames.size());
-        }
+        expectReadAlike(fixture(c.end), c.library, c.accepted);
+    }
+}
+
+// The library takes a header's local offset from each of its zip64 fields in turn while the
+// value it holds is still the marker: a first field holding the marker and a second naming
+// another entry's local header folded two entries into one, which the check counted as two.
+TEST(ZipDirectoryTest, AHeaderIsReadWithItsExtraFieldsAsTheLibraryReadsThemOrRefused) {
+    using Names = std::vector<std::string>;
+    const Names all = {"Halvex.app/", "Halvex.app/a", "Halvex.app/b"};
+    /// "a"'s header read at "b"'s local header: one entry loaded for the two headers.
+    const Names folded = {"Halvex.app/", "Halvex.app/b"};
+    /// What "Halvex.app/a"'s central header holds beyond its numbers, given the local header
+    /// offsets of "a" and "b".
+    using Fields = std::function<ZipCentralExtra(std::uint64_t a, std::uint64_t b)>;
+    const auto zip64 = [](std::vector<std::uint64_t> numbers) { return ZipBytes::zip64Field(numbers); };
+    const struct {
+        const char* name;
+        Fields fields;
+        std::optional<Names> library;
+        bool accepted;
+    } cases[] = {
+        {"one zip64 field holding its own offset",
+         [&](auto a, auto) {
+             return ZipCentralExtra{true, zip64({a})};
+         },
+         all, true},
+        {"another field, then the zip64 field",
+         [&](auto a, auto) {
+             return ZipCentralExtra{true, ZipBytes::extraField(0xcafe, "xx") + zip64({a})};
+         },
+         all, true},
+        {"a zip64 field where the offset's place holds no marker",
+         [&](auto, auto b) {
+             return ZipCentralExtra{false, zip64({b})};
+         },
+         all, true},
+        {"two zip64 fields, the first holding the marker, the second the other entry's offset",
+         [&](auto, auto b) {
+             return ZipCentralExtra{true, zip64({0xffffffff}) + zip64({b})};
+         },
+         folded, false},
+        {"two zip64 fields, the first holding its own offset",
+         [&](auto a, auto b) {
+             return ZipCentralExtra{true, zip64({a}) + zip64({b})};
+         },
+         all, false},
+        {"a zip64 field too short for the offset, then one holding it",
+         [&](auto a, auto) {
+             return ZipCentralExtra{true, ZipBytes::extraField(0x0001, "xxxx") + zip64({a})};
+         },
+         std::nullopt, false},
+        {"a zip64 field running past the header's extra fields",
+         [&](auto a, auto) {
+             auto fields = zip64({a});
+             fields[2] = 9;
+             return ZipCentralExtra{true, fields};
+         },
+         std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same bytes in both files, so that a header read at the other's local header loads.
+        ZipBytes zip;
+        const auto folder = zip.local("Halvex.app/", {}, 0755);
+        const auto a = zip.local("Halvex.app/a", "x", 0755);
+        const auto b = zip.local("Halvex.app/b", "x");
+        zip.central(folder);
+        zip.central(a, 1, c.fields(zip.localOffset(a), zip.localOffset(b)));
+        zip.central(b);
+        expectReadAlike(zip.finish(), c.library, c.accepted);
     }
 }
 

@@ -20,11 +20,17 @@ TempDirectory::~TempDirectory() {
 }
 
 TempRoot::TempRoot() : previous_(RootPrefix::prefix()) {
-    std::filesystem::create_directories(dir_.path() + "/var/run");
-    std::filesystem::create_directories(dir_.path() + "/var/log");
+    // Writable by their owner alone whatever the umask, as on the system: the daemon
+    // trusts what it finds in them only then.
+    for (const char* folder : {"/var", "/var/run", "/var/log"}) {
+        std::filesystem::create_directories(dir_.path() + folder);
+        std::filesystem::permissions(dir_.path() + folder, std::filesystem::perms(0755));
+    }
     RootPrefix::overrideForProcess(dir_.path());
 }
 
-TempRoot::~TempRoot() { RootPrefix::overrideForProcess(previous_); }
+TempRoot::~TempRoot() {
+    RootPrefix::overrideForProcess(previous_);
+}
 
 }  // namespace halvex::test

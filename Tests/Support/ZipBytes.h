@@ -26,6 +26,14 @@ struct ZipEndRecords {
     std::uint16_t comment = 0;
 };
 
+/// What `ZipBytes::central` writes into a header beyond the entry's own numbers.
+struct ZipCentralExtra {
+    /// The local header offset's place holds the zip64 marker, not the offset.
+    bool offsetMarker = false;
+    /// The extra fields, each made by `ZipBytes::extraField`.
+    std::string fields;
+};
+
 /// A zip archive written byte by byte, for what no archiver makes: central headers that
 /// share one local header, end records whose counts disagree with the directory, or a
 /// second directory hidden in a file that only the plain end record names.
@@ -54,8 +62,8 @@ public:
     }
 
     /// Writes `count` central headers for the local entry `entry`, all pointing at its header.
-    void central(std::size_t entry, std::uint64_t count = 1) {
-        const std::string header = centralHeader(entry);
+    void central(std::size_t entry, std::uint64_t count = 1, const ZipCentralExtra& extra = {}) {
+        const std::string header = centralHeader(entry, extra);
         const std::size_t start = bytes_.size();
         append(header);
         const std::size_t length = header.size();
@@ -79,6 +87,23 @@ public:
         hiddenOffset_ = bytes_.size() + 30 + name.size();
         hiddenHeaders_ = entries.size();
         return local(name, directory);
+    }
+
+    /// Where the local header of entry `entry` starts.
+    std::uint64_t localOffset(std::size_t entry) const { return entries_.at(entry).offset; }
+
+    /// An extra field of a central header: its id, its length, then `data`.
+    static std::string extraField(std::uint16_t id, const std::string& data) {
+        std::string field;
+        putTo(field, id, 2);
+        putTo(field, data.size(), 2);
+        return field + data;
+    }
+    /// A zip64 extra field holding `numbers`, 8 bytes each.
+    static std::string zip64Field(const std::vector<std::uint64_t>& numbers) {
+        std::string data;
+        for (const auto number : numbers) putTo(data, number, 8);
+        return extraField(0x0001, data);
     }
 
     /// Closes the directory with its end records.
@@ -143,7 +168,7 @@ private:
     void put(std::uint64_t value, int width) { putTo(bytes_, value, width); }
     void append(const std::string& text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
     /// The central header of the local entry `entry`.
-    std::string centralHeader(std::size_t entry) const {
+    std::string centralHeader(std::size_t entry, const ZipCentralExtra& extra = {}) const {
         const auto& e = entries_.at(entry);
         std::string header;
         putTo(header, 0x02014b50, 4);
@@ -156,13 +181,13 @@ private:
         putTo(header, e.size, 4);
         putTo(header, e.size, 4);
         putTo(header, e.name.size(), 2);
-        putTo(header, 0, 2);  // extra field
+        putTo(header, extra.fields.size(), 2);
         putTo(header, 0, 2);  // comment
         putTo(header, 0, 2);  // disk
         putTo(header, 0, 2);  // internal attributes
         putTo(header, std::uint64_t{e.mode} << 16 | ((e.mode & 040000) ? 0x10 : 0), 4);
-        putTo(header, e.offset, 4);
-        return header + e.name;
+        putTo(header, extra.offsetMarker ? 0xffffffff : e.offset, 4);
+        return header + e.name + extra.fields;
     }
     /// The directory starts after the last local entry's bytes.
     std::uint64_t directoryStart() const {

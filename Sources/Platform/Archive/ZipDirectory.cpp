@@ -1,6 +1,7 @@
 #include "Platform/Archive/ZipDirectory.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,22 +154,33 @@ Declared declared(const Bytes& bytes) {
 /// The local header offset of the central header at `at`, from its zip64 extra field
 /// when the 32-bit place holds the marker.
 std::uint64_t localOffset(const Bytes& bytes, std::uint64_t at) {
+    // Every field is walked as the reader walks them. It takes the numbers from each zip64
+    // field in turn, for as long as the value it holds is still the marker: a first field
+    // holding the marker would hand it the offset a second one names, while a reader that
+    // stops at the first takes the marker. One zip64 field per header leaves nothing to choose.
+    std::optional<std::uint64_t> zip64At;
+    std::uint16_t zip64Length = 0;
+    std::uint64_t field = at + centralLength + bytes.u16(at + 28);
+    const std::uint64_t fieldsEnd = field + bytes.u16(at + 30);
+    while (field + 4 <= fieldsEnd) {
+        const std::uint16_t id = bytes.u16(field);
+        const std::uint16_t length = bytes.u16(field + 2);
+        if (field + 4 + length > fieldsEnd) malformed("a central header's extra field runs past its end");
+        if (id == zip64ExtraId) {
+            if (zip64At) malformed("a central header with more than one zip64 extra field");
+            zip64At = field + 4;
+            zip64Length = length;
+        }
+        field += 4 + std::uint64_t{length};
+    }
     const std::uint64_t offset = bytes.u32(at + 42);
     if (offset != 0xffffffff) return offset;
     // The zip64 field holds, in this order, only the numbers whose places are full.
     std::uint64_t skip = 0;
     if (bytes.u32(at + 24) == 0xffffffff) skip += 8;  // uncompressed size
     if (bytes.u32(at + 20) == 0xffffffff) skip += 8;  // compressed size
-    std::uint64_t field = at + centralLength + bytes.u16(at + 28);
-    const std::uint64_t fieldsEnd = field + bytes.u16(at + 30);
-    while (field + 4 <= fieldsEnd) {
-        const std::uint16_t id = bytes.u16(field);
-        const std::uint16_t length = bytes.u16(field + 2);
-        if (field + 4 + length > fieldsEnd) break;
-        if (id == zip64ExtraId && skip + 8 <= length) return bytes.u64(field + 4 + skip);
-        field += 4 + std::uint64_t{length};
-    }
-    malformed("central header without its zip64 local header offset");
+    if (!zip64At || skip + 8 > zip64Length) malformed("central header without its zip64 local header offset");
+    return bytes.u64(*zip64At + skip);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ struct ZipDirectory {
     /// before its locator), or a plain end record whose numbers are neither the zip64
     /// markers nor the zip64 values. The directory must lie whole just before the end
     /// records, hold as many headers as they declare, and give each entry a local header
-    /// of its own (a reader folds entries that share one, so they would escape the count).
+    /// of its own (a reader folds entries that share one, so they would escape the count),
+    /// named by one zip64 extra field at most (readers differ in which of several they take).
     /// Throws `ArchiveError`: `overBounds` past `maxEntries` headers or `maxBytes` bytes,
     /// refused before the headers are walked when the end record declares as much;
     /// `malformed` otherwise.
