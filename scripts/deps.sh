@@ -7,7 +7,9 @@ packages=(cmake ninja-build g++ make pkg-config clang libclang-rt-14-dev lld cca
           qt6-base-dev qt6-svg-dev qt6-charts-dev fonts-dejavu-core fonts-dejavu-extra libsodium-dev
           libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev xvfb trayer x11-utils
           libcurl4-openssl-dev libarchive-dev libcpp-httplib-dev libssl-dev openssl
-          libsystemd-dev dbus-daemon at-spi2-core)
+          libsystemd-dev dbus-daemon at-spi2-core
+          # getfacl: the daemon's install script reads the access lists of the folders it trusts
+          acl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -136,11 +136,8 @@ TEST(AppUpdateEndToEnd, InstallPressedInTheRunningProgramSwapsInTheNewBuildAndRe
     TestCertificates certificates(work.path(), laptop.rootPath());
     UpdateSigningKeys keys;
     const std::string home = work.file("home");
-    for (const char* folder : {"config", "data", "cache", "runtime", "bus-runtime", "archives", "stage"})
-        fs::create_directories(work.file(folder));
-    fs::create_directories(home);
-    fs::permissions(work.file("runtime"), fs::perms::owner_all);
-    fs::permissions(work.file("bus-runtime"), fs::perms::owner_all);
+    makeDesktopFolders(work.path());
+    for (const char* folder : {"archives", "stage"}) fs::create_directories(work.file(folder));
 
     const std::string archives = work.file("archives");
     const std::string info = work.file("latest.json");

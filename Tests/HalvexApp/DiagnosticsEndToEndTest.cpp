@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -26,8 +25,6 @@ namespace halvex::test {
 namespace {
 
 #ifdef HALVEX_BUNDLE_DIR
-
-namespace fs = std::filesystem;
 
 /// Polls `done` every 50 ms for up to `seconds`; whether it came true.
 bool pollUntil(double seconds, const std::function<bool()>& done) {
@@ -53,10 +50,7 @@ TEST(DiagnosticsEndToEnd, AFifoAtTheLogPathHoldsNeitherTheReportNorTheQuit) {
 
     TempDirectory work;
     const std::string home = work.file("home");
-    for (const char* folder : {"home", "config", "data", "cache", "runtime", "bus-runtime"})
-        fs::create_directories(work.file(folder));
-    fs::permissions(work.file("runtime"), fs::perms::owner_all);
-    fs::permissions(work.file("bus-runtime"), fs::perms::owner_all);
+    makeDesktopFolders(work.path());
     PrivateDisplay display;
     HALVEX_REQUIRE_DISPLAY(display);
     PrivateSessionBus bus(work.file("bus-runtime"), home);

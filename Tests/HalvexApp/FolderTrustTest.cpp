@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Halvex/HelperSetup/FolderTrust.h"
+#include "Support/AccessList.h"
+#include "Support/LocalAccounts.h"
 #include "Support/TempDirectory.h"
 
 namespace halvex::test {
@@ -18,12 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 
 /// A folder tree under a temporary folder that belongs to `owner` (this process's user,
-/// or, for root, an unprivileged one), walked for its owner and for another user.
+/// or, for root, an unprivileged one alone in its own group), walked for its owner and for
+/// another user.
 class FolderTrustTest : public ::testing::Test {
 protected:
     FolderTrustTest() { ::chown(dir.path().c_str(), owner, owner); }
 
-    const uid_t owner = ::geteuid() == 0 ? 65534 : ::getuid();
+    const uid_t owner = ::geteuid() == 0 ? unusedAccount() : ::getuid();
     /// Neither root nor the owner.
     const uid_t user = owner + 1;
 
@@ -66,6 +69,105 @@ TEST_F(FolderTrustTest, FoldersOfOtherUsersAndOpenToEveryoneWithoutTheStickyBitA
     // "/" and the system's folders are root's: trusted for anyone.
     EXPECT_EQ(FolderTrust::firstUntrusted("/tmp", user), std::nullopt);
     EXPECT_EQ(FolderTrust::firstUntrusted("/", user), std::nullopt);
+}
+
+// Another user may write a folder without the mode's bits for others showing it: through
+// its group, or through an entry of its access list (`ls -l` then shows only the group
+// able to write). The last entry, the script itself, is judged as the folders are.
+TEST_F(FolderTrustTest, WhoMayWriteThroughTheGroupOrTheAccessListIsJudgedAsTheOwnerIs) {
+    const bool root = ::geteuid() == 0;
+    const auto shared = groupOfAnotherUser(owner);
+    ASSERT_TRUE(shared) << "no account but root has its own group here";
+    struct Case {
+        const char* name;
+        /// Makes the layout in `held` and returns the path walked.
+        std::function<std::string(const std::string& held)> make;
+        /// Relative to `held`; absent when nothing on the way is named.
+        std::optional<std::string> named;
+        bool needsRoot = false;
+    };
+    const auto bundleIn = [this](const std::string& held) {
+        const std::string bundle = held + "/Halvex.app";
+        fs::create_directory(bundle);
+        ::chown(bundle.c_str(), owner, owner);
+        return bundle;
+    };
+    const auto scriptIn = [this](const std::string& held, mode_t mode) {
+        const std::string script = held + "/install-helper.sh";
+        std::ofstream(script) << "#!/bin/sh\n";
+        ::chown(script.c_str(), owner, owner);
+        ::chmod(script.c_str(), mode);
+        return script;
+    };
+    const auto groupMayWrite = [&](gid_t group) {
+        return [&, group](const std::string& held) {
+            ::chown(held.c_str(), owner, group);
+            ::chmod(held.c_str(), 0775);
+            return bundleIn(held);
+        };
+    };
+    // In a sticky folder everyone may write, the owner of a link may point it elsewhere.
+    const auto linkInStickyFolder = [this](uid_t linkOwner) {
+        return [this, linkOwner](const std::string& held) {
+            ::chmod(held.c_str(), 01777);
+            const std::string link = held + "/to-bundle";
+            fs::create_symlink(folder("own/Halvex.app"), link);
+            ::lchown(link.c_str(), linkOwner, linkOwner);
+            return link;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"an access list letting another user write",
+         [&](const std::string& held) { return grantWrite(held, user) ? bundleIn(held) : ""; }, ""},
+        {"an access list letting a group with another member write",
+         [&](const std::string& held) { return grantWrite(held, *shared, true) ? bundleIn(held) : ""; }, ""},
+        {"an access list letting root write",
+         [&](const std::string& held) { return grantWrite(held, 0) ? bundleIn(held) : ""; }, std::nullopt},
+        {"an access list letting the owner's own group write",
+         [&](const std::string& held) { return grantWrite(held, owner, true) ? bundleIn(held) : ""; },
+         std::nullopt},
+        // chmod sets the mask, which bounds every named entry.
+        {"an access list whose mask takes writing away",
+         [&](const std::string& held) {
+             const bool granted = grantWrite(held, user);
+             ::chmod(held.c_str(), 0755);
+             return granted ? bundleIn(held) : "";
+         },
+         std::nullopt},
+        {"a script another user may write by its access list",
+         [&](const std::string& held) {
+             const auto script = scriptIn(held, 0644);
+             return grantWrite(script, user) ? script : "";
+         },
+         "/install-helper.sh"},
+        // The sticky bit keeps others from moving what a folder holds, not from writing a file.
+        {"a script everyone may write", [&](const std::string& held) { return scriptIn(held, 0666); },
+         "/install-helper.sh"},
+        {"a script of another user's",
+         [&](const std::string& held) {
+             const auto script = scriptIn(held, 0644);
+             ::chown(script.c_str(), user, user);
+             return script;
+         },
+         "/install-helper.sh", true},
+        {"a group with another member may write", groupMayWrite(*shared), "", true},
+        {"root's group may write", groupMayWrite(0), std::nullopt, true},
+        {"a link of another user's in a sticky folder everyone may write", linkInStickyFolder(user),
+         "/to-bundle", true},
+        {"a link of the owner's in a sticky folder everyone may write", linkInStickyFolder(owner),
+         std::nullopt},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) continue;
+        const std::string held = folder("case-" + std::to_string(index++));
+        const std::string walked = c.make(held);
+        ASSERT_FALSE(walked.empty()) << "the access list could not be written";
+        EXPECT_EQ(FolderTrust::firstUntrusted(walked, owner),
+                  c.named ? std::optional<std::string>(held + *c.named) : std::nullopt);
+    }
+    if (!root) GTEST_SKIP() << "giving files to another user or group needs root";
 }
 
 TEST_F(FolderTrustTest, LinksAreResolvedAsTheKernelDoesAndTheirFoldersChecked) {

@@ -4,11 +4,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Halvex/HelperSetup/AppLocation.h"
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HelperScriptBundle.h"
+#include "Support/AccessList.h"
 #include "Support/BundlePlaces.h"
+#include "Support/LocalAccounts.h"
 #include "Support/TempDirectory.h"
 
 namespace halvex::test {
@@ -68,7 +73,8 @@ TEST(HelperInstallerTest, RunScriptHandsThePathToTheAdministratorPromptAsAnArgum
 }
 
 // Whoever may change a folder above the bundle could swap the bundle between the shell
-// opening its script and the script checking it; group-writable folders stay accepted.
+// opening its script and the script checking it; folders only the user's own group or
+// root's may write stay accepted.
 TEST(HelperInstallerTest, ScriptsAreRunAndOfferedOnlyFromFoldersNoOtherUserCanChange) {
     for (const BundlePlace& place : bundlePlaces()) {
         SCOPED_TRACE(place.name);
@@ -76,14 +82,15 @@ TEST(HelperInstallerTest, ScriptsAreRunAndOfferedOnlyFromFoldersNoOtherUserCanCh
         ASSERT_TRUE(place.hold(bundle.holder));
         EXPECT_EQ(HelperInstaller::installOffered(), place.offered);
         if (place.offered) {
-            EXPECT_EQ(HelperInstaller::untrustedFolder(), std::nullopt);
+            EXPECT_EQ(HelperInstaller::untrustedPath(), std::nullopt);
             EXPECT_EQ(HelperInstaller::manualInstallCommand(),
                       "sudo /bin/sh '" + bundle.script("install-helper") + "'");
             HelperInstaller::runScript("install-helper", "p");
             EXPECT_EQ(bundle.promptRuns().size(), 1u);
             continue;
         }
-        EXPECT_EQ(HelperInstaller::untrustedFolder(), bundle.holder);
+        EXPECT_EQ(HelperInstaller::untrustedPath(), bundle.holder);
+        EXPECT_EQ(HelperInstaller::refusalText(), HelperInstaller::moveFirstText);
         EXPECT_EQ(HelperInstaller::manualInstallCommand(), std::nullopt);
         // Removal runs a script of the bundle as root too.
         for (const char* script : {"install-helper", "uninstall-helper"}) {
@@ -99,6 +106,85 @@ TEST(HelperInstallerTest, ScriptsAreRunAndOfferedOnlyFromFoldersNoOtherUserCanCh
         EXPECT_TRUE(bundle.runs().empty()) << "no administrator prompt";
     }
     if (::geteuid() != 0) GTEST_SKIP() << placesNeedRoot;
+}
+
+// A copy of the bundle can carry folders others may write (as `cp -a` of a tree made with
+// umask 0 leaves them): another user replaced install-helper.sh with `mv -f`, and the
+// administrator prompt ran theirs as root. Moving the bundle takes the modes along.
+TEST(HelperInstallerTest, NoScriptIsRunOrOfferedThatAnotherUserCouldChangeInsideTheBundle) {
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t other = 65534;
+    const auto shared = groupOfAnotherUser(::getuid());
+    ASSERT_TRUE(shared) << "no account but root has its own group here";
+    struct Case {
+        const char* name;
+        /// Makes the layout; returns the path named, empty when the install is offered.
+        std::function<std::string(const HelperScriptBundle&)> apply;
+        bool needsRoot = false;
+    };
+    const auto resources = [](const HelperScriptBundle& b) { return b.bundle + "/Contents/Resources"; };
+    const auto withMode = [](const std::string& path, mode_t mode) {
+        ::chmod(path.c_str(), mode);
+        return path;
+    };
+    const std::vector<Case> cases = {
+        {"Contents/Resources everyone may write",
+         [&](const HelperScriptBundle& b) { return withMode(resources(b), 0777); }},
+        {"the bundle's own folder everyone may write",
+         [&](const HelperScriptBundle& b) { return withMode(b.bundle, 0777); }},
+        {"Contents/Resources another user may write by its access list",
+         [&](const HelperScriptBundle& b) { return grantWrite(resources(b), other) ? resources(b) : ""; }},
+        {"the uninstall script everyone may write",
+         [&](const HelperScriptBundle& b) { return withMode(b.script("uninstall-helper"), 0666); }},
+        {"the install script of another user's",
+         [&](const HelperScriptBundle& b) {
+             ::chown(b.script("install-helper").c_str(), other, other);
+             return b.script("install-helper");
+         },
+         true},
+        {"Contents a group with another member may write",
+         [&](const HelperScriptBundle& b) {
+             const std::string contents = b.bundle + "/Contents";
+             ::chown(contents.c_str(), ::getuid(), *shared);
+             return withMode(contents, 0775);
+         },
+         true},
+        {"Contents/Resources the user's own group may write",
+         [&](const HelperScriptBundle& b) {
+             withMode(resources(b), 0775);
+             return std::string();
+         }},
+        {"the bundle's own folders", [](const HelperScriptBundle&) { return std::string(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) continue;
+        HelperScriptBundle bundle;
+        const std::string named = c.apply(bundle);
+        if (named.empty()) {
+            EXPECT_TRUE(HelperInstaller::installOffered());
+            EXPECT_EQ(HelperInstaller::refusalText(), std::nullopt);
+            HelperInstaller::runScript("uninstall-helper", "p");
+            EXPECT_EQ(bundle.promptRuns().size(), 1u);
+            continue;
+        }
+        EXPECT_FALSE(HelperInstaller::installOffered());
+        EXPECT_EQ(HelperInstaller::untrustedPath(), named);
+        EXPECT_EQ(HelperInstaller::refusalText(), HelperInstaller::downloadAgainText);
+        EXPECT_EQ(HelperInstaller::manualInstallCommand(), std::nullopt);
+        const std::string script =
+            named.ends_with(".sh") ? named.substr(named.rfind('/') + 1) : "install-helper.sh";
+        try {
+            HelperInstaller::runScript(script.substr(0, script.size() - 3), "p");
+            ADD_FAILURE() << script << " ran";
+        } catch (const HelperInstallError& error) {
+            EXPECT_EQ(error.kind(), HelperInstallError::Kind::failed);
+            EXPECT_STREQ(error.what(), HelperInstaller::downloadAgainText);
+            EXPECT_EQ(error.detail(), "Another user can change " + named + ".");
+        }
+        EXPECT_TRUE(bundle.runs().empty()) << "no administrator prompt";
+    }
+    if (!root) GTEST_SKIP() << placesNeedRoot;
 }
 
 TEST(HelperInstallerTest, RunScriptFailures) {

@@ -10,10 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/Subprocess.h"
+#include "Support/AccessList.h"
+#include "Support/LocalAccounts.h"
 #include "Support/OtherUser.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
@@ -76,20 +79,45 @@ void giveTo(const std::string& path, uid_t uid) {
     }
 }
 
+/// A folder in `seam` that holds every program of the installer's usual PATH but `left`,
+/// for a PATH where that one is missing.
+std::string toolsBut(const std::string& left, const TempDirectory& seam) {
+    const std::string tools = seam.file("bin");
+    std::filesystem::create_directory(tools);
+    ::chmod(seam.path().c_str(), 0755);
+    std::error_code error;
+    for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const auto name = entry.path().filename();
+            if (name != left) std::filesystem::create_symlink(entry.path(), tools / name, error);
+        }
+    }
+    return tools;
+}
+
 // The user a bundle belongs to made one of its folders a link to a folder only root may
 // read: the installer, following it, installed a private file of root's as the daemon.
 TEST(InstallHelperScriptTest, OnlyTheBundlesOwnFoldersLeadToTheDaemon) {
     if (::geteuid() != 0) GTEST_SKIP() << "the installer runs as root";
-    constexpr uid_t bob = 65534;
+    // Alone in a group of their own, which they may let write their folders.
+    const uid_t bob = unusedAccount();
+    constexpr uid_t other = 60001;
+    const auto shared = groupOfAnotherUser(bob);
+    ASSERT_TRUE(shared) << "no account but root has its own group here";
     struct Case {
         std::string what;
         std::function<void(const std::string& bundle, const std::string& root)> apply;
         /// Part of the installer's message; empty when the install goes through.
         std::string refusal;
+        /// Run where no tool reads access lists.
+        bool withoutListReader = false;
+    };
+    const auto daemonIn = [](const std::string& bundle) {
+        return bundle + "/Contents/Library/PrivilegedHelperTools/" + label;
     };
     const std::vector<Case> cases = {
         {"the daemon's folder a link to root's private folder",
-         [](const std::string& bundle, const std::string& root) {
+         [bob](const std::string& bundle, const std::string& root) {
              const std::string hidden = root + "/private";
              std::filesystem::create_directory(hidden);
              ::chmod(hidden.c_str(), 0700);
@@ -109,7 +137,7 @@ TEST(InstallHelperScriptTest, OnlyTheBundlesOwnFoldersLeadToTheDaemon) {
         // Another user could put a bundle of their own in place of root's.
         {"a bundle of root's in a folder of another user's",
          [](const std::string& bundle, const std::string&) { giveTo(bundle, 0); },
-         "/Users/bob that holds Halvex belongs to another user (uid 65534)"},
+         "/Users/bob that holds Halvex belongs to another user (uid " + std::to_string(bob) + ")"},
         {"a folder on the way anyone may change",
          [](const std::string&, const std::string& root) { ::chmod((root + "/Users").c_str(), 0777); },
          "/Users that holds Halvex can be changed by any user"},
@@ -120,6 +148,52 @@ TEST(InstallHelperScriptTest, OnlyTheBundlesOwnFoldersLeadToTheDaemon) {
         {"a sticky folder on the way anyone may write",
          [](const std::string&, const std::string& root) { ::chmod((root + "/Users").c_str(), 01777); }, ""},
         {"the bundle's own folders", [](const std::string&, const std::string&) {}, ""},
+        // Writable by another user without the mode's bits for others showing it.
+        {"a folder on the way another user may write by its access list",
+         [](const std::string&, const std::string& root) { grantWrite(root + "/Users", other); },
+         "/Users that holds Halvex can be changed by another user (uid 60001)"},
+        {"a folder inside the bundle another user may write by its access list",
+         [](const std::string& bundle, const std::string&) {
+             grantWrite(bundle + "/Contents/Library", other);
+         },
+         "/Contents/Library can be changed by another user (uid 60001)"},
+        {"the daemon another user may write by its access list",
+         [&](const std::string& bundle, const std::string&) { grantWrite(daemonIn(bundle), other); },
+         "com.halvex.helper can be changed by another user (uid 60001)"},
+        {"the daemon of another user's",
+         [&](const std::string& bundle, const std::string&) {
+             ::chown(daemonIn(bundle).c_str(), other, other);
+         },
+         "com.halvex.helper belongs to another user (uid 60001)"},
+        {"a folder on the way a group with another member may write",
+         [&](const std::string&, const std::string& root) {
+             ::chown((root + "/Users").c_str(), 0, *shared);
+             ::chmod((root + "/Users").c_str(), 0775);
+         },
+         "/Users that holds Halvex can be changed by other users of group " + std::to_string(*shared)},
+        {"an access list letting a group with another member write inside the bundle",
+         [&](const std::string& bundle, const std::string&) {
+             grantWrite(bundle + "/Contents", *shared, true);
+         },
+         "/Contents can be changed by other users of group " + std::to_string(*shared)},
+        {"an access list whose mask takes writing away",
+         [](const std::string&, const std::string& root) {
+             grantWrite(root + "/Users", other);
+             ::chmod((root + "/Users").c_str(), 0755);
+         },
+         ""},
+        {"folders bob's own group and root's may write",
+         [&](const std::string& bundle, const std::string& root) {
+             ::chmod((root + "/Users").c_str(), 0775);
+             ::chmod((root + "/Users/bob").c_str(), 0775);
+             ::chmod((bundle + "/Contents").c_str(), 0775);
+         },
+         ""},
+        // An access list that cannot be read here might let anyone write.
+        {"an access list with no reader at hand",
+         [](const std::string&, const std::string& root) { grantWrite(root + "/Users", 0); },
+         "Could not read who may change", true},
+        {"no access list and no reader at hand", [](const std::string&, const std::string&) {}, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,13 +205,19 @@ TEST(InstallHelperScriptTest, OnlyTheBundlesOwnFoldersLeadToTheDaemon) {
         std::filesystem::copy(HALVEX_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);
         giveTo(root + "/Users/bob", bob);
         c.apply(bundle, root);
+        TempDirectory seam;
 
         // The laptop's root is this process's root prefix, which the installer inherits.
         Subprocess::Options options;
         options.captureOutput = true;
         options.captured = Subprocess::Options::Streams::error;
         const std::string scripts = bundle + "/Contents/Resources/";
-        const auto result = Subprocess::run("/bin/sh", {scripts + "install-helper.sh"}, options);
+        const auto result = c.withoutListReader
+                                ? Subprocess::run("/usr/bin/env",
+                                                  {"PATH=" + toolsBut("getfacl", seam), "/bin/sh",
+                                                   scripts + "install-helper.sh"},
+                                                  options)
+                                : Subprocess::run("/bin/sh", {scripts + "install-helper.sh"}, options);
         const std::string installed = root + "/Library/PrivilegedHelperTools/" + label;
         if (c.refusal.empty()) {
             EXPECT_TRUE(result.succeeded()) << result.output;

@@ -153,6 +153,13 @@ void PrivateSessionBus::stop() {
     daemon_.reset();
 }
 
+void makeDesktopFolders(const std::string& work) {
+    for (const char* folder : {"home", "config", "data", "cache", "runtime", "bus-runtime"})
+        std::filesystem::create_directories(work + "/" + folder);
+    std::filesystem::permissions(work + "/runtime", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(work + "/bus-runtime", std::filesystem::perms::owner_all);
+}
+
 std::vector<std::string> desktopApplicationEnvironment(const std::string& root, const std::string& display,
                                                        const PrivateSessionBus& bus,
                                                        const std::string& work) {

@@ -37,6 +37,10 @@ private:
     std::string address_;
 };
 
+/// Makes in `work` the folders that desktopApplicationEnvironment names and "bus-runtime"
+/// for the session bus's own, the two runtime folders this user's alone.
+void makeDesktopFolders(const std::string& work);
+
 /// The environment of the application on `display` with `bus` as its session bus and
 /// accessibility on, the laptop's root `root`, and its home, config, data, cache and
 /// runtime folders the like-named folders in `work`.

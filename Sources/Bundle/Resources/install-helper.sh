@@ -29,42 +29,102 @@ bundle="$(dirname "$contents")"
 # The bundle belongs to its user, who could make one of its folders a link to a folder
 # only root may read, or leave one to a user who could swap it meanwhile. So could the
 # folders that hold the bundle: a user who may change one of them could put a bundle of
-# their own in place of the one checked here. Every folder from / down to the daemon
-# must be a real folder of root's or of the bundle's owner that not anyone may change.
+# their own in place of the one checked here. Every folder from / down to the daemon, and
+# the daemon itself, must be a real one of root's or of the bundle's owner that no other
+# user may change: by its mode, by its group or by its access list.
 owner_of() {
     stat -c %u -- "$1" 2>/dev/null || stat -f %u -- "$1"
+}
+group_of() {
+    stat -c %g -- "$1" 2>/dev/null || stat -f %g -- "$1"
 }
 mode_of() {
     stat -c %a -- "$1" 2>/dev/null || stat -f %Lp -- "$1"
 }
 bundle_owner="$(owner_of "$bundle")" || fail "Could not read the owner of $bundle."
+owner_name="$(getent passwd "$bundle_owner" | cut -d: -f1)" || owner_name=""
+
+# Whether no user but the bundle's owner belongs to group $1: root's group, or one whose
+# entry lists no other member and that is no other user's own group.
+owner_alone_in() {
+    [ "$1" = 0 ] && return 0
+    users="$(getent passwd)" || return 1
+    getent group "$1" | awk -F: -v me="$owner_name" '{
+        n = split($4, members, ",")
+        for (i = 1; i <= n; i++) if (members[i] != me) exit 1
+    }' || return 1
+    printf '%s\n' "$users" | awk -F: -v group="$1" -v me="$bundle_owner" '$4 == group && $3 != me { exit 1 }'
+}
+
+# Prints u<uid> and g<gid> for each user and group that may write the entry $1 (whose group
+# is $2) besides its owner and everyone: those of its access list, its mask applied.
+# Without getfacl a list cannot be read here, and an entry that has one is refused.
+writers_of() {
+    if command -v getfacl >/dev/null 2>&1; then
+        list="$(getfacl -a -n -e -- "$1")" || return 1
+        printf '%s\n' "$list" | awk -F: -v group="$2" '
+            /^#/ || NF < 3 { next }
+            {
+                rights = $3
+                sub(/[ \t].*/, "", rights)
+                if (match($0, /#effective:[rwx-]+/)) rights = substr($0, RSTART + 11, RLENGTH - 11)
+                if (rights !~ /w/) next
+                if ($1 == "user" && $2 != "") print "u" $2
+                if ($1 == "group") print "g" ($2 == "" ? group : $2)
+            }'
+        return
+    fi
+    case "$(ls -ld -- "$1")" in
+    ??????????+*) return 1 ;;
+    esac
+    if [ $((0$(mode_of "$1") & 020)) -ne 0 ]; then echo "g$2"; fi
+}
+
+# $1: the entry, relative to the folder the walk is in; $2: its path; $3: what it is
+# called ("folder" or "file"); $4: whether it is inside the bundle.
+check_entry() {
+    entry_owner="$(owner_of "$1")" || fail "Could not read the owner of ${2:-/}."
+    entry_group="$(group_of "$1")" || fail "Could not read the group of ${2:-/}."
+    entry_mode="$(mode_of "$1")" || fail "Could not read the permissions of ${2:-/}."
+    if [ "$4" = inside ]; then
+        where="The app's $3 $2"
+        remedy="Download Halvex again."
+    else
+        where="The folder ${2:-/} that holds Halvex"
+        remedy="Move Halvex to the Applications folder and install again."
+    fi
+    if [ "$entry_owner" != 0 ] && [ "$entry_owner" != "$bundle_owner" ]; then
+        fail "$where belongs to another user (uid $entry_owner). $remedy"
+    fi
+    # Written by anyone and not a sticky folder: anyone may rename or replace what it
+    # holds, or change it. In a sticky one only the owner of an entry may, and every entry
+    # on the way is root's or the bundle owner's.
+    if [ $((0$entry_mode & 02)) -ne 0 ] && { [ ! -d "$1" ] || [ $((0$entry_mode & 01000)) -eq 0 ]; }; then
+        fail "$where can be changed by any user. $remedy"
+    fi
+    writers="$(writers_of "$1" "$entry_group")" || fail "Could not read who may change ${2:-/}."
+    for writer in $writers; do
+        id="${writer#?}"
+        case "$writer" in
+        u*)
+            if [ "$id" != 0 ] && [ "$id" != "$bundle_owner" ]; then
+                fail "$where can be changed by another user (uid $id). $remedy"
+            fi
+            ;;
+        g*)
+            owner_alone_in "$id" || fail "$where can be changed by other users of group $id. $remedy"
+            ;;
+        esac
+    done
+}
 
 # The walk goes into each folder in turn and checks the folder it is in ("."), so that
 # the daemon is read through the very folders checked: moving one of them away by name
 # afterwards changes nothing that is read.
 unset CDPATH
 walked=""
-# $1: the path walked so far; $2: whether the folder is inside the bundle.
-check_here() {
-    here_owner="$(owner_of .)" || fail "Could not read the owner of ${1:-/}."
-    here_mode="$(mode_of .)" || fail "Could not read the permissions of ${1:-/}."
-    if [ "$2" = inside ]; then
-        where="The app's folder $1"
-        remedy="Download Halvex again."
-    else
-        where="The folder ${1:-/} that holds Halvex"
-        remedy="Move Halvex to the Applications folder and install again."
-    fi
-    if [ "$here_owner" != 0 ] && [ "$here_owner" != "$bundle_owner" ]; then
-        fail "$where belongs to another user (uid $here_owner). $remedy"
-    fi
-    # Written by anyone and not sticky: anyone may rename or replace what it holds.
-    if [ $((0$here_mode & 01002)) -eq 2 ]; then
-        fail "$where can be changed by any user. $remedy"
-    fi
-}
 cd / || fail "Could not open /."
-check_here "" outside
+check_entry . "" folder outside
 place=outside
 daemon_folder="$bundle/Contents/Library/PrivilegedHelperTools"
 set -f
@@ -88,15 +148,18 @@ for part in "$@"; do
     cd -P -- "./$part" || fail "Could not open $walked."
     # A folder swapped for a link after the look above leads elsewhere.
     [ "$(pwd -P)" = "$walked" ] || fail "The app at $bundle changed while it was being installed. Install again."
-    check_here "$walked" "$place"
+    check_entry . "$walked" folder "$place"
     if [ "$walked" = "$bundle" ]; then
-        [ "$here_owner" = "$bundle_owner" ] ||
+        [ "$entry_owner" = "$bundle_owner" ] ||
             fail "The app at $bundle changed while it was being installed. Install again."
-        bundle_group="$(stat -c %g . 2>/dev/null || stat -f %g .)" || fail "Could not read the group of $bundle."
+        bundle_group="$entry_group"
     fi
 done
 # From here on the daemon is read relative to the folder the walk ended in.
-[ -f "./$label" ] || fail "The app's copy of the helper is missing. Download Halvex again."
+{ [ ! -h "./$label" ] && [ -f "./$label" ]; } ||
+    fail "The app's copy of the helper is missing. Download Halvex again."
+# Whoever may write the daemon could change it before it is copied.
+check_entry "./$label" "$walked/$label" file inside
 
 mkdir -p "$tools" "$daemons"
 helper_tmp=""

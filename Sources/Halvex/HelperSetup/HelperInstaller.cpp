@@ -26,6 +26,7 @@ namespace halvex {
 namespace {
 
 constexpr const char* installScriptName = "install-helper";
+constexpr const char* uninstallScriptName = "uninstall-helper";
 constexpr const char* scriptExtension = "sh";
 /// The bundle's own copy of the daemon, relative to the bundle.
 constexpr const char* bundledHelper = "/Contents/Library/PrivilegedHelperTools/com.halvex.helper";
@@ -135,8 +136,41 @@ SubprocessResult HelperInstaller::runTool(const std::string& path, const std::ve
     return runner ? runner(path, args, options) : Subprocess::run(path, args, options);
 }
 
-std::optional<std::string> HelperInstaller::untrustedFolder() {
-    return FolderTrust::firstUntrusted(MainBundle::path(), ::getuid());
+std::optional<HelperInstaller::Untrusted> HelperInstaller::untrusted(
+    const std::vector<std::string>& scripts) {
+    const std::string bundle = MainBundle::path();
+    const uid_t user = ::getuid();
+    // Down to the bundle's folder first, so that what fails after it is the bundle's own.
+    if (auto above =
+            FolderTrust::firstUntrusted(std::filesystem::path(bundle).parent_path().string(), user)) {
+        return Untrusted{std::move(*above), false};
+    }
+    for (const auto& script : scripts) {
+        if (auto inside = FolderTrust::firstUntrusted(script, user))
+            return Untrusted{std::move(*inside), true};
+    }
+    return std::nullopt;
+}
+
+std::optional<HelperInstaller::Untrusted> HelperInstaller::untrusted() {
+    std::vector<std::string> scripts;
+    for (const char* name : {installScriptName, uninstallScriptName}) {
+        if (auto script = MainBundle::resourcePath(name, scriptExtension))
+            scripts.push_back(std::move(*script));
+    }
+    return untrusted(scripts);
+}
+
+std::optional<std::string> HelperInstaller::untrustedPath() {
+    auto found = untrusted();
+    if (!found) return std::nullopt;
+    return std::move(found->path);
+}
+
+std::optional<std::string> HelperInstaller::refusalText() {
+    const auto found = untrusted();
+    if (!found) return std::nullopt;
+    return found->inBundle ? downloadAgainText : moveFirstText;
 }
 
 std::optional<std::string> HelperInstaller::manualInstallCommand() {
@@ -156,8 +190,9 @@ std::optional<std::string> HelperInstaller::manualInstallCommand() {
 void HelperInstaller::runScript(const std::string& name, const std::string& prompt) {
     const auto script = MainBundle::resourcePath(name, scriptExtension);
     if (!script) throw HelperInstallError::missingResource(name + "." + scriptExtension);
-    if (const auto folder = untrustedFolder()) {
-        throw HelperInstallError::failed(moveFirstText, "Another user can change " + *folder + ".");
+    if (const auto found = untrusted({*script})) {
+        throw HelperInstallError::failed(found->inBundle ? downloadAgainText : moveFirstText,
+                                         "Another user can change " + found->path + ".");
     }
     Subprocess::Options options;
     options.captureOutput = true;

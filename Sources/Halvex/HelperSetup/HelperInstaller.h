@@ -25,18 +25,27 @@ public:
     /// background-approval query.
     static std::string daemonPlist();
 
-    /// Said where the install is offered when the bundle's place does not allow it.
+    /// Said where the install is offered when a folder above the bundle does not allow it.
     static constexpr const char* moveFirstText =
         "Another user can change the folder Halvex is in. Move Halvex to Applications first.";
+    /// Said there when the bundle's own folders or scripts do not allow it: a move takes
+    /// their owners and modes along, so only a fresh copy helps.
+    static constexpr const char* downloadAgainText =
+        "Another user can change Halvex's own files. Download Halvex again.";
 
-    /// The first folder from "/" down to the bundle that a user other than root and this
-    /// one could change (see FolderTrust); absent when there is none. A user who may change
-    /// such a folder could swap the bundle between the shell opening a script of it and the
-    /// script checking its bundle, and so have their own program run as root: no script of
-    /// the bundle is run as root, or offered to be, while there is one.
-    static std::optional<std::string> untrustedFolder();
-    /// Whether the bundle's scripts may be run as root: no untrusted folder.
-    static bool installOffered() { return !untrustedFolder(); }
+    /// The first folder or file that a user other than root and this one could change (see
+    /// FolderTrust), from "/" down to each administrator script of the bundle and the
+    /// script itself; absent when there is none. Whoever may change one could put a script
+    /// of their own where the administrator prompt runs it as root (in a folder above the
+    /// bundle, by swapping the bundle between the shell opening the script and the script
+    /// checking its bundle): no script of the bundle is run as root, or offered to be,
+    /// while there is one.
+    static std::optional<std::string> untrustedPath();
+    /// What is said in place of the install while there is an untrusted path:
+    /// `moveFirstText` above the bundle, `downloadAgainText` in it; absent while it is offered.
+    static std::optional<std::string> refusalText();
+    /// Whether the bundle's scripts may be run as root: no untrusted path.
+    static bool installOffered() { return !untrustedPath(); }
 
     /// "sudo /bin/sh '<install script>'" for the user to run by hand; absent when the
     /// application has no install script or the install is not offered.
@@ -44,7 +53,7 @@ public:
 
     /// Runs the bundle's script `name`.sh as root behind the administrator prompt, showing
     /// `prompt`. Blocks, for `scriptTimeLimit` seconds at most; run it off the main thread.
-    /// Throws HelperInstallError, `failed` with `moveFirstText` when the install is not offered.
+    /// Throws HelperInstallError, `failed` with the refusal text when the install is not offered.
     static void runScript(const std::string& name, const std::string& prompt);
 
     /// A short message from the script runner's error output.
@@ -76,6 +85,15 @@ public:
     static void setApprovalQuery(std::function<LoginItemStatus(const std::string& plistPath)> query);
 
 private:
+    /// A path another user could change, and whether it is the bundle or inside it.
+    struct Untrusted {
+        std::string path;
+        bool inBundle;
+    };
+    /// The first untrusted path down to the bundle, then down to each of `scripts`.
+    static std::optional<Untrusted> untrusted(const std::vector<std::string>& scripts);
+    /// The same for the administrator scripts the bundle has.
+    static std::optional<Untrusted> untrusted();
     static SubprocessResult runTool(const std::string& path, const std::vector<std::string>& args,
                                     const Subprocess::Options& options);
 };

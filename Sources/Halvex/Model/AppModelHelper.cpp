@@ -21,8 +21,7 @@ bool AppModel::helperNeedsUpdate() const {
 }
 
 std::optional<std::string> AppModel::helperInstallRefusal() const {
-    if (HelperInstaller::installOffered()) return std::nullopt;
-    return std::string(HelperInstaller::moveFirstText);
+    return HelperInstaller::refusalText();
 }
 
 void AppModel::performHelperAction() {
