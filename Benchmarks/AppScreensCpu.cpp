@@ -8,9 +8,9 @@
 // it is scaled by). Goals: closed at most 0.25 %, home at most 1.2 %, analytics and
 // settings at most 0.5 %. On the desktop each phase also counts the frames painted and
 // prints the X server's CPU: the home screen must paint at its lines' rate, every other
-// phase little; the benchmark fails (exit status 1) when a phase does not, when the tray
-// never embedded the icon, or when a screen closed. Skipped, with the reason, where there
-// is no Xvfb or trayer.
+// phase little; the benchmark fails (exit status 1) when a phase misses its goal or paints
+// otherwise, when the tray never embedded the icon, or when a screen closed. Skipped, with
+// the reason, where there is no Xvfb or trayer.
 //
 //   bench-AppScreensCpu [seconds per phase, default 30] [--offscreen]
 
@@ -55,35 +55,35 @@ int main(int argc, char** argv) {
     bench::runFor(2.0);
     const char* name = platform.name();
     const auto still = bench::FrameGoal::still();
-    bool drawn = bench::report(name, "dashboard closed", bench::measureScreen(platform, *phase), 0.25, still);
+    bool met = bench::report(name, "dashboard closed", bench::measureScreen(platform, *phase), 0.25, still);
 
     status.show(PopoverRoute::home);
     // Both lines step together, a frame whenever their dashes have moved a device pixel.
     const auto moving =
         bench::FrameGoal::moving(1000.0 / FlowLine::frameIntervalMs(status.popover()->devicePixelRatioF()));
-    drawn &= bench::report(name, "home open, power lines moving", bench::measureScreen(platform, *phase), 1.2,
-                           moving);
+    met &= bench::report(name, "home open, power lines moving", bench::measureScreen(platform, *phase), 1.2,
+                         moving);
     const bool homeHeld = status.popover()->isShown();
 
     status.show(PopoverRoute::analytics);
-    drawn &= bench::report(name, "analytics screen", bench::measureScreen(platform, *phase), 0.5, still);
+    met &= bench::report(name, "analytics screen", bench::measureScreen(platform, *phase), 0.5, still);
 
     // For comparison: what an open dashboard costs with nothing moving.
     status.show(PopoverRoute::limit);
-    drawn &= bench::report(name, "limit screen, nothing moving", bench::measureScreen(platform, *phase), 1.2,
-                           still);
+    met &= bench::report(name, "limit screen, nothing moving", bench::measureScreen(platform, *phase), 1.2,
+                         still);
     const bool popoverHeld = homeHeld && status.popover()->isShown();
     status.popover()->dismiss();
 
     status.openSettings();
-    drawn &= bench::report(name, "settings window", bench::measureScreen(platform, *phase), 0.5, still);
+    met &= bench::report(name, "settings window", bench::measureScreen(platform, *phase), 0.5, still);
     const bool settingsHeld = status.settingsWindow() && status.settingsWindow()->isVisible();
     if (!popoverHeld || !settingsHeld)
         std::fprintf(
             stderr,
             "FAILED: a screen closed while it was measured: the figures above are not the screens'\n");
-    if (!drawn) std::fprintf(stderr, "FAILED: a screen did not paint what it shows (frames above)\n");
+    if (!met) std::fprintf(stderr, "FAILED: a screen missed its goal or its frames (above)\n");
     if (status.settingsWindow()) status.settingsWindow()->close();
     delegate.willTerminate();
-    return popoverHeld && settingsHeld && drawn ? 0 : 1;
+    return popoverHeld && settingsHeld && met ? 0 : 1;
 }

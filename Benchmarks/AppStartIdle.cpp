@@ -7,9 +7,9 @@
 // core (the laptop's server left out; see ScreenCost.h for the control it is scaled
 // by) and the resident memory while it idles with the dashboard closed (goals at most
 // 0.25 % and under 80 MB). On the desktop it also counts the frames painted while idle
-// (at most one a second) and prints the X server's CPU; it fails (exit status 1) when the
-// tray icon was never drawn or embedded, or the idle application paints more. Skipped,
-// with the reason, where there is no Xvfb or trayer.
+// (at most one a second) and prints the X server's CPU; it fails (exit status 1) when it
+// misses a goal, when the tray icon was never drawn or embedded, or when the idle
+// application paints more. Skipped, with the reason, where there is no Xvfb or trayer.
 //
 //   bench-AppStartIdle [idle seconds, default 60] [--offscreen]
 
@@ -94,12 +94,17 @@ int main(int argc, char** argv) {
     waiting.start();
     while ((firstReading < 0 || (tray && trayIcon.milliseconds() < 0)) && waiting.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (tray)
+    bool met = true;
+    if (tray) {
+        const bool drawnInTime = trayIcon.milliseconds() >= 0 && trayIcon.milliseconds() < 400;
         std::printf("%-9s launch to the tray icon drawn: %lld ms (goal under 400 ms: %s)\n", platform.name(),
-                    static_cast<long long>(trayIcon.milliseconds()),
-                    trayIcon.milliseconds() >= 0 && trayIcon.milliseconds() < 400 ? "met" : "MISSED");
-    std::printf("%-9s launch to the first battery reading: %lld ms (goal under 500 ms)\n", platform.name(),
-                static_cast<long long>(firstReading));
+                    static_cast<long long>(trayIcon.milliseconds()), drawnInTime ? "met" : "MISSED");
+        met &= drawnInTime;
+    }
+    const bool readInTime = firstReading >= 0 && firstReading < 500;
+    std::printf("%-9s launch to the first battery reading: %lld ms (goal under 500 ms: %s)\n",
+                platform.name(), static_cast<long long>(firstReading), readInTime ? "met" : "MISSED");
+    met &= readInTime;
     // An icon never drawn or never embedded leaves nothing of the application on the desktop.
     if (tray && (trayIcon.milliseconds() < 0 || !bench::waitForTrayIcon(platform))) {
         if (trayIcon.milliseconds() < 0) std::fprintf(stderr, "FAILED: the tray icon was never drawn\n");
@@ -107,10 +112,13 @@ int main(int argc, char** argv) {
     }
 
     bench::runFor(1.0);
-    const bool drawn =
-        bench::report(platform.name(), "idle, dashboard closed", bench::measureScreen(platform, *idleSeconds),
-                      0.25, bench::FrameGoal::still());
-    std::printf("%-9s resident %.1f MB (goal under 80 MB)\n", platform.name(), residentMegabytes());
+    met &= bench::report(platform.name(), "idle, dashboard closed",
+                         bench::measureScreen(platform, *idleSeconds), 0.25, bench::FrameGoal::still());
+    const double resident = residentMegabytes();
+    std::printf("%-9s resident %.1f MB (goal under 80 MB: %s)\n", platform.name(), resident,
+                resident < 80 ? "met" : "MISSED");
+    met &= resident < 80;
     delegate.willTerminate();
-    return drawn ? 0 : 1;
+    if (!met) std::fprintf(stderr, "FAILED: a goal was missed (above)\n");
+    return met ? 0 : 1;
 }

@@ -7,9 +7,9 @@
 // core (the laptop's server left out; see ScreenCost.h for the control it is scaled
 // by); the goal is at most 2 %. On the desktop each phase also counts the frames painted
 // (every sample must be drawn, and little more) and prints the X server's CPU; the
-// benchmark fails (exit status 1) when the frames miss, when the tray never embedded the
-// icon, or when the screen closed. Skipped, with the reason, where there is no Xvfb or
-// trayer.
+// benchmark fails (exit status 1) when a phase misses its goal or its frames, when the tray
+// never embedded the icon, or when the screen closed. Skipped, with the reason, where there
+// is no Xvfb or trayer.
 //
 //   bench-EnergyScreenCpu [seconds per phase, default 60] [--offscreen]
 
@@ -91,15 +91,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    bool drawn = bench::report(platform.name(), "energy screen, 8 rows, none open",
-                               bench::measureScreen(platform, *phase), goal, sampled);
+    bool met = bench::report(platform.name(), "energy screen, 8 rows, none open",
+                             bench::measureScreen(platform, *phase), goal, sampled);
     // The busiest row opened; it stays on screen while its process lives.
     pane->toggle(pane->rows().front()->input().process.pid);
     bench::runFor(4.0);  // the row's history fills past 3 samples, so its chart shows
     const bench::ScreenCost open = bench::measureScreen(platform, *phase);
     std::size_t opened = 0;
     for (const auto* row : pane->rows()) opened += row->input().expanded ? 1 : 0;
-    drawn &= bench::report(platform.name(), "energy screen, 8 rows, one open", open, goal, sampled);
+    met &= bench::report(platform.name(), "energy screen, 8 rows, one open", open, goal, sampled);
     const bool held = status.popover()->isShown();
     std::printf(
         "rows shown %zu, open %zu, popover %s; processes sampled: %zu; machine load (1, 5, 15 min): "
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         delegate.model()->energy().monitor().latest().size(), loadAverage().c_str(),
         ::sysconf(_SC_NPROCESSORS_ONLN));
     if (!held || opened != 1) std::fprintf(stderr, "FAILED: the screen measured is not the one named\n");
-    if (!drawn) std::fprintf(stderr, "FAILED: the screen did not paint what it shows (frames above)\n");
+    if (!met) std::fprintf(stderr, "FAILED: the screen missed its goal or its frames (above)\n");
     delegate.willTerminate();
-    return held && opened == 1 && drawn ? 0 : 1;
+    return held && opened == 1 && met ? 0 : 1;
 }

@@ -303,14 +303,19 @@ inline ScreenCost measureScreen(const BenchPlatform& platform, double seconds, i
 
 /// Prints one screen's lines: the figure, the goal and whether it is met; then, on the
 /// desktop, the frames against what the screen must paint, and the X server's CPU. False
-/// (after saying so) when the frames miss: the screen was not drawn as it is.
+/// (after saying so) when the figure misses its goal, or the frames miss: the screen was
+/// not drawn as it is.
 inline bool report(const char* platform, const char* screen, const ScreenCost& cost, double goal,
                    const FrameGoal& frames) {
+    const bool cheap = cost.application <= goal;
     std::printf(
         "%-9s %-40s %5.2f %% of a core (goal at most %.2f %%: %s)  unscaled %.2f %%, "
         "main thread %.2f %%, with the laptop's server %.2f %%, control slowdown %.2fx\n",
-        platform, screen, cost.application, goal, cost.application <= goal ? "met" : "MISSED",
-        cost.applicationRaw, cost.mainThread, cost.process, cost.slowdown);
+        platform, screen, cost.application, goal, cheap ? "met" : "MISSED", cost.applicationRaw,
+        cost.mainThread, cost.process, cost.slowdown);
+    if (!cheap)
+        std::fprintf(stderr, "FAILED: %s took %.2f %% of a core, above its goal of %.2f %%\n", screen,
+                     cost.application, goal);
     bool drawn = true;
     if (cost.framesPerSecond) {
         drawn = frames.met(*cost.framesPerSecond);
@@ -322,7 +327,7 @@ inline bool report(const char* platform, const char* screen, const ScreenCost& c
                          *cost.framesPerSecond, frames.atLeast, frames.atMost);
     }
     std::fflush(stdout);
-    return drawn;
+    return cheap && drawn;
 }
 
 }  // namespace halvex::bench

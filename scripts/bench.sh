@@ -21,6 +21,12 @@ for source in Benchmarks/*.cpp; do
 done
 cmake --build build-rel -j"$(nproc)" --target "${benchmarks[@]}"
 screens=(bench-AppStartIdle bench-AppScreensCpu bench-EnergyScreenCpu)
+# Each runs whatever the one before found; a missed goal fails the whole run at the end.
+failed=()
 for bench in "${screens[@]}"; do
-  "build-rel/Benchmarks/$bench" "$seconds"
+  "build-rel/Benchmarks/$bench" "$seconds" || failed+=("$bench")
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]}" >&2
+  exit 1
+fi

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Support/App/AppModelFixture.h"
 
@@ -312,6 +316,8 @@ TEST_F(Automations, ShutdownReleasesEverythingInOrder) {
     tickOnce();
     tickOnce();
     ASSERT_TRUE(model().sleepSettingApplied());
+    // A cut in force, as a session or another program leaves it.
+    hardware->engineSide.setAdapterCut(true);
     model().shutdown();
     EXPECT_FALSE(model().isRunning());
     EXPECT_EQ(history->saves, 1);
@@ -324,6 +330,27 @@ TEST_F(Automations, ShutdownReleasesEverythingInOrder) {
     const auto ticks = model().ticks();
     advance(4.0);
     EXPECT_EQ(model().ticks(), ticks);
+}
+
+// A daemon that does not answer held the quit for the probe in flight and for the release of
+// a cut never made (a write's time-out each). With nothing held, the quit asks the daemon for
+// nothing, and the probe in flight ends at once.
+TEST_F(Automations, ShutdownWithNothingHeldAsksTheDaemonNothingAndEndsTheProbeInFlight) {
+    model().start();
+    settle();
+    hardware->engineSide.clearCalls();
+    hardware->refreshGate.close();
+    model().tick();
+    while (hardware->refreshGate.waiting() == 0) std::this_thread::yield();
+    auto quit = std::async(std::launch::async, [this] { model().shutdown(); });
+    const bool returned = quit.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    hardware->refreshGate.open();
+    ASSERT_TRUE(returned) << "the quit waited for the probe in flight";
+    quit.get();
+    EXPECT_TRUE(hardware->interrupted());
+    settle();
+    EXPECT_EQ(hardware->engineSide.actions(), std::vector<std::string>{});
+    EXPECT_EQ(hardware->switches(), std::vector<std::string>{});
 }
 
 TEST_F(Automations, ShutdownRestoresSleepThatASwitchStillQueuedDisabled) {

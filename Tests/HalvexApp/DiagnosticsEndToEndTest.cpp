@@ -7,14 +7,13 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <functional>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "Support/AccessibilityClient.h"
 #include "Support/DisplayRequired.h"
 #include "Support/OtherUser.h"
+#include "Support/PollUntil.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/PrivateSessionBus.h"
 #include "Support/SimulatedLaptop.h"
@@ -26,15 +25,6 @@ namespace {
 
 #ifdef HALVEX_BUNDLE_DIR
 
-/// Polls `done` every 50 ms for up to `seconds`; whether it came true.
-bool pollUntil(double seconds, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 TEST(DiagnosticsEndToEnd, AFifoAtTheLogPathHoldsNeitherTheReportNorTheQuit) {
     const std::string missing = PrivateSessionBus::missingDesktopPrograms();

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "HelperScriptBundle.h"
 #include "Support/App/AppModelFixture.h"
 #include "Support/BundlePlaces.h"
@@ -153,6 +157,30 @@ TEST_F(HelperInstallModelTest, DaemonThatNeverAnswersProperly) {
         EXPECT_TRUE(model().lastInstallFailure.get()->starts_with("App path: " + scripts.bundle + "\n"))
             << c.name;
     }
+}
+
+// The quit waited out the wait for the daemon after an install (10 s of probes of a daemon
+// that nothing started). It ends the wait at the probe in flight; no outcome follows.
+TEST_F(HelperInstallModelTest, AQuitEndsTheWaitForTheDaemonAfterAnInstall) {
+    daemonSilent();
+    hardware->refreshGate.close();
+    model().installHelper();
+    installQueue->sync([] {});
+    mainQueue->drain();
+    while (hardware->refreshGate.waiting() == 0) std::this_thread::yield();
+    const int probes = hardware->refreshes();
+    const Date waiting = clock->now();
+
+    auto quit = std::async(std::launch::async, [this] { model().shutdown(); });
+    const bool returned = quit.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    hardware->refreshGate.open();
+    ASSERT_TRUE(returned) << "the quit waited for the wait";
+    quit.get();
+    settle();
+    // The probe in flight was the wait's last, and no time was spent on another.
+    EXPECT_EQ(hardware->refreshes(), probes + 1);
+    EXPECT_EQ(clock->now(), waiting);
+    EXPECT_EQ(model().errorMessage.get(), std::nullopt);
 }
 
 TEST_F(HelperInstallModelTest, ApprovalAlertComesOncePerRunAndOnlyAfterOnboarding) {

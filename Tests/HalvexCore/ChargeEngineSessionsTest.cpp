@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChargeEngineHarness.h"
@@ -517,7 +520,7 @@ TEST(ChargeEngineQuitTest, ASessionRunningAtQuitPutsTheSavedLimitBackAndLeavesTh
         h.takeEvents();
 
         // Waits for the engine: the limit is back before this returns.
-        h.engine->endSessionForQuit();
+        EXPECT_EQ(h.engine->endSessionForQuit(), !c.actionsAtQuit.empty());
         EXPECT_EQ(h.takeActions(), c.actionsAtQuit);
         EXPECT_EQ(h.hardware->adapterCut(), cut);
         h.settle();
@@ -527,6 +530,50 @@ TEST(ChargeEngineQuitTest, ASessionRunningAtQuitPutsTheSavedLimitBackAndLeavesTh
         EXPECT_EQ(h.takeEvents(), Strings{});
         EXPECT_EQ(h.state().calibratedAt, std::nullopt);
     }
+}
+
+// An operation in flight that waits for a daemon that does not answer held the quit for the
+// daemon's time-outs, though it had nothing to hand back; and work still queued ran after it.
+TEST(ChargeEngineQuitTest, WithoutASessionTheQuitWaitsForNothingAndWhatIsQueuedNeverRuns) {
+    ChargePolicy policy;
+    policy.upperLimit = 70;
+    ChargeEngineHarness h(policy);
+    h.hardware->hold(ScriptedHardware::Operation::applyLimit);
+    h.engine->update(h.snapshot(charging(64)));
+    while (h.hardware->holding() == 0) std::this_thread::yield();
+    h.engine->startDischarge(50, false);
+
+    auto quit = std::async(std::launch::async, [&h] { return h.engine->endSessionForQuit(); });
+    const bool returned = quit.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    h.hardware->letGo(ScriptedHardware::Operation::applyLimit);
+    ASSERT_TRUE(returned) << "the quit waited for the limit's write";
+    EXPECT_FALSE(quit.get());
+    h.engine->startTopUp(60);
+    h.settle();
+    // Neither the discharge asked before the quit nor the full charge asked after it began.
+    EXPECT_EQ(h.takeActions(), Strings{"applyLimit(70)"});
+    EXPECT_FALSE(h.hardware->adapterCut());
+    EXPECT_EQ(h.state().mode, EngineMode::normal());
+}
+
+TEST(ChargeEngineQuitTest, ASessionThatTheOperationInFlightBeginsIsWaitedForAndEnded) {
+    ChargePolicy policy;
+    policy.upperLimit = 70;
+    ChargeEngineHarness h(policy);
+    h.tick(charging(64));
+    h.takeActions();
+    h.hardware->hold(ScriptedHardware::Operation::clearLimit);
+    h.engine->startTopUp(60);
+    while (h.hardware->holding() == 0) std::this_thread::yield();
+
+    auto quit = std::async(std::launch::async, [&h] { return h.engine->endSessionForQuit(); });
+    const bool waited = quit.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+    h.hardware->letGo(ScriptedHardware::Operation::clearLimit);
+    EXPECT_TRUE(waited) << "the quit did not wait for the full charge being begun";
+    EXPECT_TRUE(quit.get());
+    EXPECT_EQ(h.takeActions(), (Strings{"clearLimit()", "applyLimit(70)"}));
+    h.settle();
+    EXPECT_EQ(h.state().mode, EngineMode::normal());
 }
 
 TEST(ChargeEngineSleepTest, SleepEndsADischargeOrKeepsItWithoutItsCut) {

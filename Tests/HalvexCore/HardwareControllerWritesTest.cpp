@@ -155,12 +155,15 @@ TEST(HardwareControllerWritesTest, TheAdapterIsCutThroughTheFirstKeyThatTakesThe
     {
         ControllerRig rig("firmware");  // CHIE only
         const auto controller = rig.makeController();
+        EXPECT_FALSE(controller->adapterCutInForce());
         controller->setAdapterCut(true);
         EXPECT_EQ(rig.smcWrites(), Writes{"CHIE 08"});
         EXPECT_TRUE(controller->isAdapterCutActive());
+        EXPECT_TRUE(controller->adapterCutInForce());
         controller->setAdapterCut(false);
         EXPECT_EQ(rig.smcWrites(), (Writes{"CHIE 08", "CHIE 00"}));
         EXPECT_FALSE(controller->isAdapterCutActive());
+        EXPECT_FALSE(controller->adapterCutInForce());
     }
     {
         ControllerRig rig("legacy");  // CH0J and CH0I
@@ -171,11 +174,15 @@ TEST(HardwareControllerWritesTest, TheAdapterIsCutThroughTheFirstKeyThatTakesThe
         const auto controller = rig.makeController();
         controller->setAdapterCut(true);
         EXPECT_EQ(rig.smcWrites(), (Writes{"CH0J 01", "CH0I 01"}));
+        // A cut through a key other than CHIE is in force all the same.
+        EXPECT_FALSE(controller->isAdapterCutActive());
+        EXPECT_TRUE(controller->adapterCutInForce());
 
         // Restoring clears every cut key and succeeds when one of them took it.
         rig.clearRequests();
         controller->setAdapterCut(false);
         EXPECT_EQ(rig.smcWrites(), (Writes{"CH0J 00", "CH0I 00"}));
+        EXPECT_FALSE(controller->adapterCutInForce());
 
         rig.daemon->setHandler([](const HelperRequest& r) -> std::optional<HelperReply> {
             if (r.command == HelperCommand::smcWrite)
@@ -194,6 +201,7 @@ TEST(HardwareControllerWritesTest, TheAdapterIsCutThroughTheFirstKeyThatTakesThe
         EXPECT_EQ(errorText([&] { controller->setAdapterCut(false); }),
                   "This Mac does not expose an adapter-cut key");
         EXPECT_FALSE(controller->isAdapterCutActive());
+        EXPECT_FALSE(controller->adapterCutInForce());
         EXPECT_TRUE(rig.smcWrites().empty());
     }
 }

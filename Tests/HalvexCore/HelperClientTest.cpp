@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -245,6 +246,32 @@ TEST_F(HelperClientTest, ConcurrentCallsShareNothing) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(successes, 20);
+}
+
+// At the application's end a daemon that has stopped answering held every call in flight for
+// its time-out. An interrupt ends the call in flight at once, of whichever copy of the client,
+// and every later one without a connection.
+TEST_F(HelperClientTest, AnInterruptEndsTheCallInFlightAndEveryLaterOne) {
+    const auto daemon = serve(FakeDaemon::replyingAfterHangUp(universalReply));
+    const HelperClient copy = client;
+    auto inFlight = std::async(std::launch::async,
+                               [&copy] { return helperErrorText([&copy] { copy.status(replyTimeout); }); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (daemon->requests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(daemon->requests().size(), 1u);
+    EXPECT_FALSE(client.interrupted());
+
+    client.interrupt();
+    ASSERT_EQ(inFlight.wait_for(std::chrono::duration<double>(replyTimeout / 2)), std::future_status::ready)
+        << "the call waited for the daemon";
+    const std::string interrupted = "Helper connection failed: interrupted: the application is ending";
+    EXPECT_EQ(inFlight.get(), interrupted);
+    EXPECT_TRUE(copy.interrupted());
+    EXPECT_EQ(helperErrorText([this] { client.status(replyTimeout); }), interrupted);
+    EXPECT_EQ(client.probe(replyTimeout).summary(), "failed: " + interrupted);
+    EXPECT_EQ(daemon->requests().size(), 1u);
+    EXPECT_FALSE(HelperClient().interrupted());
 }
 
 /// One failing daemon, and what `status` and `probe` make of it.

@@ -21,6 +21,7 @@
 #include "Halvex/Settings/AppSettings.h"
 #include "Platform/Subprocess.h"
 #include "Support/DesktopUnderTest.h"
+#include "Support/DisplayRequired.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/TempDirectory.h"
@@ -115,7 +116,7 @@ bool gone(pid_t pid) {
 class DesktopAnimationsEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!desktop.missing().empty()) GTEST_SKIP() << desktop.missing();
+        HALVEX_REQUIRE_DISPLAY(desktop);
         laptop.machine().plug();
     }
 

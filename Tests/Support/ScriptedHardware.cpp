@@ -52,6 +52,24 @@ void ScriptedHardware::succeed(Operation operation) {
     failures_.erase(operation);
 }
 
+void ScriptedHardware::hold(Operation operation) {
+    std::lock_guard lock(mutex_);
+    held_.insert(operation);
+}
+
+void ScriptedHardware::letGo(Operation operation) {
+    {
+        std::lock_guard lock(mutex_);
+        held_.erase(operation);
+    }
+    holdChanged_.notify_all();
+}
+
+int ScriptedHardware::holding() const {
+    std::lock_guard lock(mutex_);
+    return holding_;
+}
+
 void ScriptedHardware::setChargerConnected(bool connected) {
     std::lock_guard lock(mutex_);
     chargerConnected_ = connected;
@@ -101,8 +119,13 @@ void ScriptedHardware::clearCalls() {
 }
 
 void ScriptedHardware::perform(Operation operation, const std::string& call) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     calls_.push_back(call);
+    if (held_.contains(operation)) {
+        ++holding_;
+        holdChanged_.wait(lock, [&] { return !held_.contains(operation); });
+        --holding_;
+    }
     const auto it = failures_.find(operation);
     if (it == failures_.end()) return;
     const std::string text = it->second.text;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,13 @@ public:
     void fail(Operation operation, std::string text, int times = -1);
     /// `operation` succeeds again.
     void succeed(Operation operation);
+    /// Calls of `operation` wait, once recorded, until it is let go: a call to a daemon
+    /// that does not answer.
+    void hold(Operation operation);
+    /// Lets the calls of `operation` go on, those waiting and those to come.
+    void letGo(Operation operation);
+    /// How many calls wait in a hold now.
+    int holding() const;
     /// Whether the charger is connected; fresh readings follow it and the cut.
     void setChargerConnected(bool connected);
     /// Whether a successful cut (true) or release (false) changes what fresh readings report.
@@ -71,6 +80,9 @@ private:
     void perform(Operation operation, const std::string& call);
 
     mutable std::mutex mutex_;
+    std::condition_variable holdChanged_;
+    std::set<Operation> held_;
+    int holding_ = 0;
     ChargeBackendKind backend_ = ChargeBackendKind::firmwareLimit;
     bool helperAvailable_ = true;
     std::optional<HelperStatus> helperStatus_;

@@ -208,30 +208,45 @@ void AppModel::shutdown() {
     settingsSave_->flush();
     services_.throttler->commit({});
     services_.assertions->releaseAll();
+    // The wait for the daemon after an install ends at its next poll, and work on its way
+    // back to the main queue changes nothing any more.
+    ending_->store(true);
     // A full charge, discharge or calibration cleared the limit: put the saved one back
-    // before the cut is released, so the battery is never left charging toward 100 %.
-    engine_->endSessionForQuit();
-    const bool appliedOnMain = sleepSettingApplied_;
-    auto hardware = services_.hardware;
-    auto heldOnWorkQueue = sleepHeldOnWorkQueue_;
-    // Waits also for the work already queued, so the release comes last; a sleep
-    // switch still queued has then run, and the work queue's own flag knows its outcome.
-    services_.workQueue->sync([hardware, appliedOnMain, heldOnWorkQueue] {
-        const bool restoreSleep = appliedOnMain || *heldOnWorkQueue;
+    // before the cut is released, so the battery is never left charging toward 100 %. The
+    // engine waits only for a session; the rest of its work is dropped.
+    releaseForQuit(engine_->endSessionForQuit());
+    // What else still waits for the daemon (a probe, a detection, an engine operation) ends
+    // now rather than after its time-outs, so the work queue drains at once: no work of the
+    // model runs after this, and the queues' threads join without waiting.
+    services_.hardware->interruptDaemonCalls();
+    services_.workQueue->sync([] {});
+}
+
+void AppModel::releaseForQuit(bool sessionEnded) {
+    ModelHardware& hardware = *services_.hardware;
+    bool restoreSleep = sleepSettingApplied_;
+    if (sleepSwitchInFlight_) {
+        // The switch's outcome is known once it has run; the work queue's flag holds it.
+        auto held = sleepHeldOnWorkQueue_;
+        restoreSleep = services_.workQueue->sync([held] { return *held; }) || restoreSleep;
+    }
+    // Only what is held is handed back: a daemon that does not answer would hold the end
+    // for the time-outs of a release that releases nothing.
+    if (sessionEnded || hardware.adapterCutInForce()) {
         try {
-            hardware->setAdapterCut(false);
+            hardware.setAdapterCut(false);
         } catch (const std::exception&) {
             // The daemon releases a cut of its own when requests stop.
         }
-        if (!restoreSleep) return;
-        hardware->refresh(false);
-        if (!hardware->helperAvailable()) return;
-        try {
-            hardware->setSleepDisabled(false);
-        } catch (const std::exception&) {
-            // The daemon re-enables sleep by itself once requests have stopped.
-        }
-    });
+    }
+    if (!restoreSleep) return;
+    hardware.refresh(false);
+    if (!hardware.helperAvailable()) return;
+    try {
+        hardware.setSleepDisabled(false);
+    } catch (const std::exception&) {
+        // The daemon re-enables sleep by itself once requests have stopped.
+    }
 }
 
 }  // namespace halvex

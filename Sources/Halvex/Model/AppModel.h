@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -150,10 +151,13 @@ public:
 
     /// Starts the timers, the power-source observer and the updater; once.
     void start();
-    /// Stops the model and releases the hardware: a full charge, discharge or calibration
-    /// still running is ended with the saved limit applied before the adapter cut is
-    /// released; a save of the settings still waiting is written. Blocks until the engine's
-    /// queue and the work queue are done.
+    /// Stops the model and hands back what it holds: a full charge, discharge or calibration
+    /// still running is ended with the saved limit applied, then an adapter cut in force is
+    /// released and sleep it disabled is enabled again, each bounded by its daemon call's
+    /// time-out; a save of the settings still waiting is written. Nothing else is waited
+    /// for: the wait for the daemon after an install ends, the engine's queued work is
+    /// dropped, and daemon calls still in flight are interrupted. When it returns, no work
+    /// of the model runs on the work queue.
     void shutdown();
     /// One battery read; with `requestFollowUpIfBusy`, one more after a read in flight.
     void refreshPowerSnapshot(bool requestFollowUpIfBusy);
@@ -305,6 +309,9 @@ private:
     void forgetSleepSwitch();
     void switchLowPowerAutomatically(bool on);
     void installFailed(const HelperInstallError& error);
+    /// The release step of `shutdown`: the adapter cut off where one is in force or
+    /// `sessionEnded`, and sleep enabled again where the model disabled it.
+    void releaseForQuit(bool sessionEnded);
     /// Shows the engine's error as the banner, unless it only says again that the daemon is
     /// absent while the helper's own step and row already say what to do; `requested`: the
     /// state follows something the user asked for, whose failure is always shown.
@@ -370,6 +377,8 @@ private:
     /// A change of the user's waits for the next tick's evaluation, whose error is shown.
     bool outcomeAwaitedAtTick_ = false;
     std::unique_ptr<EventSubscription> sleepWakeObserver_;
+    /// Set by `shutdown`; read by work on other threads that must stop with the model.
+    std::shared_ptr<std::atomic<bool>> ending_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace halvex

@@ -102,7 +102,9 @@ void AppModel::waitForHelper(double timeout, std::function<void(bool)> completio
             const auto self = weak.lock();
             if (!self) return;
             ModelHardware& hw = *self->services_.hardware;
-            while (self->now() < deadline) {
+            const auto& ending = *self->ending_;
+            // A quit ends the wait at its next poll; nobody is left to hear its outcome.
+            while (!ending && self->now() < deadline) {
                 // The refresh probes the daemon, so every wait makes at least one probe.
                 hw.refresh(true);
                 const auto status = hw.lastHelperStatus();
@@ -110,8 +112,10 @@ void AppModel::waitForHelper(double timeout, std::function<void(bool)> completio
                     answered = true;
                     break;
                 }
+                if (ending) break;
                 self->services_.sleeper->sleep(0.5);
             }
+            if (ending) return;
             self->services_.mainQueue->async([completion, answered] { completion(answered); });
         }
     });

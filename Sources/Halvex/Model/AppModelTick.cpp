@@ -58,6 +58,9 @@ void AppModel::hardwareStep(bool heartbeat, bool approvalCheck) {
 }
 
 void AppModel::secondMainStep(const HardwareResults& results) {
+    // A step that was on its way at the quit (its probe interrupted) would take back what
+    // the quit released.
+    if (*ending_) return;
     helperAvailable.set(results.helperAvailable);
     helperProbe.set(results.helperProbe);
     helperFilesInstalled.set(results.helperFilesInstalled);

@@ -59,5 +59,11 @@ bool ControllerModelHardware::helperFilesInstalled() const {
 MCLStatus ControllerModelHardware::nativeLimitStatus() const {
     return MCLClient::status();
 }
+bool ControllerModelHardware::adapterCutInForce() const {
+    return controller_->adapterCutInForce();
+}
+void ControllerModelHardware::interruptDaemonCalls() {
+    controller_->helper().interrupt();
+}
 
 }  // namespace halvex

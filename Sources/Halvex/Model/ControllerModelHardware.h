@@ -32,6 +32,8 @@ public:
     void setLowPowerMode(bool on) override;
     bool helperFilesInstalled() const override;
     MCLStatus nativeLimitStatus() const override;
+    bool adapterCutInForce() const override;
+    void interruptDaemonCalls() override;
 
 private:
     std::shared_ptr<HardwareController> controller_;

@@ -23,6 +23,11 @@ public:
     virtual bool helperFilesInstalled() const = 0;
     /// The native charge limit as the system reports it.
     virtual MCLStatus nativeLimitStatus() const = 0;
+    /// Whether the power adapter is cut, by local reads (no daemon).
+    virtual bool adapterCutInForce() const = 0;
+    /// Ends every daemon exchange in flight, and fails every later one, at once: for the
+    /// application's end, once what it holds has been handed back.
+    virtual void interruptDaemonCalls() = 0;
 };
 
 }  // namespace halvex

@@ -86,7 +86,15 @@ void ChargeEngine::setOnEvent(EventCallback callback) {
 }
 
 void ChargeEngine::submit(std::function<void()> work) {
-    queue_->async(std::move(work));
+    queue_->async([this, work = std::move(work)] {
+        {
+            std::lock_guard hold(quitLock_);
+            if (quitting_) return;
+        }
+        work();
+        std::lock_guard hold(quitLock_);
+        sessionClaimed_ = sessionRunning();
+    });
 }
 
 void ChargeEngine::update(const BatterySnapshot& snapshot) {

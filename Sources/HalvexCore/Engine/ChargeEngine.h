@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -86,11 +87,13 @@ public:
     /// Charges to full, holds an hour, discharges to 10 % and restores the limit.
     void startCalibration();
     void stopCalibration();
-    /// For the application's end: ends a running full charge, discharge or calibration
-    /// and applies the saved policy's limit, so that the hardware keeps the user's limit
-    /// once the application is gone; an adapter cut is left for the caller to release
-    /// after this. Unlike the other operations it waits for the engine's queue.
-    void endSessionForQuit();
+    /// For the application's end: stops the engine (work still queued, and work submitted
+    /// later, does nothing) and ends a running full charge, discharge or calibration with the
+    /// saved policy's limit applied, so that the hardware keeps the user's limit once the
+    /// application is gone. Only where a session runs, or the operation in flight is
+    /// beginning one, does it wait for the engine's queue; true when it ended a session,
+    /// whose adapter cut is left for the caller to release after this.
+    bool endSessionForQuit();
     /// Prepares the hardware for system sleep.
     void handleWillSleep();
     /// Re-applies the policy after wake.
@@ -123,6 +126,9 @@ private:
 
     // Sessions.
     bool sessionRunning() const;
+    /// Whether a session may begin: false once the engine is ending; otherwise the
+    /// engine's end waits for the operation that begins it.
+    bool claimSession();
     void restoreSavedPolicy();
     /// The end every session shares: session fields cleared, mode normal, saved policy restored.
     void endSession();
@@ -172,6 +178,12 @@ private:
     std::shared_ptr<Callbacks> callbacks_;
     /// Counts the reasserts asked for; one that finds a later one asked for is skipped.
     std::atomic<std::uint64_t> reassertsAsked_ = 0;
+    /// Guards the two fields below, which the engine's end reads without its queue.
+    std::mutex quitLock_;
+    /// The application is ending: work on the queue does nothing.
+    bool quitting_ = false;
+    /// A session runs, or the operation in flight has begun one.
+    bool sessionClaimed_ = false;
 
     // Everything below is read and written on the queue only.
     ChargePolicy policy_;

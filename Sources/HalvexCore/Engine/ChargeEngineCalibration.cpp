@@ -28,6 +28,7 @@ void ChargeEngine::beginCalibration() {
         fail(engine::noMechanismText);
         return;
     }
+    if (!claimSession()) return;
 
     const Date now = this->now();
     savedPolicy_ = policy_;

@@ -1,5 +1,6 @@
 // Full charges, forced discharges, the adapter cut they rely on, and sleep.
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "HalvexCore/Engine/ChargeEngine.h"
@@ -45,6 +46,13 @@ bool ChargeEngine::sessionRunning() const {
     return topUpDeadline_ || dischargeTarget_ || calibrationPhase_;
 }
 
+bool ChargeEngine::claimSession() {
+    std::lock_guard hold(quitLock_);
+    if (quitting_) return false;
+    sessionClaimed_ = true;
+    return true;
+}
+
 void ChargeEngine::restoreSavedPolicy() {
     const ChargePolicy restored = savedPolicy_.value_or(policy_);
     savedPolicy_.reset();
@@ -79,6 +87,7 @@ void ChargeEngine::beginTopUp(std::int64_t minutes) {
         return;
     }
     if (topUpDeadline_) return;
+    if (!claimSession()) return;
 
     const Date now = this->now();
     savedPolicy_ = policy_;
@@ -144,6 +153,7 @@ void ChargeEngine::beginDischarge(int target, bool allowBelowFloor) {
         fail(engine::noMechanismText);
         return;
     }
+    if (!claimSession()) return;
 
     const Date now = this->now();
     savedPolicy_ = policy_;
@@ -250,9 +260,17 @@ void ChargeEngine::verifyAdapterCut(bool cut) {
     throw MCLError(cut ? cutNotEffectiveText : releaseNotEffectiveText);
 }
 
-void ChargeEngine::endSessionForQuit() {
+bool ChargeEngine::endSessionForQuit() {
+    {
+        std::lock_guard hold(quitLock_);
+        quitting_ = true;
+        // No session can begin any more; an operation in flight that begins none may wait
+        // for a daemon that does not answer, and is not waited for.
+        if (!sessionClaimed_) return false;
+    }
+    bool ended = false;
     try {
-        queue_->sync([this] {
+        queue_->sync([this, &ended] {
             if (!sessionRunning()) return;
             topUpDeadline_.reset();
             clearDischarge();
@@ -261,10 +279,12 @@ void ChargeEngine::endSessionForQuit() {
             adapterCutArmed_ = false;
             endSession();
             publish();
+            ended = true;
         });
     } catch (const DispatchError&) {
         // The queue has stopped: nothing of ours runs any more.
     }
+    return ended;
 }
 
 void ChargeEngine::willSleep() {

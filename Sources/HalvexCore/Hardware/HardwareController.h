@@ -116,6 +116,10 @@ public:
     void setAdapterCut(bool on) override;
     /// CHIE reads as cut; false without SMC access or when the read fails.
     bool isAdapterCutActive() const;
+    /// Some cut key holds anything but the 0 that a release writes, by local reads (no
+    /// daemon); a key that exists but cannot be read counts as holding a cut. False
+    /// without SMC access, where `setAdapterCut` has no key to write either.
+    bool adapterCutInForce() const;
     /// Sets the MagSafe LED mode (one byte; the daemon accepts 0 to 3).
     void setMagSafeLED(int mode);
     /// A local SMC connection exists and an LED key is readable.

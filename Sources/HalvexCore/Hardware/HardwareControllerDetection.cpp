@@ -49,8 +49,9 @@ void HardwareController::refresh(bool force) {
 void HardwareController::updateHelperHealth() {
     using Kind = HelperProbe::Kind;
     HelperProbe result = helper_.probe(probeTimeout);
-    // A fast failure may be the daemon restarting; a time-out already waited long enough.
-    if (!result.isConnected() && result.kind() != Kind::timeout) {
+    // A fast failure may be the daemon restarting; a time-out already waited long enough,
+    // and an interrupted client fails again.
+    if (!result.isConnected() && result.kind() != Kind::timeout && !helper_.interrupted()) {
         sleeper_->sleep(probeRetryDelay);
         result = helper_.probe(probeTimeout);
     }

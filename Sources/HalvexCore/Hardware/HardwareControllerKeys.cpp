@@ -83,6 +83,19 @@ bool HardwareController::isAdapterCutActive() const {
     }
 }
 
+bool HardwareController::adapterCutInForce() const {
+    if (!smc_) return false;
+    for (const auto& cut : keys::adapterCutKeys) {
+        if (!smc_->exists(cut.key)) continue;
+        try {
+            if (smc_->readUInt8(cut.key) != 0) return true;
+        } catch (...) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void HardwareController::setMagSafeLED(int mode) {
     refresh(false);
     requireHelper();

@@ -1,5 +1,6 @@
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,7 +8,9 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "Platform/RootPrefix.h"
 #include "Platform/Socket/UnixSocket.h"
@@ -46,7 +49,57 @@ HelperError connectFailure(int error) {
     }
 }
 
+constexpr char interruptedText[] = "interrupted: the application is ending";
+
 }  // namespace
+
+/// The switch that copies of a client share, and the sockets of their exchanges in flight.
+struct HelperClient::Interruption {
+    std::mutex lock;
+    bool interrupted = false;
+    std::vector<int> sockets;
+};
+
+/// An exchange's socket, listed for `interrupt` from just after it is made until just
+/// before it is closed, so that no interrupt reaches a later socket that took its number.
+class HelperClient::InFlight {
+public:
+    InFlight(Interruption& interruption, int socket) : interruption_(interruption), socket_(socket) {
+        std::lock_guard hold(interruption_.lock);
+        if (interruption_.interrupted) throw HelperError::connection(interruptedText);
+        interruption_.sockets.push_back(socket_);
+    }
+    ~InFlight() {
+        std::lock_guard hold(interruption_.lock);
+        std::erase(interruption_.sockets, socket_);
+    }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+    /// Throws when the exchange was interrupted, whatever the socket answered since.
+    void check() const {
+        std::lock_guard hold(interruption_.lock);
+        if (interruption_.interrupted) throw HelperError::connection(interruptedText);
+    }
+
+private:
+    Interruption& interruption_;
+    int socket_;
+};
+
+HelperClient::HelperClient() : interruption_(std::make_shared<Interruption>()) {}
+
+void HelperClient::interrupt() const {
+    std::lock_guard hold(interruption_->lock);
+    interruption_->interrupted = true;
+    // Wakes a receive or send that waits on the socket; the exchange then fails.
+    for (const int socket : interruption_->sockets) ::shutdown(socket, SHUT_RDWR);
+}
+
+bool HelperClient::interrupted() const {
+    std::lock_guard hold(interruption_->lock);
+    return interruption_->interrupted;
+}
 
 bool HelperClient::isSocketPresent() const {
     return fileExists(socketPath);
@@ -74,6 +127,7 @@ timeval HelperClient::timeValue(double timeout) {
 HelperReply HelperClient::exchange(const HelperRequest& request, double timeout) const {
     UnixSocket socket = UnixSocket::create();
     if (!socket.valid()) throw HelperError::connection("socket() failed");
+    const InFlight inFlight(*interruption_, socket.fd());
 
     const timeval bound = timeValue(timeout);
     socket.setReceiveTimeout(bound);
@@ -81,7 +135,10 @@ HelperReply HelperClient::exchange(const HelperRequest& request, double timeout)
 
     const auto address = UnixSocket::address(RootPrefix::resolve(socketPath));
     if (!address) throw HelperError::connection("socket path too long");
-    if (const int error = socket.connect(*address); error != 0) throw connectFailure(error);
+    if (const int error = socket.connect(*address); error != 0) {
+        inFlight.check();
+        throw connectFailure(error);
+    }
     // Where the run folder is writable by others, whoever binds the path first would
     // answer as the daemon: only a peer of root (the daemon) or of this very user (who
     // can fool only themselves) is believed, and nothing is sent to anyone else.
@@ -94,10 +151,13 @@ HelperReply HelperClient::exchange(const HelperRequest& request, double timeout)
 
     std::string line = request.encode();
     line.push_back('\n');
-    if (!socket.sendAll(line)) throw HelperError::connection("send failed");
+    if (!socket.sendAll(line)) {
+        inFlight.check();
+        throw HelperError::connection("send failed");
+    }
 
     const ReceivedLine received = socket.receiveLine(maxReplyBytes);
-    socket.close();
+    inFlight.check();
     if (received.end == ReceivedLine::End::timedOut) throw HelperError::timeout();
     if (received.end == ReceivedLine::End::failed)
         throw HelperError::connection(systemErrorText(received.error));

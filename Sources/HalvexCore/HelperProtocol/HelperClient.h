@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,9 @@
 namespace halvex {
 
 /// The application's side of the daemon protocol: one new connection, one request and
-/// one reply per operation. Stateless; any thread may call any operation, and every
-/// operation blocks until its exchange is over. Throwing operations throw HelperError.
+/// one reply per operation. Any thread may call any operation, and every operation
+/// blocks until its exchange is over. Throwing operations throw HelperError. Copies
+/// share one switch for `interrupt`, and nothing else.
 class HelperClient {
 public:
     /// The daemon's listening socket (resolved under the root prefix when used).
@@ -34,6 +36,8 @@ public:
 
     /// A reply stops being read once this many bytes have arrived without a newline.
     static constexpr std::size_t maxReplyBytes = 1024 * 1024;
+
+    HelperClient();
 
     /// A file exists at the socket path (no connection is made).
     bool isSocketPresent() const;
@@ -72,12 +76,25 @@ public:
     /// Asks the daemon to undo its changes and exit.
     void shutdown() const;
 
+    /// Ends the exchanges of this client and its copies that are in flight now, and fails
+    /// every later one, at once with a connection error: for the application's end, so that
+    /// no daemon that has stopped answering holds it for its time-outs. A connect that waits
+    /// for room in the daemon's full backlog still waits out its time-out.
+    void interrupt() const;
+    /// Whether `interrupt` was called.
+    bool interrupted() const;
+
     /// The socket time-out for `timeout` seconds: truncated to whole seconds and
     /// microseconds, never negative, and 0.5 s when it would otherwise be zero.
     static timeval timeValue(double timeout);
 
 private:
+    struct Interruption;
+    class InFlight;
+
     HelperReply exchange(const HelperRequest& request, double timeout) const;
+
+    std::shared_ptr<Interruption> interruption_;
 };
 
 }  // namespace halvex

@@ -110,6 +110,19 @@ MCLStatus ScriptedModelHardware::nativeLimitStatus() const {
     return native_;
 }
 
+void ScriptedModelHardware::interruptDaemonCalls() {
+    {
+        std::lock_guard lock(mutex_);
+        interrupted_ = true;
+    }
+    refreshGate.open();
+}
+
+bool ScriptedModelHardware::interrupted() const {
+    std::lock_guard lock(mutex_);
+    return interrupted_;
+}
+
 std::optional<ActiveLimit> FakeProcessLimits::limitFor(Pid pid) const {
     for (const auto& limit : current) {
         if (std::find(limit.roots.begin(), limit.roots.end(), pid) != limit.roots.end()) return limit;

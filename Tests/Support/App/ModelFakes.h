@@ -36,7 +36,8 @@ private:
 class ScriptedModelHardware final : public ModelHardware {
 public:
     ScriptedHardware engineSide;
-    /// Refreshes wait here while it is closed.
+    /// Refreshes wait here while it is closed; interrupting the daemon calls opens it, as
+    /// it ends a probe in flight.
     Gate refreshGate;
 
     void setProbe(HelperProbe probe);
@@ -47,6 +48,8 @@ public:
 
     int heartbeats() const;
     int refreshes() const;
+    /// Whether the daemon calls were interrupted.
+    bool interrupted() const;
     /// "sleep(true)", "lowPower(false)" … in order.
     std::vector<std::string> switches() const;
 
@@ -70,6 +73,9 @@ public:
     void setLowPowerMode(bool on) override;
     bool helperFilesInstalled() const override;
     MCLStatus nativeLimitStatus() const override;
+    /// The engine side's cut.
+    bool adapterCutInForce() const override { return engineSide.adapterCut(); }
+    void interruptDaemonCalls() override;
 
 private:
     void recordSwitch(const std::string& call);
@@ -81,6 +87,7 @@ private:
     std::optional<std::string> switchFailure_;
     int heartbeats_ = 0;
     int refreshes_ = 0;
+    bool interrupted_ = false;
     std::vector<std::string> switches_;
 };
 
