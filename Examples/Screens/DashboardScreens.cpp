@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "Examples/Screens/ModelStage.h"
@@ -115,28 +116,38 @@ QImage homePicture(const HomeState& state, Appearance appearance) {
     model.helperAvailable.set(true);
     state.apply(stage);
     NotificationCenter notifications(stage.queue());
-    PopoverView view(model, notifications, {}, {},
-                     PopoverView::Options{.readHealth =
-                                              [] {
-                                                  return MacOSHealthInfo{88, std::nullopt, 214};
-                                              },
-                                          .animated = false});
-    view.setPalette(paletteFor(appearance));
-    view.setAutoFillBackground(true);
-    view.show();
+    const auto view = picturedPopover(model, notifications, appearance);
     for (int round = 0; round < 20; ++round) {
         stage.drain();
         QCoreApplication::processEvents();
     }
-    // The whole column: the offscreen screen is shorter than a laptop's.
-    view.resize(PopoverView::popoverWidth, static_cast<int>(std::ceil(view.contentHeight())));
-    QCoreApplication::processEvents();
-    QImage picture = view.grab().toImage();
-    view.hide();
+    showWholeColumn(*view);
+    QImage picture = view->grab().toImage();
+    view->hide();
     return picture;
 }
 
 }  // namespace
+
+std::unique_ptr<PopoverView> picturedPopover(AppModel& model, NotificationCenter& notifications,
+                                             Appearance appearance) {
+    auto view = std::make_unique<PopoverView>(
+        model, notifications, std::function<void()>(), std::function<void()>(),
+        PopoverView::Options{.readHealth =
+                                 [] {
+                                     return MacOSHealthInfo{88, std::nullopt, 214};
+                                 },
+                             .animated = false});
+    view->setPalette(paletteFor(appearance));
+    view->setAutoFillBackground(true);
+    view->show();
+    return view;
+}
+
+void showWholeColumn(PopoverView& view) {
+    view.resize(PopoverView::popoverWidth, static_cast<int>(std::ceil(view.contentHeight())));
+    QCoreApplication::processEvents();
+}
 
 void dashboardScreens(Pictures& pictures) {
     for (const auto& state : homeStates()) {

@@ -4,12 +4,17 @@
 #include <QImage>
 #include <QString>
 #include <cstdio>
+#include <memory>
 
 #include "HalvexUI/Drawing/Appearance.h"
 
 class QWidget;
 
 namespace halvex {
+
+class AppModel;
+class NotificationCenter;
+class PopoverView;
 
 /// Pictures are drawn at two pixels per point.
 inline constexpr double pictureRatio = 2.0;
@@ -41,6 +46,13 @@ inline QString appearanceName(Appearance appearance) {
 /// A sub-pane as the dashboard shows it: 320 wide, inset 12, the header over the screen.
 QWidget* subPaneFrame(const QString& title, QWidget* screen);
 
+/// The dashboard over `model` as the pictures show it, shown in `appearance`: its routes
+/// switch at once and the system's health figures are fixed.
+std::unique_ptr<PopoverView> picturedPopover(AppModel& model, NotificationCenter& notifications,
+                                             Appearance appearance);
+/// Makes `view` as high as its whole column: the offscreen screen is shorter than a laptop's.
+void showWholeColumn(PopoverView& view);
+
 // The pictures of each part of the interface.
 void menuBarScreens(Pictures& pictures);
 void viewScreens(Pictures& pictures);
@@ -54,5 +66,6 @@ void settingsScreens(Pictures& pictures);
 void analyticsScreens(Pictures& pictures);
 void scheduleRulesAboutScreens(Pictures& pictures);
 void focusScreens(Pictures& pictures);
+void popoverFocusScreens(Pictures& pictures);
 
 }  // namespace halvex

@@ -41,5 +41,6 @@ int main(int argc, char** argv) {
     halvex::analyticsScreens(pictures);
     halvex::scheduleRulesAboutScreens(pictures);
     halvex::focusScreens(pictures);
+    halvex::popoverFocusScreens(pictures);
     return pictures.ok() ? 0 : 1;
 }

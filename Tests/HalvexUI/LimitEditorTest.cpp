@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QSlider>
+#include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Energy/LimitEditor.h"
@@ -188,6 +191,36 @@ TEST_F(LimitEditorTest, StatusDotAndRuleShortcut) {
     EXPECT_EQ(model().statusMessage.get(), std::optional<std::string>("editor will always be limited."));
     ASSERT_EQ(model().settings.get().processRules.size(), 1u);
     EXPECT_EQ(model().settings.get().processRules[0].spec, limit.spec);
+}
+
+TEST_F(LimitEditorTest, TheChipChosenByKeyKeepsTheFocusWhenTheChipsAreMadeAgain) {
+    QApplication::setActiveWindow(&window);
+    // A CPU cap on the energy metric makes a fourth chip; each choice here takes it away.
+    const struct {
+        const char* pressed;
+        const char* focused;
+        QStringList after;
+    } cases[] = {
+        {"Power cap", "Power cap", {"Off", "E-cores", "Power cap*"}},
+        {"Off", "Off", {"Off*", "E-cores", "Power cap"}},
+    };
+    for (const auto& c : cases) {
+        throttler->publish({manual({ThrottleKind::cap, 150}, 40)});
+        sync();
+        ModeChip* chip = nullptr;
+        for (ModeChip* shown : editor->chips()) {
+            if (shown->text() == c.pressed) chip = shown;
+        }
+        ASSERT_NE(chip, nullptr) << c.pressed;
+        chip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip, Qt::Key_Space);
+        EXPECT_EQ(chips(), c.after) << c.pressed;
+        auto* focus = qobject_cast<ModeChip*>(QApplication::focusWidget());
+        ASSERT_NE(focus, nullptr) << c.pressed << ": the focus left the chips";
+        EXPECT_EQ(focus->text().toStdString(), c.focused);
+        EXPECT_TRUE(std::find(editor->chips().begin(), editor->chips().end(), focus) != editor->chips().end())
+            << c.pressed << ": the focus stayed on a chip that is going";
+    }
 }
 
 }  // namespace

@@ -35,9 +35,14 @@ protected:
             const SettingsPane* pane = notificationObject<SettingsPane>(object);
             calls.push_back(pane ? "select " + std::string(rawValue(*pane)) : "select nothing");
         });
-        subPane = host(new SubPane({model(), *notifications, [this] { calls.push_back("home"); },
-                                    [this] { calls.push_back("open settings"); },
-                                    [] { return std::optional<MacOSHealthInfo>(health); }}));
+        subPane =
+            host(new SubPane({model(), *notifications,
+                              [this](Qt::FocusReason reason) {
+                                  // A key's reason makes the focus show at home.
+                                  calls.push_back(reason == Qt::ShortcutFocusReason ? "home by key" : "home");
+                              },
+                              [this] { calls.push_back("open settings"); },
+                              [] { return std::optional<MacOSHealthInfo>(health); }}));
     }
 
     std::shared_ptr<NotificationCenter> notifications = std::make_shared<NotificationCenter>(mainQueue);
@@ -97,12 +102,14 @@ TEST_F(SubPaneTest, TheBackControlAndEscapeReturnHome) {
     ASSERT_TRUE(slider);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(slider, &escape);
-    EXPECT_EQ(calls, (std::vector<std::string>{"home", "home"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"home", "home by key"}));
     // And so it does on the frame itself, with nothing focused inside.
     subPane->showRoute(PopoverRoute::actions);
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(subPane, &again);
-    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls, (std::vector<std::string>{"home", "home by key", "home by key"}));
+    // The frame is no Tab stop: it draws no focus.
+    EXPECT_EQ(subPane->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(SubPaneTest, TheEnergyRulesOpenTheSettingsThenSelectTheEnergyPane) {

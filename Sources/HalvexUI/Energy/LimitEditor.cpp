@@ -76,6 +76,7 @@ LimitEditor::LimitEditor(Context context, QWidget* parent) : QWidget(parent), co
     lift_ = new ToggleSwitch(ToggleSwitch::Size::mini, [this](bool on) { setLiftInFront(on); });
     auto* liftLabel = new TextLine(SystemFont::font(10.5));
     liftLabel->setPlain(QStringLiteral("Full speed while it's the app in front"));
+    lift_->setAccessibleName(liftLabel->text());
     liftRow_ = row({lift_, liftLabel, nullptr}, 6, Qt::AlignVCenter, this);
     layout->addWidget(liftRow_);
 
@@ -146,6 +147,8 @@ void LimitEditor::setInput(Input input) {
         const std::int64_t current =
             own_->spec.kind == ThrottleKind::cap ? own_->spec.cap : own_->spec.milliwatts;
         slider_->setValue(int(LimitChoices::nearestStep(list, current)));
+        // It has no label of its own: the chosen kind's chip above names what it sets.
+        slider_->setAccessibleName(QString::fromStdString(LimitChoices::chipTitle(own_->spec.kind)));
         value_->setPlain(own_->spec.kind == ThrottleKind::cap
                              ? QString::number(own_->spec.cap) + QStringLiteral("%")
                              : QString::fromStdString(ThrottleSpec::wattsText(own_->spec.milliwatts)));
@@ -173,7 +176,13 @@ void LimitEditor::setInput(Input input) {
 }
 
 void LimitEditor::rebuildChips() {
-    for (ModeChip* chip : chips_) chip->deleteLater();
+    // The chip that has the focus hands it on to its successor, or the keyboard would be
+    // left nowhere by the very key that chose it.
+    QString focused;
+    for (ModeChip* chip : chips_) {
+        if (chip->hasFocus()) focused = chip->text();
+        chip->deleteLater();
+    }
     chips_.clear();
     auto* off = new ModeChip(QStringLiteral("Off"));
     connect(off, &QAbstractButton::clicked, this, [this] { chooseOff(); });
@@ -184,6 +193,15 @@ void LimitEditor::rebuildChips() {
         chips_.push_back(chip);
     }
     for (ModeChip* chip : chips_) chipRow_->addWidget(chip, 1);
+    if (focused.isNull()) return;
+    // Shown now rather than once the event loop gets to it: only a shown control takes the focus.
+    for (ModeChip* chip : chips_) chip->show();
+    // A chip gone with its kind leaves the focus in the row, on "Off".
+    ModeChip* successor = chips_.front();
+    for (ModeChip* chip : chips_) {
+        if (chip->text() == focused) successor = chip;
+    }
+    successor->setFocus(Qt::OtherFocusReason);
 }
 
 std::vector<std::int64_t> LimitEditor::steps() const {

@@ -1,6 +1,7 @@
 #include "HalvexUI/Energy/ProcessRowHeader.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
@@ -16,6 +17,7 @@
 #include "HalvexUI/Energy/LimitBadge.h"
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Views/AppIcon.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -48,6 +50,7 @@ ProcessRowHeader::ProcessRowHeader(const RunningApplications& applications, std:
     badge_->hide();
     quickQuit_->hide();
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
 }
@@ -60,6 +63,7 @@ double ProcessRowHeader::barWidth(double value, double peak) {
 
 void ProcessRowHeader::setInput(Input input) {
     input_ = std::move(input);
+    setAccessibleName(QString::fromStdString(input_.process.name));
     badge_->setVisible(input_.limit.has_value());
     if (input_.limit) badge_->setLimit(*input_.limit);
     quickQuit_->setVisible(input_.sort == ProcessSort::memory);
@@ -176,6 +180,7 @@ void ProcessRowHeader::paintEvent(QPaintEvent*) {
     right -= value + headerSpacing;
     const double bar = barWidth(EnergyListOrder::metric(input_.process, input_.sort), input_.peak);
     fillCapsule(painter, QRectF(right - bar, middle - 2, bar, 4), Palette::warm());
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), 8);
 }
 
 void ProcessRowHeader::resizeEvent(QResizeEvent* event) {
@@ -190,6 +195,18 @@ void ProcessRowHeader::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void ProcessRowHeader::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && toggle_) {
+        event->accept();
+        // Held down, the key would open and close the row over and over.
+        if (!event->isAutoRepeat()) toggle_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ProcessRowHeader::enterEvent(QEnterEvent* event) {

@@ -17,7 +17,8 @@ class RunningApplications;
 /// The one-line face of a process row: icon, name with its limit badge, the
 /// figures under it, a bar scaled to the busiest row, the metric's value and the
 /// chevron (or, in the memory list, the quick-quit button). A click opens or
-/// closes the row.
+/// closes the row, and so do Space and Return while it has the focus; assistive tools
+/// know it by its process's name.
 class ProcessRowHeader final : public QWidget {
     Q_OBJECT
 
@@ -56,6 +57,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

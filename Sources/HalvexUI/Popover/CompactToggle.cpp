@@ -39,6 +39,8 @@ void CompactToggle::setTexts(const QString& title, const std::optional<QString>&
     const bool heightChanges = detail.has_value() != detail_.has_value();
     title_ = title;
     detail_ = detail;
+    // The switch is the row's one control: assistive tools read the row's title as its name.
+    switch_->setAccessibleName(title_);
     if (heightChanges) updateGeometry();
     refreshToolTip();
     update();

@@ -50,11 +50,12 @@ QWidget* LimitPane::limitCard() {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(plainLabel(QStringLiteral("Limit charging"), SystemFont::font(12, FontWeight::medium)), 0,
-                   Qt::AlignVCenter);
+    const QString title = QStringLiteral("Limit charging");
+    row->addWidget(plainLabel(title, SystemFont::font(12, FontWeight::medium)), 0, Qt::AlignVCenter);
     limitSwitch_ = new ToggleSwitch(ToggleSwitch::Size::small, [this](bool on) {
         if (actions_.setLimitEnabled) actions_.setLimitEnabled(on);
     });
+    limitSwitch_->setAccessibleName(title);
     row->addWidget(limitSwitch_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     value_ = plainLabel(QString(), SystemFont::font(20, FontWeight::bold));

@@ -63,6 +63,21 @@ NavigationList::NavigationList(std::function<void(PopoverRoute)> go, std::functi
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+NavRow& NavigationList::rowFor(PopoverRoute route) {
+    switch (route) {
+        case PopoverRoute::home:
+        case PopoverRoute::limit:
+            return *rows_[0];
+        case PopoverRoute::actions:
+            return *rows_[1];
+        case PopoverRoute::analytics:
+            return *rows_[2];
+        case PopoverRoute::energy:
+            return *rows_[3];
+    }
+    return *rows_[0];
+}
+
 std::optional<NavRow::Content> NavigationList::helperRow(const HelperState& state) {
     const auto row = [](const char* title, bool badge) {
         return NavRow::Content{"lock.shield.fill", Palette::blue(), title, std::nullopt, badge};

@@ -30,6 +30,8 @@ public:
     std::vector<const NavRow*> visibleRows() const;
     int visibleDividers() const;
     NavRow& row(int index) { return *rows_.at(index); }
+    /// The row that opens `route` (for home, the first row).
+    NavRow& rowFor(PopoverRoute route);
 
     /// The daemon row's title and badge for `state`; none while connected.
     static std::optional<NavRow::Content> helperRow(const HelperState& state);

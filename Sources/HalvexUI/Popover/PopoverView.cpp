@@ -14,8 +14,11 @@
 #include "Halvex/Model/AppNotifications.h"
 #include "HalvexCore/Battery/BatteryReader.h"
 #include "HalvexUI/Binding/ModelBinding.h"
+#include "HalvexUI/Popover/BackButton.h"
+#include "HalvexUI/Popover/NavigationList.h"
 #include "HalvexUI/Popover/PopoverHome.h"
 #include "HalvexUI/Popover/SubPane.h"
+#include "HalvexUI/Popover/SubPaneHeader.h"
 #include "HalvexUI/Popover/ToastBubble.h"
 #include "HalvexUI/Popover/ToastTimer.h"
 #include "HalvexUI/Views/TabChain.h"
@@ -43,6 +46,9 @@ PopoverView::PopoverView(AppModel& model, NotificationCenter& notifications,
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
     scroll_->viewport()->setAutoFillBackground(false);
+    // Tab passes the frame by: it draws no focus, and the keys that scroll it still reach it
+    // from the control inside that has the focus.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     stack_ = new QWidget;
     stack_->setFixedWidth(popoverWidth);
 
@@ -52,7 +58,8 @@ PopoverView::PopoverView(AppModel& model, NotificationCenter& notifications,
                              .quit = std::move(quit),
                              .macOSHealth = [this] { return macOSHealth_; }},
                             stack_);
-    subPane_ = new SubPane(SubPaneContext{model_, notifications, [this] { go(PopoverRoute::home); },
+    subPane_ = new SubPane(SubPaneContext{model_, notifications,
+                                          [this](Qt::FocusReason reason) { go(PopoverRoute::home, reason); },
                                           std::move(openSettings), [this] { return macOSHealth_; }},
                            stack_);
     subPane_->hide();
@@ -97,14 +104,24 @@ PopoverView::~PopoverView() {
     alive_.reset();
 }
 
-void PopoverView::go(PopoverRoute route) {
+void PopoverView::go(PopoverRoute route, Qt::FocusReason reason) {
     if (route == route_) return;
-    const bool wasHome = route_ == PopoverRoute::home;
+    const PopoverRoute left = route_;
     route_ = route;
     if (route != PopoverRoute::home) subPane_->showRoute(route);
-    if (wasHome != (route == PopoverRoute::home)) switchColumns(route == PopoverRoute::home);
+    if ((left == PopoverRoute::home) != (route == PopoverRoute::home))
+        switchColumns(route == PopoverRoute::home);
+    placeFocus(left, reason);
     applyEnergyRule(route);
     scheduleMeasure();
+}
+
+void PopoverView::placeFocus(PopoverRoute left, Qt::FocusReason reason) {
+    // Left on the screen that goes, the focus would be handed by Qt to whatever control
+    // was made next, showing the ring wherever that is.
+    QWidget* target = &subPane_->header().backButton();
+    if (route_ == PopoverRoute::home) target = &home_->navigation().rowFor(left);
+    target->setFocus(reason);
 }
 
 void PopoverView::popoverDidClose() {

@@ -49,8 +49,10 @@ public:
                 std::function<void()> quit, Options options, QWidget* parent = nullptr);
     ~PopoverView() override;
 
-    /// Shows `route`'s screen.
-    void go(PopoverRoute route);
+    /// Shows `route`'s screen. The focus goes with it: onto a sub-pane's back control, or
+    /// back home onto the row that leads to the screen left, given for `reason` (a key's
+    /// shows the ring; any other shows the focus as the last move by a user left it).
+    void go(PopoverRoute route, Qt::FocusReason reason = Qt::OtherFocusReason);
     PopoverRoute route() const { return route_; }
     /// The popover closed: back to home, and the toast's time ends.
     void popoverDidClose();
@@ -82,6 +84,7 @@ protected:
 
 private:
     void applyEnergyRule(PopoverRoute route);
+    void placeFocus(PopoverRoute left, Qt::FocusReason reason);
     void switchColumns(bool toHome);
     void placeColumns(double progress);
     void scheduleMeasure();

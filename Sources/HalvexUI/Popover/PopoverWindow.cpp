@@ -99,7 +99,7 @@ void PopoverWindow::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
     if (view_->route() != PopoverRoute::home) {
-        view_->go(PopoverRoute::home);
+        view_->go(PopoverRoute::home, Qt::ShortcutFocusReason);
     } else {
         dismiss();
     }

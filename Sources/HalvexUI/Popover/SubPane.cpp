@@ -21,15 +21,13 @@ namespace halvex {
 
 SubPane::SubPane(SubPaneContext context, QWidget* parent)
     : QWidget(parent), context_(std::move(context)), header_(new SubPaneHeader([this] {
-          if (context_.goHome) context_.goHome();
+          if (context_.goHome) context_.goHome(Qt::OtherFocusReason);
       })) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addWidget(header_);
     layout->addStretch(1);
-    // Takes the keyboard when nothing inside has it, so that Escape arrives here.
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 SubPane::~SubPane() = default;
@@ -48,7 +46,6 @@ void SubPane::showRoute(PopoverRoute route) {
     }
     screen_ = makeScreen(route);
     if (screen_) layout->insertWidget(1, screen_);
-    if (!focusWidget() || !isAncestorOf(focusWidget())) setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* SubPane::makeScreen(PopoverRoute route) {
@@ -88,7 +85,7 @@ void SubPane::openEnergyRules() {
 void SubPane::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
-        if (context_.goHome) context_.goHome();
+        if (context_.goHome) context_.goHome(Qt::ShortcutFocusReason);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -18,8 +18,9 @@ class SubPaneHeader;
 struct SubPaneContext {
     AppModel& model;
     NotificationCenter& notifications;
-    /// The back control: returns the dashboard to its home screen.
-    std::function<void()> goHome;
+    /// The back control: returns the dashboard to its home screen, the focus moving there
+    /// for `reason` (Escape's is a key's).
+    std::function<void(Qt::FocusReason reason)> goHome;
     /// Opens the settings window.
     std::function<void()> openSettings;
     /// The health figures the system reported, as the dashboard last read them.
@@ -28,7 +29,8 @@ struct SubPaneContext {
 
 /// Every dashboard screen but home: a header with a back control and the route's
 /// title, and below it the route's screen, made afresh each time a route is shown.
-/// Escape anywhere in it goes back, like the back control.
+/// Escape anywhere in it goes back, like the back control. It takes no focus of its own:
+/// the key comes up to it from the control inside that has the focus.
 class SubPane : public QWidget {
     Q_OBJECT
 

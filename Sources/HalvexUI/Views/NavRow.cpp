@@ -1,5 +1,6 @@
 #include "HalvexUI/Views/NavRow.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -102,6 +103,17 @@ void NavRow::paintEvent(QPaintEvent*) {
         painter.drawEllipse(*dot);
     }
     ControlPaint::focusRing(painter, *this, QRectF(rect()), ControlPaint::radius);
+}
+
+void NavRow::keyPressEvent(QKeyEvent* event) {
+    // A row opens its screen as a list item does: by Return too, not by Space alone.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        if (!event->isAutoRepeat()) click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void NavRow::enterEvent(QEnterEvent* event) {

@@ -9,7 +9,7 @@ namespace halvex {
 
 /// A row of the home screen's navigation list: icon tile, title, an optional
 /// blue dot, an optional value and a chevron. The whole row is the hit area,
-/// and it is tinted at once while the pointer is over it.
+/// and it is tinted at once while the pointer is over it. Space and Return press it.
 class NavRow final : public QAbstractButton {
     Q_OBJECT
 
@@ -38,6 +38,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

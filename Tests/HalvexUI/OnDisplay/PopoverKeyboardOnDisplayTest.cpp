@@ -1,0 +1,301 @@
+// The dashboard popover from the keyboard alone, on a real X server with a tray: Tab walks
+// each screen in the order it is seen, every stop shows the ring and has its label as its
+// name, and the keys work the controls a click works.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QSlider>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ApplicationOnDesktop.h"
+#include "FocusWalk.h"
+#include "HalvexUI/Energy/ActionPill.h"
+#include "HalvexUI/Energy/EnergyPane.h"
+#include "HalvexUI/Energy/LimitEditor.h"
+#include "HalvexUI/Energy/ModeChip.h"
+#include "HalvexUI/Energy/ProcessDetails.h"
+#include "HalvexUI/Energy/ProcessRow.h"
+#include "HalvexUI/Energy/RowExpansion.h"
+#include "HalvexUI/Popover/BackButton.h"
+#include "HalvexUI/Popover/LimitPane.h"
+#include "HalvexUI/Popover/NavigationList.h"
+#include "HalvexUI/Popover/PopoverHome.h"
+#include "HalvexUI/Popover/PopoverView.h"
+#include "HalvexUI/Popover/PopoverWindow.h"
+#include "HalvexUI/Popover/SubPane.h"
+#include "HalvexUI/Popover/SubPaneHeader.h"
+#include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/KeyboardFocus.h"
+#include "HalvexUI/Views/LimitSlider.h"
+#include "HalvexUI/Views/NavRow.h"
+#include "HalvexUI/Views/SailingRangeBar.h"
+#include "Support/App/EnergyFixture.h"
+#include "Support/App/EnergyScript.h"
+
+namespace halvex::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+/// `names` read round from `first`: a Tab chain is a circle, entered wherever the focus was.
+Names from(const std::string& first, Names names) {
+    const auto at = std::find(names.begin(), names.end(), first);
+    if (at != names.end()) std::rotate(names.begin(), at, names.end());
+    return names;
+}
+
+class PopoverKeyboard : public ApplicationOnDesktop {
+protected:
+    /// Shows the popover on `route`, as a route request does, and waits until it has the keyboard.
+    PopoverWindow& open(PopoverRoute route) {
+        controller->show(route);
+        PopoverWindow& popover = *controller->popover();
+        EXPECT_TRUE(waitFor([&] { return popover.isActiveWindow() && popover.view().route() == route; }))
+            << "the popover did not open on " << rawValue(route);
+        // The columns slide into place before the keys go to them.
+        EXPECT_TRUE(waitFor([&] { return !popover.view().isSwitching(); }));
+        return popover;
+    }
+    /// Presses `key` and lets the application take it. Apart from the next press: Qt's X
+    /// platform takes a release and a press of one key in the same millisecond for the key
+    /// held down.
+    void press(unsigned key) {
+        input->key(key);
+        rest(150);
+    }
+    /// Lets an opening or closing row grow to its full height on the model's clock.
+    void finishRows() {
+        settle();
+        clock->advance(RowExpansion::duration);
+        rest(150);
+    }
+    EnergyPane& energyPane() {
+        auto* pane = qobject_cast<EnergyPane*>(controller->popover()->view().subPane().screen());
+        EXPECT_NE(pane, nullptr);
+        return *pane;
+    }
+    /// Three processes listed by energy: compiler, then the Editor app, then browser.
+    void listProcesses() {
+        // The monitor is made with the model.
+        EnergyScript script(*energy, clock, [this] { settle(); });
+        energy->applications().add(application(100, "Editor", "/opt/editor", "org.example.editor"));
+        script.addProcess(100, "Editor", 420);
+        script.addProcess(200, "compiler", 1280);
+        script.addProcess(300, "browser", 860);
+        script.start();
+        for (int round = 0; round < 2; ++round) script.sample({{100, 0.5}, {200, 1.0}, {300, 0.3}});
+        EXPECT_TRUE(waitFor([&] { return energyPane().rows().size() == 3; })) << "the screen listed no rows";
+    }
+    ActiveLimit powerCap(Pid root, std::int64_t milliwatts) const {
+        ActiveLimit limit;
+        limit.id = ActiveLimit::manualId(root);
+        limit.name = "Editor";
+        limit.spec = ThrottleSpec{ThrottleKind::power, 50, milliwatts, false};
+        limit.roots = {root};
+        limit.processCount = 1;
+        return limit;
+    }
+
+    FocusWalk walk{
+        [this] { input->key(XInput::tab); },
+        [this](const std::function<bool()>& done, int milliseconds) { return waitFor(done, milliseconds); }};
+};
+
+TEST_F(PopoverKeyboard, TabWalksEveryScreenInTheOrderItIsSeenEachStopWithItsRingAndItsLabel) {
+    struct Screen {
+        const char* name;
+        PopoverRoute route;
+        /// Puts the screen, once shown, in the state walked.
+        std::function<void()> stage;
+        Names stops;
+    };
+    const std::vector<Screen> screens{
+        {"home with a failure and a discharge",
+         PopoverRoute::home,
+         [&] {
+             model().errorMessage.set(std::string("The helper did not answer."));
+             setEngine(model(), EngineMode::discharging(40, clock->now()), false, clock->now() + 600);
+         },
+         {"Menu", "Dismiss", "Stop", "All", "Charge limit", "Actions", "Analytics", "Energy use"}},
+        {"charge limit with drift on",
+         PopoverRoute::limit,
+         [&] {
+             model().errorMessage.set(std::nullopt);
+             setEngine(model(), EngineMode::normal());
+             changeSettings([](AppSettings& settings) {
+                 settings.policy.sailingEnabled = true;
+                 settings.policy.heatThresholdCelsius = 45;
+             });
+         },
+         {"Back", "Limit charging", "Charge limit", "60%", "70%", "80%", "85%", "90%", "100%", "Drift",
+          "Drift range", "Pause above 45°C"}},
+        {"actions", PopoverRoute::actions, [] {}, {"Back", "Start", "Start", "Start"}},
+        {"analytics", PopoverRoute::analytics, [] {}, {"Back", "Charge", "Power", "Temp", "12H"}},
+        {"energy with the Editor open on its power cap",
+         PopoverRoute::energy,
+         [&] {
+             listProcesses();
+             throttler->publish({powerCap(100, 1500)});
+             rest(150);
+             // A row with a limit opens onto its editor.
+             energyPane().toggle(100);
+             finishRows();
+         },
+         {"Back",
+          "Energy",
+          "CPU",
+          "Memory",
+          "Grouping",
+          "Copy this list as a Markdown table",
+          "compiler",
+          "Editor",
+          "Copy",
+          "1.5 W",
+          "Quit",
+          "Force",
+          "Off",
+          "E-cores",
+          "Power cap",
+          "Power cap",
+          "Full speed while it's the app in front",
+          "On battery",
+          "Always",
+          "browser",
+          "Rules"}},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        open(screen.route);
+        screen.stage();
+        rest(150);
+        const std::vector<FocusStop> stops = walk.round();
+        Names names;
+        for (const FocusStop& stop : stops) {
+            ASSERT_TRUE(stop.widget) << "a stop went while the keys walked";
+            names.push_back(stop.name);
+            const std::string kind = stop.widget->metaObject()->className();
+            EXPECT_FALSE(stop.name.empty()) << "a " << kind << " has no name";
+            EXPECT_TRUE(stop.shown) << stop.name << " (" << kind << ") does not show the focus";
+            EXPECT_TRUE(stop.ring) << stop.name << " (" << kind << ") draws no ring";
+        }
+        EXPECT_EQ(from(screen.stops.front(), names), screen.stops);
+        controller->popover()->dismiss();
+        ASSERT_TRUE(waitFor([&] { return !controller->popover()->isVisible(); }));
+    }
+}
+
+TEST_F(PopoverKeyboard, ReturnOpensAHomeRowAndEscapeComesBackToItWithItsRing) {
+    PopoverWindow& popover = open(PopoverRoute::home);
+    NavRow& row = popover.view().home().navigation().rowFor(PopoverRoute::actions);
+    ASSERT_TRUE(walk.tabTo(row));
+    press(XInput::enter);
+    ASSERT_TRUE(waitFor([&] { return popover.view().route() == PopoverRoute::actions; }))
+        << "Return on the row opened nothing";
+    EXPECT_TRUE(waitFor([&] { return !popover.view().isSwitching(); }));
+    // The keys go on from the top of the new screen.
+    EXPECT_EQ(QApplication::focusWidget(), &popover.view().subPane().header().backButton());
+
+    press(XInput::escape);
+    ASSERT_TRUE(waitFor([&] { return popover.view().route() == PopoverRoute::home; }));
+    EXPECT_TRUE(waitFor([&] { return !popover.view().isSwitching(); }));
+    EXPECT_TRUE(popover.isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), &row) << "the focus did not come back to the row that opened it";
+    EXPECT_TRUE(KeyboardFocus::shown(row));
+    const QImage focused = row.grab().toImage();
+    press(XInput::tab);
+    EXPECT_TRUE(ringBetween(focused, row.grab().toImage())) << "the row shows no ring after Escape";
+}
+
+TEST_F(PopoverKeyboard, ArrowKeysStepTheChargeLimitAndTheDriftRange) {
+    changeSettings([](AppSettings& settings) {
+        settings.policy.upperLimit = 80;
+        settings.policy.lowerLimit = 70;
+        settings.policy.sailingEnabled = true;
+    });
+    PopoverWindow& popover = open(PopoverRoute::limit);
+    auto* pane = qobject_cast<LimitPane*>(popover.view().subPane().screen());
+    ASSERT_NE(pane, nullptr);
+    const auto policy = [&] { return model().settings.get().policy; };
+    struct Case {
+        const char* name;
+        QWidget* control;
+        std::function<int()> saved;
+        /// What each arrow leaves saved: Right, Right, Left, Up, Down.
+        std::vector<int> steps;
+    };
+    const std::vector<Case> cases{
+        {"the charge limit",
+         pane->findChild<LimitSlider*>(),
+         [&] { return policy().upperLimit; },
+         {85, 90, 85, 90, 85}},
+        {"the drift range's lower bound",
+         pane->findChild<SailingRangeBar*>(),
+         [&] { return policy().lowerLimit; },
+         {71, 72, 71, 72, 71}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_NE(test.control, nullptr);
+        ASSERT_TRUE(walk.tabTo(*test.control)) << "Tab never reached it";
+        const unsigned keys[] = {XInput::arrowRight, XInput::arrowRight, XInput::arrowLeft, XInput::arrowUp,
+                                 XInput::arrowDown};
+        for (std::size_t index = 0; index < test.steps.size(); ++index) {
+            press(keys[index]);
+            EXPECT_TRUE(waitFor([&] { return test.saved() == test.steps[index]; }, 10000))
+                << "key " << index << ": " << test.saved() << " saved, " << test.steps[index] << " expected";
+        }
+        EXPECT_EQ(QApplication::focusWidget(), test.control) << "an arrow moved the focus";
+    }
+}
+
+TEST_F(PopoverKeyboard, AProcessRowOpensBySpaceAndReturnAndItsLimitIsSetByKeys) {
+    open(PopoverRoute::energy);
+    listProcesses();
+    EnergyPane& pane = energyPane();
+    ProcessRow& row = *pane.row(200);
+    ASSERT_TRUE(walk.tabTo(row.header())) << "Tab never reached the row";
+    EXPECT_EQ(accessibleName(row.header()), "compiler");
+
+    for (const unsigned key : {unsigned(' '), XInput::enter}) {
+        press(key);
+        EXPECT_TRUE(waitFor([&] { return row.input().expanded; })) << "the key did not open the row";
+        finishRows();
+        press(key);
+        EXPECT_TRUE(waitFor([&] { return !row.input().expanded; })) << "the key did not close the row";
+        finishRows();
+    }
+    press(XInput::enter);
+    ASSERT_TRUE(waitFor([&] { return row.input().expanded; }));
+    finishRows();
+
+    // Into the row: its Limit opens the editor, whose chip sets a power cap.
+    ASSERT_TRUE(walk.tabTo(*row.details().limitButton()));
+    press(' ');
+    ASSERT_TRUE(waitFor([&] { return row.editing(); })) << "Space on Limit opened no editor";
+    ModeChip* powerChip = nullptr;
+    for (ModeChip* chip : row.editor().chips()) {
+        if (chip->text() == "Power cap") powerChip = chip;
+    }
+    ASSERT_NE(powerChip, nullptr);
+    ASSERT_TRUE(walk.tabTo(*powerChip)) << "Tab never reached the editor's chips";
+    press(' ');
+    ASSERT_TRUE(waitFor([&] { return !throttler->applied.empty(); })) << "Space on the chip applied nothing";
+    EXPECT_EQ(throttler->applied.back().spec.kind, ThrottleKind::power);
+    const std::int64_t chosen = throttler->applied.back().spec.milliwatts;
+
+    // The cap's slider is the next stop, and the arrows step it.
+    press(XInput::tab);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == row.editor().slider(); }))
+        << "the stop after the chosen chip is not the cap's slider";
+    press(XInput::arrowRight);
+    EXPECT_TRUE(waitFor([&] { return throttler->applied.back().spec.milliwatts > chosen; }))
+        << "Right did not raise the cap";
+}
+
+}  // namespace
+}  // namespace halvex::test
