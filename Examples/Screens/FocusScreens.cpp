@@ -1,6 +1,7 @@
 // Where the keyboard is: each control that takes the focus, holding it from Tab (with the
-// kit's ring) and from a click (without); the settings window with its stepper and its
-// sidebar focused by Tab.
+// kit's ring) and from a click (without); the settings window with its sidebar and a
+// control of each pane focused by Tab.
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -19,6 +20,7 @@
 #include "HalvexUI/Energy/ModeChip.h"
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/MenuBar/MenuBarStyleCell.h"
+#include "HalvexUI/Onboarding/TourButton.h"
 #include "HalvexUI/Popover/BackButton.h"
 #include "HalvexUI/Popover/HomeTitleBar.h"
 #include "HalvexUI/Popover/PillMenuButton.h"
@@ -32,6 +34,7 @@
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/PresetBar.h"
 #include "HalvexUI/Views/Stepper.h"
+#include "HalvexUI/Views/TabChain.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 #include "HalvexUI/Views/TopAppsWidget.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
@@ -149,6 +152,13 @@ QImage focusSheet(Appearance appearance) {
               focusedRow(appearance, {[] { return metricShot(true); }, [] { return metricShot(false); },
                                       topAppShot, overflowShot}));
     sheet.add("Tab: a preset of the charge limit", focusedRow(appearance, {presetShot}));
+    sheet.add("Tab: first-run buttons, prominent, standard, accent, plain",
+              focusedRow(
+                  appearance,
+                  {[]() -> FocusShot { return new TourButton("Continue", TourButton::Style::prominent); },
+                   []() -> FocusShot { return new TourButton("Back", TourButton::Style::standard); },
+                   []() -> FocusShot { return new TourButton("Install Helper…", TourButton::Style::accent); },
+                   []() -> FocusShot { return new TourButton("Skip Tour", TourButton::Style::plain); }}));
     sheet.add("Tab: the chart's range menu; a menu bar style",
               focusedRow(appearance,
                          {[]() -> FocusShot { return new RangeMenuButton(ChartRange::h24, {}); },
@@ -173,6 +183,60 @@ QImage settingsFocused(Appearance appearance, const std::function<QWidget*(Setti
     return settingsPicture(power, appearance, focus);
 }
 
+/// The Tab stop of `window` seen by `label`: a button's text, or the name of another control.
+QWidget* stopSeenAs(SettingsWindow& window, const QString& label) {
+    for (QWidget* stop : TabChain::stops(window.view())) {
+        const auto* button = qobject_cast<const QAbstractButton*>(stop);
+        if ((button != nullptr && button->text() == label) || stop->accessibleName() == label) return stop;
+    }
+    return nullptr;
+}
+
+/// A pane, how the model is staged for it, and the control that holds the focus.
+struct PaneFocus {
+    PaneState state;
+    QString focus;
+};
+
+std::vector<PaneFocus> paneFocuses() {
+    const auto nothing = [](ModelStage&) {};
+    return {
+        {{"general-style", SettingsPane::general, nothing}, QStringLiteral("Classic")},
+        {{"charging-preset", SettingsPane::charging, nothing}, QStringLiteral("80%")},
+        {{"charging-slider", SettingsPane::charging, nothing}, QStringLiteral("Maximum charge")},
+        {{"heat-slider", SettingsPane::heat,
+          [](ModelStage& s) { s.change([](AppSettings& a) { a.policy.heatProtectionEnabled = true; }); }},
+         QStringLiteral("Pause above")},
+        {{"discharge-stepper", SettingsPane::discharge, nothing}, QStringLiteral("Never go below")},
+        {{"calibration-start", SettingsPane::calibration, nothing}, QStringLiteral("Start calibration")},
+        {{"schedule-weekday", SettingsPane::schedule,
+          [](ModelStage& s) {
+              s.change([](AppSettings& a) {
+                  ScheduleTask task;
+                  task.weekdays = {2, 3, 4, 5, 6};
+                  a.scheduleTasks = {task};
+              });
+          }},
+         QStringLiteral("M")},
+        {{"power-list", SettingsPane::power,
+          [](ModelStage& s) {
+              s.change([](AppSettings& a) { a.lowPowerAuto = LowPowerAutomation::belowThreshold; });
+          }},
+         QStringLiteral("Turn on automatically")},
+        {{"energy-rule-switch", SettingsPane::energy,
+          [](ModelStage& s) {
+              s.change([](AppSettings& a) {
+                  ProcessRule rule;
+                  rule.name = "builder";
+                  a.processRules = {rule};
+              });
+          }},
+         QStringLiteral("builder")},
+        {{"helper-reinstall", SettingsPane::helper, nothing}, QStringLiteral("Reinstall…")},
+        {{"about-tour", SettingsPane::about, nothing}, QStringLiteral("Show Welcome Tour")},
+    };
+}
+
 }  // namespace
 
 void focusScreens(Pictures& pictures) {
@@ -189,6 +253,13 @@ void focusScreens(Pictures& pictures) {
             settingsFocused(appearance,
                             [](SettingsWindow& window) -> QWidget* { return &window.view().sidebar(); }),
             QStringLiteral("focus-settings-sidebar") + suffix);
+        for (const PaneFocus& shown : paneFocuses()) {
+            const QString label = shown.focus;
+            pictures.save(
+                settingsPicture(shown.state, appearance,
+                                [&label](SettingsWindow& window) { return stopSeenAs(window, label); }),
+                QStringLiteral("focus-settings-") + QString::fromUtf8(shown.state.name) + suffix);
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 // The first-run window: every page of the welcome tour, with motion (a frame of each
-// moving picture at a pinned time) and without, and the setup checklist in its states.
+// moving picture at a pinned time) and without, the setup checklist in its states, and
+// buttons of both holding the focus as Tab gives it.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,6 +15,8 @@
 #include "Halvex/Model/AppModel.h"
 #include "HalvexUI/Onboarding/OnboardingTour.h"
 #include "HalvexUI/Onboarding/SetupView.h"
+#include "HalvexUI/Onboarding/TourButton.h"
+#include "HalvexUI/Views/PresetBar.h"
 #include "Support/App/AppModelFixture.h"
 #include "Support/InstallerScriptBundle.h"
 
@@ -40,24 +44,36 @@ void letAnimationsEnd() {
     while (timer.elapsed() < 700) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-QImage grabbed(QWidget& widget, Appearance appearance) {
+/// `widget` as a window of the first-run window's size in `appearance`; `focus`, if any,
+/// holds the focus as Tab gives it.
+QImage grabbed(QWidget& widget, Appearance appearance, QWidget* focus = nullptr) {
     widget.setPalette(paletteFor(appearance));
     widget.setAutoFillBackground(true);
     widget.resize(640, 600);
     widget.show();
+    if (focus != nullptr) {
+        QApplication::setActiveWindow(&widget);
+        // Taken back from where the window put it first, so that it arrives by Tab.
+        if (QWidget* first = widget.focusWidget()) first->clearFocus();
+        focus->setFocus(Qt::TabFocusReason);
+    }
     letAnimationsEnd();
     return widget.grab().toImage();
 }
 
+OnboardingTour::Input tourInput() {
+    return OnboardingTour::Input{.percentage = 64,
+                                 .charging = true,
+                                 .limit = 80,
+                                 .lowerLimit = 75,
+                                 .heatThreshold = 45,
+                                 .limitEnabled = true,
+                                 .presets = {60, 70, 75, 80, 85, 90, 100},
+                                 .minimumLimit = 80};
+}
+
 void tourPictures(Pictures& pictures, Appearance appearance) {
-    OnboardingTour::Input input{.percentage = 64,
-                                .charging = true,
-                                .limit = 80,
-                                .lowerLimit = 75,
-                                .heatThreshold = 45,
-                                .limitEnabled = true,
-                                .presets = {60, 70, 75, 80, 85, 90, 100},
-                                .minimumLimit = 80};
+    OnboardingTour::Input input = tourInput();
     // The drift dot at 0.6 of its loop, climbing a recharge; the top-up at its start,
     // held at the limit (its still picture shows the top-up itself).
     auto clock = std::make_shared<ManualClock>(Date{9.0 * 100000 + 5.4});
@@ -136,7 +152,9 @@ std::vector<ChecklistState> checklistStates() {
     };
 }
 
-QImage checklistPicture(const ChecklistState& state, Appearance appearance) {
+/// The checklist in `state`; the button `focus` picks, if any, holds the focus as Tab gives it.
+QImage checklistPicture(const ChecklistState& state, Appearance appearance,
+                        const std::function<QAbstractButton&(SetupView&)>& focus = {}) {
     FirstRunStage stage;
     AppModel& model = stage.appModel();
     model.backend.set(ChargeBackendKind::firmwareLimit);
@@ -149,7 +167,48 @@ QImage checklistPicture(const ChecklistState& state, Appearance appearance) {
         stage.drain();
         QCoreApplication::processEvents();
     }
-    return grabbed(view, appearance);
+    return grabbed(view, appearance, focus ? &focus(view) : nullptr);
+}
+
+/// Buttons of the tour and of the checklist holding the focus: on green, on the accent,
+/// on the window, and bare text.
+void focusPictures(Pictures& pictures, Appearance appearance) {
+    struct TourFocus {
+        const char* name;
+        OnboardingTour::Page page;
+        std::function<QWidget&(OnboardingTour&)> focus;
+    };
+    const std::vector<TourFocus> tourFocuses{
+        {"continue", OnboardingTour::Page::menuBar,
+         [](OnboardingTour& t) -> QWidget& { return t.mainButton(); }},
+        {"preset", OnboardingTour::Page::limit,
+         [](OnboardingTour& t) -> QWidget& { return *t.presetBar()->buttons().at(3); }},
+        {"skip", OnboardingTour::Page::actions, [](OnboardingTour& t) -> QWidget& { return t.skipButton(); }},
+        {"back", OnboardingTour::Page::pluggedIn,
+         [](OnboardingTour& t) -> QWidget& { return t.backButton(); }},
+    };
+    auto clock = std::make_shared<ManualClock>(Date{9.0 * 100000 + 5.4});
+    for (const TourFocus& shown : tourFocuses) {
+        OnboardingTour tour(tourInput(), {}, false, true, artClock(clock));
+        tour.showPage(shown.page);
+        pictures.save(grabbed(tour, appearance, &shown.focus(tour)),
+                      QStringLiteral("focus-tour-%1-%2")
+                          .arg(QString::fromUtf8(shown.name), appearanceName(appearance)));
+    }
+    const std::vector<std::pair<ChecklistState, std::function<QAbstractButton&(SetupView&)>>>
+        checklistFocuses{
+            {{"install", [](FirstRunStage&) {}},
+             [](SetupView& v) -> QAbstractButton& { return v.actionButton(); }},
+            {{"skip", [](FirstRunStage& s) { s.appModel().backend.set(ChargeBackendKind::nativeMCL); }},
+             [](SetupView& v) -> QAbstractButton& { return v.skipButton(); }},
+            {{"done", [](FirstRunStage& s) { connect(s.appModel()); }},
+             [](SetupView& v) -> QAbstractButton& { return v.closeButton(); }},
+        };
+    for (const auto& [state, focus] : checklistFocuses) {
+        pictures.save(checklistPicture(state, appearance, focus),
+                      QStringLiteral("focus-checklist-%1-%2")
+                          .arg(QString::fromUtf8(state.name), appearanceName(appearance)));
+    }
 }
 
 }  // namespace
@@ -162,6 +221,7 @@ void onboardingScreens(Pictures& pictures) {
                           QStringLiteral("onboarding-checklist-%1-%2")
                               .arg(QString::fromUtf8(state.name), appearanceName(appearance)));
         }
+        focusPictures(pictures, appearance);
     }
 }
 

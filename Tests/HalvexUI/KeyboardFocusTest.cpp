@@ -1,6 +1,7 @@
 // Where the keyboard is, as a user sees it: each control that takes the focus draws the
-// kit's ring when the keyboard brought the focus there and none when a click did, and the
-// arrow keys never carry the focus off a button.
+// kit's ring when the keyboard brought the focus there and none when a click did, a ring that
+// stands out from the window and from a control filled with the accent; the arrow keys never
+// carry the focus off a button of the application's views, and move it along an alert's.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
@@ -20,14 +22,18 @@
 #include "EventLoopWait.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Settings/EditableRowParts.h"
 #include "HalvexUI/Settings/SidebarDelegate.h"
 #include "HalvexUI/Settings/WeekdayButton.h"
+#include "HalvexUI/Views/AlertLook.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/NavRow.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/Stepper.h"
+#include "HalvexUI/Views/TabChain.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
+#include "Platform/Qt/QtAlertPresenter.h"
 
 namespace halvex {
 namespace {
@@ -149,7 +155,6 @@ TEST(KeyboardFocus, EachControlShowsTheRingWhenTheKeyboardBroughtTheFocusAndNotA
 }
 
 TEST(KeyboardFocus, TheRingTakesTheAppearanceItIsPaintedIn) {
-    // On a control filled with the accent, the ring's inner line of the window's colour is what shows.
     auto* button = new PillButton(QStringLiteral("Install"), PillButton::Role::prominent);
     Stage stage(Appearance::light, ControlKind{"", [button] { return button; }, QSize(70, 24)});
     ASSERT_TRUE(QTest::qWaitForWindowActive(stage.window.get()));
@@ -159,32 +164,99 @@ TEST(KeyboardFocus, TheRingTakesTheAppearanceItIsPaintedIn) {
         SCOPED_TRACE(nameOf(appearance));
         stage.window->setPalette(paletteFor(appearance));
         const QImage picture = stage.picture();
-        const QColor window = paletteFor(appearance).color(QPalette::Window);
-        // The inner line lies two and a half points in, along the top edge's middle.
-        EXPECT_LT(colourDistance(picture.pixelColor(picture.width() / 2, 2), window), 40);
-        EXPECT_GT(colourDistance(picture.pixelColor(picture.width() / 2, 6), window), 120)
+        const ControlColors colors = ControlColors::of(paletteFor(appearance));
+        // Along the top edge's middle: the ring's line, then its lining, then the pill's fill.
+        EXPECT_LT(colourDistance(picture.pixelColor(picture.width() / 2, 0), colors.focus), 12);
+        EXPECT_LT(colourDistance(picture.pixelColor(picture.width() / 2, 2), colors.focusLining), 12);
+        EXPECT_LT(colourDistance(picture.pixelColor(picture.width() / 2, 6), Palette::blue()), 12)
             << "the pill's fill";
     }
 }
 
-TEST(KeyboardFocus, TheRingPaintsTheAccentWithTheWindowsColourInside) {
+TEST(KeyboardFocus, TheRingStandsAtThreeToOneAgainstTheWindowAndABlueFill) {
+    struct Case {
+        ControlKind kind;
+        /// Filled with the accent, which the ring's lining must stand out from.
+        bool blueFill;
+    };
+    const std::vector<Case> cases{
+        {{"prominent pill button",
+          [] { return new PillButton(QStringLiteral("Install"), PillButton::Role::prominent); },
+          QSize(70, 24)},
+         true},
+        {{"chosen weekday",
+          [] {
+              auto* day = new WeekdayButton(QStringLiteral("M"));
+              day->setSelected(true);
+              return day;
+          },
+          QSize(WeekdayButton::side, WeekdayButton::side)},
+         true},
+        {{"bordered pill button",
+          [] { return new PillButton(QStringLiteral("Copy"), PillButton::Role::bordered); }, QSize(60, 24)},
+         false},
+        {{"switch, off", [] { return new ToggleSwitch(ToggleSwitch::Size::small, [](bool) {}); },
+          QSize(32, 18)},
+         false},
+    };
     for (const Appearance appearance : appearances) {
-        SCOPED_TRACE(nameOf(appearance));
-        const ControlColors colors = ControlColors::of(paletteFor(appearance));
-        QImage image(40, 24, QImage::Format_ARGB32_Premultiplied);
-        // A box filled with the accent: a ring of the accent alone would vanish on it.
-        image.fill(colors.accent);
-        QPainter painter(&image);
-        ControlPaint::focusRing(painter, QRectF(0, 0, 40, 24), 6, colors);
-        painter.end();
-        EXPECT_LT(colourDistance(image.pixelColor(20, 2), colors.window), 40) << "the inner line";
-        EXPECT_LT(colourDistance(image.pixelColor(20, 12), colors.accent), 10) << "the inside is left alone";
-        EXPECT_LT(colourDistance(image.pixelColor(0, 0), colors.accent), 10) << "the corner stays outside";
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(test.kind.name) + ", " + nameOf(appearance));
+            Stage stage(appearance, test.kind);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(stage.window.get()));
+            stage.elsewhere->setFocus(Qt::MouseFocusReason);
+            const QImage resting = stage.picture();
+            stage.control->setFocus(Qt::TabFocusReason);
+            const QImage focused = stage.picture();
+            // What surrounds the control: the window just above it, as drawn.
+            processPostedEvents();
+            const QImage window = stage.window->grab().toImage();
+            const QColor outside = window.pixelColor(stage.control->geometry().center().x(), 5);
+
+            // Down the middle of the top edge: the ring's line, its lining, then the control;
+            // each line read at its own middle.
+            const int x = focused.width() / 2;
+            const int ringRow = static_cast<int>(ControlPaint::focusRingWidth / 4);
+            const int liningRow = static_cast<int>(ControlPaint::focusRingWidth * 3 / 4);
+            const QColor ring = focused.pixelColor(x, ringRow);
+            const QColor lining = focused.pixelColor(x, liningRow);
+            const QColor under = resting.pixelColor(x, liningRow);
+            EXPECT_GE(contrastRatio(ring, outside), 3.0) << "against the window";
+            EXPECT_GE(contrastRatio(ring, lining), 3.0) << "against its lining";
+            if (test.blueFill) {
+                EXPECT_LT(colourDistance(under, Palette::blue()), 12) << "the fill under the lining";
+                EXPECT_GE(contrastRatio(lining, under), 3.0) << "against the blue fill";
+            }
+        }
     }
 }
 
-TEST(KeyboardFocus, ArrowKeysKeepTheFocusOnAButtonAndPressNothing) {
+TEST(KeyboardFocus, AnOutsetRingLeavesTheBoxItGoesRoundUntouched) {
+    for (const Appearance appearance : appearances) {
+        SCOPED_TRACE(nameOf(appearance));
+        const ControlColors colors = ControlColors::of(paletteFor(appearance));
+        QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(colors.window);
+        // A word's box, with the room a bare-text control keeps round it.
+        const double pad = ControlPaint::textFocusPadding;
+        const QRectF words(pad, pad, 60 - 2 * pad, 40 - 2 * pad);
+        QPainter painter(&image);
+        ControlPaint::focusRing(painter, words, 4, colors, pad);
+        painter.end();
+        EXPECT_LT(colourDistance(image.pixelColor(30, 0), colors.focus), 12) << "the ring's outer edge";
+        EXPECT_LT(colourDistance(image.pixelColor(30, 39), colors.focus), 12);
+        for (int y = static_cast<int>(words.top()); y < static_cast<int>(words.bottom()); ++y) {
+            for (int x = static_cast<int>(words.left()); x < static_cast<int>(words.right()); ++x)
+                ASSERT_LT(colourDistance(image.pixelColor(x, y), colors.window), 6)
+                    << "the ring touches the text at " << x << "," << y;
+        }
+    }
+}
+
+TEST(KeyboardFocus, ArrowKeysKeepTheFocusOnAButtonOfTheAppsViewsAndPressNothing) {
     QWidget window;
+    // A view of the application's own, whose Tab follows its layout (a pane, the popover).
+    TabChain::followLayout(window);
     auto* line = new QHBoxLayout(&window);
     int pressed = 0;
     std::vector<QAbstractButton*> buttons{
@@ -213,6 +285,35 @@ TEST(KeyboardFocus, ArrowKeysKeepTheFocusOnAButtonAndPressNothing) {
         }
     }
     EXPECT_EQ(pressed, 0);
+}
+
+TEST(KeyboardFocus, LeftAndRightMoveBetweenAnAlertsButtons) {
+    QtAlertPresenter alerts(alertLook());
+    std::vector<AlertAnswer> answers;
+    alerts.present(Alert{"Install the helper?", "", {"Install", "Later", "Never"}, ""},
+                   [&answers](AlertAnswer answer) { answers.push_back(answer); });
+    ASSERT_EQ(alerts.openBoxes().size(), 1u);
+    QMessageBox& box = *alerts.openBoxes()[0];
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    const auto titled = [&box](const char* title) -> QAbstractButton* {
+        for (QAbstractButton* button : box.buttons())
+            if (button->text() == QLatin1String(title)) return button;
+        return nullptr;
+    };
+    QAbstractButton* later = titled("Later");
+    ASSERT_NE(later, nullptr);
+    ASSERT_NE(qobject_cast<PillButton*>(later), nullptr) << "the kit's own button";
+    later->setFocus(Qt::TabFocusReason);
+    // Each arrow leaves the button it came to: the focus walks the row both ways.
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Left}) {
+        QWidget* from = QApplication::focusWidget();
+        QTest::keyClick(from, key);
+        processPostedEvents();
+        EXPECT_NE(QApplication::focusWidget(), from) << QKeySequence(key).toString().toStdString();
+        EXPECT_TRUE(box.buttons().contains(qobject_cast<QAbstractButton*>(QApplication::focusWidget())));
+    }
+    EXPECT_TRUE(answers.empty()) << "an arrow pressed a button";
 }
 
 }  // namespace

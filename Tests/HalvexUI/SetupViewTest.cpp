@@ -22,9 +22,12 @@ using Status = SetupChecklist::StepStatus;
 
 class SetupViewTest : public FirstRunOnModel {
 protected:
+    /// Presses `key` in the window, as the window system delivers it: to what holds the focus.
     void press(int key) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(&setup(), &event);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), static_cast<Qt::Key>(key));
     }
 };
 

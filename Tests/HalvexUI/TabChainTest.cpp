@@ -98,28 +98,58 @@ TEST(TabChain, TheKeysMoveTheFocusAsTheKeyboardDoes) {
     EXPECT_TRUE(KeyboardFocus::shown(*scrambled.buttons.at("middle left")));
 }
 
-TEST(TabChain, AControlScrolledOutOfSightIsBroughtIntoIt) {
-    KeyboardFocus::install();
+/// A view with a scroll area `left` points from its leading edge, whose content is taller
+/// than it: a control near its top and one far down.
+struct ScrollingView {
     QWidget view;
-    TabChain::followLayout(view);
-    view.resize(200, 100);
-    auto* scroll = new QScrollArea(&view);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setGeometry(0, 0, 200, 100);
-    auto* content = new QWidget;
-    content->resize(180, 600);
-    auto* first = new QPushButton(QStringLiteral("first"), content);
-    first->setGeometry(0, 0, 80, 20);
-    auto* far = new QPushButton(QStringLiteral("far"), content);
-    far->setGeometry(0, 500, 80, 20);
-    scroll->setWidget(content);
-    view.show();
-    QApplication::setActiveWindow(&view);
-    first->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(first, Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), far);
+    QScrollArea* scroll = new QScrollArea(&view);
+    QWidget* content = new QWidget;
+    QPushButton* first = new QPushButton(QStringLiteral("first"), content);
+    QPushButton* far = new QPushButton(QStringLiteral("far"), content);
+
+    explicit ScrollingView(int left = 0) {
+        KeyboardFocus::install();
+        TabChain::followLayout(view);
+        view.resize(left + 200, 100);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->setGeometry(left, 0, 200, 100);
+        content->resize(180, 600);
+        first->setGeometry(0, 10, 80, 20);
+        far->setGeometry(0, 500, 80, 20);
+        scroll->setWidget(content);
+    }
+    void show() {
+        view.show();
+        QApplication::setActiveWindow(&view);
+    }
+};
+
+TEST(TabChain, AControlScrolledOutOfSightIsBroughtIntoIt) {
+    ScrollingView scrolling;
+    scrolling.show();
+    scrolling.first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(scrolling.first, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), scrolling.far);
+    const QWidget* viewport = scrolling.scroll->viewport();
     EXPECT_TRUE(
-        scroll->viewport()->rect().intersects(QRect(far->mapTo(scroll->viewport(), QPoint()), far->size())));
+        viewport->rect().intersects(QRect(scrolling.far->mapTo(viewport, QPoint()), scrolling.far->size())));
+}
+
+TEST(TabChain, ScrollingKeepsTheOrderOfAColumnBesideAScrolledPane) {
+    // A sidebar on the left, and a pane scrolled down past its first control on the right.
+    ScrollingView scrolling(100);
+    auto* sidebar = new QPushButton(QStringLiteral("sidebar"), &scrolling.view);
+    sidebar->setGeometry(0, 0, 90, 100);
+    scrolling.show();
+    scrolling.scroll->ensureWidgetVisible(scrolling.far);
+    ASSERT_LT(scrolling.first->mapTo(&scrolling.view, QPoint()).y(), 0)
+        << "the first control is out of sight";
+    EXPECT_EQ(TabChain::stops(scrolling.view),
+              (std::vector<QWidget*>{sidebar, scrolling.first, scrolling.far}));
+    // From the pane's last control, round to the sidebar.
+    scrolling.far->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(scrolling.far, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar);
 }
 
 TEST(TabChain, ATimeBoxTakesTabFromItsHoursToItsMinutesFirst) {

@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -29,7 +28,6 @@ OnboardingTour::OnboardingTour(Input input, Actions actions, bool animated, bool
       actions_(std::move(actions)),
       motion_(animated && !reduceMotion),
       clock_(std::move(clock)) {
-    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -71,11 +69,16 @@ QWidget* OnboardingTour::bottomBar() {
         if (actions_.onDone) actions_.onDone();
     });
     connect(back_, &QAbstractButton::clicked, this, &OnboardingTour::back);
-    // The left arrow is Back's shortcut for the whole window: a preset that was clicked
-    // holds the focus, and Qt's buttons would take the arrow keys for themselves.
+    connect(main_, &QAbstractButton::clicked, this, &OnboardingTour::mainAction);
+    // The left arrow is Back's key and Return the main button's, for the whole window
+    // wherever the focus is (a button, a preset) or while nothing holds it; Space stays
+    // the focused button's.
     auto* backKey = new QShortcut(QKeySequence(Qt::Key_Left), this, this, &OnboardingTour::back);
     backKey->setContext(Qt::WindowShortcut);
-    connect(main_, &QAbstractButton::clicked, this, &OnboardingTour::mainAction);
+    auto* mainKey = new QShortcut(this);
+    mainKey->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    mainKey->setContext(Qt::WindowShortcut);
+    connect(mainKey, &QShortcut::activated, this, &OnboardingTour::mainAction);
     return bar;
 }
 
@@ -128,19 +131,6 @@ void OnboardingTour::mainAction() {
         return;
     }
     showPage(static_cast<Page>(static_cast<int>(page_) + 1));
-}
-
-void OnboardingTour::keyPressEvent(QKeyEvent* event) {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (event->key() == Qt::Key_Left && plain) {
-        back();
-        return;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
-        mainAction();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void OnboardingTour::setInput(const Input& input) {

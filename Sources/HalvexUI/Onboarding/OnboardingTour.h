@@ -22,7 +22,7 @@ class TourPage;
 /// The welcome tour: four pages (illustration, title, text and rows or controls) and
 /// a bottom bar with the page dots, "Skip Tour", "Back" and the main button. It shows
 /// the values it is given and acts only through `setLimit` and `onDone`. Left arrow
-/// goes back and Return presses the main button.
+/// goes back and Return presses the main button, as the window's shortcuts.
 class OnboardingTour final : public QWidget {
     Q_OBJECT
 
@@ -77,9 +77,6 @@ public:
     static QString limitNote(int minimumLimit);
     /// The heat row's title, the threshold rounded to whole degrees.
     static QString heatTitle(double celsius);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TourPage* content(Page page);

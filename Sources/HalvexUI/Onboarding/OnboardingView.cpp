@@ -1,5 +1,6 @@
 #include "HalvexUI/Onboarding/OnboardingView.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include "Halvex/Model/AppModel.h"
@@ -73,15 +74,23 @@ void OnboardingView::showScreen(bool tour, bool fade) {
             model_, [this] { showTour(); }, onFinish_, this);
         next = setup_;
     }
+    // A keyboard user who left the other screen by a key goes on from the new one's first
+    // control, not from wherever Qt would send the focus of a control that goes away.
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = old && focus && old->isAncestorOf(focus);
+    if (hadFocus) focus->clearFocus();
     layout()->addWidget(next);
     next->show();
     if (old) {
         old->hide();
         old->deleteLater();
     }
-    next->setFocus();
-    if (!fade) return;
     layout()->activate();
+    if (hadFocus) {
+        const auto stops = TabChain::stops(*this);
+        if (!stops.empty()) stops.front()->setFocus(Qt::OtherFocusReason);
+    }
+    if (!fade) return;
     ScreenTransition::play(this, before, grab(), ScreenTransition::crossFade());
 }
 

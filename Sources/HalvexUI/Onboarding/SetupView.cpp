@@ -1,9 +1,9 @@
 #include "HalvexUI/Onboarding/SetupView.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "Halvex/Model/AppModel.h"
@@ -41,7 +41,6 @@ SetupView::SetupView(AppModel& model, std::function<void()> onShowTour, std::fun
                      QWidget* parent)
     : QWidget(parent), model_(model), onShowTour_(std::move(onShowTour)), onFinish_(std::move(onFinish)) {
     setMinimumSize(600, 520);
-    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -81,6 +80,8 @@ QWidget* SetupView::steps() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own, which would show no ring: Tab scrolls each control into sight.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(20, 20, 20, 20);
@@ -178,6 +179,15 @@ QWidget* SetupView::footer() {
     close_ = new TourButton(QStringLiteral("Finish Later"), TourButton::Style::standard);
     row->addWidget(close_);
     connect(close_, &QAbstractButton::clicked, this, &SetupView::pressClosingButton);
+    // Return is "Done"'s key for the whole window, wherever the focus is, and only while
+    // "Done" is shown; Escape, "Finish Later"'s, is the window's own close key.
+    doneKey_ = new QShortcut(this);
+    doneKey_->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    doneKey_->setContext(Qt::WindowShortcut);
+    doneKey_->setEnabled(false);
+    connect(doneKey_, &QShortcut::activated, this, [this] {
+        if (SetupChecklist::make(SetupChecklist::factsOf(model_, helperSkipped_)).allOk) pressClosingButton();
+    });
     return box;
 }
 
@@ -239,6 +249,7 @@ void SetupView::refresh() {
     }
     // "Done" is the window's default action and looks it; "Finish Later" is a way out.
     close_->setStyle(c.allOk ? TourButton::Style::accent : TourButton::Style::standard);
+    doneKey_->setEnabled(c.allOk);
 }
 
 void SetupView::pressClosingButton() {
@@ -253,19 +264,6 @@ void SetupView::pressClosingButton() {
 
 void SetupView::cancel() {
     if (!SetupChecklist::make(SetupChecklist::factsOf(model_, helperSkipped_)).allOk) pressClosingButton();
-}
-
-void SetupView::keyPressEvent(QKeyEvent* event) {
-    const bool ok = SetupChecklist::make(SetupChecklist::factsOf(model_, helperSkipped_)).allOk;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ok) {
-        pressClosingButton();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        cancel();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace halvex

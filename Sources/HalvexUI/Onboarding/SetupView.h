@@ -8,6 +8,7 @@
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
+class QShortcut;
 
 namespace halvex {
 
@@ -22,7 +23,8 @@ class TourButton;
 /// suffices), allow it in the background when macOS asks, and check that a battery
 /// and a way to control charging were found. Everything shown is derived from the
 /// model on each change; the only state kept here is whether the helper was skipped.
-/// Return presses "Done" and Escape "Finish Later", each only while it is shown.
+/// Return presses "Done" while it is shown, as a shortcut of the window; Escape, which
+/// presses "Finish Later" while that is shown, is the window's (see `cancel`).
 class SetupView final : public QWidget {
     Q_OBJECT
 
@@ -55,9 +57,6 @@ public:
     void cancel();
     /// Takes the model's state now (the binding does it after every change).
     void refresh();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* header();
@@ -92,6 +91,7 @@ private:
     QAbstractButton* backToTour_ = nullptr;
     QLabel* status_ = nullptr;
     TourButton* close_ = nullptr;
+    QShortcut* doneKey_ = nullptr;
 };
 
 }  // namespace halvex

@@ -7,6 +7,7 @@
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -19,7 +20,7 @@ constexpr double padding = 18, buttonHeight = 34, prominentWidth = 104, radius =
 TourButton::TourButton(const QString& text, Style style, QWidget* parent)
     : QAbstractButton(parent), style_(style) {
     setText(text);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -44,8 +45,10 @@ void TourButton::setConcealed(bool concealed) {
 
 QSize TourButton::sizeHint() const {
     const double label = textWidth(labelFont(), text());
+    // Bare text keeps room round it for the focus ring.
     if (style_ == Style::plain)
-        return QSize(static_cast<int>(std::ceil(label)) + 2, static_cast<int>(buttonHeight));
+        return QSize(static_cast<int>(std::ceil(label + 2 * ControlPaint::textFocusPadding)),
+                     static_cast<int>(buttonHeight));
     double width = label + 2 * padding;
     if (style_ == Style::prominent) width = std::max(width, prominentWidth);
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(buttonHeight));
@@ -75,6 +78,15 @@ void TourButton::paintEvent(QPaintEvent*) {
             fillRounded(painter, box, radius, Palette::blue());
             ink = Qt::white;
             break;
+    }
+    if (style_ == Style::plain) {
+        // The ring goes round the text, a padding's width off it, not round the whole height.
+        const double textHeight = lineHeight(labelFont());
+        const QRectF words = box.adjusted(ControlPaint::textFocusPadding, (box.height() - textHeight) / 2,
+                                          -ControlPaint::textFocusPadding, -(box.height() - textHeight) / 2);
+        ControlPaint::focusRing(painter, *this, words, 4, ControlPaint::textFocusPadding);
+    } else {
+        ControlPaint::focusRing(painter, *this, box, radius);
     }
     if (!isEnabled()) painter.setOpacity(painter.opacity() * 0.5);
     drawText(painter, box, labelFont(), ink, text());

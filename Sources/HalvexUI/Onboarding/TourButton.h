@@ -8,7 +8,8 @@ namespace halvex {
 /// wide, dark text; standard: a faint fill and primary text; plain: only its text, in
 /// the secondary colour; accent: the checklist's filled blue with white text. At least 34 high, 18 points of
 /// padding at the sides, 75 % opaque while pressed. A concealed button keeps its place but is invisible and
-/// cannot be clicked. It never takes the keyboard focus: its window's keys act for it.
+/// cannot be clicked. It takes the keyboard focus by Tab alone, so a click leaves the window's keys where
+/// they were; Space presses it then, and it shows the kit's focus ring (round its text when plain).
 class TourButton final : public QAbstractButton {
     Q_OBJECT
 

@@ -40,7 +40,12 @@ LabeledRow::LabeledRow(QWidget* label, QWidget* content, QWidget* parent)
 }
 
 LabeledRow::LabeledRow(const QString& title, QWidget* content, QWidget* parent)
-    : LabeledRow(plainLabel(title, SystemFont::font(13)), content, parent) {}
+    : LabeledRow(plainLabel(title, SystemFont::font(13)), content, parent) {
+    // The control is read by its row's title: as its name, and as the label that names it
+    // (a drop-down list's name on this platform is its current entry).
+    static_cast<QLabel*>(label_)->setBuddy(content_);
+    content_->setAccessibleName(title);
+}
 
 ValueRow::ValueRow(const QString& title, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);

@@ -31,7 +31,8 @@ private:
     QLabel* caption_ = nullptr;
 };
 
-/// A form row: its label on the leading side and `content` on the trailing side.
+/// A form row: its label on the leading side and `content` on the trailing side. Given
+/// as a title, the label names the content for assistive tools.
 class LabeledRow final : public QWidget {
     Q_OBJECT
 

@@ -37,7 +37,6 @@ RuleRow::RuleRow(AppModel& model, const ProcessRule& rule, QWidget* parent)
     QHBoxLayout* top = line(column);
     enabled_ = new ToggleSwitch(ToggleSwitch::Size::small,
                                 [this](bool on) { edit([on](ProcessRule& r) { r.enabled = on; }); });
-    enabled_->setAccessibleName(QStringLiteral("Enabled"));
     top->addWidget(enabled_, 0, Qt::AlignVCenter);
     // Cut in the middle only when the row is short of room for the whole name.
     auto* name = new TextLine(SystemFont::font(13));
@@ -82,6 +81,8 @@ void RuleRow::refresh(const ProcessRule& rule, const std::string& refusal) {
     setDimmed(*this, !rule.enabled);
     enabled_->setOn(rule.enabled);
     static_cast<TextLine*>(name_)->setPlain(QString::fromStdString(rule.name));
+    // The switch is read by the name beside it, the rule's.
+    enabled_->setAccessibleName(QString::fromStdString(rule.name));
     refusal_->setPlain(QString::fromStdString(refusal));
     refusal_->setVisible(!refusal.empty());
 

@@ -49,6 +49,8 @@ QWidget* ScheduleRow::makeFirstLine() {
     time_ = new QTimeEdit;
     time_->setDisplayFormat(QStringLiteral("HH:mm"));
     time_->setFixedWidth(90);
+    // It has no label of its own to show; an assistive tool reads it by what it sets.
+    time_->setAccessibleName(QStringLiteral("Time"));
     // Only what the user types or steps is stored; a refresh sets the time with signals blocked.
     connect(time_, &QTimeEdit::timeChanged, this, [this](QTime chosen) {
         const int hour = chosen.isValid() ? chosen.hour() : 9;

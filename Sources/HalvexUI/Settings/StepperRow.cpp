@@ -13,6 +13,7 @@ namespace halvex {
 StepperRow::StepperRow(const QString& title, SettingBinding<int> binding, int lowest, int highest, int step,
                        int page, QWidget* parent)
     : QWidget(parent),
+      title_(title),
       binding_(std::move(binding)),
       lowest_(lowest),
       highest_(std::max(lowest, highest)),
@@ -33,6 +34,8 @@ StepperRow::StepperRow(const QString& title, SettingBinding<int> binding, int lo
 void StepperRow::refresh(const QString& valueText, int lowest, int highest) {
     value_->setText(valueText);
     stepper_->setValueText(valueText);
+    // Without a title, the value beside the stepper is the label it is seen by.
+    if (title_.isEmpty()) stepper_->setAccessibleName(valueText);
     lowest_ = lowest;
     highest_ = std::max(lowest, highest);
     updateLimits();

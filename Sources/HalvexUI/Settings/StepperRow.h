@@ -46,6 +46,7 @@ public:
 private:
     void updateLimits();
 
+    QString title_;
     SettingBinding<int> binding_;
     int lowest_;
     int highest_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/ViewPaint.h"
@@ -83,6 +84,14 @@ void stepperHalf(QPainter& painter, const QRectF& box, bool upper, const Control
     painter.restore();
 }
 
+/// `color` moved `share` of the way to `target`, channel by channel.
+QColor towards(const QColor& color, const QColor& target, double share) {
+    const auto channel = [share](double from, double to) { return from + (to - from) * share; };
+    return QColor::fromRgbF(static_cast<float>(channel(color.redF(), target.redF())),
+                            static_cast<float>(channel(color.greenF(), target.greenF())),
+                            static_cast<float>(channel(color.blueF(), target.blueF())));
+}
+
 }  // namespace
 
 ControlColors ControlColors::of(const QPalette& palette) {
@@ -100,6 +109,13 @@ ControlColors ControlColors::of(const QPalette& palette) {
     c.edge = scaledAlpha(primary, dark ? 0.22 : 0.2);
     c.accent = palette.color(QPalette::Active, QPalette::Highlight);
     c.onAccent = Qt::white;
+    // The ring is the application's accent wherever a control tints its own highlight (an
+    // orange slider). The accent reads at 2.7:1 on the light window and 4:1 on the dark
+    // one: deepened on light and lightened on dark, the ring stands at 4.5:1 or more on
+    // either. Its lining is white on light, the window on dark: each 3.2:1 or more against
+    // the accent.
+    c.focus = dark ? towards(Palette::blue(), Qt::white, 0.3) : towards(Palette::blue(), Qt::black, 0.25);
+    c.focusLining = dark ? c.window : QColor(Qt::white);
     c.panel = dark ? grey(0.17) : grey(0.98);
     c.track = scaledAlpha(primary, dark ? 0.22 : 0.14);
     c.knob = dark ? grey(0.82) : grey(1.0);
@@ -111,26 +127,34 @@ ControlColors ControlColors::of(const QPalette& palette) {
 
 namespace ControlPaint {
 
-void focusRing(QPainter& painter, const QRectF& box, double radius, const ControlColors& colors) {
-    const auto rounded = [&box, radius](double inset) {
-        const QRectF line = box.adjusted(inset, inset, -inset, -inset);
-        const double r = std::clamp(radius - inset, 0.0, std::min(line.width(), line.height()) / 2);
+void focusRing(QPainter& painter, const QRectF& box, double radius, const ControlColors& colors,
+               double outset) {
+    const QRectF outer = box.adjusted(-outset, -outset, outset, outset);
+    const double outerRadius = radius + outset;
+    // Each line is stroked along its middle, so its two points lie wholly inside the ring.
+    const auto rounded = [&outer, outerRadius](double inset) {
+        const QRectF line = outer.adjusted(inset, inset, -inset, -inset);
+        const double r = std::clamp(outerRadius - inset, 0.0, std::min(line.width(), line.height()) / 2);
         QPainterPath path;
         path.addRoundedRect(line, r, r);
         return path;
     };
+    constexpr double line = focusRingWidth / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    // Whole even on a control that dims while pressed: a faded ring loses its contrast.
+    painter.setOpacity(1);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colors.window, 1));
-    painter.drawPath(rounded(2.5));
-    painter.setPen(QPen(scaledAlpha(colors.accent, 0.6), 2));
-    painter.drawPath(rounded(1));
+    painter.setPen(QPen(colors.focusLining, line));
+    painter.drawPath(rounded(line * 1.5));
+    painter.setPen(QPen(colors.focus, line));
+    painter.drawPath(rounded(line / 2));
     painter.restore();
 }
 
-void focusRing(QPainter& painter, const QWidget& control, const QRectF& box, double radius) {
-    if (KeyboardFocus::shown(control)) focusRing(painter, box, radius, ControlColors::of(control.palette()));
+void focusRing(QPainter& painter, const QWidget& control, const QRectF& box, double radius, double outset) {
+    if (KeyboardFocus::shown(control))
+        focusRing(painter, box, radius, ControlColors::of(control.palette()), outset);
 }
 
 void field(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused) {
@@ -221,7 +245,7 @@ void checkBox(QPainter& painter, const QRectF& box, Qt::CheckState state, const 
                 colors.onAccent, 2);
         }
     }
-    if (focused) focusRing(painter, box.adjusted(-3, -3, 3, 3), boxRadius + 3, colors);
+    if (focused) focusRing(painter, box, boxRadius, colors, 3);
 }
 
 void sliderTrack(QPainter& painter, const QRectF& groove, Qt::Orientation orientation, double fillTo,
@@ -265,7 +289,7 @@ void sliderHandle(QPainter& painter, const QRectF& box, const ControlColors& col
     painter.setPen(QPen(grey(0.0, 0.2), 0.75));
     painter.drawEllipse(knob.adjusted(0.5, 0.5, -0.5, -0.5));
     painter.restore();
-    if (focused) focusRing(painter, knob.adjusted(-2, -2, 2, 2), diameter / 2 + 2, colors);
+    if (focused) focusRing(painter, knob, diameter / 2, colors, 2);
 }
 
 void scrollThumb(QPainter& painter, const QRectF& box, Qt::Orientation orientation,

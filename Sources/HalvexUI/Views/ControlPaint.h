@@ -27,6 +27,13 @@ struct ControlColors {
     QColor edge;
     /// Checked boxes, the filled part of a slider's track, the highlighted menu item.
     QColor accent;
+    /// The focus ring: the application's accent taken away from the window's lightness
+    /// until it stands well clear of 3:1 against the window (the accent itself reaches less
+    /// than that on the light window).
+    QColor focus;
+    /// The line inside the focus ring, which parts it from a control filled with the accent:
+    /// at 3:1 or more against both the ring and the accent.
+    QColor focusLining;
     /// Text and marks drawn on the accent.
     QColor onAccent;
     /// Menus, drop-down lists' popups and tooltips.
@@ -50,16 +57,23 @@ namespace ControlPaint {
 inline constexpr double radius = 6;
 /// Disabled controls are drawn at this opacity.
 inline constexpr double disabledOpacity = 0.5;
-/// The room a control drawn as bare text keeps on its left and right for its focus ring.
-inline constexpr double textFocusPadding = 4;
+/// How far in from its outer edge the focus ring reaches: its line and its lining.
+inline constexpr double focusRingWidth = 4;
+/// The room a control drawn as bare text keeps round its text for its focus ring: the
+/// ring and a gap, so that the ring never touches a letter.
+inline constexpr double textFocusPadding = focusRingWidth + 2;
 
-/// The keyboard focus ring just inside `box`: the accent at 60 %, two points wide, lined
-/// inside with a point of the window's colour, so that it shows on a control filled with
-/// the accent too.
-void focusRing(QPainter& painter, const QRectF& box, double radius, const ControlColors& colors);
-/// The focus ring of `control` just inside `box`, only while it shows the keyboard focus
-/// (see KeyboardFocus), in the colours of the palette it has as it paints.
-void focusRing(QPainter& painter, const QWidget& control, const QRectF& box, double radius);
+/// The keyboard focus ring, its outer edge on `box` grown by `outset` on every side (its
+/// corners by as much): a line of the focus colour two points wide, lined inside with two
+/// points of the lining colour, so that it shows against the window and on a control
+/// filled with the accent alike. A control drawn as bare text passes its text's box and
+/// `textFocusPadding`; one that fills its box passes the box and nothing.
+void focusRing(QPainter& painter, const QRectF& box, double radius, const ControlColors& colors,
+               double outset = 0);
+/// The focus ring of `control` (as above), only while it shows the keyboard focus (see
+/// KeyboardFocus), in the colours of the palette it has as it paints.
+void focusRing(QPainter& painter, const QWidget& control, const QRectF& box, double radius,
+               double outset = 0);
 /// A text field (line edit, spin box, time box): the field colour with a hairline.
 void field(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused);
 /// A drop-down list's face: the face colour with a hairline.

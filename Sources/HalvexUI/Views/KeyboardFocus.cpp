@@ -58,8 +58,11 @@ public:
                     return TabChain::move(*view, widget, key->key() == Qt::Key_Tab);
             }
             // Qt's buttons pass an arrow key on as a move of the focus to the next or the
-            // previous control; here it stays with the button and does nothing.
-            return isArrow(key->key()) && qobject_cast<QAbstractButton*>(watched) != nullptr;
+            // previous control; in the app's own views, whose controls step by the arrow
+            // keys, it stays with the button and does nothing. Elsewhere (an alert's
+            // buttons) the arrows move between the buttons, as desktop users expect.
+            return isArrow(key->key()) && qobject_cast<QAbstractButton*>(watched) != nullptr &&
+                   TabChain::scopeOf(static_cast<QWidget*>(watched)) != nullptr;
         }
         return false;
     }

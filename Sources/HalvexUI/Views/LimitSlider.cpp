@@ -150,6 +150,8 @@ void LimitSlider::paintEvent(QPaintEvent*) {
     const QColor accent = state_.enabled ? Palette::limit() : withAlpha(Qt::gray, 0.5);
     fillCapsule(painter, QRectF(10, middle - 4, std::max(shown / 100 * w, 8.0), 8), accent);
     fillCapsule(painter, QRectF(track.x(state_.current) - 1, middle - 7, 2, 14), scaledAlpha(primary, 0.6));
+    // Under the thumb, which stands whole on it.
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), height() / 2.0);
     const QRectF thumbRect(track.x(shown) - 10, middle - 10, 20, 20);
     // The thumb stays opaque when dimmed, so the track does not show through it;
     // only its ring fades.
@@ -161,8 +163,6 @@ void LimitSlider::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(state_.enabled ? Palette::limit() : QColor(Qt::gray), 2.5));
     painter.drawEllipse(thumbRect.adjusted(1.25, 1.25, -1.25, -1.25));
-    painter.setOpacity(1.0);
-    ControlPaint::focusRing(painter, *this, QRectF(rect()), height() / 2.0);
 }
 
 void LimitSlider::keyPressEvent(QKeyEvent* event) {

@@ -15,7 +15,7 @@ constexpr const char* property = "halvexTabChainFollowsLayout";
 
 struct Placed {
     QWidget* widget;
-    QRect box;  // in the view's coordinates
+    QRect box;  // in the view's coordinates, as laid out
 };
 
 /// Two controls stand on one row when each reaches past the other's middle: a preset
@@ -23,6 +23,21 @@ struct Placed {
 bool sameRow(const QRect& a, const QRect& b) {
     return b.top() < a.center().y() && a.top() < b.center().y() && b.bottom() > a.center().y() &&
            a.bottom() > b.center().y();
+}
+
+/// Where `widget` stands in `view` as laid out: a scroll area's content counts from its
+/// viewport's top, however far it is scrolled, so that a control scrolled out of sight keeps
+/// its place in the order (above the pane it is in, not above the sidebar beside it).
+QPoint placeIn(const QWidget& view, const QWidget& widget) {
+    QPoint at;
+    for (const QWidget* w = &widget; w != nullptr && w != &view; w = w->parentWidget()) {
+        const QWidget* viewport = w->parentWidget();
+        const auto* scroll =
+            viewport != nullptr ? qobject_cast<const QScrollArea*>(viewport->parentWidget()) : nullptr;
+        if (scroll != nullptr && scroll->widget() == w) continue;
+        at += w->pos();
+    }
+    return at;
 }
 
 }  // namespace
@@ -49,7 +64,7 @@ std::vector<QWidget*> stops(QWidget& view) {
     for (QWidget* child : view.findChildren<QWidget*>()) {
         if (child->window() != view.window() || !child->isVisible() || !child->isEnabled()) continue;
         if ((child->focusPolicy() & Qt::TabFocus) == 0 || child->focusProxy() != nullptr) continue;
-        placed.push_back({child, QRect(child->mapTo(&view, QPoint(0, 0)), child->size())});
+        placed.push_back({child, QRect(placeIn(view, *child), child->size())});
     }
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Placed& a, const Placed& b) { return a.box.top() < b.box.top(); });

@@ -41,6 +41,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     QColor fill = on_ ? Palette::blue() : scaledAlpha(primary, 0.26);
     if (isDown()) fill = fill.darker(112);
     fillCapsule(painter, track, fill);
+    // Under the knob, which stands whole on it and keeps showing the state.
+    ControlPaint::focusRing(painter, *this, QRectF(rect()), height() / 2.0);
 
     const double knob = track.height() - 2;
     const double x = on_ ? track.right() - 1 - knob : track.left() + 1;
@@ -48,7 +50,6 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(scaledAlpha(primary, on_ ? 0.0 : 0.3), 0.75));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knobRect);
-    ControlPaint::focusRing(painter, *this, QRectF(rect()), height() / 2.0);
 }
 
 }  // namespace halvex

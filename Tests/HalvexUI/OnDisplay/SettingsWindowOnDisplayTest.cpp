@@ -1,5 +1,6 @@
 // The settings window as a user meets it on a desktop: its drop-down lists open as
-// windows of their own that hold the keyboard, and keys come from the X server.
+// windows of their own that hold the keyboard, keys come from the X server, and Tab walks
+// each pane's controls in the order they are seen, each ringed and named by its label.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -10,7 +11,7 @@
 #include <QScrollArea>
 #include <QTimeEdit>
 
-#include "ApplicationOnDesktop.h"
+#include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/EnergyRulesPane.h"
 #include "HalvexUI/Settings/PowerPane.h"
 #include "HalvexUI/Settings/RuleRow.h"
@@ -19,8 +20,10 @@
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/LimitSlider.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
+#include "WindowFocusWalk.h"
 
 namespace halvex::test {
 namespace {
@@ -31,7 +34,7 @@ ProcessRule rule(const std::string& name) {
     return made;
 }
 
-class SettingsWindowOnDisplay : public ApplicationOnDesktop {
+class SettingsWindowOnDisplay : public WindowFocusWalk {
 protected:
     /// Opens the settings window on `pane`, as the menu does, and waits until it has the keyboard.
     SettingsWindow& open(SettingsPane pane) {
@@ -54,27 +57,6 @@ protected:
         rest(100);
         clickOn(list);
         return waitFor([&] { return list.view()->isVisible() && QApplication::activePopupWidget(); });
-    }
-    /// Presses `key` as a user does, apart from the next: Qt's X platform takes a release and a
-    /// press of one key in the same millisecond for the key held down, and a time box steps
-    /// on by itself while a key is held.
-    void press(unsigned key) {
-        input->key(key);
-        rest(200);
-    }
-    /// Presses Tab until the focus is on `control` or inside it; whether it got there.
-    bool tabTo(const QWidget& control) {
-        const auto there = [&] {
-            const QWidget* focus = QApplication::focusWidget();
-            return focus && (focus == &control || control.isAncestorOf(focus));
-        };
-        for (int press = 0; press < 60 && !there(); ++press) {
-            const QWidget* before = QApplication::focusWidget();
-            input->key(XInput::tab);
-            // A time box takes Tab from its hours to its minutes first: the focus stays.
-            waitFor([&] { return QApplication::focusWidget() != before; }, 1000);
-        }
-        return there();
     }
 };
 
@@ -227,6 +209,74 @@ TEST_F(SettingsWindowOnDisplay, UpOnAStepperStepsItsOwnValueAndLeavesTheListAbov
     }
     EXPECT_EQ(stored().lowPowerAuto, LowPowerAutomation::belowThreshold);
     EXPECT_EQ(stored().scheduleTasks.at(0).action, ScheduleActionType::setLimit);
+}
+
+TEST_F(SettingsWindowOnDisplay, TabWalksEachPaneAsItIsSeenAndEachStopShowsTheRingAndReadsItsLabel) {
+    changeSettings([](AppSettings& settings) {
+        settings.scheduleTasks.push_back(ScheduleTask{});
+        settings.processRules.push_back(rule("builder"));
+        // Every control each pane can show, shown.
+        settings.policy.sailingEnabled = true;
+        settings.policy.heatProtectionEnabled = true;
+        settings.lowPowerAuto = LowPowerAutomation::belowThreshold;
+    });
+    struct Case {
+        SettingsPane pane;
+        /// The stops from the sidebar on, each by the label it is seen by.
+        std::vector<std::string> stops;
+    };
+    const std::vector<Case> cases{
+        {SettingsPane::general,
+         {"General", "Launch at login", "Show Dock icon", "Classic", "Icon only", "Number inside", "Power",
+          "Thermal", "Dashboard", "Percentage", "Numbers", "Monochrome", "Show raw gauge percentage",
+          "Power path", "Top apps", "Show notifications", "Warn when the battery is low", "Warning level"}},
+        {SettingsPane::charging,
+         {"Charge Limit", "Limit charging", "Maximum charge", "60%", "70%", "80%", "85%", "90%", "100%",
+          "Drift before recharging", "Resume charging at", "Hold at 100% for", "Re-apply now",
+          "Hand control back to macOS"}},
+        {SettingsPane::heat, {"Heat Pause", "Pause charging when hot", "Pause above"}},
+        {SettingsPane::discharge,
+         {"Discharge", "Never go below", "Allow discharging below the floor", "Stop before sleep"}},
+        {SettingsPane::calibration, {"Calibration", "Start calibration"}},
+        {SettingsPane::schedule,
+         {"Schedule", "Enabled", "Time", "Set charge limit", "80%", "Delete", "S", "M", "T", "W", "T", "F",
+          "S", "Add task"}},
+        {SettingsPane::power,
+         {"Power & Sleep", "Low Power Mode", "Turn on automatically", "When the battery is below",
+          "Keep the Mac awake while charging", "Keep the display awake", "Disable sleep completely"}},
+        {SettingsPane::energy,
+         {"Energy Rules", "builder", "Delete", "Efficiency cores", "Always", "Process name"}},
+        {SettingsPane::helper, {"Helper", "Reinstall…", "Refresh", "Copy diagnostics"}},
+        {SettingsPane::about, {"About", "Show Welcome Tour", "Check for updates automatically"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(rawValue(test.pane));
+        SettingsWindow& window = open(test.pane);
+        expectStops(test.stops);
+        closeWindow(window);
+    }
+}
+
+TEST_F(SettingsWindowOnDisplay, ArrowsOnTheChargingPanesSliderStepTheSavedLimit) {
+    changeSettings([](AppSettings& settings) {
+        settings.policy.limitEnabled = true;
+        settings.policy.upperLimit = 80;
+    });
+    SettingsWindow& window = open(SettingsPane::charging);
+    LimitSlider& slider = pane<ChargingPane>(window).slider();
+    ASSERT_TRUE(tabTo(slider)) << "Tab never reached the slider";
+    const auto saved = [this] { return model().settings.get().policy.upperLimit; };
+    struct Step {
+        unsigned key;
+        int limit;
+    };
+    // A step of five each way, and the focus stays where it is.
+    for (const Step step : {Step{XInput::arrowRight, 85}, Step{XInput::arrowUp, 90},
+                            Step{XInput::arrowLeft, 85}, Step{XInput::arrowDown, 80}}) {
+        press(step.key);
+        EXPECT_TRUE(waitFor([&] { return saved() == step.limit; }, 10000)) << "the limit is " << saved();
+        EXPECT_EQ(QApplication::focusWidget(), &slider);
+    }
 }
 
 }  // namespace
