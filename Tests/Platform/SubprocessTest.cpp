@@ -189,7 +189,13 @@ TEST(SubprocessTest, ProgramsStillRunningAreKilledWhenThisProcessEnds) {
     const pid_t left = pidWrittenTo(started);
     EXPECT_NE(left, 0);
     EXPECT_TRUE(running);
-    RunningPrograms::killAll();
+    // The program may write before the thread that started it has listed it: the kill is
+    // made again until the wait ends, as long as the wait could have needed.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        RunningPrograms::killAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (running && std::chrono::steady_clock::now() < giveUp);
     waiting.join();
     EXPECT_TRUE(result.terminatedBySignal);
     EXPECT_EQ(result.exitStatus, SIGKILL);
