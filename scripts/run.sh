@@ -13,9 +13,9 @@
 # Without --for the application runs until it is quit (its menu's "Quit Halvex").
 # With --display the virtual display is started at :N, or at the next free number
 # after it when :N is taken; without it, the current display is used when it works.
-# Only the programs it runs are built, in build/, the way CI builds (scripts/test.sh):
-# unoptimised with line tables, files compiled in batches by Ninja, linked with lld,
-# through ccache; without the sanitizers, which the tests have and a demonstration needs not.
+# Only the programs it runs are built, in build/: unoptimised with line tables, files
+# compiled in batches by Ninja, linked with lld, through ccache; without the sanitizers,
+# which the tests have and a demonstration needs not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 run_for=""
