@@ -38,8 +38,10 @@ RangeMenuButton::RangeMenuButton(ChartRange range, std::function<void(ChartRange
         });
         items_.push_back(action);
     }
-    connect(this, &QAbstractButton::clicked, this,
-            [this] { menu_->popup(mapToGlobal(QPoint(0, height() + 2))); });
+    connect(
+        this, &QAbstractButton::clicked, this,
+        // Just under the text, past the ring's room below it.
+        [this] { menu_->popup(mapToGlobal(QPoint(0, height() - int(ControlPaint::textFocusPadding) + 2))); });
 }
 
 void RangeMenuButton::setRange(ChartRange range) {
@@ -55,17 +57,19 @@ QSize RangeMenuButton::sizeHint() const {
     const QSizeF chevron = chevronSize();
     return QSize(static_cast<int>(std::ceil(textWidth(font, text()) + spacing + chevron.width() +
                                             2 * ControlPaint::textFocusPadding)),
-                 static_cast<int>(std::ceil(std::max(lineHeight(font), chevron.height()))));
+                 // Bare text keeps room round it for the focus ring, above and below as at the sides.
+                 static_cast<int>(std::ceil(std::max(lineHeight(font), chevron.height()) +
+                                            2 * ControlPaint::textFocusPadding)));
 }
 
 void RangeMenuButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Under the text: where the ring comes near a letter, the letter stays whole.
-    ControlPaint::focusRing(painter, *this, QRectF(rect()), 4);
+    const double pad = ControlPaint::textFocusPadding;
+    // The ring goes round the text and its chevron, a padding's width off them.
+    ControlPaint::focusRing(painter, *this, QRectF(rect()).adjusted(pad, pad, -pad, -pad), 4, pad);
     const QColor ink = secondaryColor(appearanceOf(*this));
     const QFont font = labelFont();
-    const double pad = ControlPaint::textFocusPadding;
     const double textEnd = pad + textWidth(font, text());
     drawText(painter, QRectF(pad, 0, textEnd - pad, height()), font, ink, text(),
              Qt::AlignLeft | Qt::AlignVCenter);

@@ -39,16 +39,17 @@ QSize LinkButton::sizeHint() const {
     const double chevron = symbolSize(chevronSymbol, chevronPoints, FontWeight::bold).width();
     return QSize(int(std::ceil(textWidth(textFont(), text()) + spacing + chevron + 1 +
                                2 * ControlPaint::textFocusPadding)),
-                 int(std::ceil(lineHeight(textFont()))));
+                 // Bare text keeps room round it for the focus ring, above and below as at the sides.
+                 int(std::ceil(lineHeight(textFont()) + 2 * ControlPaint::textFocusPadding)));
 }
 
 void LinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Under the text: where the ring comes near a letter, the letter stays whole.
-    ControlPaint::focusRing(painter, *this, QRectF(rect()), 4);
-    if (isDown()) painter.setOpacity(0.6);
     const double pad = ControlPaint::textFocusPadding;
+    // The ring goes round the text and its chevron, a padding's width off them.
+    ControlPaint::focusRing(painter, *this, QRectF(rect()).adjusted(pad, pad, -pad, -pad), 4, pad);
+    if (isDown()) painter.setOpacity(0.6);
     const double w = textWidth(textFont(), text());
     drawText(painter, QRectF(pad, 0, w + 1, height()), textFont(), tint_, text(),
              Qt::AlignLeft | Qt::AlignVCenter);

@@ -32,18 +32,21 @@ BackButton::BackButton(QWidget* parent) : QAbstractButton(parent) {
 QSize BackButton::sizeHint() const {
     const double width = chevronSize().width() + chevronGap + textWidth(labelFont(), text()) +
                          2 * ControlPaint::textFocusPadding;
-    const double height = std::max(chevronSize().height(), lineHeight(labelFont()));
+    // Bare text keeps room round it for the focus ring, above and below as at the sides.
+    const double height =
+        std::max(chevronSize().height(), lineHeight(labelFont())) + 2 * ControlPaint::textFocusPadding;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
 void BackButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Under the text: where the ring comes near a letter, the letter stays whole.
-    ControlPaint::focusRing(painter, *this, QRectF(rect()), 4);
+    const double pad = ControlPaint::textFocusPadding;
+    // The ring goes round the chevron and the text, a padding's width off them.
+    const QRectF words = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
+    ControlPaint::focusRing(painter, *this, words, 4, pad);
     if (isDown()) painter.setOpacity(0.6);
     const QSizeF chevron = chevronSize();
-    const double pad = ControlPaint::textFocusPadding;
     drawSymbol(painter, "chevron.left", chevronPoints, FontWeight::bold,
                QRectF(pad, 0, chevron.width(), height()), Palette::blue());
     const double left = pad + chevron.width() + chevronGap;

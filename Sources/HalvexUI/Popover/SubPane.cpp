@@ -14,6 +14,7 @@
 #include "HalvexUI/Popover/ActionsPaneBinding.h"
 #include "HalvexUI/Popover/LimitPaneBinding.h"
 #include "HalvexUI/Popover/SubPaneHeader.h"
+#include "HalvexUI/Views/ControlPaint.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/PhysicalMemory.h"
 
@@ -25,7 +26,9 @@ SubPane::SubPane(SubPaneContext context, QWidget* parent)
       })) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    // The header's back control keeps the ring's room under its text: the screen stands
+    // as far below the text as before.
+    layout->setSpacing(10 - static_cast<int>(ControlPaint::textFocusPadding));
     layout->addWidget(header_);
     layout->addStretch(1);
 }

@@ -106,6 +106,8 @@ void SailingRangeBar::paintEvent(QPaintEvent*) {
     const double xL = track.x(shownLower()), xU = track.x(state_.upper);
     fillCapsule(painter, QRectF(8, middle - 3, std::max(width() - 16.0, 0.0), 6), scaledAlpha(primary, 0.08));
     fillCapsule(painter, QRectF(xL, middle - 3, std::max(xU - xL, 4.0), 6), Palette::blue());
+    // Under the handles, which stand whole on it.
+    ControlPaint::focusRing(painter, *this, QRectF(0, 0, width(), barHeight), barHeight / 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(scaledAlpha(primary, 0.7));
     painter.drawEllipse(QPointF(track.x(state_.current), middle), 2.5, 2.5);
@@ -122,7 +124,6 @@ void SailingRangeBar::paintEvent(QPaintEvent*) {
     const double right = paintLabel(painter, 0, top, height, "pause.fill", upperLabel(), secondary, true);
     paintLabel(painter, width() - right, top, height, "pause.fill", upperLabel(), secondary);
     painter.setOpacity(1.0);
-    ControlPaint::focusRing(painter, *this, QRectF(0, 0, width(), barHeight), barHeight / 2);
 }
 
 void SailingRangeBar::keyPressEvent(QKeyEvent* event) {

@@ -68,4 +68,17 @@ void ApplicationOnDesktop::clickOn(const QWidget& widget, int button) {
     input->clickAt(widget.mapToGlobal(widget.rect().center()), button);
 }
 
+void ApplicationOnDesktop::press(unsigned key) {
+    input->key(key);
+    // Apart from the next: Qt's X platform takes a release and a press of one key in the
+    // same millisecond for the key held down, and a time box steps on by itself while a key
+    // is held.
+    rest(200);
+}
+
+void ApplicationOnDesktop::closeWindow(QWidget& window) {
+    window.close();
+    ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }));
+}
+
 }  // namespace halvex::test

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "FocusWalk.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Support/App/AppModelFixture.h"
 #include "XInput.h"
@@ -30,10 +31,19 @@ protected:
     void rest(int milliseconds);
     /// Clicks the middle of `widget` with `button` (1 left, 3 right).
     void clickOn(const QWidget& widget, int button = 1);
+    /// Presses `key` as a user does, and lets the application answer.
+    void press(unsigned key);
+    /// Closes `window` and waits until it is gone.
+    void closeWindow(QWidget& window);
 
     NotificationCenter notifications{mainQueue};
     std::unique_ptr<StatusItemController> controller;
     std::unique_ptr<XInput> input;
+    /// The Tab chain of the window with the keyboard, walked with the X server's Tab.
+    FocusWalk walk{
+        [this] { input->key(XInput::tab); },
+        [this](const std::function<bool()>& done, int milliseconds) { return waitFor(done, milliseconds); },
+        [this](int milliseconds) { rest(milliseconds); }};
 };
 
 }  // namespace halvex::test

@@ -1,5 +1,7 @@
 #include "FocusWalk.h"
 
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QColor>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,13 +34,18 @@ QImage picture(QWidget& widget) {
 }  // namespace
 
 FocusWalk::FocusWalk(std::function<void()> pressTab,
-                     std::function<bool(const std::function<bool()>&, int)> waitFor)
-    : pressTab_(std::move(pressTab)), waitFor_(std::move(waitFor)) {}
+                     std::function<bool(const std::function<bool()>&, int)> waitFor,
+                     std::function<void(int)> rest)
+    : pressTab_(std::move(pressTab)), waitFor_(std::move(waitFor)), rest_(std::move(rest)) {}
 
 bool FocusWalk::press() {
     const QWidget* before = QApplication::focusWidget();
     pressTab_();
-    return waitFor_([&] { return QApplication::focusWidget() != before; }, 3000);
+    // A time box takes Tab from its hours to its minutes first: the focus stays.
+    const bool moved = waitFor_([&] { return QApplication::focusWidget() != before; }, 1000);
+    // A control scrolled into view, or a row sliding, paints once more.
+    rest_(100);
+    return moved;
 }
 
 std::vector<FocusStop> FocusWalk::round(int most) {
@@ -45,17 +53,24 @@ std::vector<FocusStop> FocusWalk::round(int most) {
     // Each stop's picture with the focus, until the focus is somewhere else: not on it and
     // not inside it, where a container would draw its control's ring.
     std::vector<std::pair<std::size_t, QImage>> waiting;
-    for (int presses = 0; presses < most; ++presses) {
-        if (!press()) break;
+    bool roundDone = false;
+    for (int presses = 0; presses < most && !(roundDone && waiting.empty()); ++presses) {
+        if (!press()) continue;
         QWidget* focus = QApplication::focusWidget();
         std::erase_if(waiting, [&](const std::pair<std::size_t, QImage>& held) {
             QWidget* left = stops[held.first].widget;
-            if (left == nullptr) return true;
+            if (left == nullptr || focus == nullptr) return true;
             if (left == focus || left->isAncestorOf(focus)) return false;
             stops[held.first].ring = ringBetween(held.second, picture(*left));
             return true;
         });
-        if (focus == nullptr || (!stops.empty() && stops.front().widget == focus)) break;
+        if (focus == nullptr) break;
+        // Back at the beginning: on past it, until the stops still holding the focus are
+        // seen without it.
+        if (roundDone || (!stops.empty() && stops.front().widget == focus)) {
+            roundDone = true;
+            continue;
+        }
         FocusStop stop;
         stop.widget = focus;
         stop.name = accessibleName(*focus);
@@ -66,20 +81,43 @@ std::vector<FocusStop> FocusWalk::round(int most) {
     return stops;
 }
 
+void FocusWalk::expectRound(const std::vector<std::string>& labels, int most) {
+    ASSERT_FALSE(labels.empty());
+    std::vector<std::string> names;
+    for (const FocusStop& stop : round(most)) {
+        ASSERT_TRUE(stop.widget) << "a stop went while the keys walked";
+        names.push_back(stop.name);
+        const std::string kind = stop.widget->metaObject()->className();
+        EXPECT_FALSE(stop.name.empty()) << "a " << kind << " has no name";
+        EXPECT_TRUE(stop.shown) << stop.name << " (" << kind << ") does not show the focus";
+        EXPECT_TRUE(stop.ring) << stop.name << " (" << kind << ") draws no ring";
+    }
+    // A Tab chain is a circle, entered wherever the focus was.
+    if (const auto first = std::find(names.begin(), names.end(), labels.front()); first != names.end())
+        std::rotate(names.begin(), first, names.end());
+    EXPECT_EQ(names, labels);
+}
+
 bool FocusWalk::tabTo(const QWidget& control, int most) {
     const auto there = [&] {
         const QWidget* focus = QApplication::focusWidget();
         return focus && (focus == &control || control.isAncestorOf(focus));
     };
-    for (int presses = 0; presses < most && !there(); ++presses) {
-        if (!press()) break;
-    }
+    for (int presses = 0; presses < most && !there(); ++presses) press();
     return there();
 }
 
 std::string accessibleName(const QWidget& widget) {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&widget));
-    return face ? face->text(QAccessible::Name).toStdString() : std::string();
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&widget));
+    if (shown == nullptr) return {};
+    // A label that names it comes first: this platform names a drop-down list by its entry.
+    for (const auto& [label, relation] : shown->relations(QAccessible::Label)) {
+        if (label != nullptr) return label->text(QAccessible::Name).toStdString();
+    }
+    // A list is read by the item it stands on.
+    if (QAccessibleInterface* item = shown->focusChild(); item && item != shown)
+        return item->text(QAccessible::Name).toStdString();
+    return shown->text(QAccessible::Name).toStdString();
 }
 
 bool ringBetween(const QImage& focused, const QImage& unfocused) {

@@ -12,7 +12,7 @@ namespace halvex::test {
 /// One stop of a Tab chain, as the keyboard met it.
 struct FocusStop {
     QPointer<QWidget> widget;
-    /// What an assistive tool reads as its name.
+    /// What an assistive tool reads as its name (see accessibleName).
     std::string name;
     /// Whether the application said it shows the focus (KeyboardFocus::shown) while it had it.
     bool shown = false;
@@ -27,16 +27,21 @@ struct FocusStop {
 class FocusWalk {
 public:
     /// `pressTab` presses Tab as a user does; `waitFor` runs the application until its
-    /// condition holds or `milliseconds` pass, and says whether it held.
+    /// condition holds or `milliseconds` pass, and says whether it held; `rest` runs it
+    /// for that long whatever happens.
     FocusWalk(std::function<void()> pressTab,
-              std::function<bool(const std::function<bool()>&, int milliseconds)> waitFor);
+              std::function<bool(const std::function<bool()>&, int milliseconds)> waitFor,
+              std::function<void(int milliseconds)> rest);
 
-    /// The stops of one round, from the one the first press reaches. Stops early (the last
-    /// stop repeated is then missing) when a press moves the focus nowhere, or after `most`.
-    std::vector<FocusStop> round(int most = 60);
+    /// The stops of one round, from the one the first press reaches, or of the first
+    /// `most` presses.
+    std::vector<FocusStop> round(int most = 80);
+    /// Walks one round and checks that its stops, read round from `labels.front()`, are
+    /// `labels`, and that each is named, shows the focus and draws the ring.
+    void expectRound(const std::vector<std::string>& labels, int most = 80);
     /// Presses Tab until `control` (or a control inside it) has the focus; whether it did
     /// within `most` presses.
-    bool tabTo(const QWidget& control, int most = 60);
+    bool tabTo(const QWidget& control, int most = 80);
 
 private:
     /// Presses Tab once; whether the focus moved.
@@ -44,9 +49,11 @@ private:
 
     std::function<void()> pressTab_;
     std::function<bool(const std::function<bool()>&, int)> waitFor_;
+    std::function<void(int)> rest_;
 };
 
-/// The name an assistive tool reads for `widget`.
+/// The name an assistive tool reads for `widget`: the label that names it, else its own
+/// name, or for a list the name of the item it stands on.
 std::string accessibleName(const QWidget& widget);
 
 /// Whether `focused` shows a ring that `unfocused` (the same control, the same size,

@@ -42,13 +42,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-/// `names` read round from `first`: a Tab chain is a circle, entered wherever the focus was.
-Names from(const std::string& first, Names names) {
-    const auto at = std::find(names.begin(), names.end(), first);
-    if (at != names.end()) std::rotate(names.begin(), at, names.end());
-    return names;
-}
-
 class PopoverKeyboard : public ApplicationOnDesktop {
 protected:
     /// Shows the popover on `route`, as a route request does, and waits until it has the keyboard.
@@ -60,13 +53,6 @@ protected:
         // The columns slide into place before the keys go to them.
         EXPECT_TRUE(waitFor([&] { return !popover.view().isSwitching(); }));
         return popover;
-    }
-    /// Presses `key` and lets the application take it. Apart from the next press: Qt's X
-    /// platform takes a release and a press of one key in the same millisecond for the key
-    /// held down.
-    void press(unsigned key) {
-        input->key(key);
-        rest(150);
     }
     /// Lets an opening or closing row grow to its full height on the model's clock.
     void finishRows() {
@@ -100,10 +86,6 @@ protected:
         limit.processCount = 1;
         return limit;
     }
-
-    FocusWalk walk{
-        [this] { input->key(XInput::tab); },
-        [this](const std::function<bool()>& done, int milliseconds) { return waitFor(done, milliseconds); }};
 };
 
 TEST_F(PopoverKeyboard, TabWalksEveryScreenInTheOrderItIsSeenEachStopWithItsRingAndItsLabel) {
@@ -173,17 +155,7 @@ TEST_F(PopoverKeyboard, TabWalksEveryScreenInTheOrderItIsSeenEachStopWithItsRing
         open(screen.route);
         screen.stage();
         rest(150);
-        const std::vector<FocusStop> stops = walk.round();
-        Names names;
-        for (const FocusStop& stop : stops) {
-            ASSERT_TRUE(stop.widget) << "a stop went while the keys walked";
-            names.push_back(stop.name);
-            const std::string kind = stop.widget->metaObject()->className();
-            EXPECT_FALSE(stop.name.empty()) << "a " << kind << " has no name";
-            EXPECT_TRUE(stop.shown) << stop.name << " (" << kind << ") does not show the focus";
-            EXPECT_TRUE(stop.ring) << stop.name << " (" << kind << ") draws no ring";
-        }
-        EXPECT_EQ(from(screen.stops.front(), names), screen.stops);
+        walk.expectRound(screen.stops);
         controller->popover()->dismiss();
         ASSERT_TRUE(waitFor([&] { return !controller->popover()->isVisible(); }));
     }

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QTimeEdit>
 
+#include "ApplicationOnDesktop.h"
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/EnergyRulesPane.h"
 #include "HalvexUI/Settings/PowerPane.h"
@@ -23,7 +24,6 @@
 #include "HalvexUI/Views/LimitSlider.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
-#include "WindowFocusWalk.h"
 
 namespace halvex::test {
 namespace {
@@ -34,7 +34,7 @@ ProcessRule rule(const std::string& name) {
     return made;
 }
 
-class SettingsWindowOnDisplay : public WindowFocusWalk {
+class SettingsWindowOnDisplay : public ApplicationOnDesktop {
 protected:
     /// Opens the settings window on `pane`, as the menu does, and waits until it has the keyboard.
     SettingsWindow& open(SettingsPane pane) {
@@ -188,7 +188,7 @@ TEST_F(SettingsWindowOnDisplay, UpOnAStepperStepsItsOwnValueAndLeavesTheListAbov
         QComboBox& neighbour = test.neighbour(window);
         const QString chosen = neighbour.currentText();
         const int before = test.value();
-        ASSERT_TRUE(tabTo(control)) << "Tab never reached it";
+        ASSERT_TRUE(walk.tabTo(control)) << "Tab never reached it";
         const QWidget* focus = QApplication::focusWidget();
 
         press(XInput::arrowUp);
@@ -204,8 +204,7 @@ TEST_F(SettingsWindowOnDisplay, UpOnAStepperStepsItsOwnValueAndLeavesTheListAbov
             << "the list next to it changed";
         EXPECT_EQ(QApplication::focusWidget(), focus) << "the focus moved";
         EXPECT_TRUE(control.isVisible());
-        window.close();
-        ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }));
+        closeWindow(window);
     }
     EXPECT_EQ(stored().lowPowerAuto, LowPowerAutomation::belowThreshold);
     EXPECT_EQ(stored().scheduleTasks.at(0).action, ScheduleActionType::setLimit);
@@ -252,7 +251,7 @@ TEST_F(SettingsWindowOnDisplay, TabWalksEachPaneAsItIsSeenAndEachStopShowsTheRin
     for (const Case& test : cases) {
         SCOPED_TRACE(rawValue(test.pane));
         SettingsWindow& window = open(test.pane);
-        expectStops(test.stops);
+        walk.expectRound(test.stops);
         closeWindow(window);
     }
 }
@@ -264,7 +263,7 @@ TEST_F(SettingsWindowOnDisplay, ArrowsOnTheChargingPanesSliderStepTheSavedLimit)
     });
     SettingsWindow& window = open(SettingsPane::charging);
     LimitSlider& slider = pane<ChargingPane>(window).slider();
-    ASSERT_TRUE(tabTo(slider)) << "Tab never reached the slider";
+    ASSERT_TRUE(walk.tabTo(slider)) << "Tab never reached the slider";
     const auto saved = [this] { return model().settings.get().policy.upperLimit; };
     struct Step {
         unsigned key;

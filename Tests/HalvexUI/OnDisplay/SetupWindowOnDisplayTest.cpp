@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationOnDesktop.h"
 #include "HalvexUI/Onboarding/OnboardingTour.h"
 #include "HalvexUI/Onboarding/OnboardingView.h"
 #include "HalvexUI/Onboarding/SetupView.h"
 #include "HalvexUI/Onboarding/TourButton.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "HalvexUI/Windows/SetupWindow.h"
-#include "WindowFocusWalk.h"
 
 namespace halvex::test {
 namespace {
@@ -25,10 +25,10 @@ using Page = OnboardingTour::Page;
 
 constexpr unsigned space = 0x20;
 
-class SetupWindowOnDisplay : public WindowFocusWalk {
+class SetupWindowOnDisplay : public ApplicationOnDesktop {
 protected:
     void SetUp() override {
-        WindowFocusWalk::SetUp();
+        ApplicationOnDesktop::SetUp();
         changeSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = false; });
         // A laptop with a battery, whose native limit works without the helper.
         BatterySnapshot battery = reading(65, true, true);
@@ -58,7 +58,7 @@ protected:
 
     /// Presses Tab until `button` has the focus, then Space.
     void pressBySpace(QAbstractButton& button) {
-        ASSERT_TRUE(tabTo(button)) << "Tab never reached " << button.text().toStdString();
+        ASSERT_TRUE(walk.tabTo(button)) << "Tab never reached " << button.text().toStdString();
         press(space);
     }
 };
@@ -80,7 +80,7 @@ TEST_F(SetupWindowOnDisplay, TabWalksEachTourPageAsItIsSeenAndReturnMovesOn) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.stops.back() + " on page " + std::to_string(static_cast<int>(test.page)));
         ASSERT_EQ(window.onboarding().tour()->currentPage(), test.page);
-        expectStops(test.stops);
+        walk.expectRound(test.stops);
         if (test.page == Page::pluggedIn) break;
         // Return is the main button's wherever the focus stands.
         press(XInput::enter);
@@ -127,7 +127,7 @@ TEST_F(SetupWindowOnDisplay, TabWalksTheChecklistAsItIsSeenInEachOfItsStates) {
         test.state();
         settle();
         SetupWindow& window = open(false);
-        expectStops(test.stops);
+        walk.expectRound(test.stops);
         closeWindow(window);
     }
 }
