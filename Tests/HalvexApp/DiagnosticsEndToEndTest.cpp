@@ -25,7 +25,6 @@ namespace {
 
 #ifdef HALVEX_BUNDLE_DIR
 
-
 TEST(DiagnosticsEndToEnd, AFifoAtTheLogPathHoldsNeitherTheReportNorTheQuit) {
     const std::string missing = PrivateSessionBus::missingDesktopPrograms();
     if (!missing.empty())
