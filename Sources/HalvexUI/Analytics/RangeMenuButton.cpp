@@ -66,8 +66,7 @@ void RangeMenuButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double pad = ControlPaint::textFocusPadding;
-    // The ring goes round the text and its chevron, a padding's width off them.
-    ControlPaint::focusRing(painter, *this, QRectF(rect()).adjusted(pad, pad, -pad, -pad), 4, pad);
+    ControlPaint::textFocusRing(painter, *this);
     const QColor ink = secondaryColor(appearanceOf(*this));
     const QFont font = labelFont();
     const double textEnd = pad + textWidth(font, text());

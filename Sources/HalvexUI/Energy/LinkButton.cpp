@@ -47,8 +47,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double pad = ControlPaint::textFocusPadding;
-    // The ring goes round the text and its chevron, a padding's width off them.
-    ControlPaint::focusRing(painter, *this, QRectF(rect()).adjusted(pad, pad, -pad, -pad), 4, pad);
+    ControlPaint::textFocusRing(painter, *this);
     if (isDown()) painter.setOpacity(0.6);
     const double w = textWidth(textFont(), text());
     drawText(painter, QRectF(pad, 0, w + 1, height()), textFont(), tint_, text(),

@@ -42,9 +42,7 @@ void BackButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double pad = ControlPaint::textFocusPadding;
-    // The ring goes round the chevron and the text, a padding's width off them.
-    const QRectF words = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
-    ControlPaint::focusRing(painter, *this, words, 4, pad);
+    ControlPaint::textFocusRing(painter, *this);
     if (isDown()) painter.setOpacity(0.6);
     const QSizeF chevron = chevronSize();
     drawSymbol(painter, "chevron.left", chevronPoints, FontWeight::bold,

@@ -157,6 +157,11 @@ void focusRing(QPainter& painter, const QWidget& control, const QRectF& box, dou
         focusRing(painter, box, radius, ControlColors::of(control.palette()), outset);
 }
 
+void textFocusRing(QPainter& painter, const QWidget& control) {
+    const double pad = textFocusPadding;
+    focusRing(painter, control, QRectF(control.rect()).adjusted(pad, pad, -pad, -pad), 4, pad);
+}
+
 void field(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused) {
     fillRounded(painter, box, radius, colors.field);
     hairline(painter, box, radius, colors.edge);
