@@ -13,6 +13,8 @@ namespace {
 
 /// Long enough that only a tray that hangs, never a loaded machine, runs it out.
 constexpr auto trayLimit = std::chrono::seconds(60);
+/// How long a tray that ended waits for its server to be seen ending too.
+constexpr double serverEndingLimit = 2;
 
 /// Whether some client holds the system tray's selection of screen 0 on `display`.
 bool trayOwned(const std::string& display) {
@@ -58,7 +60,14 @@ std::string DesktopUnderTest::failure() const {
     // The server first: a tray whose server ended fails for that reason.
     if (std::string server = display_->failure(); !server.empty()) return server;
     if (!trayFailure_.empty()) return trayFailure_;
-    if (const auto ending = tray_->ending()) return trayErrors_->saying("trayer " + *ending);
+    if (const auto ending = tray_->ending()) {
+        // A tray whose server is killed ends as the server closes its connections, which
+        // is a moment before the server itself counts as ended: a server on its way out is
+        // the reason, not the tray.
+        if (display_->waitUntilEnded(serverEndingLimit))
+            if (std::string server = display_->failure(); !server.empty()) return server;
+        return trayErrors_->saying("trayer " + *ending);
+    }
     return {};
 }
 

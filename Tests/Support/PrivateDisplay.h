@@ -21,6 +21,8 @@ public:
     /// Why the server that was started does not serve (it ended, or never said which display
     /// it took), with its own last words; empty while it serves or where it is missing.
     std::string failure() const;
+    /// Waits until the server has ended; false after `timeout` seconds or without a server.
+    bool waitUntilEnded(double timeout) const { return server_ && server_->waitUntilExited(timeout); }
     /// The server's process; -1 when none was started.
     pid_t pid() const { return server_ ? server_->pid() : -1; }
 
