@@ -64,8 +64,9 @@ std::string DesktopUnderTest::failure() const {
         // A tray whose server is killed ends as the server closes its connections, which
         // is a moment before the server itself counts as ended: a server on its way out is
         // the reason, not the tray.
-        if (display_->waitUntilEnded(serverEndingLimit))
+        if (!serverAwaited_ && display_->waitUntilEnded(serverEndingLimit))
             if (std::string server = display_->failure(); !server.empty()) return server;
+        serverAwaited_ = true;  // a server still running then is not the reason
         return trayErrors_->saying("trayer " + *ending);
     }
     return {};

@@ -47,6 +47,8 @@ private:
     std::optional<SpawnedProcess> tray_;
     std::string missing_;
     std::string trayFailure_;
+    /// Whether a tray that ended has had its moment to see its server end.
+    mutable bool serverAwaited_ = false;
 };
 
 }  // namespace halvex::test
