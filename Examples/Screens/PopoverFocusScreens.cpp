@@ -26,7 +26,6 @@
 #include "HalvexUI/Views/TabChain.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Support/App/AppModelFixture.h"
-#include "Support/App/EnergyFixture.h"
 #include "Support/App/EnergyScript.h"
 
 namespace halvex {
@@ -58,13 +57,7 @@ public:
     void change(const std::function<void(AppSettings&)>& edit) { changeSettings(edit); }
     /// An editor app with a power cap, a build and a browser, sampled twice.
     void busyDesk() {
-        test::EnergyScript script(*energy, clock, [this] { drain(); });
-        energy->applications().add(test::application(100, "Editor", "/opt/editor", "org.example.editor"));
-        script.addProcess(100, "Editor", 420);
-        script.addProcess(200, "compiler", 1280);
-        script.addProcess(300, "browser", 860);
-        script.start();
-        for (int round = 0; round < 2; ++round) script.sample({{100, 0.5}, {200, 1.0}, {300, 0.3}});
+        test::EnergyScript(*energy, clock, [this] { drain(); }).listEditorBuildAndBrowser();
         ActiveLimit limit;
         limit.id = ActiveLimit::manualId(100);
         limit.name = "Editor";

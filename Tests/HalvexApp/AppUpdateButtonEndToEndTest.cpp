@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +19,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Platform/Hex.h"
@@ -29,6 +27,7 @@
 #include "Support/AccessibilityClient.h"
 #include "Support/App/UpdateSigningKeys.h"
 #include "Support/DisplayRequired.h"
+#include "Support/PollUntil.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/PrivateSessionBus.h"
 #include "Support/SimulatedLaptop.h"
@@ -44,18 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-/// Calls `done` every 50 ms until it gives a value or `seconds` have passed; for waiting
-/// on real processes, which take as long as the machine makes them.
-template <typename Result>
-std::optional<Result> waitFor(double seconds, const std::function<std::optional<Result>()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        if (auto result = done()) return result;
-        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
 
 /// The process listening on the Unix socket at `path`, by the credentials the kernel
 /// recorded when it listened; none while nothing listens.
@@ -96,7 +83,7 @@ public:
 
     /// Reaps the child `pid` once it has exited; its wait status, none after `seconds`.
     static std::optional<int> exitStatus(pid_t pid, double seconds) {
-        return waitFor<int>(seconds, [pid]() -> std::optional<int> {
+        return pollFor<int>(seconds, [pid]() -> std::optional<int> {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) return status;
             return std::nullopt;
@@ -184,12 +171,12 @@ TEST(AppUpdateEndToEnd, InstallPressedInTheRunningProgramSwapsInTheNewBuildAndRe
         .newSession = true,
         .environment = desktopApplicationEnvironment(laptop.rootPath(), display.name(), bus, work.path())};
     SpawnedProcess running(program, {program}, options);
-    const auto holder = waitFor<pid_t>(60, [&]() -> std::optional<pid_t> { return listenerOf(socketPath); });
+    const auto holder = pollFor<pid_t>(60, [&]() -> std::optional<pid_t> { return listenerOf(socketPath); });
     ASSERT_EQ(holder, running.pid()) << "the application did not take its single-instance socket";
 
     AccessibilityClient accessibility(bus.address());
     const auto application =
-        waitFor<AccessibilityClient::Node>(60, [&] { return accessibility.application(running.pid()); });
+        pollFor<AccessibilityClient::Node>(60, [&] { return accessibility.application(running.pid()); });
     ASSERT_TRUE(application.has_value()) << "the application never appeared on the accessibility bus";
 
     // The settings window's About pane, opened as a user's link opens it: through a second
@@ -197,14 +184,14 @@ TEST(AppUpdateEndToEnd, InstallPressedInTheRunningProgramSwapsInTheNewBuildAndRe
     // launch) has found the build.
     SpawnedProcess second(program, {program, "halvex://settings/about"}, options);
     ASSERT_TRUE(exitedWithZero(second.reap(60))) << "the second launch did not hand its link over";
-    const auto install = waitFor<AccessibilityClient::Node>(
+    const auto install = pollFor<AccessibilityClient::Node>(
         90, [&] { return accessibility.findShowing(*application, "push button", "Install and Relaunch"); });
     ASSERT_TRUE(install.has_value()) << "no install button showed in the About pane";
     ASSERT_TRUE(accessibility.doFirstAction(*install)) << "the button refused its press";
 
     // Downloaded, verified and swapped in, the old program ends itself normally.
     EXPECT_TRUE(exitedWithZero(running.reap(180))) << "the old program did not end with status 0";
-    const auto relaunched = waitFor<pid_t>(120, [&]() -> std::optional<pid_t> {
+    const auto relaunched = pollFor<pid_t>(120, [&]() -> std::optional<pid_t> {
         const auto pid = listenerOf(socketPath);
         return pid && *pid != running.pid() ? pid : std::nullopt;
     });

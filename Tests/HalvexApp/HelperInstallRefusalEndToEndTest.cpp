@@ -9,14 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Halvex/HelperSetup/HelperInstaller.h"
@@ -24,6 +22,7 @@
 #include "Support/AccessibilityClient.h"
 #include "Support/DisplayRequired.h"
 #include "Support/OtherUser.h"
+#include "Support/PollUntil.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/PrivateSessionBus.h"
 #include "Support/SimulatedLaptop.h"
@@ -36,17 +35,6 @@ namespace {
 #ifdef HALVEX_BUNDLE_DIR
 
 namespace fs = std::filesystem;
-
-/// Polls `found` every 50 ms for up to `seconds`; what it last gave.
-std::optional<AccessibilityClient::Node> waitFor(
-    double seconds, const std::function<std::optional<AccessibilityClient::Node>()>& found) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        if (auto node = found()) return node;
-        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
 
 TEST(HelperInstallRefusalEndToEnd, TheRealApplicationOffersNoInstallAnotherUserCouldChange) {
     const std::string missing = PrivateSessionBus::missingDesktopPrograms();
@@ -103,14 +91,15 @@ TEST(HelperInstallRefusalEndToEnd, TheRealApplicationOffersNoInstallAnotherUserC
                                               .environment = desktopApplicationEnvironment(
                                                   laptop.rootPath(), display.name(), bus, work.path())};
         SpawnedProcess running(program, {program, "halvex://settings/helper"}, options);
-        const auto application = waitFor(60, [&] { return accessibility.application(running.pid()); });
+        const auto application =
+            pollFor<AccessibilityClient::Node>(60, [&] { return accessibility.application(running.pid()); });
         ASSERT_TRUE(application) << "the application never appeared on the accessibility bus";
         if (layout.refusal.empty()) {
-            EXPECT_TRUE(waitFor(60, [&] {
+            EXPECT_TRUE(pollFor<AccessibilityClient::Node>(60, [&] {
                 return accessibility.findShowing(*application, "push button", "Install Helper…");
             })) << "no install was offered from the user's own folders";
         } else {
-            EXPECT_TRUE(waitFor(60, [&] {
+            EXPECT_TRUE(pollFor<AccessibilityClient::Node>(60, [&] {
                 return accessibility.findShowing(*application, "label", layout.refusal);
             })) << "the Helper pane never said why the install is not offered";
             EXPECT_FALSE(accessibility.findShowing(*application, "push button", "Install Helper…"))

@@ -84,7 +84,7 @@ void TourButton::paintEvent(QPaintEvent*) {
         const double textHeight = lineHeight(labelFont());
         const QRectF words = box.adjusted(ControlPaint::textFocusPadding, (box.height() - textHeight) / 2,
                                           -ControlPaint::textFocusPadding, -(box.height() - textHeight) / 2);
-        ControlPaint::focusRing(painter, *this, words, 4, ControlPaint::textFocusPadding);
+        ControlPaint::textFocusRing(painter, *this, words);
     } else {
         ControlPaint::focusRing(painter, *this, box, radius);
     }

@@ -157,9 +157,13 @@ void focusRing(QPainter& painter, const QWidget& control, const QRectF& box, dou
         focusRing(painter, box, radius, ControlColors::of(control.palette()), outset);
 }
 
+void textFocusRing(QPainter& painter, const QWidget& control, const QRectF& text) {
+    focusRing(painter, control, text, 4, textFocusPadding);
+}
+
 void textFocusRing(QPainter& painter, const QWidget& control) {
     const double pad = textFocusPadding;
-    focusRing(painter, control, QRectF(control.rect()).adjusted(pad, pad, -pad, -pad), 4, pad);
+    textFocusRing(painter, control, QRectF(control.rect()).adjusted(pad, pad, -pad, -pad));
 }
 
 void field(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused) {

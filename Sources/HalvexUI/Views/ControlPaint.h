@@ -74,8 +74,10 @@ void focusRing(QPainter& painter, const QRectF& box, double radius, const Contro
 /// KeyboardFocus), in the colours of the palette it has as it paints.
 void focusRing(QPainter& painter, const QWidget& control, const QRectF& box, double radius,
                double outset = 0);
-/// The focus ring of a control drawn as bare text that keeps `textFocusPadding` round its
-/// text on every side: round the text, a padding's width off it.
+/// The focus ring of a control drawn as bare text whose words stand in `text`: round
+/// them, a padding's width off them (the control keeps that room round them).
+void textFocusRing(QPainter& painter, const QWidget& control, const QRectF& text);
+/// The same for one that keeps `textFocusPadding` round its text on every side.
 void textFocusRing(QPainter& painter, const QWidget& control);
 /// A text field (line edit, spin box, time box): the field colour with a hairline.
 void field(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused);

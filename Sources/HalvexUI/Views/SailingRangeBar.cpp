@@ -123,7 +123,6 @@ void SailingRangeBar::paintEvent(QPaintEvent*) {
     paintLabel(painter, 0, top, height, "arrow.down.right", lowerLabel(), secondary);
     const double right = paintLabel(painter, 0, top, height, "pause.fill", upperLabel(), secondary, true);
     paintLabel(painter, width() - right, top, height, "pause.fill", upperLabel(), secondary);
-    painter.setOpacity(1.0);
 }
 
 void SailingRangeBar::keyPressEvent(QKeyEvent* event) {

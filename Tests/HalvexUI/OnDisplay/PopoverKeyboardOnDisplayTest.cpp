@@ -34,7 +34,6 @@
 #include "HalvexUI/Views/LimitSlider.h"
 #include "HalvexUI/Views/NavRow.h"
 #include "HalvexUI/Views/SailingRangeBar.h"
-#include "Support/App/EnergyFixture.h"
 #include "Support/App/EnergyScript.h"
 
 namespace halvex::test {
@@ -68,13 +67,7 @@ protected:
     /// Three processes listed by energy: compiler, then the Editor app, then browser.
     void listProcesses() {
         // The monitor is made with the model.
-        EnergyScript script(*energy, clock, [this] { settle(); });
-        energy->applications().add(application(100, "Editor", "/opt/editor", "org.example.editor"));
-        script.addProcess(100, "Editor", 420);
-        script.addProcess(200, "compiler", 1280);
-        script.addProcess(300, "browser", 860);
-        script.start();
-        for (int round = 0; round < 2; ++round) script.sample({{100, 0.5}, {200, 1.0}, {300, 0.3}});
+        EnergyScript(*energy, clock, [this] { settle(); }).listEditorBuildAndBrowser();
         EXPECT_TRUE(waitFor([&] { return energyPane().rows().size() == 3; })) << "the screen listed no rows";
     }
     ActiveLimit powerCap(Pid root, std::int64_t milliwatts) const {

@@ -7,6 +7,7 @@
 
 #include "Halvex/Energy/EnergyMonitor.h"
 #include "Platform/Clock.h"
+#include "Support/App/EnergyFixture.h"
 #include "Support/App/RecordingEnergyMonitor.h"
 
 namespace halvex::test {
@@ -41,6 +42,16 @@ public:
     void start() {
         monitor().start();
         monitor().queue().flush();
+    }
+    /// The Editor app, a build and a browser, started and sampled twice: listed by energy as
+    /// the compiler, then the Editor, then the browser.
+    void listEditorBuildAndBrowser() {
+        energy_.applications().add(application(100, "Editor", "/opt/editor", "org.example.editor"));
+        addProcess(100, "Editor", 420);
+        addProcess(200, "compiler", 1280);
+        addProcess(300, "browser", 860);
+        start();
+        for (int round = 0; round < 2; ++round) sample({{100, 0.5}, {200, 1.0}, {300, 0.3}});
     }
     /// One sample: the first 0.5 s after the start, then every 2 s. Each process
     /// used the CPU seconds given, and `joulesPerCpuSecond` of energy for each.
