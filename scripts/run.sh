@@ -304,12 +304,6 @@ grab_tray() {
   grab "$1" $((width - 160)) 0 160 28 4
 }
 
-# A battery a little under the limit the application will be asked for, on a laptop
-# whose hour passes in a minute.
-"$machine" plug
-"$machine" charge 64
-"$machine" speed 60
-
 # --- The update service: a build one higher than this one, offered over HTTPS on the
 # loopback address, signed with a key made for this run, which the bundle is rebuilt to
 # trust. The certificate authority is this run's too, in the bundle under the root.
@@ -351,6 +345,13 @@ sed -i -e "s/\"CFBundleVersion\": *\"[0-9]*\"/\"CFBundleVersion\": \"$offered\"/
 echo "the update service at $update_url offers $offered_version build $offered" \
   "(this bundle is $version build $build_number)"
 # --- end of the update service
+
+# A battery a little under the limit the application will be asked for, on a laptop
+# whose hour passes in a minute; set just before the application starts, so that the
+# battery has not passed the limit before it does.
+"$machine" plug
+"$machine" charge 64
+"$machine" speed 60
 
 as_user exec "$app" &
 app_pid=$!
