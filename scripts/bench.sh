@@ -14,7 +14,8 @@ if command -v ccache >/dev/null; then
   configure+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 bash scripts/configure.sh build-rel "${configure[@]}"
-# Every benchmark is built (CI compiles none of them), then the three of the table run.
+# Every benchmark is built optimised here (CI compiles them all too, unoptimised, in the
+# ASan build of scripts/test.sh, and runs none), then the three of the table run.
 benchmarks=()
 for source in Benchmarks/*.cpp; do
   benchmarks+=("bench-$(basename "$source" .cpp)")

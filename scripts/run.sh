@@ -16,8 +16,24 @@
 # Only the programs it runs are built, in build/: unoptimised with line tables, files
 # compiled in batches by Ninja, linked with lld, through ccache; without the sanitizers,
 # which the tests have and a demonstration needs not.
-set -euo pipefail
+#
+# The script ends with a non-zero status, saying why, when a step fails: a build, a tool or
+# example that fails, the daemon or the application that does not start, ends too early or
+# does not end with status 0 after SIGTERM, a second launch that does not hand its link
+# over, or a picture it names that was not written. CI runs it with a short --for.
+set -eEuo pipefail
 cd "$(dirname "$0")/.."
+# Names the step that stopped the script. Reported once, by the script's own shell: a
+# failure in a command substitution or a pipeline is named by the line that ran it.
+on_error() {
+  [ "$BASHPID" = "$$" ] || return 0
+  echo "run.sh: stopped at line $2, status $1: $3" >&2
+}
+trap 'on_error $? $LINENO "$BASH_COMMAND"' ERR
+fail() {
+  echo "run.sh: $*" >&2
+  exit 1
+}
 run_for=""
 want_display=""
 while [ $# -gt 0 ]; do
@@ -70,11 +86,29 @@ helper_pid=""
 app_pid=""
 xvfb_pid=""
 trayer_pid=""
+# Waits up to $2 seconds for the background job $1 to end and sets ended_status to its
+# exit status; returns 1 when it is still running then.
+end_within() {
+  local pid=$1
+  for _ in $(seq $(($2 * 20))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && return 1
+  ended_status=0
+  wait "$pid" 2>/dev/null || ended_status=$?
+}
+# Ends a background job: SIGTERM, and SIGKILL when it is still there 10 s later, so that a
+# hung program cannot hold the cleanup up.
 stop() {
   local pid=$1
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    if ! end_within "$pid" 10; then
+      echo "run.sh: pid $pid did not end within 10 s of SIGTERM: killed" >&2
+      kill -KILL "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
   fi
 }
 cleanup() {
@@ -89,6 +123,9 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
+# Interrupted or terminated, the script still cleans up on its way out.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # The system files and tools that the platform layer looks for under the root.
 mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin" "$root/usr/bin" "$root/var/log"
 ln -s "$PWD/build/Sources/Machine/halvex-system-profiler" "$root/usr/sbin/system_profiler"
@@ -130,8 +167,12 @@ echo
 "$call" smc-read bfD0
 "$call" smc-write bfD0 46000000
 "$call" smc-read bfD0
-"$call" smc-write CHIE 01 || true
-"$call" smc-write TB0T 00000000 || true
+# Writes outside the daemon's rules: their refusal is the expected outcome.
+refused() {
+  if "$call" smc-write "$@"; then fail "the daemon took the write $*, which its rules refuse"; fi
+}
+refused CHIE 01
+refused TB0T 00000000
 
 echo
 build/Examples/example-ChargeControl report
@@ -151,10 +192,10 @@ echo
 echo
 echo "stopping the daemon with SIGTERM"
 kill -TERM "$helper_pid"
-status=0
-wait "$helper_pid" || status=$?
+end_within "$helper_pid" 30 || fail "the daemon did not end within 30 s of SIGTERM"
 helper_pid=""
-echo "daemon exited with status $status"
+echo "daemon exited with status $ended_status"
+[ "$ended_status" -eq 0 ] || fail "the daemon exited with status $ended_status after SIGTERM"
 "$machine" smc read CHIE
 "$root/usr/bin/pmset" -g | grep SleepDisabled
 echo
@@ -218,6 +259,7 @@ if [ -n "$want_display" ] || [ -z "$display" ] || ! build/Examples/example-Scree
     --SetDockType true --expand true --transparent false --tint 0x303030 >/dev/null 2>&1 &
   trayer_pid=$!
   sleep 1
+  kill -0 "$trayer_pid" 2>/dev/null || fail "the tray (trayer) on $display ended as it started"
   echo "virtual display $display with a tray"
 fi
 
@@ -241,11 +283,18 @@ as_user() {
 }
 mkdir -p "$root/grab"
 chmod 700 "$root/grab"
+# Names a picture once it is there: every picture the script names must exist.
+picture() {
+  [ -s "$1" ] || fail "the picture $1 was not written"
+  echo "  $1"
+}
 grab() {
-  local name=$1
+  local name=$1 status=0
   shift
   DISPLAY="$display" XDG_RUNTIME_DIR="$root/grab" build/Examples/example-ScreenGrab "$shots/$name.png" "$@" \
-    >/dev/null && echo "  $shots/$name.png"
+    >/dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "no picture $shots/$name.png: example-ScreenGrab exited with status $status"
+  picture "$shots/$name.png"
 }
 # The tray's corner of the screen, enlarged: the status item.
 grab_tray() {
@@ -254,12 +303,6 @@ grab_tray() {
   width=${width:-1280}
   grab "$1" $((width - 160)) 0 160 28 4
 }
-
-# A battery a little under the limit the application will be asked for, on a laptop
-# whose hour passes in a minute.
-"$machine" plug
-"$machine" charge 64
-"$machine" speed 60
 
 # --- The update service: a build one higher than this one, offered over HTTPS on the
 # loopback address, signed with a key made for this run, which the bundle is rebuilt to
@@ -283,6 +326,7 @@ update_service_pid=$!
 trap 'stop "$update_service_pid"; cleanup
       cmake -S . -B build -DHALVEX_UPDATE_PUBLIC_KEY= -DHALVEX_UPDATE_SERVER_URL=https://127.0.0.1:8443 >/dev/null' EXIT
 for _ in $(seq 100); do [ -s "$updates/port" ] && break; sleep 0.05; done
+[ -s "$updates/port" ] || fail "the update service did not start (no port in $updates/port)"
 update_url="https://127.0.0.1:$(cat "$updates/port")"
 cmake -S . -B build -DHALVEX_UPDATE_PUBLIC_KEY="$update_key" -DHALVEX_UPDATE_SERVER_URL="$update_url" >/dev/null
 cmake --build build --target HalvexBundle >/dev/null
@@ -302,40 +346,80 @@ echo "the update service at $update_url offers $offered_version build $offered" 
   "(this bundle is $version build $build_number)"
 # --- end of the update service
 
+# A battery a little under the limit the application will be asked for, on a laptop
+# whose hour passes in a minute; set just before the application starts, so that the
+# battery has not passed the limit before it does.
+"$machine" plug
+"$machine" charge 64
+"$machine" speed 60
+
 as_user exec "$app" &
 app_pid=$!
 echo "Halvex runs as $user (pid $app_pid)"
+# Fails when the application has ended; $1 says when.
+check_running() {
+  kill -0 "$app_pid" 2>/dev/null && return 0
+  ended_status=0
+  wait "$app_pid" 2>/dev/null || ended_status=$?
+  app_pid=""
+  fail "Halvex ended with status $ended_status $1"
+}
+# It has started once it listens on its single-instance socket, where later launches hand
+# their links over.
+app_socket="$home/runtime/com.halvex.app.sock"
+for _ in $(seq 600); do
+  [ -S "$app_socket" ] && break
+  check_running "as it started"
+  sleep 0.05
+done
+[ -S "$app_socket" ] || fail "Halvex did not listen on $app_socket within 30 s of its start"
 sleep 3
+check_running "before its first pictures"
 echo "pictures:"
 grab 1-screen
 grab_tray 1-status-item
-echo "second launch: Halvex halvex://limit/70"
-if as_user "$app" halvex://limit/70; then echo "  it handed the link over and exited 0"; else echo "  exited with status $?"; fi
-echo "second launch: Halvex halvex://open"
-as_user "$app" halvex://open || echo "  exited with status $?"
+# A second launch hands its link to the running copy and exits 0. It is bounded: one that
+# found no copy to hand it to would run on as the first.
+hand_over() {
+  echo "second launch: Halvex $1"
+  check_running "before the second launch with $1"
+  local status=0
+  as_user timeout -k 5 30 "$app" "$1" || status=$?
+  [ "$status" -ne 124 ] || fail "the second launch with $1 did not hand it over: still running after 30 s"
+  [ "$status" -eq 0 ] || fail "the second launch with $1 exited with status $status"
+  echo "  it handed the link over and exited 0"
+}
+hand_over halvex://limit/70
+hand_over halvex://open
 sleep 1.5
 grab 2-dashboard
-echo "second launch: Halvex halvex://settings/heat"
-as_user "$app" halvex://settings/heat || echo "  exited with status $?"
+hand_over halvex://settings/heat
 sleep 1.5
 grab 3-settings-heat
-XDG_RUNTIME_DIR="$root/grab" build/Examples/example-StatusMenu "$shots" | sed 's/^/  /'
+menus=$(XDG_RUNTIME_DIR="$root/grab" build/Examples/example-StatusMenu "$shots") ||
+  fail "no pictures of the menu: example-StatusMenu exited with status $?"
+[ -n "$menus" ] || fail "example-StatusMenu named no picture of the menu"
+while IFS= read -r menu; do picture "$menu"; done <<<"$menus"
 
 if [ -n "$run_for" ]; then
   echo "running for $run_for s"
   for _ in $(seq "$run_for"); do
-    kill -0 "$app_pid" 2>/dev/null || break
+    check_running "before the end of the $run_for s it was to run"
     sleep 1
   done
+  check_running "before the end of the $run_for s it was to run"
   grab 4-after-run
   grab_tray 4-status-item-after-run
   echo "ending the application with SIGTERM"
   kill -TERM "$app_pid" 2>/dev/null || true
+  end_within "$app_pid" 30 || fail "Halvex did not end within 30 s of SIGTERM"
+else
+  ended_status=0
+  wait "$app_pid" || ended_status=$?
 fi
-status=0
-wait "$app_pid" || status=$?
 app_pid=""
-echo "Halvex exited with status $status"
+echo "Halvex exited with status $ended_status"
+[ "$ended_status" -eq 0 ] || fail "Halvex exited with status $ended_status${run_for:+ after SIGTERM}"
 "$machine" status
 echo "bfD0 (charge limit): $("$machine" smc read bfD0)"
 echo "CHIE (adapter cut): $("$machine" smc read CHIE)"
