@@ -30,8 +30,9 @@ inline char schedulerState(Pid pid) {
     return stat ? stat->state : '?';
 }
 
-/// Polls `condition` until it holds; false after `timeout` seconds.
-inline bool eventually(const std::function<bool()>& condition, double timeout = 5.0) {
+/// Polls `condition` until it holds; false after `timeout` seconds, which only a fault runs
+/// out: a loaded machine may take seconds to run a child as far as a test waits for.
+inline bool eventually(const std::function<bool()>& condition, double timeout = 30.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
