@@ -9,7 +9,9 @@ packages=(cmake ninja-build g++ make pkg-config clang libclang-rt-14-dev lld cca
           libcurl4-openssl-dev libarchive-dev libcpp-httplib-dev libssl-dev openssl
           libsystemd-dev dbus-daemon at-spi2-core
           # getfacl: the daemon's install script reads the access lists of the folders it trusts
-          acl)
+          acl
+          # the locale definitions, from which the tests compile one with a decimal comma
+          locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -11,6 +11,8 @@
 
 #include "Halvex/Settings/AppSettings.h"
 #include "Platform/UserDefaults.h"
+#include "Support/LocalAccounts.h"
+#include "Support/Rerun.h"
 #include "Support/TempDirectory.h"
 
 namespace halvex {
@@ -188,7 +190,12 @@ TEST_F(AppSettingsStorageTest, AStoreThatCannotBeWrittenReportsFailure) {
 }
 
 TEST_F(AppSettingsStorageTest, AReadOnlyStoreReportsFailureAndKeepsWhatWasThere) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    // Root writes into any folder: the test runs again as a user who may not.
+    if (::geteuid() == 0 && !test::Rerun::inCopy()) {
+        const std::string failure = test::Rerun{.user = test::unusedAccount()}.run();
+        EXPECT_TRUE(failure.empty()) << failure;
+        return;
+    }
     AppSettings first;
     first.topUpMinutes = 10;
     ASSERT_TRUE(first.save(defaults));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Support/App/AppModelFixture.h"
+#include "Support/PollUntil.h"
 
 namespace halvex::test {
 namespace {
@@ -341,7 +342,10 @@ TEST_F(Automations, ShutdownWithNothingHeldAsksTheDaemonNothingAndEndsTheProbeIn
     hardware->engineSide.clearCalls();
     hardware->refreshGate.close();
     model().tick();
-    while (hardware->refreshGate.waiting() == 0) std::this_thread::yield();
+    if (!pollUntil(30, [this] { return hardware->refreshGate.waiting() > 0; })) {
+        hardware->refreshGate.open();
+        FAIL() << "the tick's probe never reached the daemon";
+    }
     auto quit = std::async(std::launch::async, [this] { model().shutdown(); });
     const bool returned = quit.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     hardware->refreshGate.open();
@@ -362,7 +366,8 @@ TEST_F(Automations, ShutdownRestoresSleepThatASwitchStillQueuedDisabled) {
     hardware->refreshGate.close();
     model().updateAssertions();
     std::thread opener([this] {
-        while (hardware->refreshGate.waiting() == 0) std::this_thread::yield();
+        EXPECT_TRUE(pollUntil(30, [this] { return hardware->refreshGate.waiting() > 0; }))
+            << "no refresh of the daemon reached its gate during the quit";
         hardware->refreshGate.open();
     });
     model().shutdown();

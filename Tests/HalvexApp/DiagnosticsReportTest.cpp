@@ -4,7 +4,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "Halvex/Diagnostics/DiagnosticsSource.h"
 #include "HalvexCore/HelperProtocol/HelperProtocolInfo.h"
@@ -12,6 +11,7 @@
 #include "Platform/ProcessInfo.h"
 #include "Support/App/AppModelFixture.h"
 #include "Support/App/ScriptedDiagnosticsSource.h"
+#include "Support/PollUntil.h"
 
 namespace halvex::test {
 namespace {
@@ -130,7 +130,10 @@ TEST_F(DiagnosticsReportTest, ACollectionThatHangsHoldsNeitherTheWorkQueueNorAQu
     settle();
     source->installationGate.close();
     model().copyDiagnostics();
-    while (source->installationGate.waiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!pollUntil(30, [this] { return source->installationGate.waiting() > 0; })) {
+        source->installationGate.open();
+        FAIL() << "the collection never asked for the installation's state";
+    }
     auto workQueueFree = std::async(std::launch::async, [this] { workQueue->sync([] {}); });
     EXPECT_EQ(workQueueFree.wait_for(std::chrono::seconds(30)), std::future_status::ready)
         << "the work queue waits behind the collection";

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "Halvex/HelperSetup/FolderTrust.h"
 #include "Support/AccessList.h"
 #include "Support/LocalAccounts.h"
+#include "Support/Rerun.h"
 #include "Support/TempDirectory.h"
 
 namespace halvex::test {
@@ -168,6 +170,61 @@ TEST_F(FolderTrustTest, WhoMayWriteThroughTheGroupOrTheAccessListIsJudgedAsTheOw
                   c.named ? std::optional<std::string>(held + *c.named) : std::nullopt);
     }
     if (!root) GTEST_SKIP() << "giving files to another user or group needs root";
+}
+
+// Each case's owner has a group of their own that may write the folder holding the bundle:
+// trusted while no other user belongs to it, by the group file's list or as their own group
+// in the password file. The accounts live in files that a copy of this test sees bound over
+// the system's password and group files; the machine's own are never touched.
+TEST_F(FolderTrustTest, AnOwnGroupMayWriteWhileNoOtherUserBelongsToIt) {
+    if (!Rerun::inCopy()) {
+        if (::geteuid() != 0) GTEST_SKIP() << "binding files over the system's needs root";
+        std::ofstream(dir.file("passwd")) << "root:x:0:0:root:/root:/bin/sh\n"
+                                          << "hx-listed-alone:x:61101:61101::/:/bin/false\n"
+                                          << "hx-listed-with-another:x:61102:61102::/:/bin/false\n"
+                                          << "hx-listing-none:x:61103:61103::/:/bin/false\n"
+                                          << "hx-with-a-lodger:x:61104:61104::/:/bin/false\n"
+                                          << "hx-lodger:x:61105:61104::/:/bin/false\n";
+        std::ofstream(dir.file("group"))
+            << "root:x:0:\n"
+            << "hx-listed-alone:x:61101:hx-listed-alone\n"
+            << "hx-listed-with-another:x:61102:hx-listed-with-another,hx-lodger\n"
+            << "hx-listing-none:x:61103:\n"
+            << "hx-with-a-lodger:x:61104:\n";
+        Rerun withTheseAccounts;
+        withTheseAccounts.boundFiles = {{dir.file("passwd"), "/etc/passwd"},
+                                        {dir.file("group"), "/etc/group"}};
+        const std::string failure = withTheseAccounts.run();
+        EXPECT_TRUE(failure.empty()) << failure;
+        return;
+    }
+    struct Case {
+        const char* account;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"hx-listed-alone", true},
+        {"hx-listed-with-another", false},
+        {"hx-listing-none", true},
+        {"hx-with-a-lodger", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
+        const passwd* account = ::getpwnam(c.account);
+        ASSERT_NE(account, nullptr) << "the bound password file is not the one read";
+        const uid_t uid = account->pw_uid;
+        const gid_t group = account->pw_gid;
+        ::chown(dir.path().c_str(), uid, group);
+        const std::string held = dir.file(c.account);
+        fs::create_directory(held);
+        ::chown(held.c_str(), uid, group);
+        ::chmod(held.c_str(), 0775);
+        const std::string bundle = held + "/Halvex.app";
+        fs::create_directory(bundle);
+        ::chown(bundle.c_str(), uid, group);
+        EXPECT_EQ(FolderTrust::firstUntrusted(bundle, uid),
+                  c.trusted ? std::nullopt : std::optional<std::string>(held));
+    }
 }
 
 TEST_F(FolderTrustTest, LinksAreResolvedAsTheKernelDoesAndTheirFoldersChecked) {

@@ -3,11 +3,11 @@
 
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include "HelperScriptBundle.h"
 #include "Support/App/AppModelFixture.h"
 #include "Support/BundlePlaces.h"
+#include "Support/PollUntil.h"
 
 namespace halvex::test {
 namespace {
@@ -167,7 +167,10 @@ TEST_F(HelperInstallModelTest, AQuitEndsTheWaitForTheDaemonAfterAnInstall) {
     model().installHelper();
     installQueue->sync([] {});
     mainQueue->drain();
-    while (hardware->refreshGate.waiting() == 0) std::this_thread::yield();
+    if (!pollUntil(30, [this] { return hardware->refreshGate.waiting() > 0; })) {
+        hardware->refreshGate.open();
+        FAIL() << "the wait for the daemon after the install never probed it";
+    }
     const int probes = hardware->refreshes();
     const Date waiting = clock->now();
 

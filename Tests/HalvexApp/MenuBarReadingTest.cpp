@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "Halvex/MenuBar/MenuBarReading.h"
 #include "HalvexCore/Battery/BatterySnapshot.h"
 #include "HalvexCore/Engine/EngineState.h"
+#include "Support/CommaLocale.h"
 
 namespace halvex {
 namespace {
@@ -146,15 +146,15 @@ TEST(MenuBarReadingTest, PercentIsTheDisplayedOneClampedToAHundred) {
 }
 
 TEST(MenuBarReadingTest, TextsUseAPointWhateverTheLocale) {
-    // Only meaningful where a comma locale is installed; harmless elsewhere.
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
-        if (!std::setlocale(LC_ALL, name)) continue;
-        MenuBarReading reading;
-        reading.watts = 9.9;
-        EXPECT_EQ(reading.wattsText(), "9.9 W") << name;
+    MenuBarReading reading;
+    reading.watts = 9.9;
+    std::string text;
+    {
+        const test::CommaLocale comma;
+        ASSERT_EQ(comma.failure(), "");
+        text = reading.wattsText();
     }
-    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(text, "9.9 W");
 }
 
 TEST(MenuBarReadingTest, ReadingsCompareAndHashOverAllFiveFields) {

@@ -11,6 +11,7 @@
 #include "Halvex/App/SingleInstanceMessage.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Support/PollUntil.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TempDirectory.h"
 
@@ -106,7 +107,11 @@ TEST_F(SingleInstanceTest, ADribblingClientDoesNotHoldUpALaterLaunch) {
             ::usleep(100'000);
         }
     });
-    while (sent < 2) ::usleep(10'000);  // connected and heard
+    if (!pollUntil(30, [&] { return sent >= 2; })) {  // connected and heard
+        stop = true;
+        dribbler.join();
+        FAIL() << "the dribbling client could not connect and send twice";
+    }
 
     auto [second, none] = claim({"halvex://limit/70"});
     EXPECT_EQ(second, SingleInstance::Outcome::handedOver);

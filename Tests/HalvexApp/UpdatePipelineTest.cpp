@@ -509,10 +509,13 @@ TEST_F(UpdatePipelineTest, TheMainThreadKeepsAnsweringWhileALargeArchiveIsVerifi
     http->answer(HttpResponse{.status = 200, .body = std::string(body.begin(), body.end())}, 1 << 20);
     mainQueue->async(tick);
     // The main thread's loop runs until the tick stops rescheduling itself.
-    while (mainQueue->pendingCount() > 0) {
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    while (mainQueue->pendingCount() > 0 && Clock::now() < deadline) {
         mainQueue->drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ASSERT_EQ(mainQueue->pendingCount(), 0u)
+        << "the install had not ended after 120 s: " << (phases.empty() ? "" : phases.back().message);
 
     EXPECT_EQ(terminations, 1) << (phases.empty() ? "" : phases.back().message);
     EXPECT_GT(ticksWhileInstalling, 5);

@@ -6,10 +6,10 @@
 #include <future>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ChargeEngineHarness.h"
+#include "Support/PollUntil.h"
 
 namespace halvex {
 namespace {
@@ -540,7 +540,10 @@ TEST(ChargeEngineQuitTest, WithoutASessionTheQuitWaitsForNothingAndWhatIsQueuedN
     ChargeEngineHarness h(policy);
     h.hardware->hold(ScriptedHardware::Operation::applyLimit);
     h.engine->update(h.snapshot(charging(64)));
-    while (h.hardware->holding() == 0) std::this_thread::yield();
+    if (!pollUntil(30, [&h] { return h.hardware->holding() > 0; })) {
+        h.hardware->letGo(ScriptedHardware::Operation::applyLimit);
+        FAIL() << "the update never wrote the limit";
+    }
     h.engine->startDischarge(50, false);
 
     auto quit = std::async(std::launch::async, [&h] { return h.engine->endSessionForQuit(); });
@@ -564,7 +567,10 @@ TEST(ChargeEngineQuitTest, ASessionThatTheOperationInFlightBeginsIsWaitedForAndE
     h.takeActions();
     h.hardware->hold(ScriptedHardware::Operation::clearLimit);
     h.engine->startTopUp(60);
-    while (h.hardware->holding() == 0) std::this_thread::yield();
+    if (!pollUntil(30, [&h] { return h.hardware->holding() > 0; })) {
+        h.hardware->letGo(ScriptedHardware::Operation::clearLimit);
+        FAIL() << "the full charge never cleared the limit";
+    }
 
     auto quit = std::async(std::launch::async, [&h] { return h.engine->endSessionForQuit(); });
     const bool waited = quit.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;

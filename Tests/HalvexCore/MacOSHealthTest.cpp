@@ -10,6 +10,7 @@
 
 #include "HalvexCore/Battery/BatteryReader.h"
 #include "HalvexCore/Battery/MacOSHealthQuery.h"
+#include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 
 namespace halvex {
@@ -114,7 +115,11 @@ TEST(MacOSHealthConcurrencyTest, TheCacheServesOthersWhileTheProfilerRuns) {
     });
     ASSERT_EQ(query.get(600), health({}, {}, 1));
     std::thread refresher([&] { EXPECT_EQ(query.get(0), health({}, {}, 2)); });
-    while (runs < 2) std::this_thread::yield();
+    if (!test::pollUntil(30, [&] { return runs >= 2; })) {
+        otherCallDone.set_value();
+        refresher.join();
+        FAIL() << "a call that wants a fresh report never ran the profiler";
+    }
     EXPECT_EQ(query.get(600), health({}, {}, 1));  // served from the cache, not blocked behind the run
     otherCallDone.set_value();
     refresher.join();

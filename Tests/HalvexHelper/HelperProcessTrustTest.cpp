@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -53,6 +55,43 @@ std::optional<int> reapChild(pid_t pid, double seconds) {
     return std::nullopt;
 }
 
+/// Kills a process unless it goes out of scope within `seconds` first: a traced daemon that
+/// never reaches the call it is walked to would keep its tracer in waitpid for good.
+class KillUnlessDoneWithin {
+public:
+    KillUnlessDoneWithin(pid_t pid, double seconds)
+        : thread_([this, pid, seconds] {
+              std::unique_lock lock(mutex_);
+              if (!changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                     [this] { return done_; })) {
+                  fired_ = true;
+                  ::kill(pid, SIGKILL);
+              }
+          }) {}
+    ~KillUnlessDoneWithin() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    KillUnlessDoneWithin(const KillUnlessDoneWithin&) = delete;
+    KillUnlessDoneWithin& operator=(const KillUnlessDoneWithin&) = delete;
+
+    bool fired() {
+        std::lock_guard lock(mutex_);
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
 /// Starts the daemon on `root` under ptrace, lets it run until its bind() has succeeded
 /// (or, `beforeBind`, until it is about to bind), runs `atBind` while the daemon stands
 /// still there, and lets it go on. The pid, -1 on failure, or -2 when this system does not
@@ -78,13 +117,19 @@ pid_t startDaemonStoppingAtBind(const std::string& root, AtBind atBind, bool bef
         ::waitpid(pid, nullptr, 0);
         return -2;
     }
+    constexpr double bindLimit = 60;
+    KillUnlessDoneWithin watchdog(pid, bindLimit);
     long lastCall = -1;
     int signal = 0;
     for (;;) {
         if (::ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0) return -1;
         signal = 0;
         if (::waitpid(pid, &status, 0) != pid) return -1;
-        if (WIFEXITED(status) || WIFSIGNALED(status)) return -1;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (watchdog.fired())
+                ADD_FAILURE() << "the daemon had not bound its socket after " << bindLimit << " s";
+            return -1;
+        }
         const int stop = WSTOPSIG(status);
         if (stop == SIGTRAP) continue;  // the exec
         if (stop != (SIGTRAP | 0x80)) {

@@ -197,7 +197,7 @@ TEST(HelperServerTest, StatusIsAnsweredWhileAnOperationRuns) {
     harness.start();
     harness.fakes.pmset->hold();
     std::thread slow([] { EXPECT_NO_THROW(HelperClient().setLowPowerMode(true)); });
-    harness.fakes.pmset->waitUntilHeld();
+    EXPECT_TRUE(harness.fakes.pmset->waitUntilHeld(30)) << "the Low Power Mode switch never ran pmset";
     const HelperStatus status = HelperClient().status(2);
     EXPECT_EQ(status.version, "1.3.8");
     EXPECT_TRUE(HelperClient().ping());

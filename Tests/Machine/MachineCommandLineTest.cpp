@@ -1,14 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
 #include "Machine/MachineCommandLine.h"
 #include "MachineTestSupport.h"
 #include "Platform/SystemVersionTool.h"
+#include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 
 extern char** environ;
@@ -61,7 +64,13 @@ Outcome runProgram(const std::string& root, std::vector<std::string> args, bool 
     Outcome outcome;
     if (spawned != 0) return outcome;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    // Only a command that hangs runs this out.
+    if (!test::pollUntil(60, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+        ADD_FAILURE() << "halvex-machine " << (args.empty() ? "" : args.front())
+                      << " had not ended after 60 s";
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.out = slurp(outPath);

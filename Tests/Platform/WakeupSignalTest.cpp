@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Platform/Dispatch/WakeupSignal.h"
+#include "Support/PollUntil.h"
 
 namespace halvex {
 namespace {
@@ -34,7 +35,7 @@ TEST(WakeupSignalTest, OneNotificationFromAnotherThreadEndsALongWait) {
         signal.waitFor(seen, aMinute);
         woke = true;
     });
-    while (!read) std::this_thread::yield();
+    EXPECT_TRUE(test::pollUntil(30, [&] { return read.load(); })) << "the waiter never read the generation";
     {
         // Notified once under the lock, as the engine's owner does: whether the
         // waiter is already asleep or about to sleep, it wakes.

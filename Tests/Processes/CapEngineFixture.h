@@ -4,6 +4,8 @@
 
 #include <array>
 #include <csignal>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -105,6 +107,15 @@ protected:
     void simulate(double seconds) {
         const std::uint64_t end = now() + std::uint64_t(seconds * 1e9);
         while (now() < end) passAndWait();
+    }
+    /// Runs passes until `done` holds, for at most `seconds` of engine time; whether it held.
+    bool passUntil(const std::function<bool()>& done, double seconds) {
+        const std::uint64_t end = now() + std::uint64_t(seconds * 1e9);
+        while (!done()) {
+            if (now() >= end) return false;
+            passAndWait();
+        }
+        return true;
     }
 
     /// Whether the last stop or continue `pid` received was a stop.

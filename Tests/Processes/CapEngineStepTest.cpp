@@ -175,7 +175,8 @@ TEST_F(CapEngineStepTest, StepsAsOftenAsItsStateNeeds) {
         simulate(2.0);
         passAndWait();
         const std::uint64_t previous = state("g").lastTime;
-        while (state("g").lastTime == previous) passAndWait();
+        ASSERT_TRUE(passUntil([&] { return state("g").lastTime != previous; }, 10))
+            << "the group was not measured again within 10 s";
         EXPECT_EQ(state("g").lastTime - previous, c.cadence) << c.config.mode.budget << " " << c.demand;
     }
 }
@@ -185,14 +186,16 @@ TEST_F(CapEngineStepTest, MembershipEveryTwoSecondsOrEverySecondWhileHotAndRepor
     demand[100] = 0.1;
     simulate(0.1);
     std::uint64_t refresh = core.nextRefresh();
-    while (core.nextRefresh() == refresh) passAndWait();
+    ASSERT_TRUE(passUntil([&] { return core.nextRefresh() != refresh; }, 10))
+        << "no membership pass within 10 s";
     EXPECT_EQ(core.nextRefresh() - refresh, 2'000 * millis);
 
     demand[100] = 2.0;
     simulate(3.0);
     ASSERT_TRUE(state("g").hot);
     refresh = core.nextRefresh();
-    while (core.nextRefresh() == refresh) passAndWait();
+    ASSERT_TRUE(passUntil([&] { return core.nextRefresh() != refresh; }, 10))
+        << "no membership pass within 10 s while hot";
     EXPECT_EQ(core.nextRefresh() - refresh, 1'000 * millis);
 
     const std::size_t before = reports.size();
@@ -244,7 +247,7 @@ TEST_F(CapEngineStepTest, SameGroupsKeepTheirBucketAndOnlyRefreshMembership) {
 TEST_F(CapEngineStepTest, ANewConfigurationContinuesStoppedProcessesFirst) {
     start({Mode::cpu(0.1)}, {100, 101});
     demand = {{100, 1.0}, {101, 1.0}};
-    while (!state("g").stopped) passAndWait();
+    ASSERT_TRUE(passUntil([&] { return state("g").stopped; }, 10)) << "the group was never stopped";
     const std::size_t sent = signals.sent().size();
     core.set({group("g", {100}, {Mode::priority()})});
     EXPECT_EQ(receivers(SIGCONT, sent), (std::vector<Pid>{101, 100}));

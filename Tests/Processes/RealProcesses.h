@@ -1,9 +1,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -28,8 +30,9 @@ inline char schedulerState(Pid pid) {
     return stat ? stat->state : '?';
 }
 
-/// Polls `condition` until it holds; false after `timeout` seconds.
-inline bool eventually(const std::function<bool()>& condition, double timeout = 5.0) {
+/// Polls `condition` until it holds; false after `timeout` seconds, which only a fault runs
+/// out: a loaded machine may take seconds to run a child as far as a test waits for.
+inline bool eventually(const std::function<bool()>& condition, double timeout = 30.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -85,12 +88,26 @@ public:
         if (write_ >= 0) ::close(write_);
         write_ = -1;
     }
-    /// The next line, without its newline; "" at the end of the output.
-    std::string line() {
+    /// The next line, without its newline; "" at the end of the output. A child that writes
+    /// no whole line within `timeout` seconds fails the test, which gets what came.
+    std::string line(double timeout = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
         std::string text;
-        char c = 0;
-        while (::read(read_, &c, 1) == 1 && c != '\n') text.push_back(c);
-        return text;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd entry{read_, POLLIN, 0};
+            const int ready = left.count() > 0 ? ::poll(&entry, 1, int(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                ADD_FAILURE() << "the child wrote no whole line within " << timeout << " s (only \"" << text
+                              << "\")";
+                return text;
+            }
+            char c = 0;
+            if (::read(read_, &c, 1) != 1 || c == '\n') return text;
+            text.push_back(c);
+        }
     }
 
 private:

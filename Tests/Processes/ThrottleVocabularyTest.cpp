@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <clocale>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "Halvex/Processes/ProtectedProcesses.h"
 #include "Halvex/Processes/ThrottleError.h"
 #include "Halvex/Processes/ThrottleSpec.h"
+#include "Support/CommaLocale.h"
 
 namespace halvex {
 namespace {
@@ -238,18 +238,14 @@ TEST(ProtectedProcessesTest, DesktopNamesFirstThenTheSessionsAndExactly) {
 }
 
 TEST(NumberTextTest, TextsUseAPointWhateverTheLocale) {
-    const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"};
-    const char* chosen = nullptr;
-    for (const char* name : commaLocales) {
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            chosen = name;
-            break;
-        }
+    std::string watts;
+    std::string status;
+    {
+        const test::CommaLocale comma;
+        ASSERT_EQ(comma.failure(), "");
+        watts = ThrottleSpec::wattsText(1500);
+        status = limit(ThrottleKind::power, 0, 2.5, 0).statusText();
     }
-    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
-    const std::string watts = ThrottleSpec::wattsText(1500);
-    const std::string status = limit(ThrottleKind::power, 0, 2.5, 0).statusText();
-    std::setlocale(LC_ALL, "C");
     EXPECT_EQ(watts, "1.5 W");
     EXPECT_EQ(status, "Using 2.5 W \u00B7 inside the cap, not being slowed");
 }

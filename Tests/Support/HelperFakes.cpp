@@ -1,5 +1,7 @@
 #include "Support/HelperFakes.h"
 
+#include <chrono>
+
 #include "HalvexCore/MCL/MCLError.h"
 #include "HalvexHelper/HelperFailure.h"
 
@@ -131,9 +133,9 @@ void FakePmset::release() {
     changed_.notify_all();
 }
 
-void FakePmset::waitUntilHeld() {
+bool FakePmset::waitUntilHeld(double seconds) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return held_; });
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return held_; });
 }
 
 std::optional<UserIds> FakeConsoleUser::copyConsoleUser() {

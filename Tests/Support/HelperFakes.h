@@ -68,8 +68,8 @@ public:
     /// Makes the next runs block until `release()`, to keep the operations queue busy.
     void hold();
     void release();
-    /// Waits until a run is blocked in `hold()`.
-    void waitUntilHeld();
+    /// Waits until a run is blocked in `hold()`; false when none is after `seconds`.
+    bool waitUntilHeld(double seconds);
 
     // Knobs.
     bool launchFails = false;

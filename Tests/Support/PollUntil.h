@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -7,15 +8,19 @@
 
 namespace halvex::test {
 
-/// Calls `found` every 50 ms until it gives a value or `seconds` have passed; the value, or
-/// none. For waiting on real processes, which take as long as the machine makes them.
+/// Calls `found` until it gives a value or `seconds` have passed; the value, or none. The
+/// gaps between calls grow from 1 ms to 50 ms, so that what another thread does at once is
+/// seen at once and real processes, which take as long as the machine makes them, are not
+/// polled in a busy loop. Give a bound that only a fault runs out, never a loaded machine.
 template <typename Result>
 std::optional<Result> pollFor(double seconds, const std::function<std::optional<Result>()>& found) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto gap = std::chrono::milliseconds(1);
     for (;;) {
         if (auto result = found()) return result;
         if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(gap);
+        gap = std::min(gap * 2, std::chrono::milliseconds(50));
     }
 }
 

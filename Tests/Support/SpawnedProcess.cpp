@@ -1,9 +1,12 @@
 #include "Support/SpawnedProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +39,11 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std
     for (const auto& entry : options.environment) envp.push_back(const_cast<char*>(entry.c_str()));
     for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
     envp.push_back(nullptr);
+    if (options.user || !options.boundFiles.empty()) {
+        forkAndExec(program, argv.data(), envp.data(), options);
+        waitUntilStarted();
+        return;
+    }
 
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
@@ -67,6 +75,99 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std
     posix_spawnattr_destroy(&attributes);
     if (error != 0) throw std::runtime_error("posix_spawn " + program + ": " + std::strerror(error));
     waitUntilStarted();
+}
+
+namespace {
+
+/// What a child that could not start its program writes back: the step that failed, and errno.
+struct StartFailure {
+    int step = 0;
+    int error = 0;
+};
+
+const char* const startSteps[] = {"take a mount namespace of its own",
+                                  "keep its mounts from the system's",
+                                  "bind a file over another",
+                                  "start a session",
+                                  "open its terminal",
+                                  "set up its output",
+                                  "become the user",
+                                  "run the program"};
+
+}  // namespace
+
+void SpawnedProcess::forkAndExec(const std::string& program, char* const* argv, char* const* envp,
+                                 const Options& options) {
+    // Everything the child uses is made here: the fork of a process with threads may make
+    // nothing but system calls until it runs its program.
+    const std::string path = program.find('/') == std::string::npos ? findProgram(program) : program;
+    std::vector<std::pair<const char*, const char*>> binds;
+    for (const auto& [file, over] : options.boundFiles) binds.emplace_back(file.c_str(), over.c_str());
+    const char* terminal = options.terminal.empty() ? nullptr : options.terminal.c_str();
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::close(report[0]);
+        const auto fail = [&](int step) {
+            const StartFailure failure{step, errno};
+            [[maybe_unused]] const auto written = ::write(report[1], &failure, sizeof failure);
+            ::_exit(127);
+        };
+        // The test runner may block or catch signals; the child must start clean.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &standard, nullptr);
+        }
+        if (!binds.empty()) {
+            if (::unshare(CLONE_NEWNS) != 0) fail(0);
+            // Mounts are shared with the system's by default: a bind would show there too.
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail(1);
+            for (const auto& [file, over] : binds) {
+                if (::mount(file, over, nullptr, MS_BIND, nullptr) != 0) fail(2);
+            }
+        }
+        if (options.newSession && ::setsid() < 0) fail(3);
+        if (terminal != nullptr) {
+            // Opened after setsid, so the terminal becomes the controlling one.
+            const int fd = ::open(terminal, O_RDWR);
+            if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) fail(4);
+            if (fd > 2) ::close(fd);
+        }
+        if (options.output >= 0 && ::dup2(options.output, 1) < 0) fail(5);
+        if (options.errors >= 0 && ::dup2(options.errors, 2) < 0) fail(5);
+        if (options.user &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) {
+            fail(6);
+        }
+        ::execve(path.c_str(), argv, envp);
+        fail(7);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    if (pid_ < 0) {
+        ::close(report[0]);
+        throw std::runtime_error("fork " + program + ": " + std::strerror(forkError));
+    }
+    // The report's end closes at the exec, or brings why the child could not get there.
+    StartFailure failure;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == sizeof failure) {
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        throw std::runtime_error("the child for " + program + " could not " + startSteps[failure.step] +
+                                 ": " + std::strerror(failure.error));
+    }
 }
 
 void SpawnedProcess::waitUntilStarted() const {

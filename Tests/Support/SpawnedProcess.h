@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace halvex::test {
@@ -24,6 +25,12 @@ public:
         int output = -1;
         /// A descriptor to become the child's standard error (-1: inherited).
         int errors = -1;
+        /// A user the child becomes, with the same-numbered group and no other groups, before
+        /// its program starts.
+        std::optional<uid_t> user{};
+        /// Files bound over others, {file, over}, in a mount namespace of the child's own:
+        /// the program finds `file` at `over`, and the system's own stays as it was.
+        std::vector<std::pair<std::string, std::string>> boundFiles{};
     };
 
     /// Starts `program` (looked up on PATH when it has no slash) with `arguments`
@@ -57,6 +64,9 @@ public:
     static SpawnedProcess idleAsNobody();
 
 private:
+    /// Starts the child with fork and exec, for what posix_spawn cannot set up.
+    void forkAndExec(const std::string& program, char* const* argv, char* const* envp,
+                     const Options& options);
     /// Waits until the child runs its new program (or has stopped being ours).
     void waitUntilStarted() const;
 
