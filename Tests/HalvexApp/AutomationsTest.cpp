@@ -316,10 +316,13 @@ TEST_F(Automations, ShutdownReleasesEverythingInOrder) {
     tickOnce();
     tickOnce();
     ASSERT_TRUE(model().sleepSettingApplied());
-    // A cut in force, as a session or another program leaves it.
+    // A cut in force, as a session or another program leaves it; and a daemon the probes
+    // have given up on, which still gets the hand-back to carry out once it answers.
     hardware->engineSide.setAdapterCut(true);
+    hardware->engineSide.setHelperAvailable(false);
     model().shutdown();
     EXPECT_FALSE(model().isRunning());
+    EXPECT_EQ(hardware->finishedWithin(), AppModel::quitReplyWait);
     EXPECT_EQ(history->saves, 1);
     ASSERT_EQ(throttler->committed.size(), 1u);
     EXPECT_TRUE(throttler->committed[0].empty());
