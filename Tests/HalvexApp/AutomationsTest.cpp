@@ -362,14 +362,10 @@ TEST_F(Automations, ShutdownRestoresSleepThatASwitchStillQueuedDisabled) {
     tickOnce();
     hardware->engineSide.setHelperAvailable(true);
     model().helperAvailable.set(true);
+    // The switch waits for a daemon that does not answer until the end stops the wait.
     hardware->refreshGate.close();
     model().updateAssertions();
-    std::thread opener([this] {
-        while (hardware->refreshGate.waiting() == 0) std::this_thread::yield();
-        hardware->refreshGate.open();
-    });
     model().shutdown();
-    opener.join();
     EXPECT_EQ(hardware->switches(), (std::vector<std::string>{"sleep(true)", "sleep(false)"}));
 }
 
