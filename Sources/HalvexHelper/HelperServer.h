@@ -28,8 +28,11 @@ namespace halvex {
 /// complete, decodes it and hands it on.
 class HelperServer {
 public:
-    /// Connections that may wait to be accepted.
-    static constexpr int backlog = 8;
+    /// Connections that may wait to be accepted. While the daemon is held up, the
+    /// application's probes and heartbeats wait here, and at its end so does what it hands
+    /// back (a limit, the cut's release, sleep), to be carried out in order once the daemon
+    /// goes on: room for a few minutes of that, so the hand-back is not refused.
+    static constexpr int backlog = 64;
     /// Anyone may connect; the peer check decides who is served.
     static constexpr mode_t socketMode = 0666;
     /// How long a refused peer's connection is kept, half closed, so that what it sends

@@ -14,6 +14,7 @@
 #include "Platform/Calendar.h"
 #include "Platform/Date.h"
 #include "Support/App/AppModelOnLaptop.h"
+#include "Support/PollUntil.h"
 
 namespace halvex {
 namespace {
@@ -162,9 +163,9 @@ TEST(AppModelOnLaptopTest, SleepIsDisabledWhileRunningAndRestoredByShutdown) {
     ASSERT_TRUE(rig.runUntil([&] { return rig.status().sleepDisabled; }, 20));
     model.shutdown();
     rig.settle();
-    const auto status = rig.status();
-    EXPECT_FALSE(status.sleepDisabled);
-    EXPECT_FALSE(status.adapterCut);
+    // A reply the end did not wait for still comes: the daemon carries out what it was sent.
+    EXPECT_TRUE(test::pollUntil(60, [&] { return !rig.status().sleepDisabled; }));
+    EXPECT_FALSE(rig.status().adapterCut);
 }
 
 TEST(AppModelOnLaptopTest, QuitDuringADischargeLeavesTheSavedLimitOnTheBand) {
@@ -180,8 +181,10 @@ TEST(AppModelOnLaptopTest, QuitDuringADischargeLeavesTheSavedLimitOnTheBand) {
 
     model.shutdown();
     rig.settle();
-    EXPECT_FALSE(rig.status().adapterCut);
-    EXPECT_EQ(rig.status().limitPercent, 70);
+    EXPECT_TRUE(test::pollUntil(60, [&] {
+        const auto status = rig.status();
+        return !status.adapterCut && status.limitPercent == 70;
+    })) << "the saved limit and the adapter were not handed back";
     // Without the application the laptop charges up to the limit and holds there.
     for (int minute = 0; minute < 60; ++minute) rig.laptop.advance(60);
     const auto status = rig.status();

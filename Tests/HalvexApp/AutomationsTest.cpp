@@ -317,10 +317,13 @@ TEST_F(Automations, ShutdownReleasesEverythingInOrder) {
     tickOnce();
     tickOnce();
     ASSERT_TRUE(model().sleepSettingApplied());
-    // A cut in force, as a session or another program leaves it.
+    // A cut in force, as a session or another program leaves it; and a daemon the probes
+    // have given up on, which still gets the hand-back to carry out once it answers.
     hardware->engineSide.setAdapterCut(true);
+    hardware->engineSide.setHelperAvailable(false);
     model().shutdown();
     EXPECT_FALSE(model().isRunning());
+    EXPECT_EQ(hardware->finishedWithin(), AppModel::quitReplyWait);
     EXPECT_EQ(history->saves, 1);
     ASSERT_EQ(throttler->committed.size(), 1u);
     EXPECT_TRUE(throttler->committed[0].empty());
@@ -363,15 +366,10 @@ TEST_F(Automations, ShutdownRestoresSleepThatASwitchStillQueuedDisabled) {
     tickOnce();
     hardware->engineSide.setHelperAvailable(true);
     model().helperAvailable.set(true);
+    // The switch waits for a daemon that does not answer until the end stops the wait.
     hardware->refreshGate.close();
     model().updateAssertions();
-    std::thread opener([this] {
-        EXPECT_TRUE(pollUntil(30, [this] { return hardware->refreshGate.waiting() > 0; }))
-            << "no refresh of the daemon reached its gate during the quit";
-        hardware->refreshGate.open();
-    });
     model().shutdown();
-    opener.join();
     EXPECT_EQ(hardware->switches(), (std::vector<std::string>{"sleep(true)", "sleep(false)"}));
 }
 

@@ -1,9 +1,11 @@
 // Quitting the real application while the daemon does not answer. After an install whose
 // script started nothing, the quit waited out the wait for the daemon (10 s); with the daemon
 // stopped, it waited out the probe in flight and the release of an adapter cut that was never
-// made (4 s a write). With nothing to hand back, the application now ends at once. Each quit
-// is held against a quit of the same program measured beside it, which a busy machine slows
-// as much.
+// made (4 s a write), and in a session each step of its hand-back (11 to 22 s), which, cut short,
+// left the laptop without its limit. With nothing to hand back, the application now ends at
+// once; in a session it waits a moment for the daemon and leaves the rest queued for it. Each
+// quit is held against a quit of the same program measured beside it, which a busy machine
+// slows as much.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -17,10 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "Halvex/Settings/AppSettings.h"
 #include "Machine/AdminPrompt.h"
+#include "Machine/MachineStatus.h"
 #include "Platform/Dispatch/QueueLabels.h"
 #include "Platform/Dispatch/ThreadName.h"
 #include "Platform/Subprocess.h"
+#include "Platform/UserDefaults.h"
 #include "Support/AccessibilityClient.h"
 #include "Support/DisplayRequired.h"
 #include "Support/PollUntil.h"
@@ -38,8 +43,9 @@ namespace {
 namespace fs = std::filesystem;
 
 /// How much longer than the quit beside it a quit may take: well under what one daemon
-/// time-out adds (a write waits 4 s), well over what a busy machine makes two quits differ.
-constexpr double slack = 2.5;
+/// time-out adds (a write waits 4 s), over what the end waits for the daemon's replies and
+/// what a busy machine makes two quits differ.
+constexpr double slack = 1.0;
 
 /// Whether a thread of process `pid` named after the queue `label` waits in a receive now.
 bool queueThreadReceives(pid_t pid, const std::string& label) {
@@ -105,14 +111,25 @@ protected:
                             "DBUS_SESSION_BUS_ADDRESS=", "HX_SKIP_MOVE=1", "QT_QPA_PLATFORM=offscreen"}};
     }
 
+    static std::string program() { return std::string(HALVEX_BUNDLE_DIR) + "/Contents/MacOS/Halvex"; }
+
     /// Starts the built program with the link `limit`; it runs once the laptop holds that limit.
     SpawnedProcess startWithLimit(int limit) {
-        const std::string program = std::string(HALVEX_BUNDLE_DIR) + "/Contents/MacOS/Halvex";
-        SpawnedProcess app(program, {program, "halvex://limit/" + std::to_string(limit)}, offscreen());
+        SpawnedProcess app(program(), {program(), "halvex://limit/" + std::to_string(limit)}, offscreen());
         EXPECT_TRUE(pollUntil(60, [&] { return laptop.machine().status().limitPercent == limit; }))
             << "the application never applied its limit " << limit;
         return app;
     }
+
+    /// Hands `link` to the running application, as a second launch does.
+    void handOver(const std::string& link) {
+        SpawnedProcess second(program(), {program(), link}, offscreen());
+        const auto status = second.reap(60);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the second launch failed";
+    }
+
+    /// The daemon launchd runs now.
+    std::optional<pid_t> daemon() { return laptop.machine().launch().runningPid("com.halvex.helper"); }
 
     /// Seconds from SIGTERM until `app` has exited; it must exit 0.
     static double secondsToExitAfterSigterm(SpawnedProcess& app) {
@@ -132,7 +149,6 @@ protected:
 
 TEST_F(QuitEndToEndTest, WithTheDaemonStoppedTheQuitWaitsForNoneOfItsCalls) {
     const InstalledDaemon installed;
-    const auto daemon = [&] { return laptop.machine().launch().runningPid("com.halvex.helper"); };
     ASSERT_TRUE(pollUntil(60, [&] { return daemon().has_value(); }));
     SpawnedProcess control = startWithLimit(75);
     const double usual = secondsToExitAfterSigterm(control);
@@ -148,6 +164,96 @@ TEST_F(QuitEndToEndTest, WithTheDaemonStoppedTheQuitWaitsForNoneOfItsCalls) {
     }
     EXPECT_FALSE(laptop.machine().status().adapterCut);
 }
+
+/// A full charge, discharge or calibration that a quit ends: the link that starts it, and
+/// whether it cuts the adapter from its start.
+struct Session {
+    std::string name;
+    std::string link;
+    bool cuts;
+};
+
+/// A quit in a session, with sleep disabled too: all that the application holds is handed back
+/// (the saved limit, the cut's release, sleep), by a daemon that answers at once, by one that was
+/// stopped once it goes on, and, for one killed, by the daemon launchd starts in its place (the
+/// cut) and by the application's next start (the limit).
+class QuitInASessionTest : public QuitEndToEndTest, public ::testing::WithParamInterface<Session> {
+protected:
+    static constexpr int savedLimit = 70;
+
+    QuitInASessionTest() {
+        AppSettings settings;
+        settings.policy.upperLimit = savedLimit;
+        settings.disableSleepCompletely = true;
+        UserDefaults defaults(work.file("config") + "/halvex");
+        EXPECT_TRUE(settings.save(defaults));
+    }
+
+    /// Starts the program and its session; it runs once the laptop shows the session.
+    SpawnedProcess startInSession() {
+        SpawnedProcess app = startWithLimit(savedLimit);
+        EXPECT_TRUE(pollUntil(60, [&] { return laptop.machine().status().sleepDisabled; }))
+            << "the application never disabled sleep";
+        handOver(GetParam().link);
+        EXPECT_TRUE(pollUntil(60, [&] {
+            const MachineStatus status = laptop.machine().status();
+            return status.limitPercent != savedLimit && (!GetParam().cuts || status.adapterCut);
+        })) << "the session never showed on the laptop";
+        return app;
+    }
+
+    /// The laptop holds the saved limit again, with the adapter and sleep given back.
+    ::testing::AssertionResult handedBack() {
+        MachineStatus status;
+        if (pollUntil(60, [&] {
+                status = laptop.machine().status();
+                return status.limitPercent == savedLimit && !status.adapterCut && !status.sleepDisabled;
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "limit " << (status.limitPercent ? std::to_string(*status.limitPercent) : "none")
+               << ", adapter cut " << status.adapterCut << ", sleep disabled " << status.sleepDisabled;
+    }
+};
+
+TEST_P(QuitInASessionTest, EndsSoonAndTheDaemonHandsEverythingBackWhetherItAnswersIsStoppedOrKilled) {
+    const InstalledDaemon installed;
+    ASSERT_TRUE(pollUntil(60, [&] { return daemon().has_value(); }));
+
+    SpawnedProcess control = startInSession();
+    const double usual = secondsToExitAfterSigterm(control);
+    EXPECT_TRUE(handedBack()) << "with the daemon answering";
+
+    SpawnedProcess stoppedCase = startInSession();
+    {
+        const Stopped stopped(*daemon());
+        EXPECT_LT(secondsToExitAfterSigterm(stoppedCase), usual + slack)
+            << "with the daemon answering: " << usual << " s";
+        // Nothing has been carried out yet: it waits on the daemon's socket.
+        EXPECT_NE(laptop.machine().status().limitPercent, savedLimit);
+    }
+    EXPECT_TRUE(handedBack()) << "once the stopped daemon went on";
+
+    SpawnedProcess killedCase = startInSession();
+    const pid_t killed = *daemon();
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    EXPECT_LT(secondsToExitAfterSigterm(killedCase), usual + slack)
+        << "with the daemon answering: " << usual << " s";
+    EXPECT_TRUE(pollUntil(60, [&] {
+        const auto restarted = daemon();
+        return restarted && *restarted != killed && !laptop.machine().status().adapterCut;
+    })) << "the daemon launchd started again did not clear the cut";
+    // The next start puts the saved limit back.
+    SpawnedProcess next = startWithLimit(savedLimit);
+    secondsToExitAfterSigterm(next);
+    EXPECT_TRUE(handedBack()) << "after the application's next start";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, QuitInASessionTest,
+                         ::testing::Values(Session{"Discharge", "halvex://discharge?target=50", true},
+                                           Session{"Calibration", "halvex://calibrate", false},
+                                           Session{"FullCharge", "halvex://topup", false}),
+                         [](const ::testing::TestParamInfo<Session>& info) { return info.param.name; });
 
 TEST_F(QuitEndToEndTest, AfterAnInstallThatStartedNothingTheQuitWaitsNotForTheDaemon) {
     const std::string missing = PrivateSessionBus::missingDesktopPrograms();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,49 @@ TEST(ChargeEngineQuitTest, WithoutASessionTheQuitWaitsForNothingAndWhatIsQueuedN
     EXPECT_EQ(h.takeActions(), Strings{"applyLimit(70)"});
     EXPECT_FALSE(h.hardware->adapterCut());
     EXPECT_EQ(h.state().mode, EngineMode::normal());
+}
+
+// A discharge that began at the moment of the quit waited up to ten seconds to see its cut
+// take effect before the quit could end it; the quit hands the cut back itself.
+TEST(ChargeEngineQuitTest, ACheckOfTheCutInFlightStopsWaitingOnceTheEndHasBegun) {
+    /// Begins the quit at the check's first wait, and lets the check go on only once the
+    /// engine's end has begun.
+    class QuitAtFirstWait final : public Sleeper {
+    public:
+        std::function<void()> beginQuit;
+        std::function<bool()> ending;
+        int waits = 0;
+        void sleep(double) override {
+            if (waits++ == 0) beginQuit();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!ending() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        }
+    };
+    ChargePolicy policy;
+    policy.upperLimit = 70;
+    ChargeEngineHarness h(policy);
+    h.hardware->setCutTakesEffect(false);
+    auto waits = std::make_shared<QuitAtFirstWait>();
+    const auto queue = ChargeEngine::makeQueue(h.clock);
+    auto environment = h.environment();
+    environment.queue = queue;
+    environment.sleeper = waits;
+    ChargeEngine engine(h.hardware, policy, environment);
+    std::future<bool> quit;
+    waits->beginQuit = [&] {
+        quit = std::async(std::launch::async, [&engine] { return engine.endSessionForQuit(); });
+    };
+    waits->ending = [&engine] { return engine.ending(); };
+
+    engine.update(h.snapshot(charging(64)));
+    engine.startDischarge(50, false);
+    queue->flush();
+    ASSERT_TRUE(quit.valid()) << "the discharge never checked its cut";
+    ASSERT_EQ(quit.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    // The quit found the discharge running and ended it, limit first; the cut is the caller's.
+    EXPECT_TRUE(quit.get());
+    EXPECT_EQ(waits->waits, 1);
+    EXPECT_EQ(h.hardware->actions().back(), "applyLimit(70)");
 }
 
 TEST(ChargeEngineQuitTest, ASessionThatTheOperationInFlightBeginsIsWaitedForAndEnded) {

@@ -274,6 +274,61 @@ TEST_F(HelperClientTest, AnInterruptEndsTheCallInFlightAndEveryLaterOne) {
     EXPECT_FALSE(HelperClient().interrupted());
 }
 
+// At the application's end a daemon that has stopped answering must hold the quit no longer
+// than the time the quit gives it, and must still get what is handed back: a change sent whole
+// counts as done and stays on its socket; a read fails. The call in flight stops waiting at
+// once, of whichever copy of the client.
+TEST_F(HelperClientTest, AtTheEndACallInFlightStopsWaitingAndLeavesItsChangeToTheDaemon) {
+    const auto daemon = serve(FakeDaemon::replyingAfterHangUp(universalReply));
+    const HelperClient copy = client;
+    auto inFlight = std::async(std::launch::async, [&copy] {
+        return helperErrorText([&copy] { copy.smcWrite("bfD0", {70, 0, 0, 0}, replyTimeout); });
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (daemon->requests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(daemon->requests().size(), 1u);
+    EXPECT_FALSE(copy.finishing());
+
+    client.finishWithin(replyTimeout);
+    ASSERT_EQ(inFlight.wait_for(std::chrono::duration<double>(replyTimeout / 2)), std::future_status::ready)
+        << "the call in flight waited for the daemon";
+    EXPECT_EQ(inFlight.get(), "no error");
+    EXPECT_TRUE(copy.finishing());
+    EXPECT_FALSE(copy.finishTimeUp());
+    EXPECT_FALSE(copy.interrupted());
+}
+
+TEST_F(HelperClientTest, AtTheEndChangesForADaemonThatDoesNotAnswerAreLeftOnItsSocketInOrder) {
+    // A daemon that has stopped: its socket listens, and nothing is accepted until it goes on.
+    UnixSocket daemon = UnixSocket::listenAt(socketFile(), 0666, 16);
+    client.finishWithin(shortTimeout);
+    const auto began = std::chrono::steady_clock::now();
+    // The first waits out the time left, the others do not wait at all.
+    EXPECT_EQ(helperErrorText([this] { client.smcWrite("bfF0", {2, 0, 0, 0}, replyTimeout); }), "no error");
+    EXPECT_TRUE(client.finishTimeUp());
+    EXPECT_EQ(helperErrorText([this] { client.setAdapterCut(false); }), "no error");
+    EXPECT_EQ(helperErrorText([this] { client.setSleepDisabled(false); }), "no error");
+    EXPECT_EQ(helperErrorText([this] { client.status(replyTimeout); }), "Helper did not respond in time");
+    EXPECT_FALSE(client.probe(replyTimeout).isConnected());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
+              replyTimeout / 2)
+        << "a call waited for its own time-out";
+
+    // Going on, the daemon finds every request whole, in the order sent.
+    std::vector<std::string> commands;
+    for (int connection = 0; connection < 5; ++connection) {
+        UnixSocket accepted = daemon.accept();
+        ASSERT_TRUE(accepted.valid());
+        accepted.setTimeouts(replyTimeout);
+        const ReceivedLine received = accepted.receiveLine(HelperClient::maxReplyBytes);
+        ASSERT_TRUE(received.line().has_value()) << "request " << connection << " is not whole";
+        commands.push_back(json::parse(*received.line())["command"].get<std::string>());
+    }
+    EXPECT_EQ(commands,
+              (std::vector<std::string>{"smcWrite", "adapterCut", "sleepDisabled", "status", "status"}));
+}
+
 /// One failing daemon, and what `status` and `probe` make of it.
 struct FailureCase {
     std::string name;

@@ -211,13 +211,17 @@ void AppModel::shutdown() {
     // The wait for the daemon after an install ends at its next poll, and work on its way
     // back to the main queue changes nothing any more.
     ending_->store(true);
+    // A daemon that does not answer holds the end for `quitReplyWait` at most: calls in
+    // flight stop waiting, and what is handed back below is left on its socket, where the
+    // daemon takes it in the order sent once it answers again.
+    services_.hardware->finishDaemonCallsWithin(quitReplyWait);
     // A full charge, discharge or calibration cleared the limit: put the saved one back
     // before the cut is released, so the battery is never left charging toward 100 %. The
     // engine waits only for a session; the rest of its work is dropped.
     releaseForQuit(engine_->endSessionForQuit());
     // What else still waits for the daemon (a probe, a detection, an engine operation) ends
-    // now rather than after its time-outs, so the work queue drains at once: no work of the
-    // model runs after this, and the queues' threads join without waiting.
+    // now, so the work queue drains at once: no work of the model runs after this, and the
+    // queues' threads join without waiting.
     services_.hardware->interruptDaemonCalls();
     services_.workQueue->sync([] {});
 }
@@ -230,18 +234,16 @@ void AppModel::releaseForQuit(bool sessionEnded) {
         auto held = sleepHeldOnWorkQueue_;
         restoreSleep = services_.workQueue->sync([held] { return *held; }) || restoreSleep;
     }
-    // Only what is held is handed back: a daemon that does not answer would hold the end
-    // for the time-outs of a release that releases nothing.
+    // Only what is held is handed back: each request to a daemon that does not answer
+    // costs the end what is left of its wait.
     if (sessionEnded || hardware.adapterCutInForce()) {
         try {
             hardware.setAdapterCut(false);
         } catch (const std::exception&) {
-            // The daemon releases a cut of its own when requests stop.
+            // The daemon releases a cut of its own when requests stop, and at its start.
         }
     }
     if (!restoreSleep) return;
-    hardware.refresh(false);
-    if (!hardware.helperAvailable()) return;
     try {
         hardware.setSleepDisabled(false);
     } catch (const std::exception&) {

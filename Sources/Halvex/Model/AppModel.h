@@ -105,6 +105,10 @@ public:
     static constexpr double powerInterval = 0.5;
     /// Automated Low Power Mode attempts are at least this far apart.
     static constexpr double lowPowerRetryGap = 30.0;
+    /// How long the end waits for the daemon's replies to what it hands back. A daemon that
+    /// answers takes far less; one that does not still gets every request, in order, and
+    /// carries them out once it answers again.
+    static constexpr double quitReplyWait = 0.5;
     /// An installed but silent daemon counts as starting for this long.
     static constexpr double helperGracePeriod = 15.0;
     /// The settings are written at most once in this many seconds: a burst of changes (a

@@ -62,6 +62,9 @@ MCLStatus ControllerModelHardware::nativeLimitStatus() const {
 bool ControllerModelHardware::adapterCutInForce() const {
     return controller_->adapterCutInForce();
 }
+void ControllerModelHardware::finishDaemonCallsWithin(double seconds) {
+    controller_->helper().finishWithin(seconds);
+}
 void ControllerModelHardware::interruptDaemonCalls() {
     controller_->helper().interrupt();
 }

@@ -33,6 +33,7 @@ public:
     bool helperFilesInstalled() const override;
     MCLStatus nativeLimitStatus() const override;
     bool adapterCutInForce() const override;
+    void finishDaemonCallsWithin(double seconds) override;
     void interruptDaemonCalls() override;
 
 private:

@@ -25,6 +25,10 @@ public:
     virtual MCLStatus nativeLimitStatus() const = 0;
     /// Whether the power adapter is cut, by local reads (no daemon).
     virtual bool adapterCutInForce() const = 0;
+    /// Makes the daemon exchanges from now on the application's last: those in flight stop
+    /// waiting, later ones wait `seconds` at most, and changes left unanswered stay queued
+    /// for the daemon, in order (HelperClient::finishWithin).
+    virtual void finishDaemonCallsWithin(double seconds) = 0;
     /// Ends every daemon exchange in flight, and fails every later one, at once: for the
     /// application's end, once what it holds has been handed back.
     virtual void interruptDaemonCalls() = 0;

@@ -94,6 +94,9 @@ public:
     /// beginning one, does it wait for the engine's queue; true when it ended a session,
     /// whose adapter cut is left for the caller to release after this.
     bool endSessionForQuit();
+    /// The application's end has begun (`endSessionForQuit`): the operation in flight stops
+    /// waiting for the hardware to show a change, which the end hands back itself.
+    bool ending() const;
     /// Prepares the hardware for system sleep.
     void handleWillSleep();
     /// Re-applies the policy after wake.
@@ -179,7 +182,7 @@ private:
     /// Counts the reasserts asked for; one that finds a later one asked for is skipped.
     std::atomic<std::uint64_t> reassertsAsked_ = 0;
     /// Guards the two fields below, which the engine's end reads without its queue.
-    std::mutex quitLock_;
+    mutable std::mutex quitLock_;
     /// The application is ending: work on the queue does nothing.
     bool quitting_ = false;
     /// A session runs, or the operation in flight has begun one.

@@ -245,7 +245,8 @@ void ChargeEngine::releaseAdapterCutIgnoringErrors() {
 bool ChargeEngine::releaseAdapterCutWithRetries() {
     for (int attempt = 1; attempt <= releaseAttempts; ++attempt) {
         if (!failureOf([this] { hardware_->setAdapterCut(false); })) return true;
-        if (attempt < releaseAttempts) sleeper_->sleep(releaseIntervalSeconds);
+        if (attempt == releaseAttempts || ending()) break;
+        sleeper_->sleep(releaseIntervalSeconds);
     }
     return false;
 }
@@ -255,9 +256,15 @@ void ChargeEngine::verifyAdapterCut(bool cut) {
     const bool awaitedPluggedIn = !cut;
     for (int reading = 1; reading <= verificationReadings; ++reading) {
         if (hardware_->readBattery().isPluggedIn == awaitedPluggedIn) return;
+        if (ending()) return;
         if (reading < verificationReadings) sleeper_->sleep(verificationIntervalSeconds);
     }
     throw MCLError(cut ? cutNotEffectiveText : releaseNotEffectiveText);
+}
+
+bool ChargeEngine::ending() const {
+    std::lock_guard hold(quitLock_);
+    return quitting_;
 }
 
 bool ChargeEngine::endSessionForQuit() {

@@ -144,6 +144,9 @@ std::vector<SMCKeyReport> HardwareController::keyReport() const {
 }
 
 void HardwareController::requireHelper() const {
+    // At the application's end a daemon that stopped answering still gets what is handed
+    // back, for when it answers again; where none listens, the client fails at once.
+    if (helper_.finishing()) return;
     if (!helperAvailable()) throw MCLError(std::string(HardwareMessages::needsHelper));
 }
 

@@ -34,6 +34,9 @@ const std::array<std::pair<ChargeBackendKind, BackendTest>, 4> smcBackends = {{
 }  // namespace
 
 void HardwareController::refresh(bool force) {
+    // At the application's end the last detection stands: nothing waits for a probe, nor
+    // for one in flight to end.
+    if (helper_.finishing()) return;
     std::lock_guard lock(detectionLock_);
     // Monotonic time: a wall clock set back must not stop detection until it catches up.
     const double now = clock_->uptime();
@@ -50,8 +53,9 @@ void HardwareController::updateHelperHealth() {
     using Kind = HelperProbe::Kind;
     HelperProbe result = helper_.probe(probeTimeout);
     // A fast failure may be the daemon restarting; a time-out already waited long enough,
-    // and an interrupted client fails again.
-    if (!result.isConnected() && result.kind() != Kind::timeout && !helper_.interrupted()) {
+    // and a client at the application's end does not wait again.
+    if (!result.isConnected() && result.kind() != Kind::timeout && !helper_.finishing() &&
+        !helper_.interrupted()) {
         sleeper_->sleep(probeRetryDelay);
         result = helper_.probe(probeTimeout);
     }

@@ -6,7 +6,8 @@
 namespace halvex {
 
 // The platform applies native changes asynchronously, so each one is confirmed by
-// polling the native status for a short while.
+// polling the native status for a short while; at the application's end, only while the
+// time it has left lasts, as the platform applies the change without the application.
 
 void HardwareController::applyNativeLimit(int limit) {
     const int requested = HardwareClamps::limit(limit);
@@ -21,6 +22,7 @@ void HardwareController::applyNativeLimit(int limit) {
     for (int read = 0; read < nativeSetPolls; ++read) {
         const MCLStatus status = native_->status();
         if (status.enabled && status.appliedLimit == requested) return;
+        if (helper_.finishTimeUp()) return;
         sleeper_->sleep(nativePollInterval);
     }
     throw MCLError(HardwareMessages::limitDidNotApply(requested, native_->status().appliedLimit));
@@ -36,6 +38,7 @@ void HardwareController::clearNativeLimit() {
 
     for (int read = 0; read < nativeClearPolls; ++read) {
         if (!native_->status().enabled) return;
+        if (helper_.finishTimeUp()) return;
         sleeper_->sleep(nativePollInterval);
     }
     throw MCLError(std::string(HardwareMessages::nativeStillEnabled));

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "Platform/RootPrefix.h"
@@ -50,6 +53,25 @@ HelperError connectFailure(int error) {
 }
 
 constexpr char interruptedText[] = "interrupted: the application is ending";
+constexpr char endingText[] = "the application is ending";
+
+/// The shortest wait a step is given once no time is left: a connect to a daemon with no
+/// room left, or a send it cannot take, gives up at once instead of waiting.
+constexpr double noTimeLeft = 0.001;
+
+using Instant = std::chrono::steady_clock::time_point;
+
+/// Whether `command` only reads, so that a request left unanswered cannot count as done.
+bool onlyReads(HelperCommand command) {
+    switch (command) {
+        case HelperCommand::ping:
+        case HelperCommand::status:
+        case HelperCommand::smcRead:
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -57,21 +79,25 @@ constexpr char interruptedText[] = "interrupted: the application is ending";
 struct HelperClient::Interruption {
     std::mutex lock;
     bool interrupted = false;
-    std::vector<int> sockets;
+    /// When the application's last exchanges stop waiting; set by `finishWithin`.
+    std::optional<Instant> finishBy;
+    /// The exchanges in flight, each with whether `finishWithin` cut its waiting short.
+    std::vector<std::pair<int, bool*>> exchanges;
 };
 
-/// An exchange's socket, listed for `interrupt` from just after it is made until just
-/// before it is closed, so that no interrupt reaches a later socket that took its number.
+/// An exchange's socket, listed for `interrupt` and `finishWithin` from just after it is
+/// made until just before it is closed, so that neither reaches a later socket that took
+/// its number.
 class HelperClient::InFlight {
 public:
     InFlight(Interruption& interruption, int socket) : interruption_(interruption), socket_(socket) {
         std::lock_guard hold(interruption_.lock);
         if (interruption_.interrupted) throw HelperError::connection(interruptedText);
-        interruption_.sockets.push_back(socket_);
+        interruption_.exchanges.emplace_back(socket_, &cutShort_);
     }
     ~InFlight() {
         std::lock_guard hold(interruption_.lock);
-        std::erase(interruption_.sockets, socket_);
+        std::erase_if(interruption_.exchanges, [this](const auto& entry) { return entry.first == socket_; });
     }
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
@@ -82,18 +108,68 @@ public:
         if (interruption_.interrupted) throw HelperError::connection(interruptedText);
     }
 
+    /// At the application's end, how long the next step may wait: the time left, at most
+    /// `timeout`, and 0 for an exchange that was in flight when the end began. None before
+    /// the end. Throws when the exchange was interrupted.
+    std::optional<double> timeLeft(double timeout) const {
+        std::lock_guard hold(interruption_.lock);
+        if (interruption_.interrupted) throw HelperError::connection(interruptedText);
+        if (!interruption_.finishBy) return std::nullopt;
+        if (cutShort_) return 0.0;
+        const double left =
+            std::chrono::duration<double>(*interruption_.finishBy - std::chrono::steady_clock::now()).count();
+        return std::clamp(left, 0.0, timeout);
+    }
+
+    /// Whether the application's end began while the exchange was in flight.
+    bool cutShort() const {
+        std::lock_guard hold(interruption_.lock);
+        return cutShort_;
+    }
+
+    /// Whether the application's end has begun.
+    bool ending() const {
+        std::lock_guard hold(interruption_.lock);
+        return interruption_.finishBy.has_value();
+    }
+
 private:
     Interruption& interruption_;
     int socket_;
+    bool cutShort_ = false;
 };
 
 HelperClient::HelperClient() : interruption_(std::make_shared<Interruption>()) {}
+
+void HelperClient::finishWithin(double seconds) const {
+    std::lock_guard hold(interruption_->lock);
+    if (interruption_->finishBy) return;
+    interruption_->finishBy =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds));
+    // Wakes an exchange that waits on its socket; one that had sent its request leaves it
+    // to the daemon, one that had not fails.
+    for (const auto& [socket, cutShort] : interruption_->exchanges) {
+        *cutShort = true;
+        ::shutdown(socket, SHUT_RDWR);
+    }
+}
+
+bool HelperClient::finishing() const {
+    std::lock_guard hold(interruption_->lock);
+    return interruption_->finishBy.has_value();
+}
+
+bool HelperClient::finishTimeUp() const {
+    std::lock_guard hold(interruption_->lock);
+    return interruption_->finishBy && std::chrono::steady_clock::now() >= *interruption_->finishBy;
+}
 
 void HelperClient::interrupt() const {
     std::lock_guard hold(interruption_->lock);
     interruption_->interrupted = true;
     // Wakes a receive or send that waits on the socket; the exchange then fails.
-    for (const int socket : interruption_->sockets) ::shutdown(socket, SHUT_RDWR);
+    for (const auto& [socket, cutShort] : interruption_->exchanges) ::shutdown(socket, SHUT_RDWR);
 }
 
 bool HelperClient::interrupted() const {
@@ -124,21 +200,32 @@ timeval HelperClient::timeValue(double timeout) {
     return value;
 }
 
-HelperReply HelperClient::exchange(const HelperRequest& request, double timeout) const {
+std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, double timeout) const {
     UnixSocket socket = UnixSocket::create();
     if (!socket.valid()) throw HelperError::connection("socket() failed");
     const InFlight inFlight(*interruption_, socket.fd());
-
-    const timeval bound = timeValue(timeout);
-    socket.setReceiveTimeout(bound);
-    socket.setSendTimeout(bound);
+    // Each step waits no longer than the exchange may still wait, which at the
+    // application's end is the time left to it.
+    const timeval own = timeValue(timeout);
+    const double ownSeconds = static_cast<double>(own.tv_sec) + static_cast<double>(own.tv_usec) / 1e6;
+    const auto bound = [&] {
+        const std::optional<double> left = inFlight.timeLeft(ownSeconds);
+        const timeval value = left ? timeValue(std::max(*left, noTimeLeft)) : own;
+        socket.setReceiveTimeout(value);
+        socket.setSendTimeout(value);
+        return left;
+    };
+    const auto failed = [&](HelperError error) {
+        inFlight.check();
+        // The end woke it; the failure is the socket's shutdown, not the daemon's.
+        if (inFlight.cutShort()) return HelperError::connection(endingText);
+        return error;
+    };
 
     const auto address = UnixSocket::address(RootPrefix::resolve(socketPath));
     if (!address) throw HelperError::connection("socket path too long");
-    if (const int error = socket.connect(*address); error != 0) {
-        inFlight.check();
-        throw connectFailure(error);
-    }
+    bound();
+    if (const int error = socket.connect(*address); error != 0) throw failed(connectFailure(error));
     // Where the run folder is writable by others, whoever binds the path first would
     // answer as the daemon: only a peer of root (the daemon) or of this very user (who
     // can fool only themselves) is believed, and nothing is sent to anyone else.
@@ -151,13 +238,15 @@ HelperReply HelperClient::exchange(const HelperRequest& request, double timeout)
 
     std::string line = request.encode();
     line.push_back('\n');
-    if (!socket.sendAll(line)) {
-        inFlight.check();
-        throw HelperError::connection("send failed");
-    }
+    bound();
+    if (!socket.sendAll(line)) throw failed(HelperError::connection("send failed"));
+    // Sent whole: from here on the daemon has it, whether or not its reply is awaited.
+    if (const auto left = bound(); left && *left <= 0) return std::nullopt;
 
     const ReceivedLine received = socket.receiveLine(maxReplyBytes);
     inFlight.check();
+    // At the end, a request sent whole and not answered is the daemon's to carry out.
+    if (received.end != ReceivedLine::End::newline && inFlight.ending()) return std::nullopt;
     if (received.end == ReceivedLine::End::timedOut) throw HelperError::timeout();
     if (received.end == ReceivedLine::End::failed)
         throw HelperError::connection(systemErrorText(received.error));
@@ -177,11 +266,17 @@ HelperReply HelperClient::call(HelperCommand command, std::optional<std::string>
                                std::optional<bool> flag, double timeout) const {
     if (!isSocketPresent()) throw HelperError::notInstalled();
     const HelperRequest request(command, std::move(key), value, std::move(bytes), flag);
-    HelperReply reply = exchange(request, timeout);
-    if (!reply.ok) {
-        throw HelperError::remote(reply.error.value_or("helper rejected " + std::string(wireName(command))));
+    std::optional<HelperReply> reply = exchange(request, timeout);
+    if (!reply) {
+        // Left to the daemon at the application's end: a change is made once it answers
+        // again; what was to be read never comes.
+        if (onlyReads(command)) throw HelperError::timeout();
+        return HelperReply{request.id, true};
     }
-    return reply;
+    if (!reply->ok) {
+        throw HelperError::remote(reply->error.value_or("helper rejected " + std::string(wireName(command))));
+    }
+    return std::move(*reply);
 }
 
 bool HelperClient::ping() const noexcept {

@@ -76,10 +76,23 @@ public:
     /// Asks the daemon to undo its changes and exit.
     void shutdown() const;
 
+    /// Makes the exchanges of this client and its copies the application's last ones, so
+    /// that a daemon that has stopped answering cannot hold its end: those in flight stop
+    /// waiting at once, and later ones wait for their reply `seconds` from now at most,
+    /// then not at all. A request that changes something and was sent whole counts as done
+    /// without its reply: it stays on the daemon's socket, whose requests the daemon takes
+    /// in the order they came once it answers again. A request that reads fails as a
+    /// time-out. Only the first call sets the time.
+    void finishWithin(double seconds) const;
+    /// Whether `finishWithin` was called.
+    bool finishing() const;
+    /// Whether the time `finishWithin` gave is up.
+    bool finishTimeUp() const;
+
     /// Ends the exchanges of this client and its copies that are in flight now, and fails
-    /// every later one, at once with a connection error: for the application's end, so that
-    /// no daemon that has stopped answering holds it for its time-outs. A connect that waits
-    /// for room in the daemon's full backlog still waits out its time-out.
+    /// every later one, at once with a connection error: for the application's end, once
+    /// what it holds has been handed back. A connect that waits for room in the daemon's
+    /// full backlog still waits out its time-out.
     void interrupt() const;
     /// Whether `interrupt` was called.
     bool interrupted() const;
@@ -92,7 +105,9 @@ private:
     struct Interruption;
     class InFlight;
 
-    HelperReply exchange(const HelperRequest& request, double timeout) const;
+    /// The daemon's reply; none when the request was sent whole and left unanswered
+    /// at the application's end (see `finishWithin`).
+    std::optional<HelperReply> exchange(const HelperRequest& request, double timeout) const;
 
     std::shared_ptr<Interruption> interruption_;
 };

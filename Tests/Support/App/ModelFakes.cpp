@@ -110,6 +110,19 @@ MCLStatus ScriptedModelHardware::nativeLimitStatus() const {
     return native_;
 }
 
+void ScriptedModelHardware::finishDaemonCallsWithin(double seconds) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!finishedWithin_) finishedWithin_ = seconds;
+    }
+    refreshGate.open();
+}
+
+std::optional<double> ScriptedModelHardware::finishedWithin() const {
+    std::lock_guard lock(mutex_);
+    return finishedWithin_;
+}
+
 void ScriptedModelHardware::interruptDaemonCalls() {
     {
         std::lock_guard lock(mutex_);

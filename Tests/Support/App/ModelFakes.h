@@ -36,8 +36,8 @@ private:
 class ScriptedModelHardware final : public ModelHardware {
 public:
     ScriptedHardware engineSide;
-    /// Refreshes wait here while it is closed; interrupting the daemon calls opens it, as
-    /// it ends a probe in flight.
+    /// Refreshes wait here while it is closed; finishing or interrupting the daemon calls
+    /// opens it, as either ends a probe in flight.
     Gate refreshGate;
 
     void setProbe(HelperProbe probe);
@@ -50,6 +50,8 @@ public:
     int refreshes() const;
     /// Whether the daemon calls were interrupted.
     bool interrupted() const;
+    /// The time the daemon calls were given to finish within, once they were.
+    std::optional<double> finishedWithin() const;
     /// "sleep(true)", "lowPower(false)" … in order.
     std::vector<std::string> switches() const;
 
@@ -75,6 +77,7 @@ public:
     MCLStatus nativeLimitStatus() const override;
     /// The engine side's cut.
     bool adapterCutInForce() const override { return engineSide.adapterCut(); }
+    void finishDaemonCallsWithin(double seconds) override;
     void interruptDaemonCalls() override;
 
 private:
@@ -88,6 +91,7 @@ private:
     int heartbeats_ = 0;
     int refreshes_ = 0;
     bool interrupted_ = false;
+    std::optional<double> finishedWithin_;
     std::vector<std::string> switches_;
 };
 
