@@ -2,9 +2,14 @@
 
 #include <QLabel>
 #include <QSlider>
+#include <QTest>
 
+#include "EventLoopWait.h"
+#include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Settings/HeatPane.h"
+#include "HalvexUI/Views/KeyboardFocus.h"
 #include "SettingsPaneFixture.h"
+#include "SliderRing.h"
 
 namespace halvex::test {
 namespace {
@@ -64,6 +69,24 @@ TEST_F(HeatPaneTest, TheThresholdIsDisabledWhileProtectionIsOffAndTheStateFollow
     setEngine(model(), EngineMode::heatPaused(), true);
     sync();
     EXPECT_EQ(pane->state().value().text().toStdString(), "Paused, waiting to cool");
+}
+
+TEST_F(HeatPaneTest, TheThresholdSlidersRingStandsOutFromItsOrangeTrackInBothAppearances) {
+    changeSettings([](AppSettings& s) { s.policy.heatProtectionEnabled = true; });
+    sync();
+    QSlider& slider = pane->slider();
+    ASSERT_TRUE(slider.isEnabled());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    slider.setFocus(Qt::TabFocusReason);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        window.setPalette(paletteFor(appearance));
+        processPostedEvents();
+        ASSERT_TRUE(KeyboardFocus::shown(slider));
+        for (const RingSide& side : sliderRingSides(window, slider))
+            EXPECT_GE(side.contrast, 3.0) << "against " << side.name;
+    }
 }
 
 }  // namespace

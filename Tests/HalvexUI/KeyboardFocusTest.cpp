@@ -1,7 +1,8 @@
 // Where the keyboard is, as a user sees it: each control that takes the focus draws the
-// kit's ring when the keyboard brought the focus there and none when a click did, a ring that
-// stands out from the window and from a control filled with the accent; the arrow keys never
-// carry the focus off a button of the application's views, and move it along an alert's.
+// kit's ring when the keyboard brought the focus there and none after a click, wherever the
+// click lands, a ring that stands out from the window and from a control filled with the
+// accent; the arrow keys never carry the focus off a button of the application's views, and
+// move it along an alert's.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTest>
@@ -28,6 +30,7 @@
 #include "HalvexUI/Settings/WeekdayButton.h"
 #include "HalvexUI/Views/AlertLook.h"
 #include "HalvexUI/Views/ControlPaint.h"
+#include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/NavRow.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/Stepper.h"
@@ -139,6 +142,12 @@ TEST(KeyboardFocus, EachControlShowsTheRingWhenTheKeyboardBroughtTheFocusAndNotA
             // The ring runs round the control: at least its two long sides.
             EXPECT_GT(differing(byKeyboard, resting), std::min(kind.size.width(), 60)) << "no ring after Tab";
 
+            // A press beside it, on the window, which takes no focus: the focus stays, the ring goes.
+            QTest::mouseClick(stage.window.get(), Qt::LeftButton, {},
+                              QPoint(stage.window->width() - 3, stage.window->height() - 3));
+            ASSERT_TRUE(stage.control->hasFocus());
+            EXPECT_LT(differing(stage.picture(), resting), 3) << "a ring after a press beside it";
+
             // A click elsewhere, then a click on the control: no ring.
             stage.elsewhere->setFocus(Qt::MouseFocusReason);
             stage.control->setFocus(Qt::MouseFocusReason);
@@ -152,6 +161,29 @@ TEST(KeyboardFocus, EachControlShowsTheRingWhenTheKeyboardBroughtTheFocusAndNotA
                 << "no ring after a shortcut";
         }
     }
+}
+
+TEST(KeyboardFocus, APressInAPopupTheWindowOpenedTakesTheRingOffTheWindowsControl) {
+    auto* button = new PillButton(QStringLiteral("Copy"), PillButton::Role::bordered);
+    Stage stage(Appearance::light, ControlKind{"", [button] { return button; }, QSize(60, 24)});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stage.window.get()));
+    stage.elsewhere->setFocus(Qt::MouseFocusReason);
+    const QImage resting = stage.picture();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(KeyboardFocus::shown(*button));
+
+    QMenu menu(button);
+    menu.addAction(QStringLiteral("Copy diagnostics"));
+    menu.popup(button->mapToGlobal(QPoint(0, button->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    // On the menu's margin, beside its item: a press that chooses nothing.
+    QTest::mousePress(&menu, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(&menu, Qt::LeftButton, {}, QPoint(1, 1));
+    menu.close();
+    processPostedEvents();
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_FALSE(KeyboardFocus::shown(*button));
+    EXPECT_LT(differing(stage.picture(), resting), 3) << "a ring after a press in its popup";
 }
 
 TEST(KeyboardFocus, TheRingTakesTheAppearanceItIsPaintedIn) {

@@ -6,10 +6,14 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "EventLoopWait.h"
+#include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/ModeChip.h"
+#include "HalvexUI/Views/KeyboardFocus.h"
 #include "PaneOnModel.h"
+#include "SliderRing.h"
 
 namespace halvex::test {
 namespace {
@@ -108,6 +112,23 @@ TEST_F(LimitEditorTest, SliderAppliesOnlyANewStep) {
     EXPECT_EQ(throttler->applied.size(), 1u) << "dragging across the same step does nothing";
     editor->setLiftInFront(true);
     EXPECT_TRUE(throttler->applied.back().spec.liftInFront);
+}
+
+TEST_F(LimitEditorTest, TheCapSlidersRingStandsOutFromItsBlueTrackAndThePanelInBothAppearances) {
+    throttler->publish({manual({ThrottleKind::power, 50, 1000}, 40)});
+    QSlider& slider = *editor->slider();
+    ASSERT_TRUE(slider.isVisible());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    slider.setFocus(Qt::TabFocusReason);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        window.setPalette(paletteFor(appearance));
+        processPostedEvents();
+        ASSERT_TRUE(KeyboardFocus::shown(slider));
+        for (const RingSide& side : sliderRingSides(window, slider))
+            EXPECT_GE(side.contrast, 3.0) << "against " << side.name;
+    }
 }
 
 TEST_F(LimitEditorTest, ARefusalIsToldUnderTheChipsUntilTheNextChange) {

@@ -258,30 +258,34 @@ void checkBox(QPainter& painter, const QRectF& box, Qt::CheckState state, const 
 }
 
 void sliderTrack(QPainter& painter, const QRectF& groove, Qt::Orientation orientation, double fillTo,
-                 bool fromEnd, const ControlColors& colors) {
+                 bool fromEnd, const ControlColors& colors, double clearance) {
     constexpr double thickness = 4;
     const bool horizontal = orientation == Qt::Horizontal;
     const QRectF track =
         horizontal ? QRectF(groove.left(), groove.center().y() - thickness / 2, groove.width(), thickness)
                    : QRectF(groove.center().x() - thickness / 2, groove.top(), thickness, groove.height());
-    fillCapsule(painter, track, colors.track);
-    QRectF filled = track;
-    if (horizontal) {
-        const double x = std::clamp(fillTo, track.left(), track.right());
-        if (fromEnd) {
-            filled.setLeft(x);
-        } else {
-            filled.setRight(x);
-        }
+    const double start = horizontal ? track.left() : track.top();
+    const double end = horizontal ? track.right() : track.bottom();
+    const double split = std::clamp(fillTo, start, end);
+    // The stretch of the track from `from` to `to` along it, as a capsule; none when empty.
+    const auto span = [&](double from, double to, const QColor& color) {
+        if (to <= from) return;
+        fillCapsule(painter,
+                    horizontal ? QRectF(from, track.top(), to - from, thickness)
+                               : QRectF(track.left(), from, thickness, to - from),
+                    color);
+    };
+    if (clearance > 0) {
+        span(start, split - clearance, colors.track);
+        span(split + clearance, end, colors.track);
     } else {
-        const double y = std::clamp(fillTo, track.top(), track.bottom());
-        if (fromEnd) {
-            filled.setTop(y);
-        } else {
-            filled.setBottom(y);
-        }
+        span(start, end, colors.track);
     }
-    if (filled.width() > 0 && filled.height() > 0) fillCapsule(painter, filled, colors.accent);
+    if (fromEnd) {
+        span(split + clearance, end, colors.accent);
+    } else {
+        span(start, split - clearance, colors.accent);
+    }
 }
 
 void sliderHandle(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused,
@@ -298,7 +302,7 @@ void sliderHandle(QPainter& painter, const QRectF& box, const ControlColors& col
     painter.setPen(QPen(grey(0.0, 0.2), 0.75));
     painter.drawEllipse(knob.adjusted(0.5, 0.5, -0.5, -0.5));
     painter.restore();
-    if (focused) focusRing(painter, knob, diameter / 2, colors, 2);
+    if (focused) focusRing(painter, knob, diameter / 2, colors, sliderRingOutset);
 }
 
 void scrollThumb(QPainter& painter, const QRectF& box, Qt::Orientation orientation,

@@ -106,11 +106,23 @@ void checkMark(QPainter& painter, const QRectF& box, const QColor& color, double
 /// when partly checked).
 void checkBox(QPainter& painter, const QRectF& box, Qt::CheckState state, const ControlColors& colors,
               bool focused);
+/// How far a slider's focus ring stands out from its knob.
+inline constexpr double sliderRingOutset = 2;
+/// The room a focused knob keeps between its ring and the track, as every other control's
+/// ring has the window round it: the track runs under the ring's edge otherwise, and a
+/// track in the accent or a tint of its own stands too close to the ring's colour.
+inline constexpr double sliderRingGap = 2;
+/// How far along the track from the centre of a focused knob `diameter` wide the track
+/// stays away: the knob, its ring and the gap.
+inline constexpr double sliderFocusClearance(double diameter) {
+    return diameter / 2 + sliderRingOutset + sliderRingGap;
+}
 /// A slider's track across `groove`, thin and centred, filled with the accent up to `fillTo`
-/// (a coordinate along the track; from the start, or from the end when `fromEnd`).
+/// (a coordinate along the track; from the start, or from the end when `fromEnd`). With a
+/// `clearance`, the track leaves that far on either side of `fillTo` empty.
 void sliderTrack(QPainter& painter, const QRectF& groove, Qt::Orientation orientation, double fillTo,
-                 bool fromEnd, const ControlColors& colors);
-/// A slider's round handle inscribed in `box`.
+                 bool fromEnd, const ControlColors& colors, double clearance = 0);
+/// A slider's round handle inscribed in `box`, with the focus ring `sliderRingOutset` off it.
 void sliderHandle(QPainter& painter, const QRectF& box, const ControlColors& colors, bool focused,
                   bool pressed);
 /// A scroll bar's capsule thumb inside `box`, with no groove.

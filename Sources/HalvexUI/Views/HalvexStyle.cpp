@@ -260,12 +260,14 @@ void HalvexStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
                 const QRectF groove = QRectF(option->rect)
                                           .adjusted(horizontal ? half : 0, horizontal ? 0 : half,
                                                     horizontal ? -half : 0, horizontal ? 0 : -half);
+                const bool ringed = focused(*option);
                 ControlPaint::sliderTrack(
                     *painter, groove, slider->orientation, horizontal ? knob.center().x() : knob.center().y(),
-                    slider->upsideDown != (slider->direction == Qt::RightToLeft && horizontal), colors);
+                    slider->upsideDown != (slider->direction == Qt::RightToLeft && horizontal), colors,
+                    ringed ? ControlPaint::sliderFocusClearance(std::min(knob.width(), knob.height())) : 0);
                 const bool pressed =
                     (slider->activeSubControls & SC_SliderHandle) && (option->state & State_Sunken);
-                ControlPaint::sliderHandle(*painter, knob, colors, focused(*option), pressed);
+                ControlPaint::sliderHandle(*painter, knob, colors, ringed, pressed);
                 return;
             }
             break;

@@ -49,6 +49,10 @@ public:
                 noteFocus(*widget, *static_cast<QFocusEvent*>(event));
             return false;
         }
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            if (auto* widget = qobject_cast<QWidget*>(watched)) notePress(*widget);
+            return false;
+        }
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (isTab(*key) && watched == focused(watched)) {
@@ -85,6 +89,30 @@ private:
                 // A window activated again, a popup closed or a focus set by the program:
                 // the focus shows as the last move by a user left it.
                 break;
+        }
+    }
+
+    /// Qt repaints a control when the focus moves, not when the attribute changes; nor does
+    /// a repaint of the window reach what lies under an opaque child (a scroll area's page).
+    /// So the control is drawn again, with what draws inside it (a list's page of items, a
+    /// button's label).
+    static void redraw(QWidget& control) {
+        control.update();
+        for (QWidget* inner : control.findChildren<QWidget*>()) inner->update();
+    }
+
+    /// A mouse press hides the ring wherever it lands, also on a control that takes no
+    /// focus by a click or on no control at all, where the focus stays put: the ring left
+    /// on the control Tab reached would read as that control's own state (a style cell's
+    /// frame). A press in a popup counts for the window it opened from as well.
+    static void notePress(QWidget& pressed) {
+        for (QWidget* window = pressed.window(); window != nullptr;) {
+            if (window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+                if (QWidget* focus = window->focusWidget()) redraw(*focus);
+            }
+            QWidget* opener = window->parentWidget();
+            window = window->windowType() == Qt::Popup && opener != nullptr ? opener->window() : nullptr;
         }
     }
 };

@@ -7,13 +7,24 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimeEdit>
+#include <functional>
+#include <vector>
 
 #include "ApplicationOnDesktop.h"
+#include "HalvexUI/MenuBar/MenuBarStyleCell.h"
+#include "HalvexUI/MenuBar/MenuBarStylePicker.h"
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/EnergyRulesPane.h"
+#include "HalvexUI/Settings/FormRows.h"
+#include "HalvexUI/Settings/GeneralPane.h"
 #include "HalvexUI/Settings/PowerPane.h"
 #include "HalvexUI/Settings/RuleRow.h"
 #include "HalvexUI/Settings/SchedulePane.h"
@@ -21,12 +32,23 @@
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/LimitSlider.h"
 #include "HalvexUI/Views/PillButton.h"
+#include "HalvexUI/Views/ToggleSwitch.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
 
 namespace halvex::test {
 namespace {
+
+/// What the X server shows of `widget` now: its repaints, not a fresh rendering.
+QImage onScreen(const QWidget& widget) {
+    const QPoint corner = widget.mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, corner.x(), corner.y(), widget.width(), widget.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 ProcessRule rule(const std::string& name) {
     ProcessRule made;
@@ -252,6 +274,51 @@ TEST_F(SettingsWindowOnDisplay, TabWalksEachPaneAsItIsSeenAndEachStopShowsTheRin
         SCOPED_TRACE(rawValue(test.pane));
         SettingsWindow& window = open(test.pane);
         walk.expectRound(test.stops);
+        closeWindow(window);
+    }
+}
+
+TEST_F(SettingsWindowOnDisplay, AClickThatMovesNoFocusTakesTheRingOffTheControlTabReached) {
+    struct Case {
+        const char* name;
+        /// Where the click lands: nothing there takes the focus by a click.
+        std::function<QWidget&(GeneralPane&, SettingsWindow&)> target;
+    };
+    const std::vector<Case> cases{
+        {"a switch", [](GeneralPane& pane, SettingsWindow&) -> QWidget& { return pane.rawGauge().toggle(); }},
+        {"the pane's title",
+         [](GeneralPane&, SettingsWindow& w) -> QWidget& { return w.view().detailTitle(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SettingsWindow& window = open(SettingsPane::general);
+        GeneralPane& general = pane<GeneralPane>(window);
+        // A style that is not the stored one: a ring on it reads as its being chosen.
+        MenuBarStyleCell& cell = *general.stylePicker().cells().at(1);
+        ASSERT_FALSE(cell.isSelected());
+        window.view().detailScroll().ensureWidgetVisible(&cell);
+        rest(150);
+        const QImage resting = onScreen(cell);
+
+        ASSERT_TRUE(walk.tabTo(cell)) << "Tab never reached the cell";
+        rest(150);
+        ASSERT_TRUE(KeyboardFocus::shown(cell));
+        ASSERT_TRUE(ringBetween(onScreen(cell), resting)) << "no ring after Tab";
+
+        QWidget& target = test.target(general, window);
+        clickOn(target);
+        rest(300);
+        EXPECT_EQ(QApplication::focusWidget(), &cell) << "the click moved the focus";
+        EXPECT_FALSE(KeyboardFocus::shown(cell));
+        EXPECT_FALSE(ringBetween(onScreen(cell), resting)) << "the ring stayed after the click";
+        EXPECT_FALSE(cell.isSelected());
+
+        // The keyboard brings it back at the next stop.
+        press(XInput::tab);
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != &cell; })) << "Tab left the focus";
+        QWidget* next = QApplication::focusWidget();
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(KeyboardFocus::shown(*next)) << "no ring after Tab again";
         closeWindow(window);
     }
 }
