@@ -163,6 +163,8 @@ QImage checklistPicture(const ChecklistState& state, Appearance appearance,
     SetupView view(
         model, [] {}, [] {});
     if (std::string_view(state.name) == "native-skipped") view.skipButton().click();
+    // What the window's opening asks for: the folder check, whose answer comes in a moment.
+    model.refreshInstallOffer();
     for (int round = 0; round < 5; ++round) {
         stage.drain();
         QCoreApplication::processEvents();

@@ -1,15 +1,26 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <future>
+#include <ostream>
+#include <thread>
 
 #include "HelperScriptBundle.h"
 #include "Support/App/AppModelFixture.h"
+#include "Support/App/FolderCheckRecorder.h"
 #include "Support/BundlePlaces.h"
 #include "Support/PollUntil.h"
 
-namespace halvex::test {
+namespace halvex {
+
+void PrintTo(const InstallOffer& offer, std::ostream* out) {
+    *out << "{refusal " << offer.refusal.value_or("none") << ", command "
+         << offer.manualCommand.value_or("none") << "}";
+}
+
+namespace test {
 namespace {
 
 HelperStatus daemonStatus(std::optional<std::int64_t> protocol) {
@@ -289,7 +300,10 @@ TEST_F(HelperInstallModelTest, NoInstallIsOfferedFromAFolderAnotherUserCanChange
         if (place.offered) continue;
         SCOPED_TRACE(place.name);
         ASSERT_TRUE(place.hold(scripts.holder));
-        EXPECT_EQ(model().helperInstallRefusal(), HelperInstaller::moveFirstText);
+        model().refreshInstallOffer();  // as a view that shows the offer does when it opens
+        settle();
+        ASSERT_TRUE(model().installOffer.get());
+        EXPECT_EQ(model().installOffer.get()->refusal, HelperInstaller::moveFirstText);
         tickOnce();
         EXPECT_TRUE(alerts->shown.empty()) << "no upgrade offer";
         model().performHelperAction();
@@ -302,8 +316,12 @@ TEST_F(HelperInstallModelTest, NoInstallIsOfferedFromAFolderAnotherUserCanChange
     }
     // In the user's own folder the install is offered as before.
     ASSERT_TRUE(bundlePlaces().front().hold(scripts.holder));
-    EXPECT_EQ(model().helperInstallRefusal(), std::nullopt);
     alerts->answers = {1};  // "Later"
+    model().refreshInstallOffer();
+    settle();
+    ASSERT_TRUE(model().installOffer.get());
+    EXPECT_TRUE(model().installOffer.get()->offered());
+    EXPECT_EQ(alerts->shown.size(), 1u) << "the upgrade is offered once the check allows it";
     tickOnce();
     EXPECT_EQ(alerts->shown.size(), 1u);
     daemonAnswers(2);
@@ -312,6 +330,70 @@ TEST_F(HelperInstallModelTest, NoInstallIsOfferedFromAFolderAnotherUserCanChange
     EXPECT_EQ(scripts.promptRuns().size(), 1u);
     EXPECT_EQ(model().helperState(), HelperState::connected());
     if (::geteuid() != 0) GTEST_SKIP() << placesNeedRoot;
+}
+
+// The folder check can wait seconds on an account service: it runs off the main thread,
+// the tick goes on meanwhile, and its answer reaches the views through the main queue.
+TEST_F(HelperInstallModelTest, TheInstallOfferIsFoundOffTheMainThreadAndPublished) {
+    const auto mainThread = std::this_thread::get_id();
+    const InstallOffer offered{std::nullopt, "sudo /bin/sh '" + scripts.script("install-helper") + "'"};
+    ASSERT_EQ(model().installOffer.get(), offered) << "found for the daemon's first state";
+    FolderCheckRecorder checks;
+    checks.hold();
+    ASSERT_EQ(::chmod(scripts.holder.c_str(), 0777), 0);
+    model().refreshInstallOffer();
+    EXPECT_FALSE(checks.heldTooLong()) << "the main thread waited for the check";
+    ASSERT_TRUE(pollUntil(10, [&] { return checks.waiting() == 1; })) << "no check started";
+    const auto ticks = model().ticks();
+    for (int i = 0; i < 2; ++i) {
+        model().tick();
+        workQueue->sync([] {});
+        mainQueue->drain();
+    }
+    EXPECT_EQ(model().ticks(), ticks + 2) << "a tick waited for the folder check";
+    EXPECT_EQ(model().installOffer.get(), offered) << "published before it was found";
+    checks.release();
+    settle();
+    EXPECT_EQ(model().installOffer.get(), (InstallOffer{HelperInstaller::moveFirstText, std::nullopt}));
+    EXPECT_EQ(checks.count(), 1);
+    EXPECT_EQ(checks.on(mainThread), 0) << "the main thread walked the folders";
+}
+
+// What the views show follows the folders whenever the daemon's state changes, and only then:
+// the tick publishes the daemon's facts every 2 s, which is no reason for another walk.
+TEST_F(HelperInstallModelTest, TheInstallOfferIsCheckedAgainWhenTheDaemonsStateChanges) {
+    const InstallOffer offered{std::nullopt, "sudo /bin/sh '" + scripts.script("install-helper") + "'"};
+    const InstallOffer refused{HelperInstaller::moveFirstText, std::nullopt};
+    FolderCheckRecorder checks;
+    const struct {
+        const char* name;
+        mode_t holder;
+        std::function<void()> daemon;
+        bool walked;
+        InstallOffer shown;
+    } steps[] = {
+        {"ticks that change nothing", 0777, [] {}, false, offered},
+        {"an old daemon answers", 0777, [this] { daemonAnswers(1); }, true, refused},
+        {"ticks that change nothing", 0755, [] {}, false, refused},
+        {"the daemon is updated", 0755, [this] { daemonAnswers(2); }, true, offered},
+        {"the daemon falls silent", 0777, [this] { daemonSilent(); }, true, refused},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = checks.count();
+        ASSERT_EQ(::chmod(scripts.holder.c_str(), step.holder), 0);
+        step.daemon();
+        for (int i = 0; i < 3; ++i) tickOnce();
+        EXPECT_EQ(checks.count() > before, step.walked);
+        EXPECT_EQ(model().installOffer.get(), step.shown);
+    }
+    // An install checks afresh before its password dialog, and the views follow what it found.
+    ASSERT_EQ(::chmod(scripts.holder.c_str(), 0755), 0);
+    daemonAnswers(2);
+    model().installHelper();
+    EXPECT_EQ(model().installOffer.get(), offered);
+    settle();
+    EXPECT_EQ(scripts.promptRuns().size(), 1u);
 }
 
 TEST_F(HelperInstallModelTest, UninstallOutcomes) {
@@ -399,4 +481,5 @@ TEST_F(HelperInstallModelTest, TheTickGoesOnWhileAnAlertWaitsForItsAnswer) {
 }
 
 }  // namespace
-}  // namespace halvex::test
+}  // namespace test
+}  // namespace halvex

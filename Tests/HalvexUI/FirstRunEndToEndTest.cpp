@@ -112,6 +112,8 @@ TEST_F(FirstRunEndToEndTest, TourThenInstallApproveAndDoneAndTheNextLaunchOpensN
         // Install, with the password dialog answered.
         ASSERT_TRUE(processEventsUntil([&] { return model.helperState() == HelperState::notInstalled(); }));
         ASSERT_EQ(setup.actionButton().text(), QStringLiteral("Install Helper…"));
+        // Offered once the model's check of the bundle's folders has answered.
+        ASSERT_TRUE(processEventsUntil([&] { return setup.actionButton().isEnabled(); }));
         laptopCommand({"admin-prompt", "accept-next"});
         setup.actionButton().click();
         ASSERT_TRUE(processEventsUntil(
@@ -199,8 +201,10 @@ TEST_F(FirstRunEndToEndTest, TheHelperPaneInstallsRemovesAndInstallsAgainEndingC
     ASSERT_TRUE(reach(HelperState::notInstalled()));
     const std::string plist = laptop.rootPath() + "/Library/LaunchDaemons/com.halvex.helper.plist";
 
-    // Each step answers its one administrator prompt.
+    // Each step answers its one administrator prompt, once the model's check of the bundle's
+    // folders has answered.
     ASSERT_EQ(pane.actionButton().text(), QStringLiteral("Install Helper…"));
+    ASSERT_TRUE(processEventsUntil([&] { return pane.actionButton().isEnabled(); }));
     laptopCommand({"admin-prompt", "accept-next"});
     pane.actionButton().click();
     ASSERT_TRUE(reach(HelperState::connected())) << model.errorMessage.get().value_or("");
@@ -211,8 +215,10 @@ TEST_F(FirstRunEndToEndTest, TheHelperPaneInstallsRemovesAndInstallsAgainEndingC
     ASSERT_TRUE(reach(HelperState::notInstalled())) << model.errorMessage.get().value_or("");
     EXPECT_FALSE(fs::exists(plist));
 
-    ASSERT_TRUE(
-        processEventsUntil([&] { return pane.actionButton().text() == QStringLiteral("Install Helper…"); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return pane.actionButton().text() == QStringLiteral("Install Helper…") &&
+               pane.actionButton().isEnabled();
+    }));
     laptopCommand({"admin-prompt", "accept-next"});
     pane.actionButton().click();
     ASSERT_TRUE(reach(HelperState::connected())) << model.errorMessage.get().value_or("");

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <fstream>
+#include <thread>
 
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HalvexUI/Popover/ProgressSpinner.h"
@@ -11,6 +12,7 @@
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/HelperPane.h"
 #include "SettingsPaneFixture.h"
+#include "Support/App/FolderCheckRecorder.h"
 #include "Support/App/ScriptedDiagnosticsSource.h"
 #include "Support/BundlePlaces.h"
 #include "Support/InstallerScriptBundle.h"
@@ -35,6 +37,13 @@ protected:
 
     ScriptedDiagnosticsSource& machine() { return static_cast<ScriptedDiagnosticsSource&>(*diagnostics()); }
     std::shared_ptr<DiagnosticsSource> diagnostics() { return model().services().diagnosticsSource; }
+
+    /// Closes the pane and opens it again, as switching panes does.
+    void reopen() {
+        pane->hide();
+        pane->show();
+        sync();
+    }
 
     HelperPane* pane = open<HelperPane>();
 };
@@ -173,14 +182,14 @@ TEST_F(HelperPaneTest, CopyTerminalCommandPutsTheCommandOnThePasteboardAndSaysSo
     {
         // No installer script in the bundle: nothing to copy.
         const InstallerScriptBundle bundle(false);
-        pane->refresh();
+        reopen();
         EXPECT_FALSE(pane->copyCommand().isEnabled());
         click(pane->copyCommand());
         EXPECT_EQ(pasteboard->clears, 0);
         EXPECT_FALSE(model().statusMessage.get().has_value());
     }
     const InstallerScriptBundle bundle(true);
-    pane->refresh();
+    reopen();
     ASSERT_TRUE(pane->supportBlock().isVisibleTo(&window));
     ASSERT_TRUE(pane->copyCommand().isEnabled());
     pasteboard->setString("something else");
@@ -194,11 +203,13 @@ TEST_F(HelperPaneTest, CopyTerminalCommandPutsTheCommandOnThePasteboardAndSaysSo
 }
 
 TEST_F(HelperPaneTest, NoInstallReinstallOrRemovalIsOfferedFromAFolderAnotherUserCanChange) {
+    const FolderCheckRecorder checks;
     model().lastInstallFailure.set(std::string("The helper did not start."));  // the support block
     for (const BundlePlace& place : bundlePlaces()) {
         SCOPED_TRACE(place.name);
         const InstallerScriptBundle bundle(true);
         ASSERT_TRUE(place.hold(bundle.folder.path()));
+        reopen();
         const struct {
             const char* action;
             bool available;
@@ -219,7 +230,59 @@ TEST_F(HelperPaneTest, NoInstallReinstallOrRemovalIsOfferedFromAFolderAnotherUse
             }
         }
     }
+    EXPECT_EQ(checks.on(std::this_thread::get_id()), 0) << "the folders were walked on the main thread";
     if (::geteuid() != 0) GTEST_SKIP() << placesNeedRoot;
+}
+
+// The pane draws what the model's last folder check found and walks no folder itself;
+// opening it asks the model for a check, which runs off the main thread.
+TEST_F(HelperPaneTest, ItShowsTheModelsInstallOfferAndChecksNoFolderItself) {
+    const auto mainThread = std::this_thread::get_id();
+    const FolderCheckRecorder checks;
+    // Files installed, the daemon silent past the wait for it: "Repair…", "Remove…" and the
+    // support block with "Copy Terminal Command".
+    hardware->engineSide.setHelperAvailable(false);
+    hardware->setFilesInstalled(true);
+    advance(20);
+    sync();
+    ASSERT_EQ(pane->actionButton().text().toStdString(), "Repair…");
+    const std::string refusal = "Said by the model.";
+    const struct {
+        const char* name;
+        std::optional<InstallOffer> offer;
+        bool actionShown;
+        bool offered;  // the action and "Remove…" enabled
+        bool copyable;
+    } cases[] = {
+        {"not checked yet", std::nullopt, true, false, false},
+        {"offered", InstallOffer{std::nullopt, "sudo /bin/sh '/Apps/Halvex.app/install-helper.sh'"}, true,
+         true, true},
+        {"offered, with no install script", InstallOffer{}, true, true, false},
+        {"refused", InstallOffer{refusal, std::nullopt}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model().installOffer.set(c.offer);
+        sync();
+        EXPECT_EQ(pane->actionButton().isVisibleTo(&window), c.actionShown);
+        if (c.actionShown) {
+            EXPECT_EQ(pane->actionButton().isEnabled(), c.offered);
+        }
+        EXPECT_EQ(pane->removeButton().isEnabled(), c.offered);
+        const bool refused = c.offer && c.offer->refusal;
+        EXPECT_EQ(pane->moveNote().isVisibleTo(&window), refused);
+        if (refused) {
+            EXPECT_EQ(pane->moveNote().text().toStdString(), refusal);
+        }
+        EXPECT_EQ(pane->copyCommand().isEnabled(), c.copyable);
+    }
+    const int before = checks.count();
+    reopen();
+    EXPECT_EQ(checks.count(), before + 1) << "opening the pane asked for no check";
+    EXPECT_EQ(checks.on(mainThread), 0) << "the folders were walked on the main thread";
+    ASSERT_TRUE(model().installOffer.get());
+    EXPECT_TRUE(model().installOffer.get()->offered()) << "the test program's own folders";
+    EXPECT_TRUE(pane->actionButton().isEnabled());
 }
 
 TEST_F(HelperPaneTest, EachActionTellsItsOutcomeBesideItsOwnRow) {

@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <thread>
 
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HalvexUI/Settings/HelperRequiredRow.h"
 #include "HalvexUI/Settings/PowerPane.h"
 #include "SettingsPaneFixture.h"
+#include "Support/App/FolderCheckRecorder.h"
 #include "Support/BundlePlaces.h"
 #include "Support/InstallerScriptBundle.h"
 
@@ -70,13 +72,17 @@ TEST_F(PowerPaneTest, WithoutTheHelperItsControlsAreDisabledAndTheKeepAwakeSwitc
 }
 
 TEST_F(PowerPaneTest, TheHelperRowSaysWhyWhereTheInstallIsRefused) {
+    const FolderCheckRecorder checks;
     scriptHardware(ChargeBackendKind::firmwareLimit, false);
     HelperRequiredRow& row = pane->helperRow();
     for (const BundlePlace& place : bundlePlaces()) {
         SCOPED_TRACE(place.name);
         const InstallerScriptBundle bundle(true);
         ASSERT_TRUE(place.hold(bundle.folder.path()));
-        row.refresh();
+        // The pane opened again: the row asks for the folders to be checked.
+        pane->hide();
+        pane->show();
+        sync();
         ASSERT_EQ(row.button().text().toStdString(), "Install Helper…");
         EXPECT_EQ(row.button().isVisibleTo(&row), place.offered);
         EXPECT_EQ(row.refusal().isVisibleTo(&row), !place.offered);
@@ -84,6 +90,7 @@ TEST_F(PowerPaneTest, TheHelperRowSaysWhyWhereTheInstallIsRefused) {
             EXPECT_EQ(row.refusal().text().toStdString(), HelperInstaller::moveFirstText);
         }
     }
+    EXPECT_EQ(checks.on(std::this_thread::get_id()), 0) << "the folders were walked on the main thread";
     if (::geteuid() != 0) GTEST_SKIP() << placesNeedRoot;
 }
 

@@ -125,6 +125,23 @@ TEST(SetupChecklistTest, ARefusedInstallIsExplainedInPlaceOfItsButtonOnly) {
     EXPECT_FALSE(list.error);
 }
 
+TEST(SetupChecklistTest, BeforeTheFolderCheckAnswersTheInstallIsShownButNotOffered) {
+    using K = ChargeBackendKind;
+    for (const auto& state : {HelperState::notInstalled(), HelperState::outdated(),
+                              HelperState::notResponding(HelperProbe::timeout())}) {
+        SCOPED_TRACE(state.diagnosticName());
+        Facts f = facts(state, K::nativeMCL);
+        f.installOfferKnown = false;
+        const SetupChecklist list = SetupChecklist::make(f);
+        EXPECT_TRUE(list.actionTitle);
+        EXPECT_FALSE(list.actionEnabled);
+        EXPECT_FALSE(list.refusalLine);
+        EXPECT_TRUE(list.showSkip) << "skipping needs no check";
+        f.installOfferKnown = true;
+        EXPECT_TRUE(SetupChecklist::make(f).actionEnabled);
+    }
+}
+
 TEST(SetupChecklistTest, ChecksAndLinesOfTheVerifyStep) {
     Facts skipped = facts(HelperState::notInstalled(), ChargeBackendKind::nativeMCL, true);
     SetupChecklist list = SetupChecklist::make(skipped);

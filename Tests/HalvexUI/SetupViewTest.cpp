@@ -6,12 +6,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
+#include <thread>
 
 #include "FirstRunOnModel.h"
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HalvexUI/Onboarding/ErrorBox.h"
 #include "HalvexUI/Onboarding/SetupStep.h"
 #include "HalvexUI/Onboarding/TourButton.h"
+#include "Support/App/FolderCheckRecorder.h"
 #include "Support/BundlePlaces.h"
 #include "Support/InstallerScriptBundle.h"
 
@@ -165,12 +167,13 @@ TEST_F(SetupViewTest, AnErrorBoxOffersDiagnosticsAndTheCommandOnlyWhenThereIsOne
 }
 
 TEST_F(SetupViewTest, NoInstallIsOfferedFromAFolderAnotherUserCanChange) {
+    const FolderCheckRecorder checks;
     scriptHardware(ChargeBackendKind::firmwareLimit, false);
-    open(false);
     for (const BundlePlace& place : bundlePlaces()) {
         SCOPED_TRACE(place.name);
         const InstallerScriptBundle bundle(true);
         ASSERT_TRUE(place.hold(bundle.folder.path()));
+        open(false);  // the window opening asks for the folders to be checked
         model().errorMessage.set(std::string("The helper was installed but isn't answering."));
         sync();
         EXPECT_EQ(setup().actionButton().isVisibleTo(window.get()), place.offered);
@@ -181,6 +184,7 @@ TEST_F(SetupViewTest, NoInstallIsOfferedFromAFolderAnotherUserCanChange) {
         EXPECT_EQ(setup().errorBox().copyCommandButton().isEnabled(), place.offered);
         model().errorMessage.set(std::nullopt);
     }
+    EXPECT_EQ(checks.on(std::this_thread::get_id()), 0) << "the folders were walked on the main thread";
     if (::geteuid() != 0) GTEST_SKIP() << placesNeedRoot;
 }
 

@@ -42,6 +42,7 @@ constexpr const char* adminScript =
 std::mutex hooksLock;
 HelperInstaller::ToolRunner toolRunner;
 std::function<LoginItemStatus(const std::string&)> approvalQuery;
+std::function<void()> folderCheckObserver;
 
 std::string decodedOrEmpty(const std::string& bytes) {
     return isValidUtf8(bytes) ? bytes : std::string();
@@ -126,6 +127,11 @@ void HelperInstaller::setApprovalQuery(std::function<LoginItemStatus(const std::
     approvalQuery = std::move(query);
 }
 
+void HelperInstaller::setFolderCheckObserver(std::function<void()> observer) {
+    std::lock_guard lock(hooksLock);
+    folderCheckObserver = std::move(observer);
+}
+
 SubprocessResult HelperInstaller::runTool(const std::string& path, const std::vector<std::string>& args,
                                           const Subprocess::Options& options) {
     ToolRunner runner;
@@ -138,6 +144,12 @@ SubprocessResult HelperInstaller::runTool(const std::string& path, const std::ve
 
 std::optional<HelperInstaller::Untrusted> HelperInstaller::untrusted(
     const std::vector<std::string>& scripts) {
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(hooksLock);
+        observer = folderCheckObserver;
+    }
+    if (observer) observer();
     const std::string bundle = MainBundle::path();
     const uid_t user = ::getuid();
     // Down to the bundle's folder first, so that what fails after it is the bundle's own.
@@ -173,9 +185,14 @@ std::optional<std::string> HelperInstaller::refusalText() {
     return found->inBundle ? downloadAgainText : moveFirstText;
 }
 
-std::optional<std::string> HelperInstaller::manualInstallCommand() {
+InstallOffer HelperInstaller::installOffer() {
+    InstallOffer offer;
+    if (const auto found = untrusted()) {
+        offer.refusal = found->inBundle ? downloadAgainText : moveFirstText;
+        return offer;
+    }
     const auto script = MainBundle::resourcePath(installScriptName, scriptExtension);
-    if (!script || !installOffered()) return std::nullopt;
+    if (!script) return offer;
     std::string quoted = "'";
     for (const char c : *script) {
         if (c == '\'') {
@@ -184,7 +201,12 @@ std::optional<std::string> HelperInstaller::manualInstallCommand() {
             quoted += c;
         }
     }
-    return "sudo /bin/sh " + quoted + "'";
+    offer.manualCommand = "sudo /bin/sh " + quoted + "'";
+    return offer;
+}
+
+std::optional<std::string> HelperInstaller::manualInstallCommand() {
+    return installOffer().manualCommand;
 }
 
 void HelperInstaller::runScript(const std::string& name, const std::string& prompt) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Halvex/HelperSetup/HelperInstallError.h"
+#include "Halvex/HelperSetup/InstallOffer.h"
 #include "Platform/LoginItems/LoginItemStatus.h"
 #include "Platform/Subprocess.h"
 
@@ -46,9 +47,15 @@ public:
     static std::optional<std::string> refusalText();
     /// Whether the bundle's scripts may be run as root: no untrusted path.
     static bool installOffered() { return !untrustedPath(); }
+    /// The refusal text and the manual install command, from one folder check.
+    /// Blocks for the walk and the group and password databases it may read (a network
+    /// account service can make them slow): the interface has it from the model, which runs
+    /// it off the main thread.
+    static InstallOffer installOffer();
 
     /// "sudo /bin/sh '<install script>'" for the user to run by hand; absent when the
-    /// application has no install script or the install is not offered.
+    /// application has no install script or the install is not offered. Blocks for the
+    /// folder check, as `installOffer` does.
     static std::optional<std::string> manualInstallCommand();
 
     /// Runs the bundle's script `name`.sh as root behind the administrator prompt, showing
@@ -83,6 +90,9 @@ public:
     /// Replaces the approval query of the report (the application sets its own); the
     /// default reports `notFound`.
     static void setApprovalQuery(std::function<LoginItemStatus(const std::string& plistPath)> query);
+    /// Called on the thread of every folder check as it starts (tests count them and note
+    /// where they ran); an empty one removes it.
+    static void setFolderCheckObserver(std::function<void()> observer);
 
 private:
     /// A path another user could change, and whether it is the bundle or inside it.

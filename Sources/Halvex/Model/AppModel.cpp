@@ -33,6 +33,7 @@ std::shared_ptr<AppModel> AppModel::create(Services services) {
     model->connectEngine();
     model->notifications_.requestAuthorization();
     model->installWorkspaceObservers();
+    model->watchHelperStateForInstallOffer();
     AppModel* raw = model.get();
     // Observers hear the new value while get() still answers the old one.
     model->sleepSettingWatch_ = model->settings.subscribe([raw](const AppSettings& changed) {

@@ -14,6 +14,7 @@
 #include "Halvex/Energy/ProcessUsage.h"
 #include "Halvex/HelperSetup/HelperInstallError.h"
 #include "Halvex/HelperSetup/HelperState.h"
+#include "Halvex/HelperSetup/InstallOffer.h"
 #include "Halvex/MenuBar/MenuBarReading.h"
 #include "Halvex/Model/AutomaticUpdates.h"
 #include "Halvex/Model/ModelHardware.h"
@@ -92,8 +93,9 @@ public:
         /// The system log's plain call.
         std::function<void(const std::string&)> systemLog;
         /// Where work runs that may block for long and must not hold the work queue: the
-        /// administrator scripts (they wait for a password) and the slow part of the
-        /// diagnostics; optional, the process-wide concurrent queue when absent.
+        /// administrator scripts (they wait for a password), the folder check of the install
+        /// offer and the slow part of the diagnostics; optional, the process-wide concurrent
+        /// queue when absent.
         std::shared_ptr<DispatchQueue> installQueue;
         /// What the diagnostics report reads of the machine; optional, without it a
         /// refresh publishes only what the model knows.
@@ -140,6 +142,9 @@ public:
     Published<HelperProbe> helperProbe{HelperProbe::missingSocket()};
     Published<bool> helperFilesInstalled{false};
     Published<std::optional<std::string>> lastInstallFailure;
+    /// Whether the bundle's scripts are offered, as the last folder check found it; absent
+    /// until the first check has ended. Checked off the main thread (see refreshInstallOffer).
+    Published<std::optional<InstallOffer>> installOffer;
     Published<std::vector<SMCKeyReport>> keyReports;
     Published<std::string> diagnostics;
     Published<std::string> lastEventText;
@@ -197,11 +202,16 @@ public:
     /// The approval path, whatever the state: the model stops offering its own alert,
     /// watches for the approval on every tick, says what to do and opens the settings.
     void openApprovalSettings();
-    /// What is said in place of the install wherever it is offered while the bundle's place
-    /// does not allow it (see HelperInstaller::installOffered); absent while it is offered.
-    std::optional<std::string> helperInstallRefusal() const;
+    /// Checks the bundle's folders again off the main thread and publishes the outcome in
+    /// `installOffer`; returns at once. A view that shows the offer asks for it when it opens;
+    /// the model asks for it itself whenever the daemon's state changes. A request made while
+    /// a check runs is answered by one more check after it.
+    void refreshInstallOffer();
+    /// Checks the folders afresh (blocking) and, where the install is offered, puts the manual
+    /// install command on the clipboard and says so; nothing when there is no command.
+    void copyManualInstallCommand();
     /// Installs (or repairs) the daemon behind the administrator prompt, then waits for it;
-    /// while the install is refused, says so in `errorMessage` instead.
+    /// while the install is refused (checked afresh here), says so in `errorMessage` instead.
     void installHelper();
     /// Ends the daemon-dependent work and removes the daemon behind the administrator prompt.
     void uninstallHelper();
@@ -313,6 +323,12 @@ private:
     void forgetSleepSwitch();
     void switchLowPowerAutomatically(bool on);
     void installFailed(const HelperInstallError& error);
+    /// Publishes what a folder check found; `checkedSince`: the number of results published
+    /// when it started, so that a check overtaken by a fresher one publishes nothing.
+    void publishInstallOffer(InstallOffer offer, std::uint64_t checkedSince);
+    /// Follows the daemon's state for the install offer: a change asks for a new check.
+    void watchHelperStateForInstallOffer();
+    void compareHelperStateForInstallOffer();
     /// The release step of `shutdown`: the adapter cut off where one is in force or
     /// `sessionEnded`, and sleep enabled again where the model disabled it.
     void releaseForQuit(bool sessionEnded);
@@ -381,6 +397,16 @@ private:
     /// A change of the user's waits for the next tick's evaluation, whose error is shown.
     bool outcomeAwaitedAtTick_ = false;
     std::unique_ptr<EventSubscription> sleepWakeObserver_;
+    /// A folder check of the install offer runs; another was asked for while it ran.
+    bool installOfferChecking_ = false;
+    bool installOfferAgain_ = false;
+    /// Results of folder checks published so far.
+    std::uint64_t installOfferResults_ = 0;
+    /// The daemon's state the install offer was last asked for at; none before the first.
+    std::optional<HelperState> installOfferHelperState_;
+    /// A comparison of the daemon's state is on its way to the main queue.
+    bool helperStateComparePosted_ = false;
+    std::vector<Subscription> helperStateWatch_;
     /// Set by `shutdown`; read by work on other threads that must stop with the model.
     std::shared_ptr<std::atomic<bool>> ending_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -20,10 +20,6 @@ bool AppModel::helperNeedsUpdate() const {
     return helperAvailable.get() && status && status->effectiveProtocolVersion() < 2;
 }
 
-std::optional<std::string> AppModel::helperInstallRefusal() const {
-    return HelperInstaller::refusalText();
-}
-
 void AppModel::performHelperAction() {
     switch (helperState().kind()) {
         case HelperState::Kind::notInstalled:
@@ -103,8 +99,11 @@ void AppModel::evaluateHelperUpgrade() {
         helperState() == HelperState::notResponding(HelperProbe::permissionDenied());
     if (!helperNeedsUpdate() && !permissionDenied) return;
     if (outdatedPromptShown_ || installingHelper.get() || !settings.get().hasCompletedOnboarding) return;
-    // Its only answer is an install; the places that offer one say why there is none.
-    if (helperInstallRefusal()) return;
+    // Its only answer is an install; the places that offer one say why there is none. While
+    // a folder check runs (the daemon's state that calls for the offer asked for one) the
+    // offer waits for its answer, at a later tick.
+    const auto& offer = installOffer.get();
+    if (installOfferChecking_ || !offer || !offer->offered()) return;
     // At most once per run, whatever the answer.
     outdatedPromptShown_ = true;
     services_.alerts->activateApplication();

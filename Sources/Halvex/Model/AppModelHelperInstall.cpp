@@ -34,7 +34,11 @@ std::shared_ptr<DispatchQueue> AppModel::blockingQueue() {
 
 void AppModel::installHelper() {
     if (installingHelper.get()) return;
-    if (auto refusal = helperInstallRefusal()) {
+    // Checked afresh, whatever the views showed; they follow what is found.
+    auto offer = HelperInstaller::installOffer();
+    auto refusal = offer.refusal;
+    publishInstallOffer(std::move(offer), installOfferResults_);
+    if (refusal) {
         // No password dialog: another user could swap the bundle under the installer.
         errorMessage.set(std::move(refusal));
         return;

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "Halvex/HelperSetup/HelperInstaller.h"
 #include "Halvex/Model/AppModel.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
@@ -33,14 +32,6 @@ protected:
 
 }  // namespace
 
-void copyManualInstallCommand(AppModel& model) {
-    const auto command = HelperInstaller::manualInstallCommand();
-    if (!command) return;
-    model.services().pasteboard->clearContents();
-    model.services().pasteboard->setString(*command);
-    model.statusMessage.set(std::string("Command copied. Paste it into Terminal and enter your password."));
-}
-
 ErrorBox::ErrorBox(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
@@ -61,7 +52,7 @@ ErrorBox::ErrorBox(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     buttons->addStretch(1);
     column->addLayout(buttons);
     connect(copyDiagnostics_, &QAbstractButton::clicked, this, [this] { model_.copyDiagnostics(); });
-    connect(copyCommand_, &QAbstractButton::clicked, this, [this] { copyManualInstallCommand(model_); });
+    connect(copyCommand_, &QAbstractButton::clicked, this, [this] { model_.copyManualInstallCommand(); });
     refresh();
 }
 
@@ -74,7 +65,8 @@ QString ErrorBox::message() const {
 }
 
 void ErrorBox::refresh() {
-    copyCommand_->setEnabled(HelperInstaller::manualInstallCommand().has_value());
+    const auto& offer = model_.installOffer.get();
+    copyCommand_->setEnabled(offer && offer->manualCommand);
 }
 
 QAbstractButton& ErrorBox::copyDiagnosticsButton() const {

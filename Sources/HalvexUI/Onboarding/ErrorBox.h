@@ -21,7 +21,8 @@ public:
 
     void setMessage(const QString& message);
     QString message() const;
-    /// Enables "Copy Terminal Command" exactly when there is a command to copy.
+    /// Enables "Copy Terminal Command" exactly when the model's last folder check found a
+    /// command to copy.
     void refresh();
 
     QAbstractButton& copyDiagnosticsButton() const;
@@ -40,9 +41,5 @@ private:
     QAbstractButton* copyDiagnostics_;
     QAbstractButton* copyCommand_;
 };
-
-/// Puts the manual install command on the clipboard and says so; nothing when the
-/// application has no install script.
-void copyManualInstallCommand(AppModel& model);
 
 }  // namespace halvex

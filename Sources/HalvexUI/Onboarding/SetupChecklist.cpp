@@ -47,6 +47,8 @@ SetupChecklist SetupChecklist::make(const Facts& facts) {
         c.actionTitle.reset();
         c.refusalLine = facts.installRefusal;
     }
+    // Every action of this step installs: none is offered that the check might withdraw.
+    c.actionEnabled = facts.installOfferKnown;
     c.showSkip = c.helperOptional && !connected && !facts.helperSkipped;
     if (skipCounts && !connected)
         c.skippedLine =
@@ -96,7 +98,9 @@ SetupChecklist::Facts SetupChecklist::factsOf(const AppModel& model, bool helper
     facts.limitEnabled = model.settings.get().policy.limitEnabled;
     facts.upperLimit = model.settings.get().policy.upperLimit;
     facts.helperSkipped = helperSkipped;
-    facts.installRefusal = model.helperInstallRefusal();
+    const auto& offer = model.installOffer.get();
+    facts.installOfferKnown = offer.has_value();
+    if (offer) facts.installRefusal = offer->refusal;
     return facts;
 }
 

@@ -30,6 +30,8 @@ struct SetupChecklist {
         bool helperSkipped = false;
         /// What the model says in place of the install, while it refuses it.
         std::optional<std::string> installRefusal;
+        /// The model's folder check has answered whether the install is offered.
+        bool installOfferKnown = true;
     };
 
     enum class StepStatus { done, current, waiting, skipped };
@@ -47,6 +49,8 @@ struct SetupChecklist {
     std::optional<std::string> progressText;
     /// The prominent action ("Install Helper…", "Update Helper…", "Repair…").
     std::optional<std::string> actionTitle;
+    /// False until the folder check has answered: the action is shown but not offered yet.
+    bool actionEnabled = true;
     /// In place of that action while the install is refused: why, and what to do.
     std::optional<std::string> refusalLine;
     bool showSkip = false;

@@ -54,7 +54,8 @@ SetupView::SetupView(AppModel& model, std::function<void()> onShowTour, std::fun
         {subscribeTo(m->helperAvailable), subscribeTo(m->helperStatus), subscribeTo(m->installingHelper),
          subscribeTo(m->helperNeedsApproval), subscribeTo(m->helperProbe),
          subscribeTo(m->helperFilesInstalled), subscribeTo(m->backend), subscribeTo(m->snapshot),
-         subscribeTo(m->errorMessage), subscribeTo(m->statusMessage), subscribeTo(m->settings)},
+         subscribeTo(m->errorMessage), subscribeTo(m->statusMessage), subscribeTo(m->settings),
+         subscribeTo(m->installOffer)},
         [this] { refresh(); });
 }
 
@@ -221,6 +222,7 @@ void SetupView::refresh() {
     progressRow_->setVisible(c.progressText.has_value());
     if (c.progressText) progressLabel_->setText(qt(*c.progressText));
     action_->setVisible(c.actionTitle.has_value());
+    action_->setEnabled(c.actionEnabled);
     if (c.actionTitle && action_->text() != qt(*c.actionTitle)) {
         action_->setText(qt(*c.actionTitle));
         action_->updateGeometry();
@@ -250,6 +252,12 @@ void SetupView::refresh() {
     // "Done" is the window's default action and looks it; "Finish Later" is a way out.
     close_->setStyle(c.allOk ? TourButton::Style::accent : TourButton::Style::standard);
     doneKey_->setEnabled(c.allOk);
+}
+
+void SetupView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The folders may have changed since the offer was last checked.
+    model_.refreshInstallOffer();
 }
 
 void SetupView::pressClosingButton() {

@@ -58,6 +58,9 @@ public:
     /// Takes the model's state now (the binding does it after every change).
     void refresh();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* header();
     QWidget* steps();

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "Halvex/HelperSetup/HelperInstaller.h"
 #include "Halvex/HelperSetup/HelperLogTail.h"
 #include "Halvex/Model/AppModel.h"
 #include "HalvexCore/Logger/HXLog.h"
@@ -72,7 +71,7 @@ HelperPane::HelperPane(AppModel& model, QWidget* parent)
                         subscribeTo(model.installingHelper), subscribeTo(model.helperNeedsApproval),
                         subscribeTo(model.helperFilesInstalled), subscribeTo(model.helperStatus),
                         subscribeTo(model.statusMessage), subscribeTo(model.lastInstallFailure),
-                        subscribeTo(model.keyReports)},
+                        subscribeTo(model.keyReports), subscribeTo(model.installOffer)},
                        [this] { refresh(); });
 }
 
@@ -148,13 +147,8 @@ FormSection* HelperPane::stateSection() {
         m->copyDiagnostics();
     });
     connect(copyCommand_, &QPushButton::clicked, this, [this, m] {
-        // Read again: the bundle's script may have gone since the pane was drawn.
-        const auto command = HelperInstaller::manualInstallCommand();
-        if (!command) return;
         actionFrom(Place::support);
-        m->services().pasteboard->clearContents();
-        m->services().pasteboard->setString(*command);
-        m->statusMessage.set(std::string("Command copied. Paste it into Terminal and enter your password."));
+        m->copyManualInstallCommand();
     });
     section->add(support_);
     section->setFooter(new Footnote(QStringLiteral(
@@ -203,6 +197,12 @@ FormSection* HelperPane::smcSection() {
     return section;
 }
 
+void HelperPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The folders may have changed since the offer was last checked.
+    model_.refreshInstallOffer();
+}
+
 QString HelperPane::stateSymbol() const {
     for (SymbolView* symbol : symbols_) {
         if (!symbol->isHidden()) return symbol->objectName();
@@ -230,15 +230,18 @@ void HelperPane::refresh() {
         action_->setText(action);
         action_->updateGeometry();
     }
-    // Where the model refuses to run the bundle's scripts, the pane says so in place of them.
-    const auto refusal = model_.helperInstallRefusal();
+    // Where the model refuses to run the bundle's scripts, the pane says so in place of them;
+    // until its first folder check has ended, they are shown but not offered.
+    const auto& offer = model_.installOffer.get();
+    const auto refusal = offer ? offer->refusal : std::nullopt;
     const bool installs = kind == HelperState::Kind::connected || state.actionInstalls();
     action_->setVisible(!action.isEmpty() && !(refusal && installs));
+    action_->setEnabled(!installs || offer.has_value());
     // The fixes stand out; reinstalling a helper that works does not.
     action_->setRole(kind == HelperState::Kind::connected ? PillButton::Role::bordered
                                                           : PillButton::Role::prominent);
-    remove_->setEnabled(model_.helperFilesInstalled.get() && kind != HelperState::Kind::installing &&
-                        !refusal);
+    remove_->setEnabled(model_.helperFilesInstalled.get() && kind != HelperState::Kind::installing && offer &&
+                        offer->offered());
     if (refusal && moveNote_->text() != QString::fromStdString(*refusal))
         moveNote_->setText(QString::fromStdString(*refusal));
     moveNote_->setVisible(refusal.has_value());
@@ -246,7 +249,7 @@ void HelperPane::refresh() {
     support_->setVisible(model_.lastInstallFailure.get().has_value() ||
                          kind == HelperState::Kind::notResponding);
     showStatuses();
-    copyCommand_->setEnabled(HelperInstaller::manualInstallCommand().has_value());
+    copyCommand_->setEnabled(offer && offer->manualCommand);
 
     statusSection_->setVisible(status.has_value());
     if (status) {

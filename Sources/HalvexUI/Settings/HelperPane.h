@@ -72,6 +72,9 @@ public:
 
     static QString title(HelperState::Kind kind);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     /// The rows whose actions tell their outcome in a place of their own.
     enum class Place { state, support, diagnostics };

@@ -57,18 +57,28 @@ HelperRequiredRow::HelperRequiredRow(AppModel& model, const QString& text, QWidg
     ModelBinding::bind(this,
                        {subscribeTo(model.helperAvailable), subscribeTo(model.helperProbe),
                         subscribeTo(model.installingHelper), subscribeTo(model.helperNeedsApproval),
-                        subscribeTo(model.helperFilesInstalled), subscribeTo(model.helperStatus)},
+                        subscribeTo(model.helperFilesInstalled), subscribeTo(model.helperStatus),
+                        subscribeTo(model.installOffer)},
                        [this] { refresh(); });
+}
+
+void HelperRequiredRow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The folders may have changed since the offer was last checked.
+    model_.refreshInstallOffer();
 }
 
 void HelperRequiredRow::refresh() {
     const HelperState state = model_.helperState();
     const HelperState::Kind kind = state.kind();
     const QString title = helperFixTitle(kind);
-    // Where the model refuses the install, the row says why in place of the button.
-    const auto refusal = state.actionInstalls() ? model_.helperInstallRefusal() : std::nullopt;
+    // Where the model refuses the install, the row says why in place of the button; until
+    // its first folder check has ended, an install is shown but not offered.
+    const auto& offer = model_.installOffer.get();
+    const auto refusal = state.actionInstalls() && offer ? offer->refusal : std::nullopt;
     button_->setText(title);
     button_->setVisible(!title.isEmpty() && !refusal);
+    button_->setEnabled(!state.actionInstalls() || offer.has_value());
     if (refusal) refusal_->setText(QString::fromStdString(*refusal));
     refusal_->setVisible(refusal.has_value());
     spinner_->setVisible(kind == HelperState::Kind::starting || kind == HelperState::Kind::installing);

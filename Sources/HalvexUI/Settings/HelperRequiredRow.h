@@ -32,6 +32,9 @@ public:
     QPushButton& button() const { return *button_; }
     ProgressSpinner& spinner() const { return *spinner_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     AppModel& model_;
     QLabel* text_;
