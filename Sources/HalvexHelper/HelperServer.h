@@ -57,8 +57,9 @@ public:
     static std::string socketPath();
 
     /// Replaces whatever is at the socket path with a new listening socket owned by root
-    /// with mode 0666, made so from the start (no later change by path that a planted
-    /// link could redirect). Logs and throws HelperStartupError (status 2) when it cannot.
+    /// with mode 0666 and no access list, made so before it is moved there (no change by
+    /// the public path, which a planted link could redirect). Logs and throws
+    /// HelperStartupError (status 2) when it cannot.
     void startSocket();
     /// Starts the accept loop on the accept queue.
     void startAccepting();

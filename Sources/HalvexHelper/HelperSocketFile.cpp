@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "HalvexHelper/HelperRecords.h"
 #include "HalvexHelper/HelperStartupError.h"
@@ -23,6 +25,8 @@ constexpr const char* boundName = "s";
 constexpr int placeAttempts = 8;
 /// The daemon's record of the socket it made last.
 constexpr const char* socketRecord = "socket";
+/// Where a file keeps its access list beyond the mode.
+constexpr const char* accessListAttribute = "system.posix_acl_access";
 
 }  // namespace
 
@@ -38,11 +42,7 @@ HelperSocketFile HelperSocketFile::bind(UnixSocket& socket, const std::string& p
     // put one of theirs in its place, the socket is still made in the daemon's own.
     const auto address = UnixSocket::address(folder->pathByDescriptor() + "/" + boundName);
     if (!address) HelperStartupError::logAndThrow("socket path too long");
-    // The file-creation mask gives the file its mode as bind() makes it. The mask is the
-    // process's, so it is put back at once.
-    const mode_t previous = ::umask(static_cast<mode_t>(~mode & 0777));
     const int bindError = socket.bind(*address);
-    ::umask(previous);
     if (bindError != 0)
         HelperStartupError::logAndThrow("bind() failed: " + std::string(std::strerror(bindError)));
     // A socket left bound in the private folder would keep it from going.
@@ -51,12 +51,24 @@ HelperSocketFile HelperSocketFile::bind(UnixSocket& socket, const std::string& p
         HelperStartupError::logAndThrow(message);
     };
     [[maybe_unused]] const int owned = ::fchownat(folder->fd(), boundName, 0, 0, AT_SYMLINK_NOFOLLOW);
+    // Its rights are its mode alone, given here, where nobody else can reach it: the private
+    // folder passes on no default access list of the run folder's, which would have given
+    // the socket a list of its own and its mode's group bits from that list's mask.
+    if (::fchmodat(folder->fd(), boundName, mode, 0) != 0) {
+        fail("chmod() on socket failed: " + std::string(std::strerror(errno)));
+    }
     struct stat info;
     if (::fstatat(folder->fd(), boundName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
         fail("chmod() on socket failed: " + std::string(std::strerror(errno)));
     }
     if (!S_ISSOCK(info.st_mode) || info.st_uid != 0 || (info.st_mode & 07777) != mode) {
         fail("chmod() on socket failed: the socket file was replaced or has the wrong owner or mode");
+    }
+    const std::string bound = folder->pathByDescriptor() + "/" + boundName;
+    if (::lgetxattr(bound.c_str(), accessListAttribute, nullptr, 0) >= 0) {
+        fail("chmod() on socket failed: the socket file has an access list");
+    } else if (errno != ENODATA && errno != EOPNOTSUPP) {
+        fail("chmod() on socket failed: " + std::string(std::strerror(errno)));
     }
     // The socket a crashed run left is recorded as the daemon's own: it alone is removed
     // from the public path. Whatever else is there (a file, link or folder planted there,

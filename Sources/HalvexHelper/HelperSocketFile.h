@@ -20,10 +20,11 @@ class RunFolderEntry;
 /// later keeps its own.
 class HelperSocketFile {
 public:
-    /// Binds `socket` at `path` with `mode`, owned by root, replacing whatever was there.
-    /// Logs and throws HelperStartupError (status 2) when it cannot (the run folder
-    /// cannot be opened or written, or others keep putting things in the way), or when
-    /// the bound file is not that socket with that owner and mode.
+    /// Binds `socket` at `path` with `mode` and no access list (whatever default the run
+    /// folder passes on), owned by root, replacing whatever was there. Logs and throws
+    /// HelperStartupError (status 2) when it cannot (the run folder cannot be opened or
+    /// written, or others keep putting things in the way), or when the bound file is not
+    /// that socket with that owner, mode and no list.
     static HelperSocketFile bind(UnixSocket& socket, const std::string& path, mode_t mode);
 
     HelperSocketFile() = default;

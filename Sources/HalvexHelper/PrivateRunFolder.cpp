@@ -2,11 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -16,6 +20,7 @@
 
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/HelperRecords.h"
+#include "Platform/ByteOrder.h"
 
 namespace halvex {
 namespace {
@@ -71,6 +76,36 @@ std::vector<std::string> namesIn(int folder, std::size_t limit) {
     return names;
 }
 
+/// Where a folder keeps the access list that what is made in it inherits, and its own.
+constexpr const char* defaultListAttribute = "system.posix_acl_default";
+constexpr const char* accessListAttribute = "system.posix_acl_access";
+
+/// The mode that mkdir with 0700 gives a folder made in `parent`: a default access list
+/// there sets the owner's rights from its owner entry, in place of the mode's (and leaves
+/// none to the group and others, which 0700 gives none).
+mode_t modeMadeIn(int parent) {
+    const ssize_t needed = ::fgetxattr(parent, defaultListAttribute, nullptr, 0);
+    if (needed < 4) return 0700;
+    std::vector<std::uint8_t> list(static_cast<std::size_t>(needed));
+    const ssize_t size = ::fgetxattr(parent, defaultListAttribute, list.data(), list.size());
+    if (size < 4 || loadLittleEndian(list.data()) != POSIX_ACL_XATTR_VERSION) return 0700;
+    for (ssize_t at = 4; at + 8 <= size; at += 8) {
+        if (loadLittleEndian(list.data() + at, 2) == ACL_USER_OBJ)
+            return static_cast<mode_t>((loadLittleEndian(list.data() + at + 2, 2) & 07) << 6);
+    }
+    return 0700;
+}
+
+/// Takes away the access lists the folder open as `fd` inherited and gives it mode 0700:
+/// its own, and what is made in it, are root's alone.
+bool makeRootsAlone(int fd) {
+    for (const char* attribute : {accessListAttribute, defaultListAttribute}) {
+        if (::fremovexattr(fd, attribute) != 0 && errno != ENODATA && errno != EOPNOTSUPP) return false;
+    }
+    struct stat info;
+    return ::fchmod(fd, 0700) == 0 && ::fstat(fd, &info) == 0 && (info.st_mode & 07777) == 0700;
+}
+
 struct KeptFolder {
     std::string name;
     FileIdentity identity;
@@ -113,6 +148,7 @@ PrivateRunFolder::PrivateRunFolder(int parent, std::string parentPath, std::stri
 std::unique_ptr<PrivateRunFolder> PrivateRunFolder::make(int parent, const std::string& parentPath,
                                                          std::string& error) {
     error.clear();
+    const mode_t made = modeMadeIn(parent);
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string name = randomName();
         if (::mkdirat(parent, name.c_str(), 0700) != 0) {
@@ -126,9 +162,13 @@ std::unique_ptr<PrivateRunFolder> PrivateRunFolder::make(int parent, const std::
         // theirs before it is opened: only a folder of root's, private and empty as made,
         // is used. One made here and swapped away is left where it was put.
         if (fd && ::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-            (info.st_mode & 07777) == 0700) {
-            return std::unique_ptr<PrivateRunFolder>(
+            (info.st_mode & 07777) == made) {
+            auto folder = std::unique_ptr<PrivateRunFolder>(
                 new PrivateRunFolder(parent, parentPath, name, std::move(fd), info.st_dev, info.st_ino));
+            if (makeRootsAlone(folder->fd())) return folder;
+            // Gone with the folder, while it is still empty.
+            error = std::strerror(errno);
+            return nullptr;
         }
         error = "the private folder was replaced";
     }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <system_error>
 
 #include "Platform/Process/PidFd.h"
@@ -137,9 +138,12 @@ bool nullAt(int target, int flags) {
 
 /// Starts `path` with standard input on the null device and standard output and error
 /// on `streams`, placed as `placement` says. Returns the errno of a failed start, else 0
-/// with `pid` set; once it returns 0 the program runs (its exec succeeded).
+/// with `pid` set; once it returns 0 the program runs (its exec succeeded). A program tied
+/// to the thread is on the list of running programs from its fork until it is reaped (the
+/// caller takes it off) or its exec fails; `forked`, when set, is called with its pid
+/// between the fork and the news of the exec.
 int spawnProgram(const std::string& path, const std::vector<std::string>& arguments, ChildStreams streams,
-                 Placement placement, pid_t& pid) {
+                 Placement placement, pid_t& pid, const std::function<void(pid_t)>& forked = {}) {
     if (path.empty() || path.front() != '/') return EINVAL;
     std::vector<std::string> argumentStrings{path};
     argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
@@ -152,14 +156,21 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& argume
     UniqueFd reportRead(ends[0]);
     UniqueFd reportWrite(ends[1]);
     const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child < 0) return errno;
-    if (child == 0) {
+    const auto become = [&] {
         becomeProgram(path.c_str(), argv.data(), envp.data(), streams, placement, parent, reportWrite.get());
+    };
+    // Listed from the fork: the exit's kill may come while the program already runs (and
+    // starts programs of its own) but before its exec is confirmed here.
+    const bool listed = placement == Placement::tiedToThread;
+    pid_t child;
+    if (listed) {
+        child = RunningPrograms::forkLeader(become);
+    } else if ((child = ::fork()) == 0) {
+        become();
     }
+    if (child < 0) return errno;
     reportWrite.reset();
-    // As the child does itself: a kill of the group can follow at once.
-    if (placement == Placement::tiedToThread) ::setpgid(child, child);
+    if (forked) forked(child);
 
     // The report closes at the exec; an errno comes first when a step failed.
     int error = 0;
@@ -167,6 +178,8 @@ int spawnProgram(const std::string& path, const std::vector<std::string>& argume
     while ((got = ::read(reportRead.get(), &error, sizeof error)) < 0 && errno == EINTR) {
     }
     if (got == sizeof error) {
+        // Off the list before it is reaped, so that no kill reaches a later owner of its number.
+        if (listed) RunningPrograms::remove(child);
         while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
         return error;
@@ -254,9 +267,8 @@ SubprocessResult Subprocess::run(const std::string& path, const std::vector<std:
     const int error = spawnProgram(
         path, arguments,
         ChildStreams{.output = captureOut ? writeEnd.get() : -1, .error = captureErr ? writeEnd.get() : -1},
-        Placement::tiedToThread, pid);
+        Placement::tiedToThread, pid, options.forked);
     if (error != 0) return notLaunched(path, error);
-    RunningPrograms::add(pid);
 
     SubprocessResult result;
     result.launched = true;

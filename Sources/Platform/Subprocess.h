@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,9 @@ public:
         /// process group, is killed: `SubprocessResult::timedOut` says the program itself
         /// was still running; what it started may hold its output open after it ended.
         double timeLimit = defaultTimeLimit;
+        /// Called on the calling thread with the program's pid as soon as its process
+        /// exists, before its exec is known to have succeeded; a seam for tests.
+        std::function<void(pid_t)> forked = {};
     };
 
     /// Runs `path` (which must be absolute; it is also argument 0) with `arguments`.

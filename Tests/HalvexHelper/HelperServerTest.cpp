@@ -2,8 +2,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "HelperHarness.h"
 #include "Platform/RootPrefix.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Platform/Subprocess.h"
 #include "Support/SpawnedProcess.h"
 
 namespace halvex {
@@ -190,6 +193,40 @@ TEST(HelperServerTest, AdmitsRootAndTheConsoleUserOnly) {
     { std::ofstream(console) << ""; }
     ASSERT_EQ(::chown(console.c_str(), 65534, 65534), 0);
     EXPECT_EQ(exchangeAsNobody(pingLine), 0);
+}
+
+// Root gave the run folder a default access list: the socket inherited a list of its own,
+// its mode turned into the list's mask, and the daemon, refusing that mode, never started.
+TEST(HelperServerTest, ADefaultAccessListOnTheRunFolderNeitherStopsItNorDecidesWhoIsServed) {
+    const struct {
+        const char* what;
+        const char* entry;
+    } cases[] = {
+        {"a user named without rights", "u:65534:---"},
+        {"a mask without write", "m::r-x"},
+        {"others without rights", "o::---"},
+        {"the owner without write", "u::r-x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HelperHarness harness;
+        const std::string runFolder = std::filesystem::path(HelperServer::socketPath()).parent_path();
+        ASSERT_TRUE(Subprocess::run("/usr/bin/setfacl", {"-d", "-m", c.entry, runFolder}).succeeded());
+        ASSERT_NO_THROW(harness.start());
+        struct stat info;
+        ASSERT_EQ(::lstat(HelperServer::socketPath().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0666u);
+        EXPECT_EQ(info.st_uid, 0u);
+        const ssize_t list =
+            ::lgetxattr(HelperServer::socketPath().c_str(), "system.posix_acl_access", nullptr, 0);
+        const int error = errno;
+        EXPECT_TRUE(list < 0 && error == ENODATA) << "the socket has an access list";
+        EXPECT_TRUE(HelperClient().ping());
+        EXPECT_EQ(exchangeAsNobody(pingLine), 2) << "closed without a reply";
+        harness.fakes.consoleUser->set(UserIds{65534, 65534});
+        EXPECT_EQ(exchangeAsNobody(pingLine), 0);
+    }
 }
 
 TEST(HelperServerTest, StatusIsAnsweredWhileAnOperationRuns) {

@@ -189,13 +189,8 @@ TEST(SubprocessTest, ProgramsStillRunningAreKilledWhenThisProcessEnds) {
     const pid_t left = pidWrittenTo(started);
     EXPECT_NE(left, 0);
     EXPECT_TRUE(running);
-    // The program may write before the thread that started it has listed it: the kill is
-    // made again until the wait ends, as long as the wait could have needed.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
-        RunningPrograms::killAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (running && std::chrono::steady_clock::now() < giveUp);
+    // Listed from its fork, before it could write: one kill is enough.
+    RunningPrograms::killAll();
     waiting.join();
     EXPECT_TRUE(result.terminatedBySignal);
     EXPECT_EQ(result.exitStatus, SIGKILL);
@@ -204,6 +199,49 @@ TEST(SubprocessTest, ProgramsStillRunningAreKilledWhenThisProcessEnds) {
     // A program that ended is no longer among them.
     EXPECT_TRUE(Subprocess::run(shell, {"-c", "exit 0"}).succeeded());
     RunningPrograms::killAll();
+}
+
+// The exit's kill came while a program already ran, and had started another, but before
+// the thread that started it had learned that its exec succeeded: both were missed.
+TEST(SubprocessTest, AProgramIsKilledAtExitEvenBeforeItsStartIsConfirmed) {
+    test::TempDirectory folder;
+    const std::string started = folder.file("started");
+    pid_t left = 0;
+    Subprocess::Options options;
+    options.forked = [&](pid_t) {
+        // The program runs on meanwhile; this thread hears of its exec only after the kill.
+        left = pidWrittenTo(started);
+        RunningPrograms::killAll();
+    };
+    const auto result =
+        Subprocess::run(shell, {"-c", "sleep 100 & echo $! > " + started + "; wait"}, options);
+    EXPECT_TRUE(result.launched);
+    EXPECT_TRUE(result.terminatedBySignal);
+    EXPECT_EQ(result.exitStatus, SIGKILL);
+    EXPECT_FALSE(result.timedOut) << "missed by the kill, it ran until its time was up";
+    ASSERT_NE(left, 0);
+    EXPECT_TRUE(endsSoon(left)) << "what it started outlived the kill";
+}
+
+// Listed from the fork until it is reaped; a program whose exec failed is not left on the
+// list, where the exit's kill would reach whoever takes its number later.
+TEST(SubprocessTest, AProgramIsListedFromItsForkUntilItIsReapedOrItsExecFails) {
+    const struct {
+        std::string path;
+        bool launched;
+    } cases[] = {{"/nonexistent/program", false}, {shell, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        pid_t forked = 0;
+        Subprocess::Options options;
+        options.forked = [&forked](pid_t pid) {
+            forked = pid;
+            EXPECT_TRUE(RunningPrograms::isListed(pid));
+        };
+        EXPECT_EQ(Subprocess::run(c.path, {"-c", "exit 0"}, options).launched, c.launched);
+        ASSERT_NE(forked, 0);
+        EXPECT_FALSE(RunningPrograms::isListed(forked));
+    }
 }
 
 TEST(SubprocessTest, FindsProgramsOnlyInTheAbsoluteFoldersOfThePath) {
