@@ -11,6 +11,7 @@
 #include "HalvexUI/Energy/LoadBar.h"
 #include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Views/PillButton.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "PointerEvents.h"
 
 namespace halvex::test {
@@ -25,7 +26,7 @@ TEST_F(EnergyPaneTest, LoadingThenEmptyThenListing) {
     EXPECT_EQ(pane().summary().caption().toStdString(), "");
     EXPECT_NE(pane().summary().liveDot().color(), Palette::green());
     EXPECT_FALSE(pane().copyButton().isEnabled());
-    EXPECT_EQ(pane().summary().liveDot().toolTip(),
+    EXPECT_EQ(toolTipText(pane().summary().liveDot()),
               Qt::convertFromPlainText("Updates every 2 seconds while this screen is open"));
 
     startSampling();
@@ -107,7 +108,7 @@ TEST_F(EnergyPaneTest, ToolbarAndFooter) {
     startSampling();
     sample({{10, 1}});
     EXPECT_EQ(
-        pane().groupingButton().toolTip(),
+        toolTipText(pane().groupingButton()),
         Qt::convertFromPlainText("Showing each app with its helper processes added up. Click to list every "
                                  "process on its own."));
     EXPECT_EQ(pane().footerStatus().toStdString(), "Apps, helpers included");
@@ -115,7 +116,7 @@ TEST_F(EnergyPaneTest, ToolbarAndFooter) {
     sync();
     EXPECT_EQ(monitor().grouping().get(), ProcessGrouping::processes);
     EXPECT_EQ(pane().footerStatus().toStdString(), "Every process on its own");
-    EXPECT_EQ(pane().groupingButton().toolTip(),
+    EXPECT_EQ(toolTipText(pane().groupingButton()),
               Qt::convertFromPlainText(
                   "Showing every process on its own. Click to add helpers up under their app."));
 

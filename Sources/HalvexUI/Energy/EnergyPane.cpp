@@ -21,6 +21,7 @@
 #include "HalvexUI/Views/Shimmer.h"
 #include "HalvexUI/Views/SkeletonRow.h"
 #include "HalvexUI/Views/Surface.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
 namespace {
@@ -86,7 +87,7 @@ QWidget* EnergyPane::makeToolbar() {
     }
     copy_ =
         new IconButton(QStringLiteral("doc.on.doc"), QStringLiteral("Copy this list as a Markdown table"));
-    copy_->setToolTip(Qt::convertFromPlainText(QStringLiteral("Copy this list as a Markdown table")));
+    setToolTipText(*copy_, Qt::convertFromPlainText(QStringLiteral("Copy this list as a Markdown table")));
     connect(copy_, &QAbstractButton::clicked, this, [this] { copyList(); });
     layout->addWidget(copy_);
     return bar;
@@ -166,8 +167,8 @@ void EnergyPane::refresh() {
     for (const auto& [metric, button] : metrics_) button->setChosen(metric == sort);
     groupApps_->setVisible(grouping == ProcessGrouping::apps);
     groupProcesses_->setVisible(grouping == ProcessGrouping::processes);
-    groupingButton().setToolTip(
-        Qt::convertFromPlainText(QString::fromStdString(EnergyTexts::groupingHelp(grouping))));
+    setToolTipText(groupingButton(),
+                   Qt::convertFromPlainText(QString::fromStdString(EnergyTexts::groupingHelp(grouping))));
     copy_->setEnabled(!published.empty());
 
     face_ = !loaded ? Face::loading : published.empty() ? Face::empty : Face::listing;

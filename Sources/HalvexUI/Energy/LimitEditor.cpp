@@ -20,6 +20,7 @@
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -133,10 +134,10 @@ void LimitEditor::setInput(Input input) {
                                  !context_.throttler.bandAvailable() &&
                                  !(own_ && own_->spec.kind == ThrottleKind::efficiency);
         chips_[index + 1]->setEnabled(!unavailable);
-        chips_[index + 1]->setToolTip(
-            unavailable ? plainToolTip(QString::fromStdString(
-                              ThrottleError(0, input_.process.name, false, false, true).text()))
-                        : QString());
+        setToolTipText(*chips_[index + 1],
+                       unavailable ? plainToolTip(QString::fromStdString(
+                                         ThrottleError(0, input_.process.name, false, false, true).text()))
+                                   : QString());
     }
 
     const auto list = steps();

@@ -19,6 +19,7 @@
 #include "HalvexUI/Views/AppIcon.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/OutsideText.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -74,7 +75,7 @@ void ProcessRowHeader::setInput(Input input) {
 void ProcessRowHeader::setRefusal(const QString& refusal) {
     if (refusal == refusal_) return;
     refusal_ = refusal;
-    setToolTip(refusal_.isEmpty() ? QString() : plainToolTip(refusal_));
+    setToolTipText(*this, refusal_.isEmpty() ? QString() : plainToolTip(refusal_));
     update();
 }
 
