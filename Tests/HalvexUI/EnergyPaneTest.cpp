@@ -47,6 +47,20 @@ TEST_F(EnergyPaneTest, LoadingThenEmptyThenListing) {
     EXPECT_EQ(pane().summary().label().toStdString(), "CPU power");
 }
 
+TEST_F(EnergyPaneTest, RowsOfOneNameAreReadWithTheirProcessIds) {
+    addProcess(10, "bash");
+    addProcess(11, "editor");
+    addProcess(12, "bash");
+    startSampling();
+    sample({{10, 0.3}, {11, 0.2}, {12, 0.1}});
+    sample({{10, 0.3}, {11, 0.2}, {12, 0.1}});
+    ASSERT_EQ(shownPids(), (std::vector<Pid>{10, 11, 12}));
+    const auto name = [this](Pid pid) { return pane().row(pid)->header().accessibleName().toStdString(); };
+    EXPECT_EQ(name(10), "bash, process 10");
+    EXPECT_EQ(name(11), "editor");
+    EXPECT_EQ(name(12), "bash, process 12");
+}
+
 TEST_F(EnergyPaneTest, OpenRowKeepsTheOrderUntilClosedAndStaysWhileItsProcessLives) {
     for (const Pid pid : {10, 11, 12}) addProcess(pid, "p" + std::to_string(pid));
     startSampling();

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <map>
+#include <string>
 
 #include "Halvex/Energy/EnergyMonitor.h"
 #include "Halvex/Energy/EnergyTexts.h"
@@ -186,6 +188,8 @@ void EnergyPane::refresh() {
 
 void EnergyPane::showRows(const std::vector<ProcessUsage>& list, double peak) {
     const ProcessSort sort = inputs_.energy.sort().get();
+    std::map<std::string, int> named;
+    for (const auto& process : list) ++named[process.name];
     std::map<Pid, ProcessRow*> kept;
     for (const auto& process : list) {
         ProcessRow* shown = nullptr;
@@ -200,8 +204,8 @@ void EnergyPane::showRows(const std::vector<ProcessUsage>& list, double peak) {
                 rowContext_, [this, pid] { toggle(pid); }, listBox_);
         }
         kept[process.pid] = shown;
-        shown->setInput(
-            {process, peak, sort, inputs_.throttler.limitFor(process.pid), order_.expanded() == process.pid});
+        shown->setInput({process, peak, sort, inputs_.throttler.limitFor(process.pid),
+                         order_.expanded() == process.pid, named[process.name] > 1});
     }
     // Rows whose process left the list go with their state.
     for (const auto& [pid, gone] : rows_) {
