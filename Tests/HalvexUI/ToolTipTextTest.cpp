@@ -1,5 +1,3 @@
-#include "HalvexUI/Views/ToolTipText.h"
-
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -14,6 +12,7 @@
 
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex::test {
 namespace {
