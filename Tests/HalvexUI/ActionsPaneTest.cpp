@@ -56,6 +56,11 @@ TEST_F(ActionsPaneTest, RowsAndMenusReadAsDescribed) {
     EXPECT_EQ(targets,
               (std::vector<std::string>{"To 80%", "To 70%", "To 60%", "To 50%", "To 40%", "To 20%"}));
     EXPECT_FALSE(pane().calibrateButton().menu());
+    // All three read "Start"; a reader hears what each starts.
+    EXPECT_EQ(
+        (std::vector<QString>{pane().durationMenu().accessibleName(), pane().targetMenu().accessibleName(),
+                              pane().calibrateButton().accessibleName()}),
+        (std::vector<QString>{"Start full charge", "Start discharge", "Start calibration"}));
     EXPECT_FALSE(pane().sessionRow().isVisibleTo(&window));
     EXPECT_EQ(triggers(), (std::vector<bool>{true, true, true}));
 }

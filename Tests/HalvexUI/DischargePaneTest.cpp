@@ -31,6 +31,9 @@ protected:
 
 TEST_F(DischargePaneTest, TargetsBelowTheChargeAndAboveTheFloorAreOffered) {
     EXPECT_EQ(offered(), (std::vector<int>{60, 50, 40, 20})) << "at 65% with the floor at 20";
+    // Each reads as what it does, not as a bare percentage.
+    EXPECT_EQ(pane->targetButtons().front()->text(), QStringLiteral("80%"));
+    EXPECT_EQ(pane->targetButtons().front()->accessibleName(), QStringLiteral("Discharge to 80%"));
     setBattery(60);
     sync();
     EXPECT_EQ(offered(), (std::vector<int>{50, 40, 20})) << "strictly below the charge";

@@ -11,6 +11,7 @@
 #include "HalvexUI/Energy/LoadBar.h"
 #include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Views/PillButton.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "PointerEvents.h"
 
 namespace halvex::test {
@@ -25,7 +26,7 @@ TEST_F(EnergyPaneTest, LoadingThenEmptyThenListing) {
     EXPECT_EQ(pane().summary().caption().toStdString(), "");
     EXPECT_NE(pane().summary().liveDot().color(), Palette::green());
     EXPECT_FALSE(pane().copyButton().isEnabled());
-    EXPECT_EQ(pane().summary().liveDot().toolTip(),
+    EXPECT_EQ(toolTipText(pane().summary().liveDot()),
               Qt::convertFromPlainText("Updates every 2 seconds while this screen is open"));
 
     startSampling();
@@ -44,6 +45,20 @@ TEST_F(EnergyPaneTest, LoadingThenEmptyThenListing) {
     EXPECT_TRUE(pane().copyButton().isEnabled());
     EXPECT_EQ(pane().summary().value().toStdString(), EnergyFormat::watts(monitor().totalWatts().get()));
     EXPECT_EQ(pane().summary().label().toStdString(), "CPU power");
+}
+
+TEST_F(EnergyPaneTest, RowsOfOneNameAreReadWithTheirProcessIds) {
+    addProcess(10, "bash");
+    addProcess(11, "editor");
+    addProcess(12, "bash");
+    startSampling();
+    sample({{10, 0.3}, {11, 0.2}, {12, 0.1}});
+    sample({{10, 0.3}, {11, 0.2}, {12, 0.1}});
+    ASSERT_EQ(shownPids(), (std::vector<Pid>{10, 11, 12}));
+    const auto name = [this](Pid pid) { return pane().row(pid)->header().accessibleName().toStdString(); };
+    EXPECT_EQ(name(10), "bash, process 10");
+    EXPECT_EQ(name(11), "editor");
+    EXPECT_EQ(name(12), "bash, process 12");
 }
 
 TEST_F(EnergyPaneTest, OpenRowKeepsTheOrderUntilClosedAndStaysWhileItsProcessLives) {
@@ -107,7 +122,7 @@ TEST_F(EnergyPaneTest, ToolbarAndFooter) {
     startSampling();
     sample({{10, 1}});
     EXPECT_EQ(
-        pane().groupingButton().toolTip(),
+        toolTipText(pane().groupingButton()),
         Qt::convertFromPlainText("Showing each app with its helper processes added up. Click to list every "
                                  "process on its own."));
     EXPECT_EQ(pane().footerStatus().toStdString(), "Apps, helpers included");
@@ -115,7 +130,7 @@ TEST_F(EnergyPaneTest, ToolbarAndFooter) {
     sync();
     EXPECT_EQ(monitor().grouping().get(), ProcessGrouping::processes);
     EXPECT_EQ(pane().footerStatus().toStdString(), "Every process on its own");
-    EXPECT_EQ(pane().groupingButton().toolTip(),
+    EXPECT_EQ(toolTipText(pane().groupingButton()),
               Qt::convertFromPlainText(
                   "Showing every process on its own. Click to add helpers up under their app."));
 

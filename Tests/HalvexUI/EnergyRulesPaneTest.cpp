@@ -13,6 +13,7 @@
 #include "HalvexUI/Settings/EnergyRulesPane.h"
 #include "HalvexUI/Settings/Footnote.h"
 #include "HalvexUI/Settings/RuleRow.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "SettingsPaneFixture.h"
 
 namespace halvex::test {
@@ -163,7 +164,7 @@ TEST_F(EnergyRulesPaneTest, LimitedNowListsEveryLimitAndOnlyManualOnesHaveRemove
     EXPECT_EQ(throttler->releasedIds, std::vector<std::string>{"pid:42"});
     ASSERT_EQ(pane->limits().size(), 1u);
     ASSERT_NE(pane->removeAllButton(), nullptr);
-    EXPECT_EQ(pane->removeAllButton()->toolTip(),
+    EXPECT_EQ(toolTipText(*pane->removeAllButton()),
               Qt::convertFromPlainText(QStringLiteral("Rules apply again the next time they are checked")));
     click(*pane->removeAllButton());
     ASSERT_FALSE(throttler->committed.empty());

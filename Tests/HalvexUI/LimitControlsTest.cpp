@@ -8,6 +8,7 @@
 #include "HalvexUI/Views/LimitSlider.h"
 #include "HalvexUI/Views/PresetBar.h"
 #include "HalvexUI/Views/SailingRangeBar.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "HalvexUI/Views/TrackMath.h"
 #include "PointerEvents.h"
 
@@ -242,7 +243,7 @@ TEST(LimitControlsPresets, TooltipsAndEnabledStatesFollowTheHelper) {
         ASSERT_EQ(bar.buttons().size(), 4u);
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(bar.buttons()[i]->isEnabled(), c.choosable[i]) << c.minimum << " " << i;
-            EXPECT_EQ(bar.buttons()[i]->toolTip().toStdString(), c.tips[i]);
+            EXPECT_EQ(toolTipText(*bar.buttons()[i]).toStdString(), c.tips[i]);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/ModeChip.h"
 #include "HalvexUI/Views/KeyboardFocus.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "PaneOnModel.h"
 #include "SliderRing.h"
 
@@ -157,7 +158,7 @@ TEST_F(LimitEditorTest, WithoutTheBandTheEfficiencyChipIsOffWithItsReason) {
     const ModeChip& cores = *editor->chips()[1];
     ASSERT_EQ(cores.text().toStdString(), "E-cores");
     EXPECT_FALSE(cores.isEnabled());
-    EXPECT_EQ(cores.toolTip(),
+    EXPECT_EQ(toolTipText(cores),
               Qt::convertFromPlainText(
                   QStringLiteral("Editor can't be moved to the efficiency cores: this session may not give a "
                                  "process its priority back afterwards.")));
@@ -165,7 +166,7 @@ TEST_F(LimitEditorTest, WithoutTheBandTheEfficiencyChipIsOffWithItsReason) {
     throttler->band = true;
     show();
     EXPECT_TRUE(editor->chips()[1]->isEnabled());
-    EXPECT_TRUE(editor->chips()[1]->toolTip().isEmpty());
+    EXPECT_TRUE(toolTipText(*editor->chips()[1]).isEmpty());
 }
 
 TEST_F(LimitEditorTest, RuleMadePauseAndACoveringLimit) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -12,6 +13,8 @@
 #include "HalvexUI/Onboarding/TopUpArt.h"
 #include "HalvexUI/Onboarding/TourButton.h"
 #include "HalvexUI/Onboarding/TourPage.h"
+#include "HalvexUI/Onboarding/TourRow.h"
+#include "HalvexUI/Views/AccessibleElement.h"
 #include "HalvexUI/Views/PresetBar.h"
 #include "Platform/Clock.h"
 #include "PointerEvents.h"
@@ -70,6 +73,9 @@ TEST_F(OnboardingTourTest, ContinueWalksThePagesAndTheLastButtonEndsTheTourOnce)
         EXPECT_EQ(tour->dots().accessibleName(), QStringLiteral("Step %1 of 4").arg(i + 1));
         EXPECT_EQ(tour->backButton().concealed(), i == 0);
         EXPECT_EQ(tour->skipButton().concealed(), i == 3);
+        // Hidden, so not reported as showing; the layout keeps their place.
+        EXPECT_EQ(tour->backButton().isVisible(), i != 0);
+        EXPECT_EQ(tour->skipButton().isVisible(), i != 3);
         EXPECT_EQ(tour->mainButton().text(),
                   i == 3 ? QStringLiteral("Set Up Halvex") : QStringLiteral("Continue"));
         if (i < 3) tour->mainButton().click();
@@ -82,6 +88,48 @@ TEST_F(OnboardingTourTest, ContinueWalksThePagesAndTheLastButtonEndsTheTourOnce)
     tour->mainButton().click();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(tour->currentPage(), Page::pluggedIn);
+}
+
+TEST_F(OnboardingTourTest, TheDotsEachRowAndEachIllustrationAreReadAsOneElement) {
+    make(false);
+    struct Element {
+        const char* what;
+        QWidget* widget;
+        QAccessible::Role role;
+        QString name;
+    };
+    const auto art = [this]() -> QWidget* {
+        for (QWidget* widget : tour->pageView().findChildren<QWidget*>()) {
+            const auto* element = dynamic_cast<const AccessibleElement*>(widget);
+            if (element && element->accessibleRole() == QAccessible::Graphic) return widget;
+        }
+        return nullptr;
+    };
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        std::vector<Element> elements{{"the dots", &tour->dots(), QAccessible::StaticText,
+                                       QStringLiteral("Step %1 of 4").arg(page + 1)}};
+        for (TourRow* row : tour->pageView().findChildren<TourRow*>())
+            elements.push_back({"a row", row, QAccessible::StaticText,
+                                row->content().title + QStringLiteral(", ") + row->content().text});
+        const std::vector<QString> arts{
+            QStringLiteral("Halvex's battery icon in the menu bar, with its dashboard open"),
+            QStringLiteral("Battery 64 percent, 64% now · charging stops at 80%"),
+            QStringLiteral("Battery 100 percent, Charging to 100%"),
+            QStringLiteral("Drift: the charge drifts from 80 to 75 percent, then charges back up")};
+        elements.push_back({"the illustration", art(), QAccessible::Graphic, arts[page]});
+        for (const Element& element : elements) {
+            SCOPED_TRACE(element.what);
+            ASSERT_NE(element.widget, nullptr);
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(element.widget);
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->role(), element.role);
+            EXPECT_EQ(read->text(QAccessible::Name), element.name);
+            EXPECT_EQ(read->childCount(), 0) << "its parts are reported";
+        }
+        tour->mainButton().click();
+        processPostedEvents();
+    }
 }
 
 TEST_F(OnboardingTourTest, KeysGoBackAndPressTheMainButton) {

@@ -13,6 +13,7 @@
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Energy/RowExpansion.h"
 #include "HalvexUI/Energy/UsageChart.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex::test {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(ProcessRowTest, QuickQuitOnlyInTheMemoryListAndArmedFirst) {
     sync();
     QuickQuitButton* quit = row(10).header().quickQuit();
     EXPECT_FALSE(quit->isHidden());
-    EXPECT_EQ(quit->toolTip(), Qt::convertFromPlainText("Quit editor"));
+    EXPECT_EQ(toolTipText(*quit), Qt::convertFromPlainText("Quit editor"));
     quit->click();
     EXPECT_TRUE(quit->armed());
     EXPECT_EQ(quit->text().toStdString(), "Quit");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -75,6 +76,40 @@ TEST_F(SettingsViewTest, TheSidebarListsThePanesInThreeSectionsWithinItsWidths) 
               "Keep demanding apps from draining the battery.");
     EXPECT_EQ(view->minimumSize(), QSize(780, 560));
     EXPECT_TRUE(view->versionLine().text().startsWith(QStringLiteral("Version ")));
+}
+
+TEST_F(SettingsViewTest, TheSidebarIsReadAsHeadingsOverTheRowsToChoose) {
+    std::unique_ptr<SettingsView> view(openView(SettingsPane::heat));
+    QListWidget& sidebar = view->sidebar();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&sidebar);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), sidebar.count());
+    std::vector<std::string> headings;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(list->indexOfChild(row), i);
+        EXPECT_EQ(row->parent(), list);
+        EXPECT_EQ(row->text(QAccessible::Name), sidebar.item(i)->text());
+        const bool heading = row->role() == QAccessible::Heading;
+        if (heading) headings.push_back(row->text(QAccessible::Name).toStdString());
+        EXPECT_EQ(heading, row->role() != QAccessible::ListItem);
+        // Only a row to choose is chosen, and only the chosen one says so.
+        EXPECT_EQ(row->state().selectable, !heading);
+        EXPECT_EQ(row->state().selected, row->text(QAccessible::Name) == QStringLiteral("Heat Pause"));
+    }
+    EXPECT_EQ(headings, (std::vector<std::string>{"Charging", "System"}));
+
+    // The focus in the list is on its current row, which a reader announces.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    sidebar.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.hasFocus(); }));
+    QAccessibleInterface* current = list->focusChild();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(QAccessible::Name), QStringLiteral("Heat Pause"));
+    EXPECT_TRUE(current->state().focused);
 }
 
 TEST_F(SettingsViewTest, OnlyASettingsPaneNotificationSelectsAndEachSelectionBuildsThePaneAnew) {

@@ -4,8 +4,9 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
-#include <set>
+#include <map>
 
 namespace halvex::test {
 
@@ -18,12 +19,9 @@ public:
         if (!object->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(object);
         if (event->type() == QEvent::Show && widget->parentWidget() == nullptr) {
-            if (shownAlone_.insert(widget).second) {
-                connect(widget, &QObject::destroyed, this,
-                        [this](QObject* gone) { shownAlone_.erase(gone); });
-            }
+            shownAlone_[widget] = widget;
         } else if (event->type() == QEvent::ParentChange && widget->parentWidget() != nullptr &&
-                   shownAlone_.erase(widget) > 0) {
+                   wasShownAlone(widget)) {
             ADD_FAILURE() << "a " << widget->metaObject()->className()
                           << " was shown as a window of its own before it was put into "
                           << widget->parentWidget()->metaObject()->className();
@@ -32,7 +30,17 @@ public:
     }
 
 private:
-    std::set<QObject*> shownAlone_;
+    /// Whether `widget` itself was shown alone: a widget made where one that was shown alone
+    /// lay before is another (a widget deleted with its signals blocked says nothing of it).
+    bool wasShownAlone(QWidget* widget) {
+        const auto found = shownAlone_.find(widget);
+        if (found == shownAlone_.end()) return false;
+        const bool same = !found->second.isNull();
+        shownAlone_.erase(found);
+        return same;
+    }
+
+    std::map<QObject*, QPointer<QWidget>> shownAlone_;
 };
 
 }  // namespace halvex::test

@@ -13,6 +13,7 @@
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Popover/WrappedRows.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex::test {
 namespace {
@@ -71,7 +72,7 @@ TEST(TextLine, AWordTooLongForARowFillsEveryRowItIsGiven) {
         EXPECT_EQ(label.heightForWidth(labelWidth), static_cast<int>(std::ceil(spacing * c.rows)));
         const auto edges = rightEdges(label, c.rows);
         EXPECT_EQ(label.elided(), c.cut);
-        EXPECT_EQ(label.toolTip().isEmpty(), !c.cut);
+        EXPECT_EQ(toolTipText(label).isEmpty(), !c.cut);
         for (int row = 0; row < c.rows; ++row) {
             const bool full = std::find(c.fullRows.begin(), c.fullRows.end(), row) != c.fullRows.end();
             EXPECT_GE(edges[row], 0) << "row " << row;
@@ -143,13 +144,13 @@ TEST(TextLine, DirectionControlsNeverReachTheLabel) {
     label.resize(40, label.sizeHint().height());
     label.setPlain(QStringLiteral("a name far too long for the label \u202Eexe.txt"));
     ASSERT_TRUE(label.elided());
-    EXPECT_FALSE(label.toolTip().isEmpty());
-    EXPECT_FALSE(label.toolTip().contains(QChar(0x202E)));
+    EXPECT_FALSE(toolTipText(label).isEmpty());
+    EXPECT_FALSE(toolTipText(label).contains(QChar(0x202E)));
     // A tooltip is laid out whole each time it shows: outside text is cut for it.
     label.setPlain(QString(1 << 14, QLatin1Char('w')));
     ASSERT_TRUE(label.elided());
-    EXPECT_LT(label.toolTip().size(), 1200);
-    EXPECT_TRUE(label.toolTip().contains(QChar(0x2026)));
+    EXPECT_LT(toolTipText(label).size(), 1200);
+    EXPECT_TRUE(toolTipText(label).contains(QChar(0x2026)));
     // Nor the direction marks; ordinary right-to-left letters are text like any other.
     label.setPlain(QStringLiteral("\u200F\u05D0\u200E"));
     EXPECT_EQ(label.text(), QStringLiteral("\u05D0"));

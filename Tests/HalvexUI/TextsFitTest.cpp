@@ -17,6 +17,7 @@
 #include "HalvexUI/Views/ActionRow.h"
 #include "HalvexUI/Views/NavRow.h"
 #include "HalvexUI/Views/PillButton.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "PopoverFixture.h"
 #include "ShownToolTip.h"
 
@@ -53,7 +54,7 @@ std::vector<std::string> cutTexts(const QWidget& root) {
             const double width = QFontMetricsF(label->font()).horizontalAdvance(label->text());
             if (!label->wordWrap() && width > label->contentsRect().width() + 0.5) note(*w, label->text());
         } else if (const auto* row = qobject_cast<const RowText*>(w)) {
-            if (row->cut()) note(*w, row->toolTip());
+            if (row->cut()) note(*w, toolTipText(*row));
         } else if (const auto* toggle = qobject_cast<const CompactToggle*>(w)) {
             if (toggle->cut()) note(*w, toggle->title());
         } else if (const auto* nav = qobject_cast<const NavRow*>(w)) {
@@ -167,7 +168,7 @@ TEST(TextLineCut, OnlyATextThatStillDoesNotFitIsCutAndItsTooltipHoldsAllOfIt) {
     line.resize(line.sizeHint());
     line.show();
     EXPECT_FALSE(line.elided());
-    EXPECT_TRUE(line.toolTip().isEmpty());
+    EXPECT_TRUE(toolTipText(line).isEmpty());
     line.resize(line.sizeHint().width() / 2, line.height());
     EXPECT_TRUE(line.elided());
     EXPECT_EQ(shownToolTip(line), QStringLiteral("A&B Installs and relaunches in a few seconds"));
@@ -180,7 +181,7 @@ TEST(TextLineCut, OnlyATextThatStillDoesNotFitIsCutAndItsTooltipHoldsAllOfIt) {
     EXPECT_FALSE(two.elided());
     two.resize(80, 40);
     EXPECT_TRUE(two.elided());
-    EXPECT_FALSE(two.toolTip().isEmpty());
+    EXPECT_FALSE(toolTipText(two).isEmpty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HalvexUI/Views/ToolTipText.h"
 #include "HalvexUI/Views/TopAppsWidget.h"
 #include "PointerEvents.h"
 #include "ShownToolTip.h"
@@ -70,7 +71,7 @@ TEST(TopApps, EveryCellAndThePillOpenEnergyOnce) {
     EXPECT_EQ(opened, 2);
     click(*const_cast<OverflowPill*>(widget.pill()), QPointF(5, 5));
     EXPECT_EQ(opened, 3);
-    EXPECT_EQ(widget.pill()->toolTip().toStdString(), "See every app in Energy use");
+    EXPECT_EQ(toolTipText(*widget.pill()).toStdString(), "See every app in Energy use");
 
     widget.setInput({{}, 0, false});
     click(*const_cast<OverflowPill*>(widget.pill()), QPointF(5, 5));

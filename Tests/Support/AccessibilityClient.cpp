@@ -153,6 +153,53 @@ std::optional<AccessibilityClient::Node> AccessibilityClient::findShowing(const 
     return std::nullopt;
 }
 
+bool AccessibilityClient::Reading::has(unsigned state) const {
+    return hasState(states, state);
+}
+
+std::optional<AccessibilityClient::Reading> AccessibilityClient::read(const Node& node) {
+    auto words = states(node);
+    auto role = roleName(node);
+    auto text = name(node);
+    if (!words || !role || !text) return std::nullopt;
+    BusCall call;
+    char* description = nullptr;
+    if (sd_bus_get_property_string(bus_, node.bus.c_str(), node.path.c_str(), accessibleInterface,
+                                   "Description", &call.error, &description) < 0)
+        return std::nullopt;
+    Reading reading{std::move(*role), std::move(*text), description ? description : "", std::move(*words)};
+    std::free(description);
+    return reading;
+}
+
+std::vector<AccessibilityClient::Node> AccessibilityClient::showingTree(const Node& root) {
+    std::vector<Node> found;
+    // Depth first, in the tree's order: the pending objects, last first.
+    std::vector<Node> pending;
+    for (auto children = this->children(root); !children.empty(); children.pop_back())
+        pending.push_back(std::move(children.back()));
+    while (!pending.empty() && found.size() < maxNodes) {
+        Node node = std::move(pending.back());
+        pending.pop_back();
+        const auto words = states(node);
+        if (!words || !hasState(*words, stateShowing)) continue;
+        for (auto children = this->children(node); !children.empty(); children.pop_back())
+            pending.push_back(std::move(children.back()));
+        found.push_back(std::move(node));
+    }
+    return found;
+}
+
+std::optional<AccessibilityClient::Node> AccessibilityClient::focused(const Node& root) {
+    std::optional<Node> innermost;
+    // A part comes after what holds it in the tree's order.
+    for (Node& node : showingTree(root)) {
+        const auto words = states(node);
+        if (words && hasState(*words, focusedState)) innermost = std::move(node);
+    }
+    return innermost;
+}
+
 bool AccessibilityClient::doFirstAction(const Node& node) {
     BusCall call;
     int accepted = 0;

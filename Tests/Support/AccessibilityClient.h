@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,30 @@ public:
     std::optional<Node> findShowing(const Node& root, const std::string& roleName, const std::string& name);
     /// Performs the object's first action (a button's press); false when it was refused.
     bool doFirstAction(const Node& node);
+
+    /// What a screen reader reads of one object.
+    struct Reading {
+        /// The role as AT-SPI names it ("push button", "heading").
+        std::string role;
+        std::string name;
+        std::string description;
+        /// AT-SPI's two words of state bits.
+        std::vector<std::uint32_t> states;
+        /// Whether it has AT-SPI's state number `state` (see the constants below).
+        bool has(unsigned state) const;
+    };
+    /// AT-SPI's numbers of the states the screen tests read.
+    static constexpr unsigned focusableState = 11, focusedState = 12, showingState = 25, visibleState = 30;
+
+    /// Reads `node`'s role, name, description and states; none when it has gone.
+    std::optional<Reading> read(const Node& node);
+    /// Everything under `root` that shows, in the tree's order, each before its parts;
+    /// branches that are not showing are passed by (the root itself is left out).
+    std::vector<Node> showingTree(const Node& root);
+    /// The showing object under `root` that has the keyboard focus: the innermost, where
+    /// an object and a part of it both have it (a list and its current row); none when
+    /// nothing has.
+    std::optional<Node> focused(const Node& root);
 
 private:
     std::vector<Node> children(const Node& node);

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <map>
+#include <string>
 
 #include "Halvex/Energy/EnergyMonitor.h"
 #include "Halvex/Energy/EnergyTexts.h"
@@ -21,6 +23,7 @@
 #include "HalvexUI/Views/Shimmer.h"
 #include "HalvexUI/Views/SkeletonRow.h"
 #include "HalvexUI/Views/Surface.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
 namespace {
@@ -86,7 +89,7 @@ QWidget* EnergyPane::makeToolbar() {
     }
     copy_ =
         new IconButton(QStringLiteral("doc.on.doc"), QStringLiteral("Copy this list as a Markdown table"));
-    copy_->setToolTip(Qt::convertFromPlainText(QStringLiteral("Copy this list as a Markdown table")));
+    setToolTipText(*copy_, Qt::convertFromPlainText(QStringLiteral("Copy this list as a Markdown table")));
     connect(copy_, &QAbstractButton::clicked, this, [this] { copyList(); });
     layout->addWidget(copy_);
     return bar;
@@ -166,8 +169,8 @@ void EnergyPane::refresh() {
     for (const auto& [metric, button] : metrics_) button->setChosen(metric == sort);
     groupApps_->setVisible(grouping == ProcessGrouping::apps);
     groupProcesses_->setVisible(grouping == ProcessGrouping::processes);
-    groupingButton().setToolTip(
-        Qt::convertFromPlainText(QString::fromStdString(EnergyTexts::groupingHelp(grouping))));
+    setToolTipText(groupingButton(),
+                   Qt::convertFromPlainText(QString::fromStdString(EnergyTexts::groupingHelp(grouping))));
     copy_->setEnabled(!published.empty());
 
     face_ = !loaded ? Face::loading : published.empty() ? Face::empty : Face::listing;
@@ -185,6 +188,8 @@ void EnergyPane::refresh() {
 
 void EnergyPane::showRows(const std::vector<ProcessUsage>& list, double peak) {
     const ProcessSort sort = inputs_.energy.sort().get();
+    std::map<std::string, int> named;
+    for (const auto& process : list) ++named[process.name];
     std::map<Pid, ProcessRow*> kept;
     for (const auto& process : list) {
         ProcessRow* shown = nullptr;
@@ -199,8 +204,8 @@ void EnergyPane::showRows(const std::vector<ProcessUsage>& list, double peak) {
                 rowContext_, [this, pid] { toggle(pid); }, listBox_);
         }
         kept[process.pid] = shown;
-        shown->setInput(
-            {process, peak, sort, inputs_.throttler.limitFor(process.pid), order_.expanded() == process.pid});
+        shown->setInput({process, peak, sort, inputs_.throttler.limitFor(process.pid),
+                         order_.expanded() == process.pid, named[process.name] > 1});
     }
     // Rows whose process left the list go with their state.
     for (const auto& [pid, gone] : rows_) {

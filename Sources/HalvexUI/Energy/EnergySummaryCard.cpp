@@ -11,6 +11,7 @@
 #include "HalvexUI/Energy/LoadBar.h"
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Views/Surface.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
 
@@ -26,8 +27,8 @@ EnergySummaryCard::EnergySummaryCard(QWidget* parent) : QWidget(parent) {
     value_ = new TextLine(SystemFont::font(19, FontWeight::semibold));
     label_ = new TextLine(SystemFont::font(10.5), TextLine::Tone::secondary);
     dot_ = new Dot;
-    dot_->setToolTip(
-        Qt::convertFromPlainText(QStringLiteral("Updates every 2 seconds while this screen is open")));
+    setToolTipText(
+        *dot_, Qt::convertFromPlainText(QStringLiteral("Updates every 2 seconds while this screen is open")));
     detail_ = new TextLine(SystemFont::font(10.5, FontWeight::medium), TextLine::Tone::secondary);
     line->addWidget(value_, 0, Qt::AlignBaseline);
     line->addWidget(label_, 0, Qt::AlignBaseline);

@@ -20,6 +20,7 @@
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -133,10 +134,10 @@ void LimitEditor::setInput(Input input) {
                                  !context_.throttler.bandAvailable() &&
                                  !(own_ && own_->spec.kind == ThrottleKind::efficiency);
         chips_[index + 1]->setEnabled(!unavailable);
-        chips_[index + 1]->setToolTip(
-            unavailable ? plainToolTip(QString::fromStdString(
-                              ThrottleError(0, input_.process.name, false, false, true).text()))
-                        : QString());
+        setToolTipText(*chips_[index + 1],
+                       unavailable ? plainToolTip(QString::fromStdString(
+                                         ThrottleError(0, input_.process.name, false, false, true).text()))
+                                   : QString());
     }
 
     const auto list = steps();
@@ -147,8 +148,10 @@ void LimitEditor::setInput(Input input) {
         const std::int64_t current =
             own_->spec.kind == ThrottleKind::cap ? own_->spec.cap : own_->spec.milliwatts;
         slider_->setValue(int(LimitChoices::nearestStep(list, current)));
-        // It has no label of its own: the chosen kind's chip above names what it sets.
-        slider_->setAccessibleName(QString::fromStdString(LimitChoices::chipTitle(own_->spec.kind)));
+        // It has no label of its own: the chosen kind's chip above names what it sets, and
+        // the slider is read apart from that chip.
+        slider_->setAccessibleName(QString::fromStdString(LimitChoices::chipTitle(own_->spec.kind)) +
+                                   QStringLiteral(" amount"));
         value_->setPlain(own_->spec.kind == ThrottleKind::cap
                              ? QString::number(own_->spec.cap) + QStringLiteral("%")
                              : QString::fromStdString(ThrottleSpec::wattsText(own_->spec.milliwatts)));

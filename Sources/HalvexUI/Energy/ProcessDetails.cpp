@@ -14,6 +14,7 @@
 #include "HalvexUI/Energy/UsageChart.h"
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Views/OutsideText.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
 namespace {
@@ -75,8 +76,9 @@ ProcessDetails::ProcessDetails(QWidget* parent) : QWidget(parent) {
         if (index == battery) batteryFact_ = fact;
     }
     facts->addStretch(1);
-    batteryFact_->setToolTip(plainToolTip(QStringLiteral(
-        "What this much CPU energy costs a full battery per hour. GPU, display and radios aren't counted.")));
+    setToolTipText(*batteryFact_,
+                   plainToolTip(QStringLiteral("What this much CPU energy costs a full battery per hour. "
+                                               "GPU, display and radios aren't counted.")));
     layout_->addLayout(facts);
 
     chart_ = new UsageChart;
@@ -93,8 +95,8 @@ ProcessDetails::ProcessDetails(QWidget* parent) : QWidget(parent) {
     copy_ = new ActionPill(QString(), AdaptiveColor::secondary());
     copy_->setSymbol(QStringLiteral("doc.on.doc"));
     copy_->setAccessibleName(QStringLiteral("Copy"));
-    copy_->setToolTip(
-        plainToolTip(QStringLiteral("Copy process details for pasting into a chat or an agent")));
+    setToolTipText(*copy_,
+                   plainToolTip(QStringLiteral("Copy process details for pasting into a chat or an agent")));
     limit_ = new ActionPill(QStringLiteral("Limit"), Palette::blue());
     limit_->setSymbol(QStringLiteral("gauge.with.dots.needle.33percent"));
     quit_ = new ActionPill(QStringLiteral("Quit"), Palette::orange());
@@ -138,10 +140,10 @@ void ProcessDetails::setInput(const Input& in) {
     limit_->setChevron(true, in.editing);
     const QString quitHelp = plainToolTip(QString::fromStdString(EnergyTexts::quitHelp(process)));
     quit_->setLabel(QString::fromStdString(EnergyTexts::quitLabel(process)));
-    quit_->setToolTip(quitHelp);
+    setToolTipText(*quit_, quitHelp);
     force_->setLabel(in.confirmForce ? QStringLiteral("Confirm") : QStringLiteral("Force"));
     force_->setProminent(in.confirmForce);
-    force_->setToolTip(plainToolTip(QString::fromStdString(EnergyTexts::forceHelp(process))));
+    setToolTipText(*force_, plainToolTip(QString::fromStdString(EnergyTexts::forceHelp(process))));
     refusal_->setPlain(QString::fromStdString(in.refusal));
     refusal_->setVisible(!in.refusal.empty());
     updateGeometry();
@@ -189,7 +191,7 @@ void ProcessDetails::setBusiest(const ProcessUsage& process) {
         QLayout* line = busiestLayout_->itemAt(int(index) + 1)->layout();
         auto* name = static_cast<TextLine*>(line->itemAt(0)->widget());
         name->setPlain(QString::fromStdString(part.name));
-        name->setToolTip(plainToolTip(QString::fromStdString(part.name)));
+        setToolTipText(*name, plainToolTip(QString::fromStdString(part.name)));
         static_cast<TextLine*>(line->itemAt(2)->widget())
             ->setPlain(QString::fromStdString(EnergyFormat::percent(part.cpuPercent)));
         static_cast<TextLine*>(line->itemAt(3)->widget())

@@ -12,6 +12,7 @@
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Energy/RowExpansion.h"
 #include "HalvexUI/Views/OutsideText.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
 
@@ -68,8 +69,8 @@ void ProcessRow::refresh() {
     header_->setInput(input_);
     // Open, the row tells a refusal under its actions; closed, under its name.
     header_->setRefusal(input_.expanded ? QString() : QString::fromStdString(refusal_));
-    header_->quickQuit()->setToolTip(
-        plainToolTip(QString::fromStdString(EnergyTexts::quitHelp(input_.process))));
+    setToolTipText(*header_->quickQuit(),
+                   plainToolTip(QString::fromStdString(EnergyTexts::quitHelp(input_.process))));
     if (!input_.expanded && !expansion_->running()) return;
     const auto rate = context_.model.batteryPercentPerHour(input_.process.watts);
     details_->setInput(

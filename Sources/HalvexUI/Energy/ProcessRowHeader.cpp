@@ -19,6 +19,7 @@
 #include "HalvexUI/Views/AppIcon.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/OutsideText.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -63,7 +64,10 @@ double ProcessRowHeader::barWidth(double value, double peak) {
 
 void ProcessRowHeader::setInput(Input input) {
     input_ = std::move(input);
-    setAccessibleName(QString::fromStdString(input_.process.name));
+    const QString name = QString::fromStdString(input_.process.name);
+    // Rows of one name are told apart by their process ids, as a reader names each Tab stop once.
+    setAccessibleName(input_.nameShared ? QStringLiteral("%1, process %2").arg(name).arg(input_.process.pid)
+                                        : name);
     badge_->setVisible(input_.limit.has_value());
     if (input_.limit) badge_->setLimit(*input_.limit);
     quickQuit_->setVisible(input_.sort == ProcessSort::memory);
@@ -74,7 +78,7 @@ void ProcessRowHeader::setInput(Input input) {
 void ProcessRowHeader::setRefusal(const QString& refusal) {
     if (refusal == refusal_) return;
     refusal_ = refusal;
-    setToolTip(refusal_.isEmpty() ? QString() : plainToolTip(refusal_));
+    setToolTipText(*this, refusal_.isEmpty() ? QString() : plainToolTip(refusal_));
     update();
 }
 

@@ -29,6 +29,8 @@ public:
         ProcessSort sort = ProcessSort::energy;
         std::optional<ActiveLimit> limit;
         bool expanded = false;
+        /// Another row of the list has the same name (two shells).
+        bool nameShared = false;
     };
 
     ProcessRowHeader(const RunningApplications& applications, std::function<void()> toggle,

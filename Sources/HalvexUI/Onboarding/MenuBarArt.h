@@ -4,19 +4,21 @@
 #include <optional>
 
 #include "HalvexUI/Onboarding/ArtBattery.h"
+#include "HalvexUI/Views/AccessibleElement.h"
 
 namespace halvex {
 
 /// The first page's illustration, a still picture: a mock menu bar across the top of
 /// the card with the application's status item, and its dashboard hanging open below
 /// it (caret, header, level, battery and four menu rows). One accessibility element.
-class MenuBarArt final : public QWidget {
+class MenuBarArt final : public QWidget, public AccessibleElement {
     Q_OBJECT
 
 public:
     using Input = ArtBattery;
 
     explicit MenuBarArt(Input input, QWidget* parent = nullptr);
+    QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
     void setInput(const Input& input);
     const Input& input() const { return input_; }
 

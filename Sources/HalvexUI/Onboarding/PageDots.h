@@ -3,16 +3,19 @@
 #include <QWidget>
 #include <functional>
 
+#include "HalvexUI/Views/AccessibleElement.h"
+
 namespace halvex {
 
 /// The tour's page dots: one capsule per page, the current one long and green, the
 /// others short and faint, 6 points apart. A click on a dot (or within 5 points of it)
 /// reports its page. Read aloud as one element, "Step n of m".
-class PageDots final : public QWidget {
+class PageDots final : public QWidget, public AccessibleElement {
     Q_OBJECT
 
 public:
     PageDots(int count, std::function<void(int)> onSelect, QWidget* parent = nullptr);
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
 
     void setCurrent(int index);
     int current() const { return current_; }

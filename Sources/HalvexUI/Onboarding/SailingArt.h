@@ -5,6 +5,7 @@
 
 #include "HalvexUI/Onboarding/ArtClock.h"
 #include "HalvexUI/Onboarding/TourArtGeometry.h"
+#include "HalvexUI/Views/AccessibleElement.h"
 
 class QTimer;
 
@@ -76,11 +77,12 @@ private:
 };
 
 /// The tour's drift illustration: the chart over its legend. One accessibility element.
-class SailingArt final : public QWidget {
+class SailingArt final : public QWidget, public AccessibleElement {
     Q_OBJECT
 
 public:
     SailingArt(SailingChart::Input input, ArtClock clock, QWidget* parent = nullptr);
+    QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
 
     SailingChart& chart() const { return *chart_; }
     static QString accessibleText(int upper, int lower);

@@ -22,7 +22,9 @@ TourButton::TourButton(const QString& text, Style style, QWidget* parent)
     setText(text);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
 }
 
 QFont TourButton::labelFont() const {
@@ -40,6 +42,9 @@ void TourButton::setStyle(Style style) {
 void TourButton::setConcealed(bool concealed) {
     concealed_ = concealed;
     setEnabled(!concealed);
+    // Hidden, not only undrawn, so that assistive tools do not report it as showing; the
+    // layout keeps its place.
+    setVisible(!concealed);
     update();
 }
 

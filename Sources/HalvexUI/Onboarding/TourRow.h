@@ -5,13 +5,15 @@
 #include <QWidget>
 #include <vector>
 
+#include "HalvexUI/Views/AccessibleElement.h"
+
 class QLabel;
 
 namespace halvex {
 
 /// One explained row of a tour page: an icon tile (30), then a title over a
 /// wrapping text. Read aloud as one element.
-class TourRow final : public QWidget {
+class TourRow final : public QWidget, public AccessibleElement {
     Q_OBJECT
 
 public:
@@ -23,6 +25,7 @@ public:
     };
 
     explicit TourRow(const Content& content, QWidget* parent = nullptr);
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
     const Content& content() const { return content_; }
 
 private:

@@ -45,6 +45,8 @@ ActionsPane::ActionsPane(Actions actions, QWidget* parent) : QWidget(parent), ac
     dischargeRow_ = new ActionRow(QStringLiteral("arrow.down.to.line"), Palette::orange(),
                                   QStringLiteral("Discharge"), QString(), targetMenu_);
     calibrateButton_ = new PillMenuButton(QStringLiteral("Start"), Palette::violet(), nullptr);
+    // Three buttons read "Start": each says to a reader what it starts.
+    calibrateButton_->setAccessibleName(QStringLiteral("Start calibration"));
     connect(calibrateButton_, &QAbstractButton::clicked, this, [this] {
         if (actions_.startCalibration) actions_.startCalibration();
     });
@@ -74,7 +76,9 @@ PillMenuButton* ActionsPane::makeDurationMenu() {
             if (actions_.startFullCharge) actions_.startFullCharge(minutes);
         });
     }
-    return new PillMenuButton(QStringLiteral("Start"), Palette::green(), menu);
+    auto* button = new PillMenuButton(QStringLiteral("Start"), Palette::green(), menu);
+    button->setAccessibleName(QStringLiteral("Start full charge"));
+    return button;
 }
 
 PillMenuButton* ActionsPane::makeTargetMenu() {
@@ -85,7 +89,9 @@ PillMenuButton* ActionsPane::makeTargetMenu() {
             if (actions_.startDischarge) actions_.startDischarge(target);
         });
     }
-    return new PillMenuButton(QStringLiteral("Start"), Palette::orange(), menu);
+    auto* button = new PillMenuButton(QStringLiteral("Start"), Palette::orange(), menu);
+    button->setAccessibleName(QStringLiteral("Start discharge"));
+    return button;
 }
 
 QWidget* ActionsPane::makeSessionRow() {

@@ -10,6 +10,7 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/AccessiblePopup.h"
 
 namespace halvex {
 
@@ -37,6 +38,8 @@ PopoverWindow::PopoverWindow(AppModel& model, NotificationCenter& notifications,
                              std::function<void()> openSettings, std::function<void()> quit,
                              PopoverView::Options options, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
+    // Most of the dashboard takes no focus: a reader reads it from the tree.
+    readPopupAsWindow(*this);
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(edge, edge, edge, edge);

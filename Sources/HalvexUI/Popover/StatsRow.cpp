@@ -10,6 +10,7 @@
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Views/Surface.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
 namespace {
@@ -54,7 +55,7 @@ StatsRow::StatsRow(std::function<void()> openAnalytics, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new Surface(9, 14, inner));
-    setToolTip(QStringLiteral("Open analytics"));
+    setToolTipText(*this, QStringLiteral("Open analytics"));
     setCursor(Qt::PointingHandCursor);
     setStats({}, std::nullopt);
 }

@@ -4,6 +4,7 @@
 #include <QTextLayout>
 
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
 
@@ -23,7 +24,7 @@ ActionStatus::ActionStatus(QWidget* parent) : QLabel(parent) {
 void ActionStatus::setStatus(const QString& text) {
     if (text == status_) return;
     status_ = text;
-    setToolTip(text);
+    setToolTipText(*this, text);
     setAccessibleName(text);
     layOut();
 }

@@ -31,6 +31,8 @@ DischargePane::DischargePane(AppModel& model, QWidget* parent) : QWidget(parent)
     AppModel* m = &model;
     for (const int target : targets) {
         auto* button = new PillButton(QString::number(target) + QLatin1Char('%'), PillButton::Role::bordered);
+        // Read as what it does: a bare "60%" could be a limit as well.
+        button->setAccessibleName(QStringLiteral("Discharge to %1%").arg(target));
         connect(button, &QPushButton::clicked, this, [m, target] {
             m->engine().startDischarge(target, m->settings.get().policy.allowBelowFloor);
         });

@@ -18,6 +18,7 @@
 #include "HalvexUI/Settings/SectionSwap.h"
 #include "HalvexUI/Settings/SettingBinding.h"
 #include "HalvexUI/Views/PillButton.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
 namespace {
@@ -104,8 +105,8 @@ void EnergyRulesPane::rebuildLimits() {
     }
     if (!limits.empty()) {
         removeAll_ = destructiveButton(QStringLiteral("Remove all limits"));
-        removeAll_->setToolTip(
-            Qt::convertFromPlainText(QStringLiteral("Rules apply again the next time they are checked")));
+        setToolTipText(*removeAll_, Qt::convertFromPlainText(
+                                        QStringLiteral("Rules apply again the next time they are checked")));
         connect(removeAll_, &QPushButton::clicked, this, [this] { model_.throttler().commit({}); });
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);

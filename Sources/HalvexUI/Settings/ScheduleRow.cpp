@@ -99,6 +99,7 @@ QWidget* ScheduleRow::makeSecondLine() {
     for (int day = 1; day <= 7; ++day) {
         auto* button =
             new WeekdayButton(QString::fromLatin1(weekdayLetters[static_cast<std::size_t>(day - 1)]));
+        button->setAccessibleName(QString::fromLatin1(weekdayNames[static_cast<std::size_t>(day - 1)]));
         connect(button, &QAbstractButton::clicked, this, [this, day] {
             edit([day](ScheduleTask& t) {
                 if (!t.weekdays.erase(day)) t.weekdays.insert(day);

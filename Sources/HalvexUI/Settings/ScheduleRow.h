@@ -29,6 +29,9 @@ class ScheduleRow final : public QWidget {
 public:
     /// The weekday letters, Sunday (1) first.
     static constexpr std::array<const char*, 7> weekdayLetters = {"S", "M", "T", "W", "T", "F", "S"};
+    /// What a reader calls each weekday button: two letters stand for two days each.
+    static constexpr std::array<const char*, 7> weekdayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                                "Thursday", "Friday", "Saturday"};
 
     ScheduleRow(AppModel& model, const ScheduleTask& task, QWidget* parent = nullptr);
 

@@ -27,6 +27,7 @@
 #include "HalvexUI/Settings/SchedulePane.h"
 #include "HalvexUI/Settings/SettingsPaneInfo.h"
 #include "HalvexUI/Settings/SidebarDelegate.h"
+#include "HalvexUI/Views/AccessibleHeadedList.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/IconTile.h"
 #include "HalvexUI/Views/TabChain.h"
@@ -82,6 +83,8 @@ QWidget* SettingsView::makeSidebar() {
     column->setSpacing(0);
 
     sidebar_ = new QListWidget;
+    // Its section titles are read as the headings they are.
+    readUnselectableRowsAsHeadings(*sidebar_);
     sidebar_->setFrameShape(QFrame::NoFrame);
     sidebar_->setIconSize(QSize(kTile, kTile));
     sidebar_->setFont(SystemFont::font(13));

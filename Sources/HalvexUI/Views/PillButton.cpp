@@ -8,6 +8,7 @@
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/ControlPaint.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -125,7 +126,7 @@ IconButton::IconButton(QString symbol, const QString& accessibleText, QWidget* p
     : QAbstractButton(parent), symbol_(std::move(symbol)) {
     setAccessibleName(accessibleText);
     // Plain text made into markup: a tooltip that looks like markup is read as such.
-    setToolTip(Qt::convertFromPlainText(accessibleText));
+    setToolTipText(*this, Qt::convertFromPlainText(accessibleText));
     setFixedSize(26, 26);
     setAttribute(Qt::WA_Hover);
 }

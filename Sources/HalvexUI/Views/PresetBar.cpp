@@ -9,6 +9,7 @@
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/ControlPaint.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -96,7 +97,7 @@ void PresetBar::apply(bool animate) {
         const int n = button->value();
         button->setSelected(state_.selected == n);
         button->setEnabled(state_.enabled && n >= state_.minimum);
-        button->setToolTip(tooltipFor(n, state_.minimum));
+        setToolTipText(*button, tooltipFor(n, state_.minimum));
     }
     layout()->activate();
     const std::optional<QRectF> target = targetHighlight();

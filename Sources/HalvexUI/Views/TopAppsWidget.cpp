@@ -13,6 +13,7 @@
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/Surface.h"
+#include "HalvexUI/Views/ToolTipText.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -95,7 +96,7 @@ TopAppsWidget::TopAppsWidget(std::function<void()> openEnergy, QWidget* parent)
     layout->addWidget(note_, 1);
     layout->addSpacerItem(new QSpacerItem(6, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     pill_ = new OverflowPill(row);
-    pill_->setToolTip(QStringLiteral("See every app in Energy use"));
+    setToolTipText(*pill_, QStringLiteral("See every app in Energy use"));
     connect(pill_, &QAbstractButton::clicked, this, open);
     layout->addWidget(pill_, 0, Qt::AlignVCenter);
 
@@ -175,7 +176,8 @@ void TopAppCell::setApp(const EnergyTopApp& app) {
     if (app == app_) return;
     app_ = app;
     // A tooltip that looks like markup is read as such: the app's name goes in as plain text.
-    setToolTip(plainToolTip(QString::fromStdString(app_.name) + QStringLiteral(": ") + wattsText()));
+    setToolTipText(*this,
+                   plainToolTip(QString::fromStdString(app_.name) + QStringLiteral(": ") + wattsText()));
     setAccessibleName(QString::fromStdString(app_.name));
     updateGeometry();
     update();

@@ -9,6 +9,7 @@
 #include "HalvexUI/Drawing/Canvas.h"
 #include "HalvexUI/Drawing/SymbolCatalogue.h"
 #include "HalvexUI/Views/OutsideText.h"
+#include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
 
@@ -78,7 +79,7 @@ void drawText(QPainter& painter, const QRectF& box, const QFont& font, const QCo
 void showWholeTextWhenCut(QWidget& widget, bool cut, const QString& whole) {
     // Made into markup from plain text: a tooltip that looks like markup is read as such.
     const QString tip = cut ? plainToolTip(whole) : QString();
-    if (tip != widget.toolTip()) widget.setToolTip(tip);
+    if (tip != toolTipText(widget)) setToolTipText(widget, tip);
 }
 
 }  // namespace halvex

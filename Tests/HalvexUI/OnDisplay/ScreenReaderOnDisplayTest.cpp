@@ -1,0 +1,401 @@
+// The real application read as a screen reader reads it: over the accessibility bus, on
+// the desktop of the run, each screen's Tab chain walked with the X server's own Tab key.
+#if defined(HALVEX_BUNDLE_DIR)
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Halvex/Settings/AppSettings.h"
+#include "Support/AccessibilityClient.h"
+#include "Support/DesktopUnderTest.h"
+#include "Support/DisplayRequired.h"
+#include "Support/PollUntil.h"
+#include "Support/PrivateSessionBus.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/SimulatedLaptop.h"
+#include "Support/SpawnedProcess.h"
+#include "Support/TempDirectory.h"
+#include "XInput.h"
+
+namespace halvex::test {
+namespace {
+
+using Node = AccessibilityClient::Node;
+
+/// One Tab stop as a screen reader announces it.
+struct Stop {
+    std::string role;
+    std::string name;
+    bool operator==(const Stop& other) const { return role == other.role && name == other.name; }
+    /// The object's path on the bus, which tells two stops of one name apart.
+    std::string path{};
+};
+
+std::ostream& operator<<(std::ostream& out, const Stop& stop) {
+    return out << stop.role << " \"" << stop.name << '"';
+}
+
+/// The application program of the build, on the desktop of the run, with a session bus of
+/// its own and accessibility on, over the simulated laptop; each test starts it anew.
+class ScreenReaderOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DesktopUnderTest* desktop = DesktopUnderTest::current();
+        if (!desktop) GTEST_SKIP() << "no desktop";
+        HALVEX_REQUIRE_DISPLAY(*desktop);
+        const std::string missing = PrivateSessionBus::missingPrograms();
+        if (!missing.empty())
+            GTEST_SKIP() << "this machine lacks " << missing << " (scripts/deps.sh installs it)";
+        laptop.machine().plug();
+        laptop.machine().setCharge(64);
+        makeDesktopFolders(work.path());
+        bus.emplace(work.file("bus-runtime"), work.file("home"));
+        accessibility.emplace(bus->address());
+        input.emplace(desktop->display());
+        ASSERT_TRUE(input->ready()) << "the X server has no test extension";
+        environment = desktopApplicationEnvironment(laptop.rootPath(), desktop->display(), *bus, work.path());
+    }
+
+    /// Leaves the first-run window closed at the start, as for a user who has been through it.
+    void completeOnboarding() {
+        const ScopedEnvironment config{"XDG_CONFIG_HOME", work.file("config").c_str()};
+        AppSettings settings = AppSettings::load().value_or(AppSettings{});
+        settings.hasCompletedOnboarding = true;
+        ASSERT_TRUE(settings.save());
+    }
+
+    /// Starts the application; it runs once it has registered on the accessibility bus.
+    void launch() {
+        app.emplace(program(), std::vector<std::string>{program()},
+                    SpawnedProcess::Options{.newSession = true, .environment = environment});
+        ASSERT_TRUE(pollUntil(60, [&] {
+            return (root = accessibility->application(app->pid())).has_value();
+        })) << "the application never appeared on the accessibility bus";
+    }
+
+    /// Hands `link` to the running application, as the desktop does with a link.
+    void open(const std::string& link) {
+        SpawnedProcess second(program(), {program(), link},
+                              SpawnedProcess::Options{.newSession = true, .environment = environment});
+        const auto status = second.reap(60);
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "the second launch did not hand " << link << " over";
+    }
+
+    /// The names of what shows, in the tree's order.
+    std::vector<std::string> showingNames() {
+        std::vector<std::string> names;
+        for (const Node& node : accessibility->showingTree(*root))
+            if (const auto reading = accessibility->read(node)) names.push_back(reading->name);
+        return names;
+    }
+    /// Whether some object that shows is named `name`.
+    bool showsNamed(const std::string& name) {
+        const std::vector<std::string> names = showingNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    /// The reading of what has the focus now; none when nothing has.
+    std::optional<std::pair<Node, AccessibilityClient::Reading>> focus() {
+        const auto node = accessibility->focused(*root);
+        if (!node) return std::nullopt;
+        const auto reading = accessibility->read(*node);
+        if (!reading) return std::nullopt;
+        return std::make_pair(*node, *reading);
+    }
+
+    /// Presses Tab until the focus comes back to the first stop it reached, and returns the
+    /// stops of that round as they were announced. Each stop must show, carry a name, and
+    /// have no description or a plain one that adds to the name.
+    std::vector<Stop> tabRound(int most = 120) {
+        std::vector<Stop> stops;
+        const auto start = focus();
+        std::string last = start ? start->first.path : std::string();
+        for (int press = 0; press < most; ++press) {
+            input->key(XInput::tab);
+            std::optional<std::pair<Node, AccessibilityClient::Reading>> now;
+            const bool moved = pollUntil(10, [&] { return (now = focus()) && now->first.path != last; });
+            if (!moved) {
+                ADD_FAILURE() << "Tab did not move the focus on from "
+                              << (stops.empty() ? Stop{} : stops.back());
+                break;
+            }
+            last = now->first.path;
+            if (!stops.empty() && last == stops.front().path) return stops;
+            const AccessibilityClient::Reading& reading = now->second;
+            const Stop stop{reading.role, reading.name, last};
+            EXPECT_FALSE(reading.name.empty()) << "a " << reading.role << " is read without a name";
+            EXPECT_TRUE(reading.has(AccessibilityClient::showingState))
+                << stop << " is not reported as showing";
+            EXPECT_NE(reading.description, reading.name) << stop << " repeats its name as its description";
+            EXPECT_EQ(reading.description.find('<'), std::string::npos)
+                << stop << " has markup in its description: " << reading.description;
+            EXPECT_EQ(reading.description.find("\xc2\xa0"), std::string::npos)
+                << stop << " has a non-breaking space in its description: " << reading.description;
+            stops.push_back(stop);
+        }
+        ADD_FAILURE() << "the Tab chain did not come round within " << most << " presses";
+        return stops;
+    }
+
+    /// Checks one screen's round against `expected`, read round from its first stop, and that
+    /// no two of its stops share a name. Stops that `unlisted` picks (rows of a list whose
+    /// length varies) are left out of the comparison, not out of that check.
+    void expectRound(
+        const std::vector<Stop>& expected,
+        const std::function<bool(const Stop&)>& unlisted = [](const Stop&) { return false; }) {
+        const std::vector<Stop> round = tabRound();
+        std::vector<Stop> stops;
+        std::copy_if(round.begin(), round.end(), std::back_inserter(stops),
+                     [&](const Stop& stop) { return !unlisted(stop); });
+        const auto first = std::find(stops.begin(), stops.end(), expected.front());
+        if (first != stops.end()) std::rotate(stops.begin(), first, stops.end());
+        EXPECT_EQ(stops, expected);
+        // A list that sorts itself while it is walked may bring one stop round twice: two
+        // objects, not two meetings of one, make a name said twice.
+        std::map<std::string, std::string> named;
+        for (const Stop& stop : round) {
+            const auto [found, added] = named.emplace(stop.name, stop.path);
+            EXPECT_TRUE(added || found->second == stop.path) << stop << " is named twice";
+        }
+    }
+
+    static std::string program() { return std::string(HALVEX_BUNDLE_DIR) + "/Contents/MacOS/Halvex"; }
+
+    SimulatedLaptop laptop{"firmware"};
+    TempDirectory work;
+    std::optional<PrivateSessionBus> bus;
+    std::optional<AccessibilityClient> accessibility;
+    std::optional<XInput> input;
+    std::vector<std::string> environment;
+    std::optional<SpawnedProcess> app;
+    std::optional<Node> root;
+};
+
+TEST_F(ScreenReaderOnDisplay, TheDashboardAndAllItHoldsAreInTheTreeWhileItShows) {
+    completeOnboarding();
+    launch();
+    open("halvex://open/home");
+    // What takes no focus, read from the tree: the battery drawing, the status, the stats
+    // row and the power flow.
+    ASSERT_TRUE(pollUntil(60, [&] { return showsNamed("Battery 64 percent"); }))
+        << "the dashboard's battery drawing was never in the application's tree";
+    const std::vector<std::string> names = showingNames();
+    const auto has = [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const char* name : {"Limit not in force", "Cycles", "Temp"}) EXPECT_TRUE(has(name)) << name;
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.starts_with("Adapter ") && name.ends_with(" W");
+    })) << "the power flow's adapter is not read";
+
+    input->key(XInput::escape);
+    EXPECT_TRUE(pollUntil(60, [&] { return !showsNamed("Battery 64 percent"); }))
+        << "the dashboard stayed in the tree once Escape closed it";
+}
+
+TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOwn) {
+    completeOnboarding();
+    launch();
+    const auto button = [](const char* name) { return Stop{"push button", name}; };
+    struct Screen {
+        const char* route;
+        std::vector<Stop> stops;
+    };
+    // Without the helper, discharging is not offered.
+    const std::vector<Screen> screens{
+        {"home",
+         {button("Menu"), button("All"), button("Charge limit"), button("Actions"), button("Analytics"),
+          button("Energy use"), button("Install helper")}},
+        {"limit",
+         {button("Back"),
+          button("Limit charging"),
+          {"slider", "Charge limit"},
+          button("60%"),
+          button("70%"),
+          button("80%"),
+          button("85%"),
+          button("90%"),
+          button("100%"),
+          button("Drift"),
+          button("Pause above 40°C")}},
+        {"actions", {button("Back"), button("Start full charge"), button("Start calibration")}},
+        {"analytics", {button("Back"), button("Charge"), button("Power"), button("Temp"), button("12H")}},
+        {"energy",
+         {button("Back"), button("Energy"), button("CPU"), button("Memory"), button("Grouping"),
+          button("Copy this list as a Markdown table"), button("Rules")}},
+    };
+    // The energy list holds whatever runs on the machine: its rows are each named once, not listed.
+    const auto processRow = [](const Stop& stop) { return stop.role == "filler"; };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.route);
+        const Stop& top = screen.stops.front();
+        const auto shown = [&] { return accessibility->findShowing(*root, top.role, top.name).has_value(); };
+        open(std::string("halvex://open/") + screen.route);
+        ASSERT_TRUE(pollUntil(60, shown)) << "the screen never showed";
+        expectRound(screen.stops, processRow);
+        // Back home, then closed.
+        input->key(XInput::escape);
+        input->key(XInput::escape);
+        ASSERT_TRUE(pollUntil(60, [&] { return !shown() && !showsNamed("Battery 64 percent"); }))
+            << "the dashboard stayed open";
+    }
+}
+
+TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) {
+    completeOnboarding();
+    launch();
+    const auto button = [](const char* name) { return Stop{"push button", name}; };
+    struct Pane {
+        const char* link;
+        std::vector<Stop> stops;
+    };
+    // The sidebar is one stop, read as its chosen row. Without the helper, discharging is
+    // not offered.
+    const std::vector<Pane> panes{
+        {"general",
+         {{"list item", "General"},
+          button("Launch at login"),
+          button("Show Dock icon"),
+          {"check box", "Classic"},
+          {"check box", "Icon only"},
+          {"check box", "Number inside"},
+          {"check box", "Power"},
+          {"check box", "Thermal"},
+          {"check box", "Dashboard"},
+          {"check box", "Percentage"},
+          {"check box", "Numbers"},
+          {"check box", "Monochrome"},
+          button("Show raw gauge percentage"),
+          button("Power path"),
+          button("Top apps"),
+          button("Show notifications"),
+          button("Warn when the battery is low"),
+          {"slider", "Warning level"}}},
+        {"charging",
+         {{"list item", "Charge Limit"},
+          button("Limit charging"),
+          {"slider", "Maximum charge"},
+          button("60%"),
+          button("70%"),
+          button("80%"),
+          button("85%"),
+          button("90%"),
+          button("100%"),
+          button("Drift before recharging"),
+          {"slider", "Hold at 100% for"},
+          button("Re-apply now"),
+          button("Hand control back to macOS")}},
+        {"heat", {{"list item", "Heat Pause"}, button("Pause charging when hot")}},
+        {"discharge",
+         {{"list item", "Discharge"},
+          button("Install Helper…"),
+          {"slider", "Never go below"},
+          button("Allow discharging below the floor"),
+          button("Stop before sleep")}},
+        {"calibration", {{"list item", "Calibration"}, button("Start calibration")}},
+        {"schedule", {{"list item", "Schedule"}, button("Add task")}},
+        {"power",
+         {{"list item", "Power & Sleep"},
+          button("Install Helper…"),
+          button("Keep the Mac awake while charging"),
+          button("Keep the display awake")}},
+        {"energy", {{"list item", "Energy Rules"}, {"text", "Process name"}}},
+        {"helper",
+         {{"list item", "Helper"}, button("Install Helper…"), button("Refresh"), button("Copy diagnostics")}},
+        {"about",
+         {{"list item", "About"}, button("Show Welcome Tour"), button("Check for updates automatically")}},
+    };
+    for (const Pane& pane : panes) {
+        SCOPED_TRACE(pane.link);
+        open(std::string("halvex://settings/") + pane.link);
+        ASSERT_TRUE(pollUntil(60, [&] { return focus() && focus()->second.name == pane.stops.front().name; }))
+            << "the pane's row never had the focus";
+        expectRound(pane.stops);
+    }
+    // The sidebar's section titles are headings, not rows to choose.
+    for (const char* title : {"Charging", "System"})
+        EXPECT_TRUE(accessibility->findShowing(*root, "heading", title).has_value()) << title;
+}
+
+TEST_F(ScreenReaderOnDisplay, TheFirstRunWindowReadsEachPageAsItShowsIt) {
+    launch();
+    ASSERT_TRUE(pollUntil(60, [&] { return showsNamed("Step 1 of 4"); }))
+        << "the first-run window never showed";
+    const auto button = [](const char* name) { return Stop{"push button", name}; };
+    struct Page {
+        std::vector<Stop> stops;
+        /// The bottom bar's button hidden on the page.
+        const char* hidden;
+    };
+    const std::vector<Page> pages{
+        {{button("Skip Tour"), button("Continue")}, "Back"},
+        {{button("60%"), button("70%"), button("80%"), button("85%"), button("90%"), button("100%"),
+          button("Skip Tour"), button("Back"), button("Continue")},
+         nullptr},
+        {{button("Skip Tour"), button("Back"), button("Continue")}, nullptr},
+        {{button("Back"), button("Set Up Halvex")}, "Skip Tour"},
+    };
+    // Each read as one element, its parts not reported.
+    const auto single = [&](const Node& node) { return accessibility->showingTree(node).empty(); };
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        SCOPED_TRACE(page + 1);
+        const std::string step = "Step " + std::to_string(page + 1) + " of 4";
+        ASSERT_TRUE(pollUntil(60, [&] { return showsNamed(step); })) << "the page never showed";
+        const auto dots = accessibility->findShowing(*root, "label", step);
+        ASSERT_TRUE(dots.has_value());
+        EXPECT_TRUE(single(*dots)) << "the dots report their parts";
+        std::size_t illustrations = 0;
+        for (const Node& node : accessibility->showingTree(*root)) {
+            const auto reading = accessibility->read(node);
+            if (!reading || reading->role != "graphic") continue;
+            ++illustrations;
+            EXPECT_FALSE(reading->name.empty()) << "the illustration has no name";
+            EXPECT_TRUE(single(node)) << "the illustration reports its parts";
+        }
+        EXPECT_EQ(illustrations, 1u);
+        // A row reads its title, then its text.
+        if (page == 0) {
+            const auto row = accessibility->findShowing(
+                *root, "label",
+                "Click the battery, Opens the dashboard. Every step in this tour starts there.");
+            ASSERT_TRUE(row.has_value()) << "the first row is not read as one";
+            EXPECT_TRUE(single(*row)) << "the row reports its parts";
+        }
+        if (pages[page].hidden) {
+            EXPECT_FALSE(showsNamed(pages[page].hidden)) << pages[page].hidden << " shows";
+        }
+        expectRound(pages[page].stops);
+        input->key(XInput::enter);
+    }
+    // The checklist that follows the tour.
+    ASSERT_TRUE(pollUntil(60, [&] { return showsNamed("Back to Tour"); })) << "the checklist never showed";
+    expectRound({button("Install Helper…"), button("Back to Tour"), button("Copy Diagnostics"),
+                 button("Finish Later")});
+}
+
+TEST_F(ScreenReaderOnDisplay, TheMoveOfferReadsEachOfItsButtonsByItsTitle) {
+    // A bundle outside the Applications folder offers to move itself before anything else shows.
+    std::replace(environment.begin(), environment.end(), std::string("HX_SKIP_MOVE=1"),
+                 std::string("HX_SKIP_MOVE=0"));
+    completeOnboarding();
+    launch();
+    ASSERT_TRUE(pollUntil(60, [&] { return focus().has_value(); })) << "the alert never took the focus";
+    expectRound({{"push button", "Move to Applications"},
+                 {"push button", "Not Now"},
+                 {"check box", "Don't ask again"}});
+}
+
+}  // namespace
+}  // namespace halvex::test
+
+#endif
