@@ -232,8 +232,9 @@ TEST_F(ApplicationEndToEndTest, ADischargeLinkThatLaunchesTheApplicationCutsTheA
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(exitStatusAfter(pid), 0);
     EXPECT_TRUE(cut) << "the discharge link cut no adapter";
-    // The quit ended the discharge and gave the adapter back.
-    EXPECT_FALSE(laptop.machine().status().adapterCut);
+    // The quit ended the discharge and gave the adapter back: by the daemon's reply, or,
+    // where the end did not wait for it, once the daemon has carried it out.
+    EXPECT_TRUE(processEventsUntil([&] { return !laptop.machine().status().adapterCut; }, 60000));
 }
 
 TEST_F(ApplicationEndToEndTest, SigtermEndsTheApplicationCleanly) {

@@ -16,6 +16,7 @@
 #include "HalvexUI/Views/PresetBar.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 #include "Support/App/AppModelOnLaptop.h"
+#include "Support/PollUntil.h"
 
 namespace halvex::test {
 namespace {
@@ -122,7 +123,8 @@ TEST_F(SettingsOnLaptop, DisablingSleepShowsOnTheLaptopAndQuittingRestoresIt) {
         60));
 
     model->shutdown();
-    EXPECT_FALSE(rig.status().sleepDisabled);
+    // What the end did not wait for, the daemon still carries out.
+    EXPECT_TRUE(pollUntil(60, [&] { return !rig.status().sleepDisabled; }));
 }
 
 }  // namespace
