@@ -76,17 +76,7 @@ TEST_F(HeatPaneTest, TheThresholdSlidersRingStandsOutFromItsOrangeTrackInBothApp
     sync();
     QSlider& slider = pane->slider();
     ASSERT_TRUE(slider.isEnabled());
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    slider.setFocus(Qt::TabFocusReason);
-    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
-        window.setPalette(paletteFor(appearance));
-        processPostedEvents();
-        ASSERT_TRUE(KeyboardFocus::shown(slider));
-        for (const RingSide& side : sliderRingSides(window, slider))
-            EXPECT_GE(side.contrast, 3.0) << "against " << side.name;
-    }
+    expectSliderRingStandsOut(window, slider);
 }
 
 }  // namespace

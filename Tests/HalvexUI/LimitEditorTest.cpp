@@ -119,17 +119,7 @@ TEST_F(LimitEditorTest, TheCapSlidersRingStandsOutFromItsBlueTrackAndThePanelInB
     throttler->publish({manual({ThrottleKind::power, 50, 1000}, 40)});
     QSlider& slider = *editor->slider();
     ASSERT_TRUE(slider.isVisible());
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    slider.setFocus(Qt::TabFocusReason);
-    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
-        window.setPalette(paletteFor(appearance));
-        processPostedEvents();
-        ASSERT_TRUE(KeyboardFocus::shown(slider));
-        for (const RingSide& side : sliderRingSides(window, slider))
-            EXPECT_GE(side.contrast, 3.0) << "against " << side.name;
-    }
+    expectSliderRingStandsOut(window, slider);
 }
 
 TEST_F(LimitEditorTest, ARefusalIsToldUnderTheChipsUntilTheNextChange) {

@@ -1,17 +1,23 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPoint>
 #include <QRectF>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTest>
 #include <QWidget>
 #include <string>
 #include <vector>
 
+#include "EventLoopWait.h"
+#include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/ControlPaint.h"
+#include "HalvexUI/Views/KeyboardFocus.h"
 
 namespace halvex::test {
 
@@ -51,6 +57,22 @@ inline std::vector<RingSide> sliderRingSides(QWidget& window, const QSlider& sli
         side("below the knob", {x, y + outer - 1}, {x, y + outer}),
         side("its lining", {x, y - outer}, {x, y - outer + 2}),
     };
+}
+
+/// Gives `slider` the focus from the keyboard in `window`, and checks in both appearances that
+/// the ring round its knob stands at 3:1 or more against every side.
+inline void expectSliderRingStandsOut(QWidget& window, QSlider& slider) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    slider.setFocus(Qt::TabFocusReason);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        window.setPalette(paletteFor(appearance));
+        processPostedEvents();
+        ASSERT_TRUE(KeyboardFocus::shown(slider));
+        for (const RingSide& side : sliderRingSides(window, slider))
+            EXPECT_GE(side.contrast, 3.0) << "against " << side.name;
+    }
 }
 
 }  // namespace halvex::test
