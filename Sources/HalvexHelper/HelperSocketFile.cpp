@@ -25,8 +25,6 @@ constexpr const char* boundName = "s";
 constexpr int placeAttempts = 8;
 /// The daemon's record of the socket it made last.
 constexpr const char* socketRecord = "socket";
-/// Where a file keeps its access list beyond the mode.
-constexpr const char* accessListAttribute = "system.posix_acl_access";
 
 }  // namespace
 

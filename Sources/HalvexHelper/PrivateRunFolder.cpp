@@ -76,9 +76,8 @@ std::vector<std::string> namesIn(int folder, std::size_t limit) {
     return names;
 }
 
-/// Where a folder keeps the access list that what is made in it inherits, and its own.
+/// Where a folder keeps the access list that what is made in it inherits.
 constexpr const char* defaultListAttribute = "system.posix_acl_default";
-constexpr const char* accessListAttribute = "system.posix_acl_access";
 
 /// The mode that mkdir with 0700 gives a folder made in `parent`: a default access list
 /// there sets the owner's rights from its owner entry, in place of the mode's (and leaves

@@ -11,6 +11,9 @@
 
 namespace halvex {
 
+/// Where a file keeps its access list beyond the mode.
+inline constexpr const char* accessListAttribute = "system.posix_acl_access";
+
 /// A folder of root's own (mode 0700) made inside the run folder, which others may be
 /// able to write: there the daemon finishes its socket before moving it into place, and
 /// moves whatever it finds at one of its paths before deciding what to do with it, where
