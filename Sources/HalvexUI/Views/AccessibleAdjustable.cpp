@@ -8,11 +8,17 @@
 namespace halvex {
 namespace {
 
-class AdjustableInterface final : public QAccessibleWidget {
+class AdjustableInterface final : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     AdjustableInterface(QWidget* widget, Adjustable& adjustable)
         : QAccessibleWidget(widget, QAccessible::Slider), adjustable_(adjustable) {}
 
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The text where a platform carries one beside the number.
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return adjustable_.accessibleValue();
         return QAccessibleWidget::text(t);
@@ -26,6 +32,13 @@ public:
         if (name == increaseAction()) adjustable_.accessibilityIncrement();
         if (name == decreaseAction()) adjustable_.accessibilityDecrement();
     }
+
+    QVariant currentValue() const override { return adjustable_.accessibleNumber().current; }
+    QVariant minimumValue() const override { return adjustable_.accessibleNumber().minimum; }
+    QVariant maximumValue() const override { return adjustable_.accessibleNumber().maximum; }
+    QVariant minimumStepSize() const override { return adjustable_.accessibleNumber().step; }
+    // The value moves only by the control's own steps, each of which its owner decides on.
+    void setCurrentValue(const QVariant&) override {}
 
 private:
     Adjustable& adjustable_;
@@ -61,6 +74,11 @@ void registerAdjustableAccessibility() {
         return true;
     }();
     (void)registered;
+}
+
+void announceValueChange(QWidget& control, double value) {
+    QAccessibleValueChangeEvent event(&control, value);
+    QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace halvex
