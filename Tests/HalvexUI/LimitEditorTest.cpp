@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QSlider>
 #include <QTest>
 #include <QTextDocument>
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/ModeChip.h"
+#include "HalvexUI/Energy/StepSlider.h"
 #include "PaneOnModel.h"
 
 namespace halvex::test {
