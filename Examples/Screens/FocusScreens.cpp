@@ -203,7 +203,7 @@ std::vector<PaneFocus> paneFocuses() {
     return {
         {{"general-style", SettingsPane::general, nothing}, QStringLiteral("Classic")},
         {{"charging-preset", SettingsPane::charging, nothing}, QStringLiteral("80%")},
-        {{"charging-slider", SettingsPane::charging, nothing}, QStringLiteral("Maximum charge")},
+        {{"charging-slider", SettingsPane::charging, nothing}, QStringLiteral("Charge limit")},
         {{"heat-slider", SettingsPane::heat,
           [](ModelStage& s) { s.change([](AppSettings& a) { a.policy.heatProtectionEnabled = true; }); }},
          QStringLiteral("Pause above")},
