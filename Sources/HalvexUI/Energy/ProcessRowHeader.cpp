@@ -47,6 +47,7 @@ ProcessRowHeader::ProcessRowHeader(const RunningApplications& applications, std:
       toggle_(std::move(toggle)),
       badge_(new LimitBadge(this)),
       quickQuit_(new QuickQuitButton(this)) {
+    registerStatefulButtonAccessibility();
     badge_->hide();
     quickQuit_->hide();
     setCursor(Qt::PointingHandCursor);
@@ -62,8 +63,10 @@ double ProcessRowHeader::barWidth(double value, double peak) {
 }
 
 void ProcessRowHeader::setInput(Input input) {
+    const bool openChanged = input.expanded != input_.expanded;
     input_ = std::move(input);
     setAccessibleName(QString::fromStdString(input_.process.name));
+    if (openChanged) announceStateChange(*this, Trait::disclosure);
     badge_->setVisible(input_.limit.has_value());
     if (input_.limit) badge_->setLimit(*input_.limit);
     quickQuit_->setVisible(input_.sort == ProcessSort::memory);
@@ -186,6 +189,10 @@ void ProcessRowHeader::paintEvent(QPaintEvent*) {
 void ProcessRowHeader::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChildren();
+}
+
+void ProcessRowHeader::accessiblePress() {
+    if (toggle_) toggle_();
 }
 
 void ProcessRowHeader::mouseReleaseEvent(QMouseEvent* event) {

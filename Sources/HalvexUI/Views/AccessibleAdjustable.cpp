@@ -44,7 +44,7 @@ private:
     Adjustable& adjustable_;
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object) {
+QAccessibleInterface* adjustableFactory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     auto* adjustable = dynamic_cast<Adjustable*>(object);
     if (!widget || !adjustable) return nullptr;
@@ -70,7 +70,7 @@ bool stepByArrow(Adjustable& control, const QKeyEvent& event) {
 
 void registerAdjustableAccessibility() {
     static const bool registered = [] {
-        QAccessible::installFactory(factory);
+        QAccessible::installFactory(adjustableFactory);
         return true;
     }();
     (void)registered;
