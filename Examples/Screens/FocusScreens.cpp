@@ -81,7 +81,7 @@ FocusShot modeChipShot(bool selected) {
 
 FocusShot quickQuitShot(bool armed) {
     auto* button = new QuickQuitButton;
-    if (armed) button->setArmed(true, QStringLiteral("Quit"));
+    if (armed) button->setArmed(true, QStringLiteral("Quit"), QStringLiteral("Quit compiler"));
     return button;
 }
 
