@@ -81,7 +81,7 @@ FocusShot modeChipShot(bool selected) {
 
 FocusShot quickQuitShot(bool armed) {
     auto* button = new QuickQuitButton;
-    if (armed) button->setArmed(true, QStringLiteral("Quit"));
+    if (armed) button->setArmed(true, QStringLiteral("Quit"), QStringLiteral("Quit compiler"));
     return button;
 }
 
@@ -203,7 +203,7 @@ std::vector<PaneFocus> paneFocuses() {
     return {
         {{"general-style", SettingsPane::general, nothing}, QStringLiteral("Classic")},
         {{"charging-preset", SettingsPane::charging, nothing}, QStringLiteral("80%")},
-        {{"charging-slider", SettingsPane::charging, nothing}, QStringLiteral("Maximum charge")},
+        {{"charging-slider", SettingsPane::charging, nothing}, QStringLiteral("Charge limit")},
         {{"heat-slider", SettingsPane::heat,
           [](ModelStage& s) { s.change([](AppSettings& a) { a.policy.heatProtectionEnabled = true; }); }},
          QStringLiteral("Pause above")},

@@ -103,8 +103,8 @@ TEST_F(LimitControlsSlider, DisabledIgnoresThePointerButAnswersAccessibility) {
     ASSERT_NE(accessible->actionInterface(), nullptr);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     accessible->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
-    // The second step goes on from the first, which the caller has not answered yet.
-    EXPECT_EQ(commits, (std::vector<int>{85, 80}));
+    // Both step from the committed value: the caller has not answered the first yet.
+    EXPECT_EQ(commits, (std::vector<int>{85, 75}));
 }
 
 TEST_F(LimitControlsSlider, ArrowKeysStepTheLimitByFiveWithinItsRange) {
@@ -124,11 +124,11 @@ TEST_F(LimitControlsSlider, ArrowKeysStepTheLimitByFiveWithinItsRange) {
         EXPECT_EQ(commits, std::vector<int>{c.expected}) << c.value << " " << c.key;
         slider.setState({c.expected, 55, 50, 100, true});
     }
-    // Keys pressed before the caller answers step on from the last one.
+    // Keys pressed before the caller answers step from the committed value, the one read out.
     commits.clear();
     QTest::keyClick(&slider, Qt::Key_Right);
     QTest::keyClick(&slider, Qt::Key_Right);
-    EXPECT_EQ(commits, (std::vector<int>{55, 60}));
+    EXPECT_EQ(commits, (std::vector<int>{55, 55}));
     // Other keys are not the slider's.
     commits.clear();
     QTest::keyClick(&slider, Qt::Key_A);
@@ -212,6 +212,30 @@ TEST(LimitControlsRange, ArrowKeysStepTheLowerBoundByOneBelowTheUpperLimit) {
         bar.setState(c.state);
         QTest::keyClick(&bar, c.key);
         EXPECT_EQ(commits, std::vector<int>{c.expected}) << c.state.lower << " " << c.key;
+    }
+}
+
+TEST(LimitControlsRange, AssistiveToolsReadTheLowerBoundBetweenTheMinimumAndBelowTheUpperLimit) {
+    SailingRangeBar bar([](int) {});
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&bar);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleValueInterface* value = accessible->valueInterface();
+    ASSERT_NE(value, nullptr);
+    const struct {
+        SailingRangeBar::State state;
+        double minimum, maximum;
+    } cases[] = {
+        {{70, 80, 60, 50}, 50, 79},
+        // A minimum at the upper limit leaves the one value below it, never a range that ends before it
+        // starts.
+        {{80, 80, 60, 80}, 79, 79},
+    };
+    for (const auto& c : cases) {
+        bar.setState(c.state);
+        EXPECT_EQ(value->currentValue().toDouble(), c.state.lower);
+        EXPECT_EQ(value->minimumValue().toDouble(), c.minimum) << c.state.minimum;
+        EXPECT_EQ(value->maximumValue().toDouble(), c.maximum) << c.state.minimum;
+        EXPECT_EQ(value->minimumStepSize().toDouble(), 1);
     }
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QSlider>
 #include <QTest>
 #include <QTextDocument>
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/ModeChip.h"
+#include "HalvexUI/Energy/StepSlider.h"
 #include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/ToolTipText.h"
 #include "PaneOnModel.h"

@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -11,8 +12,12 @@ namespace halvex::test {
 namespace {
 
 constexpr char accessibleInterface[] = "org.a11y.atspi.Accessible";
+constexpr char valueInterface[] = "org.a11y.atspi.Value";
 constexpr char registryName[] = "org.a11y.atspi.Registry";
 constexpr char rootPath[] = "/org/a11y/atspi/accessible/root";
+constexpr char registryPath[] = "/org/a11y/atspi/registry";
+/// The signals of objects' events: state changes, property changes, …
+constexpr char objectEvents[] = "type='signal',interface='org.a11y.atspi.Event.Object'";
 /// AT-SPI's state numbers.
 constexpr unsigned stateEnabled = 8;
 constexpr unsigned stateShowing = 25;
@@ -44,6 +49,16 @@ sd_bus* connect(const std::string& address) {
 bool hasState(const std::vector<std::uint32_t>& words, unsigned state) {
     const unsigned word = state / 32;
     return word < words.size() && (words[word] & (1u << (state % 32))) != 0;
+}
+
+std::optional<double> doubleProperty(sd_bus* bus, const AccessibilityClient::Node& node, const char* name) {
+    BusCall call;
+    double value = 0;
+    if (sd_bus_get_property(bus, node.bus.c_str(), node.path.c_str(), valueInterface, name, &call.error,
+                            &call.reply, "d") < 0 ||
+        sd_bus_message_read(call.reply, "d", &value) < 0)
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -206,6 +221,100 @@ bool AccessibilityClient::doFirstAction(const Node& node) {
     return sd_bus_call_method(bus_, node.bus.c_str(), node.path.c_str(), "org.a11y.atspi.Action", "DoAction",
                               &call.error, &call.reply, "i", 0) >= 0 &&
            sd_bus_message_read(call.reply, "b", &accepted) >= 0 && accepted != 0;
+}
+
+std::optional<AccessibilityClient::Value> AccessibilityClient::value(const Node& node) {
+    const auto current = doubleProperty(bus_, node, "CurrentValue");
+    const auto minimum = doubleProperty(bus_, node, "MinimumValue");
+    const auto maximum = doubleProperty(bus_, node, "MaximumValue");
+    const auto step = doubleProperty(bus_, node, "MinimumIncrement");
+    if (!current || !minimum || !maximum || !step) return std::nullopt;
+    return Value{*current, *minimum, *maximum, *step};
+}
+
+std::optional<std::set<AccessibilityClient::State>> AccessibilityClient::statesOf(const Node& node) {
+    const auto words = states(node);
+    if (!words) return std::nullopt;
+    std::set<State> in;
+    for (const State state : {State::checked, State::expandable, State::expanded, State::focused,
+                              State::selectable, State::selected}) {
+        if (hasState(*words, static_cast<unsigned>(state))) in.insert(state);
+    }
+    return in;
+}
+
+void AccessibilityClient::listenFor(const std::string& type) {
+    if (!matching_) {
+        const auto keep = [](sd_bus_message* message, void* client, sd_bus_error*) -> int {
+            Event event;
+            const char* sender = sd_bus_message_get_sender(message);
+            const char* path = sd_bus_message_get_path(message);
+            const char* member = sd_bus_message_get_member(message);
+            const char* detail = nullptr;
+            int number = 0;
+            int second = 0;
+            if (!sender || !path || !member ||
+                sd_bus_message_read(message, "sii", &detail, &number, &second) < 0)
+                return 0;
+            static_cast<AccessibilityClient*>(client)->events_.push_back(
+                {sender, path, member, detail ? detail : "", number});
+            return 0;
+        };
+        if (sd_bus_add_match(bus_, nullptr, objectEvents, keep, this) < 0)
+            throw std::runtime_error("cannot receive the objects' events");
+        matching_ = true;
+    }
+    BusCall call;
+    if (sd_bus_call_method(bus_, registryName, registryPath, registryName, "RegisterEvent", &call.error,
+                           &call.reply, "s", type.c_str()) < 0)
+        throw std::runtime_error("the registry refused to pass on " + type + ": " +
+                                 (call.error.message ? call.error.message : "no answer"));
+}
+
+void AccessibilityClient::receiveEvents() {
+    while (sd_bus_process(bus_, nullptr) > 0) {
+    }
+}
+
+std::optional<AccessibilityClient::Event> AccessibilityClient::takeEvent(const Node& node,
+                                                                         const std::string& kind,
+                                                                         const std::string& detail,
+                                                                         double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        receiveEvents();
+        for (auto at = events_.begin(); at != events_.end(); ++at) {
+            if (at->bus == node.bus && at->path == node.path && at->kind == kind && at->detail == detail) {
+                Event taken = *at;
+                events_.erase(at);
+                return taken;
+            }
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
+        sd_bus_wait(bus_, std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
+    }
+}
+
+std::optional<AccessibilityClient::Node> AccessibilityClient::lastFocused(const Node& application) {
+    // The application answers a call after the signals it sent before it: once the answer is
+    // here, so are they.
+    if (!states(application)) return std::nullopt;
+    receiveEvents();
+    for (auto at = events_.rbegin(); at != events_.rend(); ++at) {
+        if (at->bus == application.bus && at->kind == "StateChanged" && at->detail == "focused" &&
+            at->number == 1) {
+            Node focused{at->bus, at->path};
+            events_.erase(events_.begin(), at.base());
+            return focused;
+        }
+    }
+    return std::nullopt;
+}
+
+void AccessibilityClient::forgetEvents() {
+    receiveEvents();
+    events_.clear();
 }
 
 }  // namespace halvex::test

@@ -3,7 +3,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,62 @@ public:
     /// nothing has.
     std::optional<Node> focused(const Node& root);
 
+    /// The number an adjustable object holds, as AT-SPI's Value carries it.
+    struct Value {
+        double current = 0;
+        double minimum = 0;
+        double maximum = 0;
+        /// The smallest step.
+        double step = 0;
+    };
+    /// The object's number; none when it carries none (or has gone).
+    std::optional<Value> value(const Node& node);
+    /// The object's name and role name, as a screen reader speaks them; none when it has gone.
+    std::optional<std::string> nameOf(const Node& node) { return name(node); }
+    std::optional<std::string> roleOf(const Node& node) { return roleName(node); }
+
+    /// The AT-SPI states the tests ask about, by their numbers.
+    enum class State : unsigned {
+        checked = 4,
+        expandable = 9,
+        expanded = 10,
+        focused = 12,
+        selectable = 22,
+        selected = 23,
+        checkable = 41,
+    };
+    /// Which of those states the object is in; none when it has gone.
+    std::optional<std::set<State>> statesOf(const Node& node);
+
+    /// An event an object sent, as a screen reader hears it.
+    struct Event {
+        std::string bus;
+        std::string path;
+        /// The signal: "StateChanged", "PropertyChange", …
+        std::string kind;
+        /// What changed: "checked", "accessible-value", "accessible-name", …
+        std::string detail;
+        /// For a state, 1 when it was entered and 0 when it was left.
+        int number = 0;
+    };
+    /// Asks the registry to have applications send the events of `type` (AT-SPI's names:
+    /// "object:state-changed:checked", "object:property-change:accessible-value") and
+    /// keeps those that arrive from now on. An application that registers later learns of
+    /// it as it starts; one that runs already, a moment later, from the registry.
+    void listenFor(const std::string& type);
+    /// The first event of `kind` and `detail` from `node` kept and not yet taken, waiting up
+    /// to `seconds` for it; it is taken. None when it did not come.
+    std::optional<Event> takeEvent(const Node& node, const std::string& kind, const std::string& detail,
+                                   double seconds);
+    /// The object of `application` that last announced it took the focus (the events of
+    /// "object:state-changed:focused", listened for), among all it sent before this call;
+    /// the events kept up to it are dropped. None when none took it. A screen reader
+    /// follows the focus so, into windows (popups among them) that no walk from the
+    /// application's root reaches.
+    std::optional<Node> lastFocused(const Node& application);
+    /// Drops the events kept so far.
+    void forgetEvents();
+
 private:
     std::vector<Node> children(const Node& node);
     std::optional<std::string> roleName(const Node& node);
@@ -68,7 +126,12 @@ private:
     /// The object's states as AT-SPI's two words of bits; none when it has gone.
     std::optional<std::vector<std::uint32_t>> states(const Node& node);
 
+    /// Keeps the events that have arrived (runs the bus's queue).
+    void receiveEvents();
+
     sd_bus* bus_ = nullptr;
+    bool matching_ = false;
+    std::deque<Event> events_;
 };
 
 }  // namespace halvex::test

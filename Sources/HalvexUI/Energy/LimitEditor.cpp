@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -16,6 +15,7 @@
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Energy/Dot.h"
 #include "HalvexUI/Energy/ModeChip.h"
+#include "HalvexUI/Energy/StepSlider.h"
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
@@ -59,10 +59,7 @@ LimitEditor::LimitEditor(Context context, QWidget* parent) : QWidget(parent), co
     refusalLine_->hide();
     layout->addWidget(refusalLine_);
 
-    slider_ = new QSlider(Qt::Horizontal);
-    slider_->setSingleStep(1);
-    slider_->setPageStep(1);
-    slider_->setTracking(true);
+    slider_ = new StepSlider;
     value_ = new TextLine(SystemFont::font(11.5, FontWeight::semibold));
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value_->setFixedWidth(50);
@@ -144,17 +141,19 @@ void LimitEditor::setInput(Input input) {
     sliderRow_->setVisible(!list.empty());
     if (!list.empty()) {
         const QSignalBlocker blocker(slider_);
-        slider_->setRange(0, std::max<int>(int(list.size()) - 1, 1));
-        const std::int64_t current =
-            own_->spec.kind == ThrottleKind::cap ? own_->spec.cap : own_->spec.milliwatts;
-        slider_->setValue(int(LimitChoices::nearestStep(list, current)));
+        const bool cap = own_->spec.kind == ThrottleKind::cap;
+        const QString text = cap ? QString::number(own_->spec.cap) + QStringLiteral("%")
+                                 : QString::fromStdString(ThrottleSpec::wattsText(own_->spec.milliwatts));
+        // Read in the unit shown beside it: percent of a core, or watts.
+        std::vector<double> shown;
+        for (const std::int64_t step : list) shown.push_back(cap ? double(step) : double(step) / 1000);
+        slider_->setSteps(std::move(shown), text);
+        slider_->setValue(int(LimitChoices::nearestStep(list, cap ? own_->spec.cap : own_->spec.milliwatts)));
         // It has no label of its own: the chosen kind's chip above names what it sets, and
         // the slider is read apart from that chip.
         slider_->setAccessibleName(QString::fromStdString(LimitChoices::chipTitle(own_->spec.kind)) +
                                    QStringLiteral(" amount"));
-        value_->setPlain(own_->spec.kind == ThrottleKind::cap
-                             ? QString::number(own_->spec.cap) + QStringLiteral("%")
-                             : QString::fromStdString(ThrottleSpec::wattsText(own_->spec.milliwatts)));
+        value_->setPlain(text);
     }
     note_->setPlain(QString::fromStdString(
         LimitChoices::note(own_, input_.limit, input_.sort, input_.process.processCount)));

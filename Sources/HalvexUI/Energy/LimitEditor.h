@@ -10,7 +10,6 @@
 #include "Halvex/Processes/ActiveLimit.h"
 
 class QHBoxLayout;
-class QSlider;
 
 namespace halvex {
 
@@ -19,6 +18,7 @@ class Dot;
 class ModeChip;
 class PillButton;
 class ProcessLimits;
+class StepSlider;
 class TextLine;
 class ToggleSwitch;
 
@@ -58,7 +58,7 @@ public:
 
     // What it shows.
     const std::vector<ModeChip*>& chips() const { return chips_; }
-    QSlider* slider() const { return slider_; }
+    StepSlider* slider() const { return slider_; }
     QString valueText() const;
     QString noteText() const;
     /// Why the last action was refused; empty once something changed since.
@@ -90,7 +90,7 @@ private:
     std::vector<ModeChip*> chips_;
     TextLine* refusalLine_;
     QWidget* sliderRow_;
-    QSlider* slider_;
+    StepSlider* slider_;
     TextLine* value_;
     TextLine* note_;
     QWidget* liftRow_;

@@ -64,13 +64,13 @@ void ProcessRow::setInput(Input input) {
 
 void ProcessRow::refresh() {
     // Armed first: the header leaves the capsule its room beside the value.
+    const QString quitHelp = QString::fromStdString(EnergyTexts::quitHelp(input_.process));
     header_->quickQuit()->setArmed(confirmQuit_.armed(),
-                                   QString::fromStdString(EnergyTexts::quitLabel(input_.process)));
+                                   QString::fromStdString(EnergyTexts::quitLabel(input_.process)), quitHelp);
     header_->setInput(input_);
     // Open, the row tells a refusal under its actions; closed, under its name.
     header_->setRefusal(input_.expanded ? QString() : QString::fromStdString(refusal_));
-    setToolTipText(*header_->quickQuit(),
-                   plainToolTip(QString::fromStdString(EnergyTexts::quitHelp(input_.process))));
+    setToolTipText(*header_->quickQuit(), plainToolTip(quitHelp));
     if (!input_.expanded && !expansion_->running()) return;
     const auto rate = context_.model.batteryPercentPerHour(input_.process.watts);
     details_->setInput(

@@ -48,6 +48,7 @@ ProcessRowHeader::ProcessRowHeader(const RunningApplications& applications, std:
       toggle_(std::move(toggle)),
       badge_(new LimitBadge(this)),
       quickQuit_(new QuickQuitButton(this)) {
+    registerStatefulButtonAccessibility();
     badge_->hide();
     quickQuit_->hide();
     setCursor(Qt::PointingHandCursor);
@@ -63,11 +64,13 @@ double ProcessRowHeader::barWidth(double value, double peak) {
 }
 
 void ProcessRowHeader::setInput(Input input) {
+    const bool openChanged = input.expanded != input_.expanded;
     input_ = std::move(input);
     const QString name = QString::fromStdString(input_.process.name);
     // Rows of one name are told apart by their process ids, as a reader names each Tab stop once.
     setAccessibleName(input_.nameShared ? QStringLiteral("%1, process %2").arg(name).arg(input_.process.pid)
                                         : name);
+    if (openChanged) announceStateChange(*this, Trait::disclosure);
     badge_->setVisible(input_.limit.has_value());
     if (input_.limit) badge_->setLimit(*input_.limit);
     quickQuit_->setVisible(input_.sort == ProcessSort::memory);
@@ -190,6 +193,10 @@ void ProcessRowHeader::paintEvent(QPaintEvent*) {
 void ProcessRowHeader::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChildren();
+}
+
+void ProcessRowHeader::accessiblePress() {
+    if (toggle_) toggle_();
 }
 
 void ProcessRowHeader::mouseReleaseEvent(QMouseEvent* event) {

@@ -7,6 +7,7 @@
 #include "Halvex/Energy/ProcessSort.h"
 #include "Halvex/Energy/ProcessUsage.h"
 #include "Halvex/Processes/ActiveLimit.h"
+#include "HalvexUI/Views/StatefulButton.h"
 
 namespace halvex {
 
@@ -18,8 +19,8 @@ class RunningApplications;
 /// figures under it, a bar scaled to the busiest row, the metric's value and the
 /// chevron (or, in the memory list, the quick-quit button). A click opens or
 /// closes the row, and so do Space and Return while it has the focus; assistive tools
-/// know it by its process's name.
-class ProcessRowHeader final : public QWidget {
+/// know it by its process's name, as a button that says whether the row is open.
+class ProcessRowHeader final : public QWidget, public StatefulButton {
     Q_OBJECT
 
 public:
@@ -51,6 +52,10 @@ public:
     QuickQuitButton* quickQuit() const { return quickQuit_; }
     /// The bar's width for a metric value against the busiest row's: 3 to 34 points.
     static double barWidth(double value, double peak);
+
+    Trait accessibleTrait() const override { return Trait::disclosure; }
+    bool accessibleOn() const override { return input_.expanded; }
+    void accessiblePress() override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -27,7 +27,10 @@ QuickQuitButton::QuickQuitButton(QWidget* parent) : QAbstractButton(parent) {
     setAccessibleName(QStringLiteral("Quit"));
 }
 
-void QuickQuitButton::setArmed(bool armed, const QString& label) {
+void QuickQuitButton::setArmed(bool armed, const QString& label, const QString& help) {
+    // Each change of the name is announced: set only when it changes.
+    const QString name = armed ? label : help;
+    if (name != accessibleName()) setAccessibleName(name);
     if (armed == armed_ && label == text()) return;
     armed_ = armed;
     setText(label);

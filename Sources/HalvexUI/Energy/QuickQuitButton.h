@@ -12,8 +12,10 @@ class QuickQuitButton final : public QAbstractButton {
 public:
     explicit QuickQuitButton(QWidget* parent = nullptr);
 
-    /// Armed: shows `label` and waits for the confirming click.
-    void setArmed(bool armed, const QString& label);
+    /// Armed: shows `label` and waits for the confirming click. Assistive tools know the
+    /// cross by `help`, what a click on it does, and the armed button by its label: the
+    /// name changes as it arms, so that the step is heard.
+    void setArmed(bool armed, const QString& label, const QString& help);
     bool armed() const { return armed_; }
     /// The pointer is over the row the button sits in.
     void setRowHovered(bool hovered);

@@ -45,7 +45,7 @@ void paintTray(QPainter& painter, const QRectF& tile, const QRectF& slot, const 
 
 MenuBarStyleCell::MenuBarStyleCell(MenuBarPreset preset, QWidget* parent)
     : QAbstractButton(parent), preset_(std::move(preset)) {
-    setCheckable(true);
+    registerStatefulButtonAccessibility();
     setText(QString::fromStdString(preset_.name));
     setAccessibleName(text());
     setCursor(Qt::PointingHandCursor);
@@ -60,7 +60,10 @@ void MenuBarStyleCell::setReading(const MenuBarReading& reading) {
 }
 
 void MenuBarStyleCell::setSelected(bool selected) {
-    if (selected != isChecked()) setChecked(selected);
+    if (selected == selected_) return;
+    selected_ = selected;
+    announceStateChange(*this, Trait::choice);
+    update();
 }
 
 int MenuBarStyleCell::cellHeight() {
@@ -121,7 +124,7 @@ QSize MenuBarStyleCell::minimumSizeHint() const {
 
 void MenuBarStyleCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, QRectF(rect()), preset_, reading_, isChecked(), appearanceOf(*this), devicePixelRatioF());
+    paint(painter, QRectF(rect()), preset_, reading_, selected_, appearanceOf(*this), devicePixelRatioF());
     ControlPaint::focusRing(painter, *this, QRectF(rect()), 9);
 }
 

@@ -5,6 +5,7 @@
 #include "Halvex/MenuBar/MenuBarPreset.h"
 #include "Halvex/MenuBar/MenuBarReading.h"
 #include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Views/StatefulButton.h"
 
 namespace halvex {
 
@@ -13,9 +14,9 @@ namespace halvex {
 /// icon the tray really shows for the preset, drawn by the tray's own renderer at the
 /// tray's size on a panel's colour: the tray's small square holds one figure, not the
 /// whole preview. The whole cell is
-/// the button. It is checkable so that assistive tools see the selection,
-/// but only the model decides it: a click never toggles it by itself.
-class MenuBarStyleCell final : public QAbstractButton {
+/// the button. Assistive tools read the cell of the stored style as selected, one
+/// choice among the cells; only the model decides it: a click never selects it by itself.
+class MenuBarStyleCell final : public QAbstractButton, public StatefulButton {
     Q_OBJECT
 
 public:
@@ -29,7 +30,11 @@ public:
     void setReading(const MenuBarReading& reading);
     const MenuBarReading& reading() const { return reading_; }
     void setSelected(bool selected);
-    bool isSelected() const { return isChecked(); }
+    bool isSelected() const { return selected_; }
+
+    Trait accessibleTrait() const override { return Trait::choice; }
+    bool accessibleOn() const override { return selected_; }
+    void accessiblePress() override { click(); }
 
     /// Draws a cell filling `frame`.
     static void paint(QPainter& painter, const QRectF& frame, const MenuBarPreset& preset,
@@ -47,11 +52,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void nextCheckState() override {}
 
 private:
     MenuBarPreset preset_;
     MenuBarReading reading_;
+    bool selected_ = false;
 };
 
 }  // namespace halvex

@@ -6,7 +6,7 @@ namespace halvex {
 
 namespace {
 
-constexpr double captionPoints = 12.5;
+constexpr double limitCaptionPoints = 12.5;
 
 }  // namespace
 
@@ -31,10 +31,10 @@ void LimitArt::showEvent(QShowEvent* event) {
 }
 
 std::vector<ArtCaption::Run> LimitArt::captionRuns(const Input& input) {
-    const QFont regular = SystemFont::font(captionPoints);
+    const QFont regular = SystemFont::font(limitCaptionPoints);
     return {
         {QStringLiteral("%1% now").arg(input.percentage),
-         SystemFont::font(captionPoints, FontWeight::semibold), ArtCaption::Tone::primary},
+         SystemFont::font(limitCaptionPoints, FontWeight::semibold), ArtCaption::Tone::primary},
         {QStringLiteral("·"), regular, ArtCaption::Tone::tertiary},
         {input.limit ? QStringLiteral("charging stops at %1%").arg(*input.limit)
                      : QStringLiteral("no limit set"),

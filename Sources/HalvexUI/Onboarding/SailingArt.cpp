@@ -16,7 +16,7 @@ namespace halvex {
 namespace {
 
 constexpr double dotDiameter = 12;
-constexpr double captionPoints = 10.5;
+constexpr double sailingCaptionPoints = 10.5;
 /// The tint of the card the chart lies on.
 constexpr double cardTint = 0.045;
 
@@ -37,7 +37,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const Appearance appearance = appearanceOf(*this);
-        const QFont font = SystemFont::font(captionPoints);
+        const QFont font = SystemFont::font(sailingCaptionPoints);
         const std::pair<QColor, QString> entries[] = {
             {scaledAlpha(primaryColor(appearance), 0.4), QStringLiteral("Resting on charger power")},
             {Palette::green(), QStringLiteral("Charging")}};
@@ -115,7 +115,7 @@ void SailingChart::paintBackground(QPainter& painter, QSizeF size, const Input& 
         painter.drawLine(segment.line);
     }
 
-    const QFont font = SystemFont::font(captionPoints, FontWeight::medium);
+    const QFont font = SystemFont::font(sailingCaptionPoints, FontWeight::medium);
     const double line = lineHeight(font);
     drawText(painter, QRectF(0, 5, size.width(), line), font, secondary,
              QStringLiteral("Stop at %1%").arg(input.upper), Qt::AlignLeft | Qt::AlignTop);

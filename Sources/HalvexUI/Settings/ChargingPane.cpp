@@ -99,8 +99,6 @@ QWidget* ChargingPane::limitBlock() {
     column->addLayout(heading);
     AppModel* m = &model_;
     slider_ = new LimitSlider([m](int value) { m->setUpperLimit(value); });
-    // Read by the heading it stands under.
-    slider_->setAccessibleName(QStringLiteral("Maximum charge"));
     column->addWidget(slider_);
     // A preset sets the level first and turns the limit on second.
     presets_ = new PresetBar([m](int value) {

@@ -52,6 +52,7 @@ void StepperRow::stepBy(int steps) {
 void StepperRow::updateLimits() {
     const int current = binding_.get ? binding_.get() : lowest_;
     stepper_->setLimits(current<highest_, current> lowest_);
+    stepper_->setNumber({double(current), double(lowest_), double(highest_), double(step_)});
 }
 
 }  // namespace halvex

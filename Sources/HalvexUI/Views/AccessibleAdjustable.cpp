@@ -8,11 +8,17 @@
 namespace halvex {
 namespace {
 
-class AdjustableInterface final : public QAccessibleWidget {
+class AdjustableInterface final : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     AdjustableInterface(QWidget* widget, Adjustable& adjustable)
         : QAccessibleWidget(widget, QAccessible::Slider), adjustable_(adjustable) {}
 
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The text where a platform carries one beside the number.
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return adjustable_.accessibleValue();
         return QAccessibleWidget::text(t);
@@ -27,11 +33,18 @@ public:
         if (name == decreaseAction()) adjustable_.accessibilityDecrement();
     }
 
+    QVariant currentValue() const override { return adjustable_.accessibleNumber().current; }
+    QVariant minimumValue() const override { return adjustable_.accessibleNumber().minimum; }
+    QVariant maximumValue() const override { return adjustable_.accessibleNumber().maximum; }
+    QVariant minimumStepSize() const override { return adjustable_.accessibleNumber().step; }
+    // The value moves only by the control's own steps, each of which its owner decides on.
+    void setCurrentValue(const QVariant&) override {}
+
 private:
     Adjustable& adjustable_;
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object) {
+QAccessibleInterface* adjustableFactory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     auto* adjustable = dynamic_cast<Adjustable*>(object);
     if (!widget || !adjustable) return nullptr;
@@ -57,10 +70,15 @@ bool stepByArrow(Adjustable& control, const QKeyEvent& event) {
 
 void registerAdjustableAccessibility() {
     static const bool registered = [] {
-        QAccessible::installFactory(factory);
+        QAccessible::installFactory(adjustableFactory);
         return true;
     }();
     (void)registered;
+}
+
+void announceValueChange(QWidget& control, double value) {
+    QAccessibleValueChangeEvent event(&control, value);
+    QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace halvex

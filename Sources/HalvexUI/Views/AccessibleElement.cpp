@@ -40,7 +40,7 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object) {
+QAccessibleInterface* elementFactory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
     const auto* element = dynamic_cast<const AccessibleElement*>(object);
@@ -52,7 +52,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 
 AccessibleElement::AccessibleElement() {
     static const bool registered = [] {
-        QAccessible::installFactory(factory);
+        QAccessible::installFactory(elementFactory);
         return true;
     }();
     (void)registered;

@@ -116,7 +116,7 @@ private:
     mutable std::vector<QAccessible::Id> rows_;
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object) {
+QAccessibleInterface* headedListFactory(const QString&, QObject* object) {
     auto* list = qobject_cast<QListWidget*>(object);
     if (!list || !list->property(headedProperty).toBool()) return nullptr;
     return new HeadedListInterface(list);
@@ -126,7 +126,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 
 void readUnselectableRowsAsHeadings(QListWidget& list) {
     static const bool registered = [] {
-        QAccessible::installFactory(factory);
+        QAccessible::installFactory(headedListFactory);
         return true;
     }();
     (void)registered;

@@ -48,7 +48,7 @@ public:
     }
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object) {
+QAccessibleInterface* popupFactory(const QString&, QObject* object) {
     if (!object || object != QCoreApplication::instance()) return nullptr;
     return new ApplicationInterface;
 }
@@ -57,7 +57,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 
 void registerApplicationAccessibility() {
     static const bool registered = [] {
-        QAccessible::installFactory(factory);
+        QAccessible::installFactory(popupFactory);
         return true;
     }();
     (void)registered;

@@ -61,7 +61,9 @@ void LimitSlider::setState(const State& state) {
     // stays where it was taken, anything else eases back from it.
     if (const std::optional<int> released = std::exchange(pending_, std::nullopt)) {
         answerWait_->stop();
+        const bool valueChanged = state.value != state_.value;
         state_ = state;
+        if (valueChanged) announceValueChange(*this, state.value);
         if (state.value == *released) {
             animation_->stop();
             drawnValue_ = state.value;
@@ -74,7 +76,10 @@ void LimitSlider::setState(const State& state) {
     if (state == state_) return;
     const bool valueChanged = state.value != state_.value;
     state_ = state;
-    if (valueChanged) easeTo(state.value);
+    if (valueChanged) {
+        easeTo(state.value);
+        announceValueChange(*this, state.value);
+    }
     update();
 }
 
@@ -122,18 +127,22 @@ void LimitSlider::showBubble() {
     bubble_->showAt(bubbleText(), anchor, bubbleRise);
 }
 
+AccessibleNumber LimitSlider::accessibleNumber() const {
+    return {double(state_.value), double(state_.lowest), double(state_.highest), double(accessibilityStep)};
+}
+
 QString LimitSlider::accessibleValue() const {
     return QString::number(state_.value) + QStringLiteral(" percent");
 }
 
-// Steps from the value shown, so that a key pressed again before the caller answers
-// steps on from the last one.
+// Steps from the committed value, the one assistive tools read: a key pressed again
+// before the caller answers steps from the same value.
 void LimitSlider::accessibilityIncrement() {
-    commit(std::min(shownValue() + 5, state_.highest));
+    commit(std::min(state_.value + accessibilityStep, state_.highest));
 }
 
 void LimitSlider::accessibilityDecrement() {
-    commit(std::max(shownValue() - 5, state_.lowest));
+    commit(std::max(state_.value - accessibilityStep, state_.lowest));
 }
 
 void LimitSlider::paintEvent(QPaintEvent*) {

@@ -48,11 +48,14 @@ public:
     void pointerMoved(double x);
     void pointerReleased();
 
+    AccessibleNumber accessibleNumber() const override;
     QString accessibleValue() const override;
     void accessibilityIncrement() override;
     void accessibilityDecrement() override;
 
     static constexpr double thumb = 20;
+    /// What one increment or decrement moves the committed value by.
+    static constexpr int accessibilityStep = 5;
     /// How far above the control the drag bubble's top edge floats: callers leave
     /// this much room above the slider, so that the bubble covers nothing.
     static constexpr double bubbleRise = 22;

@@ -22,6 +22,7 @@ QFont presetFont(bool selected) {
 }  // namespace
 
 PresetButton::PresetButton(int value, QWidget* parent) : QAbstractButton(parent), value_(value) {
+    registerStatefulButtonAccessibility();
     setText(QString::number(value) + QLatin1Char('%'));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -30,6 +31,7 @@ PresetButton::PresetButton(int value, QWidget* parent) : QAbstractButton(parent)
 void PresetButton::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    announceStateChange(*this, Trait::choice);
     update();
 }
 

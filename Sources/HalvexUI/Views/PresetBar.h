@@ -6,13 +6,15 @@
 #include <optional>
 #include <vector>
 
+#include "HalvexUI/Views/StatefulButton.h"
+
 class QVariantAnimation;
 
 namespace halvex {
 
 /// One preset of a `PresetBar`: its percentage as a label, white on the bar's
-/// highlight when selected.
-class PresetButton final : public QAbstractButton {
+/// highlight when selected. Assistive tools read the selected one as selected.
+class PresetButton final : public QAbstractButton, public StatefulButton {
     Q_OBJECT
 
 public:
@@ -21,6 +23,10 @@ public:
     int value() const { return value_; }
     void setSelected(bool selected);
     bool selected() const { return selected_; }
+
+    Trait accessibleTrait() const override { return Trait::choice; }
+    bool accessibleOn() const override { return selected_; }
+    void accessiblePress() override { click(); }
     /// The text colour: white when selected; else primary when it can be chosen,
     /// else the secondary colour at 60 %.
     QColor textColor() const;

@@ -51,7 +51,10 @@ QSize SailingRangeBar::sizeHint() const {
 
 void SailingRangeBar::setState(const State& state) {
     if (state == state_) return;
+    // The value read out names both ends.
+    const bool valueChanged = state.lower != state_.lower || state.upper != state_.upper;
     state_ = state;
+    if (valueChanged) announceValueChange(*this, state_.lower);
     update();
 }
 
@@ -79,6 +82,12 @@ void SailingRangeBar::pointerReleased() {
     const std::optional<int> taken = std::exchange(dragValue_, std::nullopt);
     update();
     if (taken && *taken != state_.lower && onCommit_) onCommit_(*taken);
+}
+
+AccessibleNumber SailingRangeBar::accessibleNumber() const {
+    // The lower bound stays below the upper limit; a minimum above that leaves one value.
+    const int highest = state_.upper - 1;
+    return {double(state_.lower), double(std::min(state_.minimum, highest)), double(highest), 1};
 }
 
 QString SailingRangeBar::accessibleValue() const {

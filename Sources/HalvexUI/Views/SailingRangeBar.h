@@ -41,6 +41,7 @@ public:
     void pointerMoved(double x);
     void pointerReleased();
 
+    AccessibleNumber accessibleNumber() const override;
     QString accessibleValue() const override;
     void accessibilityIncrement() override;
     void accessibilityDecrement() override;

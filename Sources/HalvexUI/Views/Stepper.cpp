@@ -44,6 +44,13 @@ void Stepper::setLimits(bool canRise, bool canFall) {
     update();
 }
 
+void Stepper::setNumber(const AccessibleNumber& number) {
+    if (number == number_) return;
+    const bool valueChanged = number.current != number_.current;
+    number_ = number;
+    if (valueChanged) announceValueChange(*this, number_.current);
+}
+
 QRect Stepper::riseArea() const {
     return QRect(0, 0, width(), height() / 2);
 }

@@ -28,11 +28,15 @@ public:
 
     /// The value as its owner shows it, for assistive technologies.
     void setValueText(const QString& text) { valueText_ = text; }
+    /// The number its owner holds, with its range and step, for assistive technologies;
+    /// a change of the value is announced to them.
+    void setNumber(const AccessibleNumber& number);
 
     /// Where each arrow answers a click, in the control's coordinates.
     QRect riseArea() const;
     QRect fallArea() const;
 
+    AccessibleNumber accessibleNumber() const override { return number_; }
     QString accessibleValue() const override { return valueText_; }
     void accessibilityIncrement() override { move(1); }
     void accessibilityDecrement() override { move(-1); }
@@ -58,6 +62,7 @@ private:
     /// The arrow held down by the mouse: +1 up, -1 down, 0 none.
     int pressed_ = 0;
     QString valueText_;
+    AccessibleNumber number_;
 };
 
 }  // namespace halvex

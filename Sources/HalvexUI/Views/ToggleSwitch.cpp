@@ -15,16 +15,15 @@ ToggleSwitch::ToggleSwitch(Size size, std::function<void(bool)> onToggle, QWidge
     setFixedSize(trackSize(size_));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setCheckable(true);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (onToggle_) onToggle_(!on_);
+        if (onToggle_) onToggle_(!isOn());
     });
 }
 
 void ToggleSwitch::setOn(bool on) {
-    if (on == on_) return;
-    on_ = on;
-    setAccessibleDescription(on_ ? QStringLiteral("on") : QStringLiteral("off"));
-    update();
+    // Checking announces the new state to assistive tools and repaints.
+    setChecked(on);
 }
 
 QSize ToggleSwitch::trackSize(Size size) {
@@ -38,16 +37,16 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const QColor primary = primaryColor(appearanceOf(*this));
     const QRectF track(0.5, 0.5, width() - 1.0, height() - 1.0);
     // Off, the track must still read against a light card: a faint one vanishes there.
-    QColor fill = on_ ? Palette::blue() : scaledAlpha(primary, 0.26);
+    QColor fill = isOn() ? Palette::blue() : scaledAlpha(primary, 0.26);
     if (isDown()) fill = fill.darker(112);
     fillCapsule(painter, track, fill);
     // Under the knob, which stands whole on it and keeps showing the state.
     ControlPaint::focusRing(painter, *this, QRectF(rect()), height() / 2.0);
 
     const double knob = track.height() - 2;
-    const double x = on_ ? track.right() - 1 - knob : track.left() + 1;
+    const double x = isOn() ? track.right() - 1 - knob : track.left() + 1;
     const QRectF knobRect(x, track.top() + 1, knob, knob);
-    painter.setPen(QPen(scaledAlpha(primary, on_ ? 0.0 : 0.3), 0.75));
+    painter.setPen(QPen(scaledAlpha(primary, isOn() ? 0.0 : 0.3), 0.75));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knobRect);
 }

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QSlider>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -21,6 +20,7 @@
 #include "HalvexUI/Energy/ProcessDetails.h"
 #include "HalvexUI/Energy/ProcessRow.h"
 #include "HalvexUI/Energy/RowExpansion.h"
+#include "HalvexUI/Energy/StepSlider.h"
 #include "HalvexUI/Popover/BackButton.h"
 #include "HalvexUI/Popover/LimitPane.h"
 #include "HalvexUI/Popover/NavigationList.h"

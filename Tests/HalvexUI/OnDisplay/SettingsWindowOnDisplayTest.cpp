@@ -252,7 +252,7 @@ TEST_F(SettingsWindowOnDisplay, TabWalksEachPaneAsItIsSeenAndEachStopShowsTheRin
           "Thermal", "Dashboard", "Percentage", "Numbers", "Monochrome", "Show raw gauge percentage",
           "Power path", "Top apps", "Show notifications", "Warn when the battery is low", "Warning level"}},
         {SettingsPane::charging,
-         {"Charge Limit", "Limit charging", "Maximum charge", "60%", "70%", "80%", "85%", "90%", "100%",
+         {"Charge Limit", "Limit charging", "Charge limit", "60%", "70%", "80%", "85%", "90%", "100%",
           "Drift before recharging", "Resume charging at", "Hold at 100% for", "Re-apply now",
           "Hand control back to macOS"}},
         {SettingsPane::heat, {"Heat Pause", "Pause charging when hot", "Pause above"}},

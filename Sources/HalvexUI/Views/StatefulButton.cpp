@@ -1,0 +1,91 @@
+#include "HalvexUI/Views/StatefulButton.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace halvex {
+namespace {
+
+class StatefulButtonInterface final : public QAccessibleWidget {
+public:
+    StatefulButtonInterface(QWidget* widget, StatefulButton& button)
+        : QAccessibleWidget(widget, QAccessible::Button), button_(button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (const auto* pressable = qobject_cast<const QAbstractButton*>(widget());
+            pressable && pressable->isDown())
+            state.pressed = true;
+        const bool on = button_.accessibleOn();
+        switch (button_.accessibleTrait()) {
+            case StatefulButton::Trait::choice:
+                state.selectable = true;
+                state.selected = on;
+                break;
+            case StatefulButton::Trait::disclosure:
+                state.expandable = true;
+                state.expanded = on;
+                state.collapsed = !on;
+                break;
+        }
+        return state;
+    }
+
+    // A button without a name of its own is known by its text.
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            if (const auto* pressable = qobject_cast<const QAbstractButton*>(widget()))
+                text = pressable->text();
+        }
+        return text;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            if (widget()->isEnabled()) button_.accessiblePress();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    StatefulButton& button_;
+};
+
+QAccessibleInterface* statefulButtonFactory(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    auto* button = dynamic_cast<StatefulButton*>(object);
+    if (!widget || !button) return nullptr;
+    return new StatefulButtonInterface(widget, *button);
+}
+
+}  // namespace
+
+void registerStatefulButtonAccessibility() {
+    static const bool registered = [] {
+        QAccessible::installFactory(statefulButtonFactory);
+        return true;
+    }();
+    (void)registered;
+}
+
+void announceStateChange(QWidget& button, StatefulButton::Trait trait) {
+    QAccessible::State changed;
+    if (trait == StatefulButton::Trait::choice) {
+        changed.selected = true;
+    } else {
+        changed.expanded = true;
+        changed.collapsed = true;
+    }
+    QAccessibleStateChangeEvent event(&button, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace halvex

@@ -1,0 +1,34 @@
+#pragma once
+
+class QWidget;
+
+namespace halvex {
+
+/// A control drawn as a button that assistive technologies should read as a button with
+/// a state of its own beside its name: one of a set of choices (selected while it is the
+/// chosen one), or the opener of what lies under it (expanded while that is open).
+class StatefulButton {
+public:
+    enum class Trait {
+        /// One choice among others that are one choice, not check boxes.
+        choice,
+        /// Opens and closes what lies under it.
+        disclosure,
+    };
+
+    virtual ~StatefulButton() = default;
+    virtual Trait accessibleTrait() const = 0;
+    /// Whether it is the chosen one, or open.
+    virtual bool accessibleOn() const = 0;
+    /// What a press does, as a click does it.
+    virtual void accessiblePress() = 0;
+};
+
+/// Registers, once, the accessibility factory that presents every widget implementing
+/// `StatefulButton` as a button with its state and a press action.
+void registerStatefulButtonAccessibility();
+
+/// Tells assistive technologies that the state of `button` changed; it calls it on every change.
+void announceStateChange(QWidget& button, StatefulButton::Trait trait);
+
+}  // namespace halvex

@@ -1,0 +1,514 @@
+// The controls as a screen reader meets them: the application's tree read over the
+// accessibility bus (AT-SPI) of this run's session bus, the keys from the X server. Each
+// adjustable carries its number and announces its change, each switch its checked state,
+// each choice whether it is the chosen one, each process row whether it is open.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "ApplicationOnDesktop.h"
+#include "HalvexUI/Energy/EnergyPane.h"
+#include "HalvexUI/Energy/LimitEditor.h"
+#include "HalvexUI/Energy/ProcessRow.h"
+#include "HalvexUI/Energy/ProcessRowHeader.h"
+#include "HalvexUI/Energy/QuickQuitButton.h"
+#include "HalvexUI/Energy/RowExpansion.h"
+#include "HalvexUI/Energy/StepSlider.h"
+#include "HalvexUI/MenuBar/MenuBarStyleCell.h"
+#include "HalvexUI/MenuBar/MenuBarStylePicker.h"
+#include "HalvexUI/Onboarding/OnboardingTour.h"
+#include "HalvexUI/Onboarding/OnboardingView.h"
+#include "HalvexUI/Popover/CompactToggle.h"
+#include "HalvexUI/Popover/LimitPane.h"
+#include "HalvexUI/Popover/PopoverView.h"
+#include "HalvexUI/Popover/PopoverWindow.h"
+#include "HalvexUI/Popover/SubPane.h"
+#include "HalvexUI/Settings/ChargingPane.h"
+#include "HalvexUI/Settings/FormRows.h"
+#include "HalvexUI/Settings/GeneralPane.h"
+#include "HalvexUI/Settings/SettingsView.h"
+#include "HalvexUI/Settings/StepperRow.h"
+#include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/LimitSlider.h"
+#include "HalvexUI/Views/PresetBar.h"
+#include "HalvexUI/Views/SailingRangeBar.h"
+#include "HalvexUI/Views/Stepper.h"
+#include "HalvexUI/Views/ToggleSwitch.h"
+#include "HalvexUI/Windows/SettingsWindow.h"
+#include "HalvexUI/Windows/SetupWindow.h"
+#include "ScreenReaderOfRun.h"
+#include "Support/AccessibilityClient.h"
+#include "Support/App/EnergyScript.h"
+#include "Support/PrivateSessionBus.h"
+
+namespace halvex::test {
+namespace {
+
+using Node = AccessibilityClient::Node;
+using State = AccessibilityClient::State;
+
+// The roles AT-SPI gives the controls.
+const std::string slider = "slider";
+const std::string checkBox = "check box";
+const std::string pushButton = "push button";
+
+/// How long an event may take to come over the bus, on a machine however busy.
+constexpr double eventWait = 20;
+
+/// What a screen reader hears of an object: its role and name, the states the tests ask
+/// about that it is in, and its number when it carries one.
+struct Heard {
+    std::string role;
+    std::string name;
+    std::set<State> states;
+    std::optional<AccessibilityClient::Value> value;
+    bool in(State state) const { return states.count(state) != 0; }
+};
+
+class ScreenReader : public ApplicationOnDesktop {
+protected:
+    void SetUp() override {
+        const std::string missing = PrivateSessionBus::missingPrograms();
+        if (!missing.empty())
+            GTEST_SKIP() << "this machine lacks " << missing << " (scripts/deps.sh installs it)";
+        ApplicationOnDesktop::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        client = screenReaderOfRun();
+        ASSERT_NE(client, nullptr) << "the accessibility bus of the run did not start";
+        // The firmware's band with the helper: limits and drift from 20 %.
+        hardware->engineSide.setBackend(ChargeBackendKind::firmwareLimit);
+        hardware->engineSide.setHelperAvailable(true);
+        tickOnce();
+        changeSettings([](AppSettings& settings) {
+            settings.policy.limitEnabled = true;
+            settings.policy.upperLimit = 80;
+            settings.policy.lowerLimit = 70;
+            settings.policy.sailingEnabled = true;
+            settings.topUpMinutes = 60;
+        });
+        overBus([this] {
+            for (int attempt = 0; attempt < 200 && !root; ++attempt) {
+                root = client->application(::getpid());
+                if (!root) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        ASSERT_TRUE(root) << "the application never showed on the accessibility bus";
+    }
+
+    /// Runs `read` on a thread of its own while this one keeps the application answering:
+    /// an assistive tool's calls go to this very process. Each call of the client gives up
+    /// after a bounded wait, so the thread always ends.
+    template <typename Read>
+    auto overBus(Read read) -> decltype(read()) {
+        using Result = decltype(read());
+        auto answer = std::async(std::launch::async, [&read]() -> Result {
+            // Wakes this thread's event loop once the answer is there, rather than at its next round.
+            const auto wake = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}); };
+            if constexpr (std::is_void_v<Result>) {
+                read();
+                wake();
+            } else {
+                Result result = read();
+                wake();
+                return result;
+            }
+        });
+        const auto ready = [&] {
+            return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        if (!waitFor(ready, 120000)) {
+            ADD_FAILURE() << "reading over the bus took more than two minutes";
+            while (!ready()) waitFor(ready, 1000);
+        }
+        return answer.get();
+    }
+    /// Puts the focus on `control`, as Tab does; the object a screen reader then hears take
+    /// the focus. (The Tab chains themselves are the display tests' subject.)
+    std::optional<Node> reach(QWidget& control) {
+        // Away first, so that the focus arrives.
+        if (QApplication::focusWidget() == &control) control.clearFocus();
+        // Once it is shown: a screen that has just been filled shows its controls a moment later.
+        const auto focused = [&] {
+            if (control.isVisible() && QApplication::focusWidget() != &control)
+                control.setFocus(Qt::TabFocusReason);
+            return QApplication::focusWidget() == &control;
+        };
+        if (!waitFor(focused)) {
+            QWidget* active = QApplication::activeWindow();
+            QWidget* focus = QApplication::focusWidget();
+            ADD_FAILURE() << control.accessibleName().toStdString()
+                          << " never took the focus; the active window is "
+                          << (active ? active->metaObject()->className() : "none") << ", the focus on "
+                          << (focus ? focus->metaObject()->className() : "nothing") << ", its window "
+                          << (control.window()->isVisible() ? "shown" : "hidden");
+            return std::nullopt;
+        }
+        const auto node = overBus([&] { return client->lastFocused(*root); });
+        if (!node) ADD_FAILURE() << "no object announced it took the focus";
+        return node;
+    }
+    /// What a screen reader hears of `node`: its role, its name and its states; its number
+    /// too when `withValue`.
+    Heard hear(const Node& node, bool withValue = false) {
+        return overBus([&] {
+            Heard heard;
+            heard.role = client->roleOf(node).value_or("");
+            heard.name = client->nameOf(node).value_or("");
+            heard.states = client->statesOf(node).value_or(std::set<State>());
+            if (withValue) heard.value = client->value(node);
+            return heard;
+        });
+    }
+    /// Its number.
+    std::optional<AccessibilityClient::Value> valueOf(const Node& node) {
+        return overBus([&] { return client->value(node); });
+    }
+    /// Whether it is in `state`.
+    bool in(const Node& node, State state) {
+        return overBus([&] { return client->statesOf(node).value_or(std::set<State>()).count(state) != 0; });
+    }
+    /// Whether `node` announced a `kind` event of `detail`; its number (a state's new value) when it did.
+    std::optional<int> announced(const Node& node, const std::string& kind, const std::string& detail) {
+        const auto event = overBus([&] { return client->takeEvent(node, kind, detail, eventWait); });
+        return event ? std::optional<int>(event->number) : std::nullopt;
+    }
+    void forgetEvents() {
+        overBus([this] { client->forgetEvents(); });
+    }
+    /// Polls `holds`, which may read over the bus, until it is true; whether it came true in time.
+    bool eventually(const std::function<bool()>& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(eventWait);
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            rest(50);
+        }
+        return true;
+    }
+
+    /// Shows the popover on `route` and waits until it has the keyboard and stands still.
+    PopoverWindow& openPopover(PopoverRoute route) {
+        controller->show(route);
+        PopoverWindow& popover = *controller->popover();
+        EXPECT_TRUE(waitFor([&] { return popover.isActiveWindow() && popover.view().route() == route; }))
+            << "the popover did not open on " << rawValue(route);
+        EXPECT_TRUE(waitFor([&] { return !popover.view().isSwitching(); }));
+        return popover;
+    }
+    void closePopover() {
+        controller->popover()->dismiss();
+        EXPECT_TRUE(waitFor([&] { return !controller->popover()->isVisible(); }));
+    }
+    LimitPane& limitPane() {
+        auto* pane = qobject_cast<LimitPane*>(openPopover(PopoverRoute::limit).view().subPane().screen());
+        EXPECT_NE(pane, nullptr);
+        return *pane;
+    }
+    template <class Pane>
+    Pane& settingsPane(SettingsPane which) {
+        controller->openSettings();
+        SettingsWindow& window = *controller->settingsWindow();
+        window.select(which);
+        EXPECT_TRUE(waitFor([&] { return window.isActiveWindow() && QApplication::focusWidget(); }))
+            << "the settings window never took the keyboard";
+        auto* pane = qobject_cast<Pane*>(window.view().paneView());
+        EXPECT_NE(pane, nullptr);
+        return *pane;
+    }
+    void closeSettings() { closeWindow(*controller->settingsWindow()); }
+    /// The tour on its limit page.
+    OnboardingTour& tourOnLimitPage() {
+        controller->openSetup(true);
+        SetupWindow& window = *controller->setupWindow();
+        EXPECT_TRUE(waitFor([&] { return window.isActiveWindow(); })) << "the tour never took the keyboard";
+        OnboardingTour& tour = *window.onboarding().tour();
+        tour.showPage(OnboardingTour::Page::limit);
+        EXPECT_TRUE(waitFor([&] { return tour.presetBar() != nullptr && tour.presetBar()->isVisible(); }));
+        rest(300);
+        return tour;
+    }
+    /// The energy screen listing the compiler, the Editor app and the browser, the
+    /// Editor holding a power cap of 1.5 W; `openEditor` opens its row onto the cap's editor.
+    EnergyPane& energyScreen(bool openEditor) {
+        PopoverWindow& popover = openPopover(PopoverRoute::energy);
+        auto* pane = qobject_cast<EnergyPane*>(popover.view().subPane().screen());
+        EXPECT_NE(pane, nullptr);
+        EnergyScript(*energy, clock, [this] { settle(); }).listEditorBuildAndBrowser();
+        EXPECT_TRUE(waitFor([&] { return pane->rows().size() == 3; })) << "the screen listed no rows";
+        ActiveLimit cap;
+        cap.id = ActiveLimit::manualId(100);
+        cap.name = "Editor";
+        cap.spec = ThrottleSpec{ThrottleKind::power, 50, 1500, false};
+        cap.roots = {100};
+        cap.processCount = 1;
+        throttler->publish({cap});
+        if (openEditor) {
+            pane->toggle(100);
+            finishRows();
+        }
+        rest(150);
+        return *pane;
+    }
+    /// Lets an opening or closing row grow to its full height on the model's clock.
+    void finishRows() {
+        settle();
+        clock->advance(RowExpansion::duration);
+        rest(150);
+    }
+
+    AccessibilityClient* client = nullptr;
+    std::optional<Node> root;
+};
+
+TEST_F(ScreenReader, EachAdjustableCarriesItsNumberAndAnnouncesTheChangeAnArrowKeyMakes) {
+    struct Adjustable {
+        const char* name;
+        std::function<QWidget&()> control;
+        AccessibilityClient::Value before;
+        unsigned key;
+        double after;
+    };
+    struct Screen {
+        const char* name;
+        std::function<void()> open;
+        /// In the order they are stepped: each step is saved before the next is read.
+        std::vector<Adjustable> adjustables;
+        std::function<void()> close;
+    };
+    LimitPane* popoverPane = nullptr;
+    ChargingPane* chargingPane = nullptr;
+    EnergyPane* energyPane = nullptr;
+    const std::vector<Screen> screens{
+        {"the dashboard's charge limit",
+         [&] { popoverPane = &limitPane(); },
+         {{"Charge limit",
+           [&]() -> QWidget& { return popoverPane->slider(); },
+           {80, 20, 100, 5},
+           XInput::arrowRight,
+           85},
+          // Below the upper limit, now 85.
+          {"Drift range",
+           [&]() -> QWidget& { return popoverPane->rangeBar(); },
+           {70, 20, 84, 1},
+           XInput::arrowRight,
+           71}},
+         [&] { closePopover(); }},
+        {"the settings' charging pane",
+         [&] { chargingPane = &settingsPane<ChargingPane>(SettingsPane::charging); },
+         {{"Charge limit",
+           [&]() -> QWidget& { return chargingPane->slider(); },
+           {85, 20, 100, 5},
+           XInput::arrowLeft,
+           80},
+          {"Resume charging at",
+           [&]() -> QWidget& { return chargingPane->resumeAt().stepper(); },
+           {71, 20, 79, 1},
+           XInput::arrowUp,
+           72},
+          {"Hold at 100% for",
+           [&]() -> QWidget& { return chargingPane->holdFor().stepper(); },
+           {60, 15, 480, 15},
+           XInput::arrowUp,
+           75}},
+         [&] { closeSettings(); }},
+        {"the energy screen's limit editor, read in watts",
+         [&] { energyPane = &energyScreen(true); },
+         {{"Power cap",
+           [&]() -> QWidget& { return *energyPane->row(100)->editor().slider(); },
+           {1.5, 0.1, 12, 0.15},
+           XInput::arrowRight,
+           2}},
+         [&] { closePopover(); }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        screen.open();
+        for (const Adjustable& adjustable : screen.adjustables) {
+            SCOPED_TRACE(adjustable.name);
+            const auto node = reach(adjustable.control());
+            ASSERT_TRUE(node);
+            const Heard heard = hear(*node, true);
+            EXPECT_EQ(heard.role, slider);
+            EXPECT_EQ(heard.name, adjustable.name);
+            ASSERT_TRUE(heard.value) << "it carries no value";
+            EXPECT_NEAR(heard.value->current, adjustable.before.current, 1e-9);
+            EXPECT_NEAR(heard.value->minimum, adjustable.before.minimum, 1e-9);
+            EXPECT_NEAR(heard.value->maximum, adjustable.before.maximum, 1e-9);
+            EXPECT_NEAR(heard.value->step, adjustable.before.step, 1e-9);
+
+            forgetEvents();
+            press(adjustable.key);
+            EXPECT_TRUE(announced(*node, "PropertyChange", "accessible-value"))
+                << "the change was not announced";
+            const auto after = valueOf(*node);
+            ASSERT_TRUE(after);
+            EXPECT_NEAR(after->current, adjustable.after, 1e-9);
+        }
+        screen.close();
+    }
+}
+
+TEST_F(ScreenReader, SpaceTurnsASwitchAndItsCheckedStateIsAnnounced) {
+    struct Switch {
+        const char* name;
+        std::function<ToggleSwitch&()> control;
+        bool before;
+    };
+    struct Screen {
+        const char* name;
+        std::function<void()> open;
+        std::vector<Switch> switches;
+        std::function<void()> close;
+    };
+    LimitPane* popoverPane = nullptr;
+    ChargingPane* chargingPane = nullptr;
+    EnergyPane* energyPane = nullptr;
+    const std::vector<Screen> screens{
+        {"the dashboard's charge limit",
+         [&] { popoverPane = &limitPane(); },
+         {{"Limit charging", [&]() -> ToggleSwitch& { return popoverPane->limitSwitch(); }, true},
+          {"Drift", [&]() -> ToggleSwitch& { return popoverPane->driftToggle().toggle(); }, true}},
+         [&] { closePopover(); }},
+        // Both were turned off on the dashboard.
+        {"the settings' charging pane",
+         [&] { chargingPane = &settingsPane<ChargingPane>(SettingsPane::charging); },
+         {{"Limit charging", [&]() -> ToggleSwitch& { return chargingPane->limitToggle().toggle(); }, false},
+          {"Drift before recharging", [&]() -> ToggleSwitch& { return chargingPane->driftToggle().toggle(); },
+           false}},
+         [&] { closeSettings(); }},
+        {"the energy screen's limit editor",
+         [&] { energyPane = &energyScreen(true); },
+         {{"Full speed while it's the app in front",
+           [&]() -> ToggleSwitch& { return *energyPane->row(100)->editor().findChild<ToggleSwitch*>(); },
+           false}},
+         [&] { closePopover(); }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        screen.open();
+        for (const Switch& toggle : screen.switches) {
+            SCOPED_TRACE(toggle.name);
+            const auto node = reach(toggle.control());
+            ASSERT_TRUE(node);
+            const Heard heard = hear(*node);
+            EXPECT_EQ(heard.role, checkBox);
+            EXPECT_EQ(heard.name, toggle.name);
+            EXPECT_EQ(heard.in(State::checked), toggle.before);
+
+            forgetEvents();
+            press(' ');
+            EXPECT_EQ(announced(*node, "StateChanged", "checked"), int(!toggle.before))
+                << "the new state was not announced";
+            EXPECT_EQ(in(*node, State::checked), !toggle.before);
+        }
+        screen.close();
+    }
+}
+
+TEST_F(ScreenReader, TheChosenPresetAndStyleCellAreReadAsSelectedAndTheOthersAreNot) {
+    struct Screen {
+        const char* name;
+        /// Opens the screen; its choices.
+        std::function<std::vector<QAbstractButton*>()> open;
+        std::string chosen;
+        /// The choice Space then makes.
+        std::string next;
+        std::function<void()> close;
+    };
+    const auto buttons = [](const PresetBar& bar) {
+        return std::vector<QAbstractButton*>(bar.buttons().begin(), bar.buttons().end());
+    };
+    const std::vector<Screen> screens{
+        {"the dashboard's charge limit", [&] { return buttons(limitPane().presets()); }, "80%", "90%",
+         [&] { closePopover(); }},
+        {"the settings' charging pane",
+         [&] { return buttons(settingsPane<ChargingPane>(SettingsPane::charging).presets()); }, "90%", "70%",
+         [&] { closeSettings(); }},
+        {"the tour's limit page", [&] { return buttons(*tourOnLimitPage().presetBar()); }, "70%", "85%",
+         [&] { closeWindow(*controller->setupWindow()); }},
+        {"the settings' style picker",
+         [&] {
+             const auto& cells = settingsPane<GeneralPane>(SettingsPane::general).stylePicker().cells();
+             return std::vector<QAbstractButton*>(cells.begin(), cells.end());
+         },
+         "Classic", "Power", [&] { closeSettings(); }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const std::vector<QAbstractButton*> choices = screen.open();
+        ASSERT_FALSE(choices.empty());
+        std::vector<Node> nodes;
+        QAbstractButton* next = nullptr;
+        for (QAbstractButton* choice : choices) {
+            const std::string name = choice->text().toStdString();
+            if (name == screen.next) next = choice;
+            const auto node = reach(*choice);
+            ASSERT_TRUE(node);
+            const Heard heard = hear(*node);
+            // A button among buttons, not a check box.
+            EXPECT_EQ(heard.role, pushButton) << name;
+            EXPECT_EQ(heard.name, name);
+            EXPECT_TRUE(heard.in(State::selectable)) << name;
+            EXPECT_EQ(heard.in(State::selected), name == screen.chosen) << name;
+            nodes.push_back(*node);
+        }
+        ASSERT_NE(next, nullptr);
+        ASSERT_TRUE(reach(*next));
+        press(' ');
+        for (std::size_t index = 0; index < nodes.size(); ++index) {
+            const std::string name = choices[index]->text().toStdString();
+            const bool chosen = name == screen.next;
+            EXPECT_TRUE(eventually([&] { return in(nodes[index], State::selected) == chosen; }))
+                << name << (chosen ? " was not read as selected once chosen" : " was still read as selected");
+        }
+        screen.close();
+    }
+}
+
+TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAnnounced) {
+    EnergyPane& pane = energyScreen(false);
+    ProcessRow& row = *pane.row(200);
+    const auto header = reach(row.header());
+    ASSERT_TRUE(header);
+    const Heard closed = hear(*header);
+    EXPECT_EQ(closed.role, pushButton);
+    EXPECT_EQ(closed.name, "compiler");
+    EXPECT_TRUE(closed.in(State::expandable));
+    EXPECT_FALSE(closed.in(State::expanded));
+    for (const bool open : {true, false}) {
+        press(' ');
+        ASSERT_TRUE(waitFor([&] { return row.input().expanded == open; }))
+            << "Space did not open or close the row";
+        finishRows();
+        EXPECT_EQ(in(*header, State::expanded), open);
+    }
+
+    // The memory list quits from the row's end, in two steps.
+    energy->monitor().setSort(ProcessSort::memory);
+    settle();
+    QuickQuitButton& quickQuit = *row.header().quickQuit();
+    ASSERT_TRUE(waitFor([&] { return quickQuit.isVisible(); }));
+    const auto quit = reach(quickQuit);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(hear(*quit).name, "Quit compiler") << "the cross is not read by what it does";
+    forgetEvents();
+    press(' ');
+    ASSERT_TRUE(waitFor([&] { return quickQuit.armed(); })) << "Space did not arm it";
+    EXPECT_TRUE(announced(*quit, "PropertyChange", "accessible-name")) << "the armed step was not announced";
+    EXPECT_EQ(hear(*quit).name, "Quit") << "the armed button is not read by its label";
+}
+
+}  // namespace
+}  // namespace halvex::test
