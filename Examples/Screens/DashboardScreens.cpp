@@ -10,6 +10,7 @@
 #include "HalvexCore/Engine/EngineState.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Popover/PopoverView.h"
+#include "Platform/Dispatch/ConcurrentQueue.h"
 
 namespace halvex {
 namespace {
@@ -141,6 +142,10 @@ std::unique_ptr<PopoverView> picturedPopover(AppModel& model, NotificationCenter
     view->setPalette(paletteFor(appearance));
     view->setAutoFillBackground(true);
     view->show();
+    // Showing reads the system's health figures off the main thread, and their answer is
+    // posted to the event loop before the read ends: waited for, then delivered.
+    ConcurrentQueue::global()->flush();
+    QCoreApplication::processEvents();
     return view;
 }
 

@@ -2,11 +2,15 @@
 // moving picture at a pinned time) and without, the setup checklist in its states, and
 // buttons of both holding the focus as Tab gives it.
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -37,11 +41,30 @@ public:
     std::optional<test::InstallerScriptBundle> bundle;
 };
 
-/// Lets animations that began (a battery filling, a page sliding in) reach their end.
-void letAnimationsEnd() {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 700) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+/// Whether an animation of `widget` that has an end is playing (a spinner turns for ever).
+bool animating(const QWidget& widget) {
+    const auto animations = widget.findChildren<QAbstractAnimation*>();
+    return std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation* animation) {
+        return animation->state() == QAbstractAnimation::Running && animation->totalDuration() >= 0;
+    });
+}
+
+/// Lets the animations of `widget` that began (a battery filling, a page sliding in) reach
+/// their end: the event loop sleeps between their frames. A busy machine draws fewer frames,
+/// never a different last one.
+void letAnimationsEnd(const QWidget& widget) {
+    QCoreApplication::processEvents();
+    // Ends the last sleep should an animation never finish.
+    bool late = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&bound, &QTimer::timeout, [&late] { late = true; });
+    bound.start(10000);
+    while (animating(widget) && !late)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (late) std::fprintf(stderr, "An animation of %s did not end\n", widget.metaObject()->className());
+    QCoreApplication::processEvents();
 }
 
 /// `widget` as a window of the first-run window's size in `appearance`; `focus`, if any,
@@ -57,7 +80,7 @@ QImage grabbed(QWidget& widget, Appearance appearance, QWidget* focus = nullptr)
         if (QWidget* first = widget.focusWidget()) first->clearFocus();
         focus->setFocus(Qt::TabFocusReason);
     }
-    letAnimationsEnd();
+    letAnimationsEnd(widget);
     return widget.grab().toImage();
 }
 

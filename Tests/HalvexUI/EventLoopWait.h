@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <functional>
 
 namespace halvex {
@@ -11,9 +12,14 @@ namespace halvex {
 /// broken test fails instead of hanging. Returns whether `done` held.
 inline bool processEventsUntil(const std::function<bool()>& done, int boundMilliseconds = 20000) {
     QDeadlineTimer deadline(boundMilliseconds);
+    // The loop sleeps until an event comes; this one comes every 10 ms, for what changes
+    // without an event (another thread's work) and for the bound. A time limit passed to
+    // processEvents would not help: it never waits, it only stops a stream of events.
+    QTimer wake;
+    wake.start(10);
     while (!done()) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
