@@ -168,8 +168,8 @@ std::optional<AccessibilityClient::Node> AccessibilityClient::findShowing(const 
     return std::nullopt;
 }
 
-bool AccessibilityClient::Reading::has(unsigned state) const {
-    return hasState(states, state);
+bool AccessibilityClient::Reading::has(State state) const {
+    return hasState(states, static_cast<unsigned>(state));
 }
 
 std::optional<AccessibilityClient::Reading> AccessibilityClient::read(const Node& node) {
@@ -210,7 +210,7 @@ std::optional<AccessibilityClient::Node> AccessibilityClient::focused(const Node
     // A part comes after what holds it in the tree's order.
     for (Node& node : showingTree(root)) {
         const auto words = states(node);
-        if (words && hasState(*words, focusedState)) innermost = std::move(node);
+        if (words && hasState(*words, static_cast<unsigned>(State::focused))) innermost = std::move(node);
     }
     return innermost;
 }

@@ -39,6 +39,18 @@ public:
     /// Performs the object's first action (a button's press); false when it was refused.
     bool doFirstAction(const Node& node);
 
+    /// The AT-SPI states the tests ask about, by their numbers.
+    enum class State : unsigned {
+        checked = 4,
+        expandable = 9,
+        expanded = 10,
+        focused = 12,
+        selectable = 22,
+        selected = 23,
+        showing = 25,
+        checkable = 41,
+    };
+
     /// What a screen reader reads of one object.
     struct Reading {
         /// The role as AT-SPI names it ("push button", "heading").
@@ -47,11 +59,9 @@ public:
         std::string description;
         /// AT-SPI's two words of state bits.
         std::vector<std::uint32_t> states;
-        /// Whether it has AT-SPI's state number `state` (see the constants below).
-        bool has(unsigned state) const;
+        /// Whether it is in `state`.
+        bool has(State state) const;
     };
-    /// AT-SPI's numbers of the states the screen tests read.
-    static constexpr unsigned focusableState = 11, focusedState = 12, showingState = 25, visibleState = 30;
 
     /// Reads `node`'s role, name, description and states; none when it has gone.
     std::optional<Reading> read(const Node& node);
@@ -77,16 +87,6 @@ public:
     std::optional<std::string> nameOf(const Node& node) { return name(node); }
     std::optional<std::string> roleOf(const Node& node) { return roleName(node); }
 
-    /// The AT-SPI states the tests ask about, by their numbers.
-    enum class State : unsigned {
-        checked = 4,
-        expandable = 9,
-        expanded = 10,
-        focused = 12,
-        selectable = 22,
-        selected = 23,
-        checkable = 41,
-    };
     /// Which of those states the object is in; none when it has gone.
     std::optional<std::set<State>> statesOf(const Node& node);
 

@@ -38,6 +38,8 @@ struct Stop {
     bool operator==(const Stop& other) const { return role == other.role && name == other.name; }
     /// The object's path on the bus, which tells two stops of one name apart.
     std::string path{};
+    /// Whether it opens what lies under it (a process row).
+    bool opens = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Stop& stop) {
@@ -132,9 +134,9 @@ protected:
             last = now->first.path;
             if (!stops.empty() && last == stops.front().path) return stops;
             const AccessibilityClient::Reading& reading = now->second;
-            const Stop stop{reading.role, reading.name, last};
+            const Stop stop{reading.role, reading.name, last, reading.has(AccessibilityClient::State::expandable)};
             EXPECT_FALSE(reading.name.empty()) << "a " << reading.role << " is read without a name";
-            EXPECT_TRUE(reading.has(AccessibilityClient::showingState))
+            EXPECT_TRUE(reading.has(AccessibilityClient::State::showing))
                 << stop << " is not reported as showing";
             EXPECT_NE(reading.description, reading.name) << stop << " repeats its name as its description";
             EXPECT_EQ(reading.description.find('<'), std::string::npos)
@@ -207,6 +209,8 @@ TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOw
     completeOnboarding();
     launch();
     const auto button = [](const char* name) { return Stop{"push button", name}; };
+    // A switch is read as a check box, checked or not.
+    const auto toggle = [](const char* name) { return Stop{"check box", name}; };
     struct Screen {
         const char* route;
         std::vector<Stop> stops;
@@ -218,7 +222,7 @@ TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOw
           button("Energy use"), button("Install helper")}},
         {"limit",
          {button("Back"),
-          button("Limit charging"),
+          toggle("Limit charging"),
           {"slider", "Charge limit"},
           button("60%"),
           button("70%"),
@@ -226,16 +230,17 @@ TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOw
           button("85%"),
           button("90%"),
           button("100%"),
-          button("Drift"),
-          button("Pause above 40°C")}},
+          toggle("Drift"),
+          toggle("Pause above 40°C")}},
         {"actions", {button("Back"), button("Start full charge"), button("Start calibration")}},
         {"analytics", {button("Back"), button("Charge"), button("Power"), button("Temp"), button("12H")}},
         {"energy",
          {button("Back"), button("Energy"), button("CPU"), button("Memory"), button("Grouping"),
           button("Copy this list as a Markdown table"), button("Rules")}},
     };
-    // The energy list holds whatever runs on the machine: its rows are each named once, not listed.
-    const auto processRow = [](const Stop& stop) { return stop.role == "filler"; };
+    // The energy list holds whatever runs on the machine: its rows (which open) are each
+    // named once, not listed.
+    const auto processRow = [](const Stop& stop) { return stop.opens; };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.route);
         const Stop& top = screen.stops.front();
@@ -255,6 +260,8 @@ TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) 
     completeOnboarding();
     launch();
     const auto button = [](const char* name) { return Stop{"push button", name}; };
+    // A switch is read as a check box, checked or not.
+    const auto toggle = [](const char* name) { return Stop{"check box", name}; };
     struct Pane {
         const char* link;
         std::vector<Stop> stops;
@@ -264,56 +271,56 @@ TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) 
     const std::vector<Pane> panes{
         {"general",
          {{"list item", "General"},
-          button("Launch at login"),
-          button("Show Dock icon"),
-          {"check box", "Classic"},
-          {"check box", "Icon only"},
-          {"check box", "Number inside"},
-          {"check box", "Power"},
-          {"check box", "Thermal"},
-          {"check box", "Dashboard"},
-          {"check box", "Percentage"},
-          {"check box", "Numbers"},
-          {"check box", "Monochrome"},
-          button("Show raw gauge percentage"),
-          button("Power path"),
-          button("Top apps"),
-          button("Show notifications"),
-          button("Warn when the battery is low"),
+          toggle("Launch at login"),
+          toggle("Show Dock icon"),
+          button("Classic"),
+          button("Icon only"),
+          button("Number inside"),
+          button("Power"),
+          button("Thermal"),
+          button("Dashboard"),
+          button("Percentage"),
+          button("Numbers"),
+          button("Monochrome"),
+          toggle("Show raw gauge percentage"),
+          toggle("Power path"),
+          toggle("Top apps"),
+          toggle("Show notifications"),
+          toggle("Warn when the battery is low"),
           {"slider", "Warning level"}}},
         {"charging",
          {{"list item", "Charge Limit"},
-          button("Limit charging"),
-          {"slider", "Maximum charge"},
+          toggle("Limit charging"),
+          {"slider", "Charge limit"},
           button("60%"),
           button("70%"),
           button("80%"),
           button("85%"),
           button("90%"),
           button("100%"),
-          button("Drift before recharging"),
+          toggle("Drift before recharging"),
           {"slider", "Hold at 100% for"},
           button("Re-apply now"),
           button("Hand control back to macOS")}},
-        {"heat", {{"list item", "Heat Pause"}, button("Pause charging when hot")}},
+        {"heat", {{"list item", "Heat Pause"}, toggle("Pause charging when hot")}},
         {"discharge",
          {{"list item", "Discharge"},
           button("Install Helper…"),
           {"slider", "Never go below"},
-          button("Allow discharging below the floor"),
-          button("Stop before sleep")}},
+          toggle("Allow discharging below the floor"),
+          toggle("Stop before sleep")}},
         {"calibration", {{"list item", "Calibration"}, button("Start calibration")}},
         {"schedule", {{"list item", "Schedule"}, button("Add task")}},
         {"power",
          {{"list item", "Power & Sleep"},
           button("Install Helper…"),
-          button("Keep the Mac awake while charging"),
-          button("Keep the display awake")}},
+          toggle("Keep the Mac awake while charging"),
+          toggle("Keep the display awake")}},
         {"energy", {{"list item", "Energy Rules"}, {"text", "Process name"}}},
         {"helper",
          {{"list item", "Helper"}, button("Install Helper…"), button("Refresh"), button("Copy diagnostics")}},
         {"about",
-         {{"list item", "About"}, button("Show Welcome Tour"), button("Check for updates automatically")}},
+         {{"list item", "About"}, button("Show Welcome Tour"), toggle("Check for updates automatically")}},
     };
     for (const Pane& pane : panes) {
         SCOPED_TRACE(pane.link);

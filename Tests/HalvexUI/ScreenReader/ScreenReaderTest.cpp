@@ -325,7 +325,7 @@ TEST_F(ScreenReader, EachAdjustableCarriesItsNumberAndAnnouncesTheChangeAnArrowK
          [&] { closeSettings(); }},
         {"the energy screen's limit editor, read in watts",
          [&] { energyPane = &energyScreen(true); },
-         {{"Power cap",
+         {{"Power cap amount",
            [&]() -> QWidget& { return *energyPane->row(100)->editor().slider(); },
            {1.5, 0.1, 12, 0.15},
            XInput::arrowRight,
