@@ -129,6 +129,20 @@ TEST_F(SetupViewTest, AConnectedHelperCompletesTheChecklist) {
     EXPECT_EQ(finished, 1);
 }
 
+TEST_F(SetupViewTest, TheHelperStepGivesUpTheInstallButtonsPlaceOnceConnected) {
+    scriptHardware(ChargeBackendKind::firmwareLimit, false);
+    const InstallerScriptBundle bundle(true);
+    open(false);
+    sync();
+    ASSERT_TRUE(setup().actionButton().isVisibleTo(window.get()));
+    const int offering = setup().helperStep().sizeHint().height();
+    connectDaemon();
+    sync();
+    ASSERT_TRUE(setup().actionButton().isHidden());
+    EXPECT_LE(setup().helperStep().sizeHint().height(),
+              offering - setup().actionButton().sizeHint().height());
+}
+
 TEST_F(SetupViewTest, ApprovalAddsAStepWhoseButtonOpensTheSettings) {
     hardware->setFilesInstalled(true);
     scriptHardware(ChargeBackendKind::firmwareLimit, false);

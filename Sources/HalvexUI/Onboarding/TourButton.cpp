@@ -22,9 +22,7 @@ TourButton::TourButton(const QString& text, Style style, QWidget* parent)
     setText(text);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    policy.setRetainSizeWhenHidden(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QFont TourButton::labelFont() const {
@@ -43,7 +41,10 @@ void TourButton::setConcealed(bool concealed) {
     concealed_ = concealed;
     setEnabled(!concealed);
     // Hidden, not only undrawn, so that assistive tools do not report it as showing; the
-    // layout keeps its place.
+    // layout keeps its place (a button hidden any other way gives its place up).
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     setVisible(!concealed);
     update();
 }
