@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -118,7 +119,9 @@ QImage focusedPopover(const Screen& screen, const Named& focused, Appearance app
     if (QWidget* control = stopNamed(view, focused)) {
         control->setFocus(Qt::TabFocusReason);
     } else {
+        // A picture without its focus would pass for one of the screen at rest.
         std::fprintf(stderr, "No control named %s to focus\n", focused.name);
+        std::exit(1);
     }
     QCoreApplication::processEvents();
     QImage picture = view.grab().toImage();
@@ -211,13 +214,13 @@ void popoverFocusScreens(Pictures& pictures) {
                                  appearance),
                       QStringLiteral("focus-popover-limit") + suffix);
         pictures.save(
-            focusSheet({{actions, {"Start", 1}}, {analytics, {"Power"}}, {analytics, {"12H"}}}, appearance),
+            focusSheet({{actions, {"Start discharge"}}, {analytics, {"Power"}}, {analytics, {"12H"}}}, appearance),
             QStringLiteral("focus-popover-actions-analytics") + suffix);
         pictures.save(focusSheet({{energy(false), {"compiler"}},
                                   {energy(false), {"Rules"}},
                                   {energy(true), {"1.5 W"}},
                                   {energy(true), {"Power cap", 0}},
-                                  {energy(true), {"Power cap", 1}},
+                                  {energy(true), {"Power cap amount"}},
                                   {energy(true), {"Full speed while it's the app in front"}}},
                                  appearance),
                       QStringLiteral("focus-popover-energy") + suffix);

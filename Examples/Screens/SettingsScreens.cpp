@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -145,7 +147,13 @@ QImage settingsPicture(const PaneState& state, Appearance appearance,
     const int needed =
         view.detailTitle().sizeHint().height() + view.detailScroll().widget()->sizeHint().height();
     window.resize(SettingsWindow::width, std::max(SettingsWindow::height, needed));
-    if (QWidget* focused = focus ? focus(window) : nullptr) {
+    if (focus) {
+        QWidget* focused = focus(window);
+        // A picture without its focus would pass for one of the pane at rest.
+        if (!focused) {
+            std::fprintf(stderr, "No control of the %s picture to focus\n", state.name);
+            std::exit(1);
+        }
         QApplication::setActiveWindow(&window);
         // Taken back from where the window put it first, so that it arrives by Tab.
         if (QWidget* first = window.focusWidget()) first->clearFocus();
