@@ -1,11 +1,15 @@
 #include "ApplicationOnDesktop.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
 #include "EventLoopWait.h"
+#include "HalvexUI/Popover/PopoverView.h"
+#include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
 #include "Support/DesktopUnderTest.h"
 #include "Support/DisplayRequired.h"
@@ -79,6 +83,15 @@ void ApplicationOnDesktop::press(unsigned key) {
 void ApplicationOnDesktop::closeWindow(QWidget& window) {
     window.close();
     ASSERT_TRUE(waitFor([&] { return !window.isVisible(); }));
+}
+
+PopoverWindow& ApplicationOnDesktop::openPopover(PopoverRoute route) {
+    controller->show(route);
+    PopoverWindow& popover = *controller->popover();
+    EXPECT_TRUE(waitFor([&] { return popover.isActiveWindow() && popover.view().route() == route; }))
+        << "the popover did not open on " << rawValue(route);
+    EXPECT_TRUE(waitFor([&] { return !popover.view().isSwitching(); }));
+    return popover;
 }
 
 }  // namespace halvex::test

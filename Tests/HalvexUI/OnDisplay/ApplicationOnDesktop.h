@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "FocusWalk.h"
+#include "Halvex/MenuBar/PopoverRoute.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Support/App/AppModelFixture.h"
 #include "XInput.h"
 
 namespace halvex {
+class PopoverWindow;
 class StatusItemController;
 }
 
@@ -35,6 +37,9 @@ protected:
     void press(unsigned key);
     /// Closes `window` and waits until it is gone.
     void closeWindow(QWidget& window);
+    /// Shows the popover on `route`, as a route request does, and waits until it has the
+    /// keyboard and its columns stand still (they slide into place before keys go to them).
+    PopoverWindow& openPopover(PopoverRoute route);
 
     NotificationCenter notifications{mainQueue};
     std::unique_ptr<StatusItemController> controller;

@@ -43,16 +43,6 @@ using Names = std::vector<std::string>;
 
 class PopoverKeyboard : public ApplicationOnDesktop {
 protected:
-    /// Shows the popover on `route`, as a route request does, and waits until it has the keyboard.
-    PopoverWindow& open(PopoverRoute route) {
-        controller->show(route);
-        PopoverWindow& popover = *controller->popover();
-        EXPECT_TRUE(waitFor([&] { return popover.isActiveWindow() && popover.view().route() == route; }))
-            << "the popover did not open on " << rawValue(route);
-        // The columns slide into place before the keys go to them.
-        EXPECT_TRUE(waitFor([&] { return !popover.view().isSwitching(); }));
-        return popover;
-    }
     /// Lets an opening or closing row grow to its full height on the model's clock.
     void finishRows() {
         settle();
@@ -148,7 +138,7 @@ TEST_F(PopoverKeyboard, TabWalksEveryScreenInTheOrderItIsSeenEachStopWithItsRing
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
-        open(screen.route);
+        openPopover(screen.route);
         screen.stage();
         rest(150);
         walk.expectRound(screen.stops);
@@ -158,7 +148,7 @@ TEST_F(PopoverKeyboard, TabWalksEveryScreenInTheOrderItIsSeenEachStopWithItsRing
 }
 
 TEST_F(PopoverKeyboard, ReturnOpensAHomeRowAndEscapeComesBackToItWithItsRing) {
-    PopoverWindow& popover = open(PopoverRoute::home);
+    PopoverWindow& popover = openPopover(PopoverRoute::home);
     NavRow& row = popover.view().home().navigation().rowFor(PopoverRoute::actions);
     ASSERT_TRUE(walk.tabTo(row));
     press(XInput::enter);
@@ -185,7 +175,7 @@ TEST_F(PopoverKeyboard, ArrowKeysStepTheChargeLimitAndTheDriftRange) {
         settings.policy.lowerLimit = 70;
         settings.policy.sailingEnabled = true;
     });
-    PopoverWindow& popover = open(PopoverRoute::limit);
+    PopoverWindow& popover = openPopover(PopoverRoute::limit);
     auto* pane = qobject_cast<LimitPane*>(popover.view().subPane().screen());
     ASSERT_NE(pane, nullptr);
     const auto policy = [&] { return model().settings.get().policy; };
@@ -222,7 +212,7 @@ TEST_F(PopoverKeyboard, ArrowKeysStepTheChargeLimitAndTheDriftRange) {
 }
 
 TEST_F(PopoverKeyboard, AProcessRowOpensBySpaceAndReturnAndItsLimitIsSetByKeys) {
-    open(PopoverRoute::energy);
+    openPopover(PopoverRoute::energy);
     listProcesses();
     EnergyPane& pane = energyPane();
     ProcessRow& row = *pane.row(200);

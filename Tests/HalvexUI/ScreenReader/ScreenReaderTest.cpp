@@ -198,15 +198,6 @@ protected:
         return true;
     }
 
-    /// Shows the popover on `route` and waits until it has the keyboard and stands still.
-    PopoverWindow& openPopover(PopoverRoute route) {
-        controller->show(route);
-        PopoverWindow& popover = *controller->popover();
-        EXPECT_TRUE(waitFor([&] { return popover.isActiveWindow() && popover.view().route() == route; }))
-            << "the popover did not open on " << rawValue(route);
-        EXPECT_TRUE(waitFor([&] { return !popover.view().isSwitching(); }));
-        return popover;
-    }
     void closePopover() {
         controller->popover()->dismiss();
         EXPECT_TRUE(waitFor([&] { return !controller->popover()->isVisible(); }));
