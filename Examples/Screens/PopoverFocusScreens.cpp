@@ -18,6 +18,7 @@
 
 #include "Examples/Screens/Pictures.h"
 #include "Examples/Screens/Sheet.h"
+#include "Halvex/Processes/ActiveLimit.h"
 #include "HalvexCore/Battery/BatterySnapshot.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Energy/EnergyPane.h"
@@ -59,12 +60,7 @@ public:
     /// An editor app with a power cap, a build and a browser, sampled twice.
     void busyDesk() {
         test::EnergyScript(*energy, clock, [this] { drain(); }).listEditorBuildAndBrowser();
-        ActiveLimit limit;
-        limit.id = ActiveLimit::manualId(100);
-        limit.name = "Editor";
-        limit.spec = ThrottleSpec{ThrottleKind::power, 50, 1500, true};
-        limit.roots = {100};
-        limit.processCount = 1;
+        ActiveLimit limit = test::EnergyScript::editorPowerCap(true);
         limit.watts = 1.2;
         throttler->publish({limit});
         drain();

@@ -46,6 +46,14 @@ std::ostream& operator<<(std::ostream& out, const Stop& stop) {
     return out << stop.role << " \"" << stop.name << '"';
 }
 
+Stop button(const char* name) {
+    return Stop{"push button", name};
+}
+/// A switch: read as a check box, checked or not.
+Stop toggle(const char* name) {
+    return Stop{"check box", name};
+}
+
 /// The application program of the build, on the desktop of the run, with a session bus of
 /// its own and accessibility on, over the simulated laptop; each test starts it anew.
 class ScreenReaderOnDisplay : public ::testing::Test {
@@ -208,9 +216,6 @@ TEST_F(ScreenReaderOnDisplay, TheDashboardAndAllItHoldsAreInTheTreeWhileItShows)
 TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOwn) {
     completeOnboarding();
     launch();
-    const auto button = [](const char* name) { return Stop{"push button", name}; };
-    // A switch is read as a check box, checked or not.
-    const auto toggle = [](const char* name) { return Stop{"check box", name}; };
     struct Screen {
         const char* route;
         std::vector<Stop> stops;
@@ -259,9 +264,6 @@ TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOw
 TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) {
     completeOnboarding();
     launch();
-    const auto button = [](const char* name) { return Stop{"push button", name}; };
-    // A switch is read as a check box, checked or not.
-    const auto toggle = [](const char* name) { return Stop{"check box", name}; };
     struct Pane {
         const char* link;
         std::vector<Stop> stops;
@@ -338,7 +340,6 @@ TEST_F(ScreenReaderOnDisplay, TheFirstRunWindowReadsEachPageAsItShowsIt) {
     launch();
     ASSERT_TRUE(pollUntil(60, [&] { return showsNamed("Step 1 of 4"); }))
         << "the first-run window never showed";
-    const auto button = [](const char* name) { return Stop{"push button", name}; };
     struct Page {
         std::vector<Stop> stops;
         /// The bottom bar's button hidden on the page.

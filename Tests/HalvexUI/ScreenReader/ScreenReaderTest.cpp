@@ -238,13 +238,7 @@ protected:
         EXPECT_NE(pane, nullptr);
         EnergyScript(*energy, clock, [this] { settle(); }).listEditorBuildAndBrowser();
         EXPECT_TRUE(waitFor([&] { return pane->rows().size() == 3; })) << "the screen listed no rows";
-        ActiveLimit cap;
-        cap.id = ActiveLimit::manualId(100);
-        cap.name = "Editor";
-        cap.spec = ThrottleSpec{ThrottleKind::power, 50, 1500, false};
-        cap.roots = {100};
-        cap.processCount = 1;
-        throttler->publish({cap});
+        throttler->publish({EnergyScript::editorPowerCap(false)});
         if (openEditor) {
             pane->toggle(100);
             finishRows();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Halvex/Energy/EnergyMonitor.h"
+#include "Halvex/Processes/ActiveLimit.h"
 #include "Platform/Clock.h"
 #include "Support/App/EnergyFixture.h"
 #include "Support/App/RecordingEnergyMonitor.h"
@@ -52,6 +53,17 @@ public:
         addProcess(300, "browser", 860);
         start();
         for (int round = 0; round < 2; ++round) sample({{100, 0.5}, {200, 1.0}, {300, 0.3}});
+    }
+    /// The Editor's own 1.5 W power cap (of listEditorBuildAndBrowser), as the throttler
+    /// publishes it.
+    static ActiveLimit editorPowerCap(bool fullSpeedInFront) {
+        ActiveLimit limit;
+        limit.id = ActiveLimit::manualId(100);
+        limit.name = "Editor";
+        limit.spec = ThrottleSpec{ThrottleKind::power, 50, 1500, fullSpeedInFront};
+        limit.roots = {100};
+        limit.processCount = 1;
+        return limit;
     }
     /// One sample: the first 0.5 s after the start, then every 2 s. Each process
     /// used the CPU seconds given, and `joulesPerCpuSecond` of energy for each.
