@@ -210,7 +210,8 @@ void popoverFocusScreens(Pictures& pictures) {
                                  appearance),
                       QStringLiteral("focus-popover-limit") + suffix);
         pictures.save(
-            focusSheet({{actions, {"Start discharge"}}, {analytics, {"Power"}}, {analytics, {"12H"}}}, appearance),
+            focusSheet({{actions, {"Start discharge"}}, {analytics, {"Power"}}, {analytics, {"12H"}}},
+                       appearance),
             QStringLiteral("focus-popover-actions-analytics") + suffix);
         pictures.save(focusSheet({{energy(false), {"compiler"}},
                                   {energy(false), {"Rules"}},

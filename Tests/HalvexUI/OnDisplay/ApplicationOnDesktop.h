@@ -13,7 +13,7 @@
 namespace halvex {
 class PopoverWindow;
 class StatusItemController;
-}
+}  // namespace halvex
 
 namespace halvex::test {
 

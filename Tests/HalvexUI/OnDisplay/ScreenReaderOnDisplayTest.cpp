@@ -142,7 +142,8 @@ protected:
             last = now->first.path;
             if (!stops.empty() && last == stops.front().path) return stops;
             const AccessibilityClient::Reading& reading = now->second;
-            const Stop stop{reading.role, reading.name, last, reading.has(AccessibilityClient::State::expandable)};
+            const Stop stop{reading.role, reading.name, last,
+                            reading.has(AccessibilityClient::State::expandable)};
             EXPECT_FALSE(reading.name.empty()) << "a " << reading.role << " is read without a name";
             EXPECT_TRUE(reading.has(AccessibilityClient::State::showing))
                 << stop << " is not reported as showing";
