@@ -123,9 +123,9 @@ TEST_F(SchedulePaneTest, WeekdaysToggleAndTheTextFollows) {
     EXPECT_TRUE(stored().weekdays.empty());
     EXPECT_EQ(row().weekday(1).text().toStdString(), "S");
     EXPECT_EQ(row().weekday(2).text().toStdString(), "M");
-    // Two letters stand for two days each: a reader hears the day's name.
-    EXPECT_EQ(row().weekday(1).accessibleName().toStdString(), "Sunday");
-    EXPECT_EQ(row().weekday(7).accessibleName().toStdString(), "Saturday");
+    // Two letters stand for two days each: a reader hears the day's name, and the task's.
+    EXPECT_EQ(row().weekday(1).accessibleName().toStdString(), "Sunday, task 1");
+    EXPECT_EQ(row().weekday(7).accessibleName().toStdString(), "Saturday, task 1");
 }
 
 TEST_F(SchedulePaneTest, ADisabledTaskIsDimmedButEditableAndTrashRemovesItAtOnce) {

@@ -13,6 +13,7 @@
 #include "HalvexUI/Popover/PlainLabel.h"
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Settings/EditableRowParts.h"
+#include "HalvexUI/Views/NamedComboBox.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 
 namespace halvex {
@@ -49,7 +50,7 @@ RuleRow::RuleRow(AppModel& model, const ProcessRule& rule, QWidget* parent)
     top->addWidget(remove_, 0, Qt::AlignVCenter);
 
     QHBoxLayout* bottom = line(column);
-    limit_ = new QComboBox;
+    limit_ = new NamedComboBox;
     limit_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(limit_, &QComboBox::activated, this, [this](int index) {
         const int entry = limit_->itemData(index).toInt();
@@ -58,7 +59,7 @@ RuleRow::RuleRow(AppModel& model, const ProcessRule& rule, QWidget* parent)
         edit([&spec](ProcessRule& r) { r.spec = spec; });
     });
     bottom->addWidget(limit_, 0, Qt::AlignVCenter);
-    when_ = new QComboBox;
+    when_ = new NamedComboBox;
     when_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(when_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(whens_.size())) return;
@@ -81,8 +82,13 @@ void RuleRow::refresh(const ProcessRule& rule, const std::string& refusal) {
     setDimmed(*this, !rule.enabled);
     enabled_->setOn(rule.enabled);
     static_cast<TextLine*>(name_)->setPlain(QString::fromStdString(rule.name));
-    // The switch is read by the name beside it, the rule's.
-    enabled_->setAccessibleName(QString::fromStdString(rule.name));
+    // The switch is read by the name beside it, the rule's; the rule's other controls by
+    // what they set and by the rule: "Limit, compiler".
+    const QString name = QString::fromStdString(rule.name);
+    enabled_->setAccessibleName(name);
+    remove_->setAccessibleName(QStringLiteral("Delete, ") + name);
+    limit_->setAccessibleName(QStringLiteral("Limit, ") + name);
+    when_->setAccessibleName(QStringLiteral("When, ") + name);
     refusal_->setPlain(QString::fromStdString(refusal));
     refusal_->setVisible(!refusal.empty());
 

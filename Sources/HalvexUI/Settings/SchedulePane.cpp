@@ -56,7 +56,7 @@ void SchedulePane::rebuild() {
     empty_ = section->add(emptyStateBlock());
     for (const ScheduleTask& task : tasks) {
         shownIds_.push_back(task.id);
-        rows_.push_back(section->add(new ScheduleRow(model_, task)));
+        rows_.push_back(section->add(new ScheduleRow(model_, task, int(rows_.size()) + 1)));
     }
     auto* addRow = new QWidget;
     auto* line = new QHBoxLayout(addRow);

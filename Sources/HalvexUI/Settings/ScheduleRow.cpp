@@ -14,6 +14,7 @@
 #include "HalvexUI/Settings/EditableRowParts.h"
 #include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/Settings/WeekdayButton.h"
+#include "HalvexUI/Views/NamedComboBox.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 
 namespace halvex {
@@ -25,13 +26,23 @@ std::optional<ScheduleTask> storedTask(const AppModel& model, const Uuid& id) {
     return *found;
 }
 
-ScheduleRow::ScheduleRow(AppModel& model, const ScheduleTask& task, QWidget* parent)
+ScheduleRow::ScheduleRow(AppModel& model, const ScheduleTask& task, int number, QWidget* parent)
     : QWidget(parent), model_(model), id_(task.id) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(10);
     column->addWidget(makeFirstLine());
     column->addWidget(makeSecondLine());
+    // Each control is read by what it sets and by its task: "Time, task 2".
+    const QString ofTask = QStringLiteral(", task %1").arg(number);
+    enabled_->setAccessibleName(QStringLiteral("Enabled") + ofTask);
+    time_->setAccessibleName(QStringLiteral("Time") + ofTask);
+    action_->setAccessibleName(QStringLiteral("Action") + ofTask);
+    value_->setSpokenName(QStringLiteral("Percentage") + ofTask);
+    remove_->setAccessibleName(QStringLiteral("Delete") + ofTask);
+    for (int day = 1; day <= 7; ++day)
+        weekday(day).setAccessibleName(QString::fromLatin1(weekdayNames[static_cast<std::size_t>(day - 1)]) +
+                                       ofTask);
     refresh(task);
 }
 
@@ -43,14 +54,11 @@ QWidget* ScheduleRow::makeFirstLine() {
 
     enabled_ = new ToggleSwitch(ToggleSwitch::Size::small,
                                 [this](bool on) { edit([on](ScheduleTask& t) { t.enabled = on; }); });
-    enabled_->setAccessibleName(QStringLiteral("Enabled"));
     row->addWidget(enabled_, 0, Qt::AlignVCenter);
 
     time_ = new QTimeEdit;
     time_->setDisplayFormat(QStringLiteral("HH:mm"));
     time_->setFixedWidth(90);
-    // It has no label of its own to show; an assistive tool reads it by what it sets.
-    time_->setAccessibleName(QStringLiteral("Time"));
     // Only what the user types or steps is stored; a refresh sets the time with signals blocked.
     connect(time_, &QTimeEdit::timeChanged, this, [this](QTime chosen) {
         const int hour = chosen.isValid() ? chosen.hour() : 9;
@@ -62,7 +70,7 @@ QWidget* ScheduleRow::makeFirstLine() {
     });
     row->addWidget(time_, 0, Qt::AlignVCenter);
 
-    action_ = new QComboBox;
+    action_ = new NamedComboBox;
     action_->setFixedWidth(180);
     for (const ScheduleActionType action : allScheduleActionTypes) {
         const std::string_view text = title(action);
@@ -99,7 +107,6 @@ QWidget* ScheduleRow::makeSecondLine() {
     for (int day = 1; day <= 7; ++day) {
         auto* button =
             new WeekdayButton(QString::fromLatin1(weekdayLetters[static_cast<std::size_t>(day - 1)]));
-        button->setAccessibleName(QString::fromLatin1(weekdayNames[static_cast<std::size_t>(day - 1)]));
         connect(button, &QAbstractButton::clicked, this, [this, day] {
             edit([day](ScheduleTask& t) {
                 if (!t.weekdays.erase(day)) t.weekdays.insert(day);

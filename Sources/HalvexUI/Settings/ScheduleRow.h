@@ -33,7 +33,9 @@ public:
     static constexpr std::array<const char*, 7> weekdayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                                 "Thursday", "Friday", "Saturday"};
 
-    ScheduleRow(AppModel& model, const ScheduleTask& task, QWidget* parent = nullptr);
+    /// The row of `task`, the `number`th of the list (from 1): the number tells the controls
+    /// of one row from another's where they are read without the rows' looks.
+    ScheduleRow(AppModel& model, const ScheduleTask& task, int number, QWidget* parent = nullptr);
 
     /// Shows `task`, the stored task with the row's id; writes nothing.
     void refresh(const ScheduleTask& task);

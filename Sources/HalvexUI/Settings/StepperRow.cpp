@@ -35,10 +35,15 @@ void StepperRow::refresh(const QString& valueText, int lowest, int highest) {
     value_->setText(valueText);
     stepper_->setValueText(valueText);
     // Without a title, the value beside the stepper is the label it is seen by.
-    if (title_.isEmpty()) stepper_->setAccessibleName(valueText);
+    if (title_.isEmpty() && spokenName_.isEmpty()) stepper_->setAccessibleName(valueText);
     lowest_ = lowest;
     highest_ = std::max(lowest, highest);
     updateLimits();
+}
+
+void StepperRow::setSpokenName(const QString& name) {
+    spokenName_ = name;
+    stepper_->setAccessibleName(name.isEmpty() ? (title_.isEmpty() ? value_->text() : title_) : name);
 }
 
 void StepperRow::stepBy(int steps) {

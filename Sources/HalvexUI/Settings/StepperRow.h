@@ -34,6 +34,8 @@ public:
     /// one is raised to it, so the range is never empty). Updates the stepper.
     void refresh(const QString& valueText, int lowest, int highest);
     void refresh(const QString& valueText) { refresh(valueText, lowest_, highest_); }
+    /// The name assistive tools read for a row without a title, in place of its value.
+    void setSpokenName(const QString& name);
 
     QLabel& valueLabel() const { return *value_; }
     Stepper& stepper() const { return *stepper_; }
@@ -47,6 +49,7 @@ private:
     void updateLimits();
 
     QString title_;
+    QString spokenName_;
     SettingBinding<int> binding_;
     int lowest_;
     int highest_;

@@ -75,11 +75,13 @@ protected:
         environment = desktopApplicationEnvironment(laptop.rootPath(), desktop->display(), *bus, work.path());
     }
 
-    /// Leaves the first-run window closed at the start, as for a user who has been through it.
-    void completeOnboarding() {
+    /// Leaves the first-run window closed at the start, as for a user who has been through it;
+    /// `edit` changes the settings stored with that.
+    void completeOnboarding(const std::function<void(AppSettings&)>& edit = {}) {
         const ScopedEnvironment config{"XDG_CONFIG_HOME", work.file("config").c_str()};
         AppSettings settings = AppSettings::load().value_or(AppSettings{});
         settings.hasCompletedOnboarding = true;
+        if (edit) edit(settings);
         ASSERT_TRUE(settings.save());
     }
 
@@ -130,16 +132,24 @@ protected:
         std::vector<Stop> stops;
         const auto start = focus();
         std::string last = start ? start->first.path : std::string();
+        std::string lastRole = start ? start->second.role : std::string();
+        int sectionPresses = 0;
         for (int press = 0; press < most; ++press) {
             input->key(XInput::tab);
             std::optional<std::pair<Node, AccessibilityClient::Reading>> now;
-            const bool moved = pollUntil(10, [&] { return (now = focus()) && now->first.path != last; });
+            // A time box takes Tab from its hours to its minutes first: the focus stays.
+            const bool timeBox = lastRole == "spin box";
+            const bool moved =
+                pollUntil(timeBox ? 1 : 10, [&] { return (now = focus()) && now->first.path != last; });
+            if (!moved && timeBox && ++sectionPresses < 3) continue;
+            sectionPresses = 0;
             if (!moved) {
                 ADD_FAILURE() << "Tab did not move the focus on from "
                               << (stops.empty() ? Stop{} : stops.back());
                 break;
             }
             last = now->first.path;
+            lastRole = now->second.role;
             if (!stops.empty() && last == stops.front().path) return stops;
             const AccessibilityClient::Reading& reading = now->second;
             const Stop stop{reading.role, reading.name, last,
@@ -263,7 +273,15 @@ TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOw
 }
 
 TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) {
-    completeOnboarding();
+    // Two rows of each list, whose controls are alike but for the row they are in.
+    completeOnboarding([](AppSettings& settings) {
+        settings.scheduleTasks = {ScheduleTask{}, ScheduleTask{}};
+        ProcessRule compiler;
+        compiler.name = "compiler";
+        ProcessRule browser;
+        browser.name = "browser";
+        settings.processRules = {compiler, browser};
+    });
     launch();
     struct Pane {
         const char* link;
@@ -313,13 +331,35 @@ TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) 
           toggle("Allow discharging below the floor"),
           toggle("Stop before sleep")}},
         {"calibration", {{"list item", "Calibration"}, button("Start calibration")}},
-        {"schedule", {{"list item", "Schedule"}, button("Add task")}},
+        {"schedule", {{"list item", "Schedule"},        toggle("Enabled, task 1"),
+                      {"spin box", "Time, task 1"},     {"combo box", "Action, task 1"},
+                      {"slider", "Percentage, task 1"}, button("Delete, task 1"),
+                      button("Sunday, task 1"),         button("Monday, task 1"),
+                      button("Tuesday, task 1"),        button("Wednesday, task 1"),
+                      button("Thursday, task 1"),       button("Friday, task 1"),
+                      button("Saturday, task 1"),       toggle("Enabled, task 2"),
+                      {"spin box", "Time, task 2"},     {"combo box", "Action, task 2"},
+                      {"slider", "Percentage, task 2"}, button("Delete, task 2"),
+                      button("Sunday, task 2"),         button("Monday, task 2"),
+                      button("Tuesday, task 2"),        button("Wednesday, task 2"),
+                      button("Thursday, task 2"),       button("Friday, task 2"),
+                      button("Saturday, task 2"),       button("Add task")}},
         {"power",
          {{"list item", "Power & Sleep"},
           button("Install Helper…"),
           toggle("Keep the Mac awake while charging"),
           toggle("Keep the display awake")}},
-        {"energy", {{"list item", "Energy Rules"}, {"text", "Process name"}}},
+        {"energy",
+         {{"list item", "Energy Rules"},
+          toggle("compiler"),
+          button("Delete, compiler"),
+          {"combo box", "Limit, compiler"},
+          {"combo box", "When, compiler"},
+          toggle("browser"),
+          button("Delete, browser"),
+          {"combo box", "Limit, browser"},
+          {"combo box", "When, browser"},
+          {"text", "Process name"}}},
         {"helper",
          {{"list item", "Helper"}, button("Install Helper…"), button("Refresh"), button("Copy diagnostics")}},
         {"about",

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace halvex {
+
+/// A drop-down list read by assistive tools by its accessible name, with its current entry
+/// as its value. Without a name of its own to show, a plain QComboBox is read by its current
+/// entry on Linux, so that two lists showing one entry read alike.
+class NamedComboBox final : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit NamedComboBox(QWidget* parent = nullptr);
+};
+
+}  // namespace halvex
