@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HalvexUI/Views/AccessibleFactory.h"
+
 namespace halvex {
 namespace {
 
@@ -44,11 +46,7 @@ QAccessibleInterface* stepSliderFactory(const QString&, QObject* object) {
 }  // namespace
 
 StepSlider::StepSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
-    static const bool registered = [] {
-        QAccessible::installFactory(stepSliderFactory);
-        return true;
-    }();
-    (void)registered;
+    installAccessibleFactoryOnce(stepSliderFactory);
     setSingleStep(1);
     setPageStep(1);
     setTracking(true);

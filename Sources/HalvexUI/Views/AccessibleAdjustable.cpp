@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "HalvexUI/Views/AccessibleFactory.h"
+
 namespace halvex {
 namespace {
 
@@ -69,11 +71,7 @@ bool stepByArrow(Adjustable& control, const QKeyEvent& event) {
 }
 
 void registerAdjustableAccessibility() {
-    static const bool registered = [] {
-        QAccessible::installFactory(adjustableFactory);
-        return true;
-    }();
-    (void)registered;
+    installAccessibleFactoryOnce(adjustableFactory);
 }
 
 void announceValueChange(QWidget& control, double value) {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "HalvexUI/Views/AccessibleFactory.h"
+
 namespace halvex {
 namespace {
 
@@ -51,11 +53,7 @@ QAccessibleInterface* elementFactory(const QString&, QObject* object) {
 }  // namespace
 
 AccessibleElement::AccessibleElement() {
-    static const bool registered = [] {
-        QAccessible::installFactory(elementFactory);
-        return true;
-    }();
-    (void)registered;
+    installAccessibleFactoryOnce(elementFactory);
 }
 
 }  // namespace halvex

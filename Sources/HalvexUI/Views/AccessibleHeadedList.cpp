@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <vector>
 
+#include "HalvexUI/Views/AccessibleFactory.h"
+
 namespace halvex {
 namespace {
 
@@ -125,11 +127,7 @@ QAccessibleInterface* headedListFactory(const QString&, QObject* object) {
 }  // namespace
 
 void readUnselectableRowsAsHeadings(QListWidget& list) {
-    static const bool registered = [] {
-        QAccessible::installFactory(headedListFactory);
-        return true;
-    }();
-    (void)registered;
+    installAccessibleFactoryOnce(headedListFactory);
     list.setProperty(headedProperty, true);
     // With a reader about, Qt made the list's element as the list announced its model:
     // dropped, it is made again, ours.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "HalvexUI/Views/AccessibleFactory.h"
+
 namespace halvex {
 namespace {
 
@@ -56,11 +58,7 @@ QAccessibleInterface* popupFactory(const QString&, QObject* object) {
 }  // namespace
 
 void registerApplicationAccessibility() {
-    static const bool registered = [] {
-        QAccessible::installFactory(popupFactory);
-        return true;
-    }();
-    (void)registered;
+    installAccessibleFactoryOnce(popupFactory);
 }
 
 void readPopupAsWindow(QWidget& window) {

@@ -4,6 +4,8 @@
 #include <QAccessibleWidget>
 #include <QStringList>
 
+#include "HalvexUI/Views/AccessibleFactory.h"
+
 namespace halvex {
 namespace {
 
@@ -37,11 +39,7 @@ QAccessibleInterface* namedComboBoxFactory(const QString&, QObject* object) {
 }  // namespace
 
 NamedComboBox::NamedComboBox(QWidget* parent) : QComboBox(parent) {
-    static const bool registered = [] {
-        QAccessible::installFactory(namedComboBoxFactory);
-        return true;
-    }();
-    (void)registered;
+    installAccessibleFactoryOnce(namedComboBoxFactory);
 }
 
 }  // namespace halvex

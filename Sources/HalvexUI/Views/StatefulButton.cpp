@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
+#include "HalvexUI/Views/AccessibleFactory.h"
+
 namespace halvex {
 namespace {
 
@@ -69,11 +71,7 @@ QAccessibleInterface* statefulButtonFactory(const QString&, QObject* object) {
 }  // namespace
 
 void registerStatefulButtonAccessibility() {
-    static const bool registered = [] {
-        QAccessible::installFactory(statefulButtonFactory);
-        return true;
-    }();
-    (void)registered;
+    installAccessibleFactoryOnce(statefulButtonFactory);
 }
 
 void announceStateChange(QWidget& button, StatefulButton::Trait trait) {
