@@ -167,12 +167,20 @@ echo
 "$call" smc-read bfD0
 "$call" smc-write bfD0 46000000
 "$call" smc-read bfD0
-# Writes outside the daemon's rules: their refusal is the expected outcome.
+# Writes outside the daemon's rules: the daemon's own refusal, and nothing else (a dead
+# daemon, a lost connection), is the expected outcome.
 refused() {
-  if "$call" smc-write "$@"; then fail "the daemon took the write $*, which its rules refuse"; fi
+  local refusal=$1 output
+  shift
+  if output=$("$call" smc-write "$@"); then fail "the daemon took the write $*, which its rules refuse"; fi
+  echo "$output"
+  case "$output" in
+    *"$refusal"*) ;;
+    *) fail "the write $* failed, but not by the daemon's refusal (\"$refusal\")" ;;
+  esac
 }
-refused CHIE 01
-refused TB0T 00000000
+refused "CHIE accepts one byte from" CHIE 01
+refused "key TB0T is not writable" TB0T 00000000
 
 echo
 build/Examples/example-ChargeControl report

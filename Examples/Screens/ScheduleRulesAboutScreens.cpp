@@ -199,11 +199,14 @@ void scheduleRulesAboutScreens(Pictures& pictures) {
             MainBundle::overrideForProcess(folder.path().toStdString());
         pictures.save(settingsPicture(state, Appearance::light), QStringLiteral("settings-") + state.name);
     }
-    pictures.save(settingsPicture(states()[3], Appearance::dark), QStringLiteral("settings-rules-dark"));
-    pictures.save(settingsPicture(states()[1], Appearance::dark),
-                  QStringLiteral("settings-schedule-tasks-dark"));
-    pictures.save(settingsPicture(states()[6], Appearance::dark),
-                  QStringLiteral("settings-about-up-to-date-dark"));
+    // Each dark picture is of the state its name gives, found by that name.
+    for (const PaneState& state : states()) {
+        for (const std::string_view dark : {"rules", "schedule-tasks", "about-up-to-date"}) {
+            if (state.name == dark)
+                pictures.save(settingsPicture(state, Appearance::dark),
+                              QStringLiteral("settings-") + state.name + QStringLiteral("-dark"));
+        }
+    }
     aboutNotesScreens(pictures);
     MainBundle::overrideForProcess({});
 }

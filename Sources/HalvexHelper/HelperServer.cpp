@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,10 @@ constexpr auto descriptorBackoff = std::chrono::milliseconds(500);
 constexpr int loopSliceMilliseconds = 100;
 /// Events taken from the kernel per wait.
 constexpr int eventBatch = 64;
+/// Connections accepted per turn of the loop, before it looks at the others again.
+constexpr int acceptBatch = 16;
+/// The loop thread's nice value.
+constexpr int acceptLoopNice = -10;
 
 std::string systemText(int error) {
     return std::strerror(error);
@@ -72,6 +77,7 @@ void HelperServer::startSocket() {
     UnixSocket socket = UnixSocket::create();
     if (!socket.valid()) failStartup("socket() failed: " + systemText(errno));
     HelperSocketFile file = HelperSocketFile::bind(socket, path, socketMode);
+    consoleUser_.follow();
     if (const int error = socket.listen(backlog)) failStartup("listen() failed: " + systemText(error));
     // The event loop accepts until the backlog is empty, so accept must never block.
     ::fcntl(socket.fd(), F_SETFL, ::fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
@@ -116,7 +122,7 @@ void HelperServer::stop() {
 }
 
 UserIds HelperServer::consoleUser() const {
-    if (const auto user = consoleUser_->copyConsoleUser(); user && user->uid != 0) return *user;
+    if (const auto user = consoleUser_.copyConsoleUser(); user && user->uid != 0) return *user;
     struct stat console;
     if (::stat(RootPrefix::resolve("/dev/console").c_str(), &console) != 0) return UserIds{};
     return UserIds{console.st_uid, console.st_gid};
@@ -127,6 +133,10 @@ bool HelperServer::admits(uid_t uid) const {
 }
 
 void HelperServer::eventLoop() {
+    // Ahead of ordinary processes: the socket is open to every user, and peers of one that
+    // keep connecting must not take the loop's turns on the processor, and with them the
+    // backlog, from those it serves. Without the right (not root), it runs as it is.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), acceptLoopNice);
     const UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
     if (epoll) {
         watch(epoll.get(), listener_.fd(), EPOLLIN);
@@ -177,6 +187,7 @@ void HelperServer::eventLoop() {
         handoff_.clear();
     }
     reading_.clear();
+    readingByAccept_.clear();
     writing_.clear();
     for (auto& [fd, entry] : lingering_) entry.first->closeWithoutReply();
     lingering_.clear();
@@ -185,7 +196,9 @@ void HelperServer::eventLoop() {
 }
 
 bool HelperServer::acceptWaiting(int epoll) {
-    for (;;) {
+    // A few at a time: peers that keep connecting could otherwise keep the loop here, while
+    // the lines and replies of those already admitted wait.
+    for (int taken = 0; taken < acceptBatch; ++taken) {
         UnixSocket client = listener_.accept();
         if (!client.valid()) {
             const int error = errno;
@@ -204,11 +217,14 @@ bool HelperServer::acceptWaiting(int epoll) {
             linger(epoll, connection);
             continue;
         }
-        reading_.emplace(connection->fd(), connection);
+        const std::uint64_t accepted = accepts_++;
+        reading_.emplace(connection->fd(), Reading{connection, accepted});
+        readingByAccept_.emplace(accepted, connection->fd());
         watch(epoll, connection->fd(), EPOLLIN | EPOLLRDHUP);
         // The line may be there already.
         serviceConnection(epoll, connection->fd());
     }
+    return true;
 }
 
 void HelperServer::linger(int epoll, const std::shared_ptr<HelperConnection>& connection) {
@@ -236,14 +252,30 @@ void HelperServer::serviceConnection(int epoll, int fd) {
     }
     const auto found = reading_.find(fd);
     if (found == reading_.end()) return;
-    const auto connection = found->second;
+    // A line that has arrived on a connection accepted earlier was sent earlier: it goes
+    // first, whichever readiness the kernel reported first. A connection whose line is
+    // still incomplete holds no one back.
+    std::vector<int> upToThis;
+    for (const auto& [accepted, each] : readingByAccept_) {
+        if (accepted > found->second.accepted) break;
+        upToThis.push_back(each);
+    }
+    for (const int each : upToThis) readRequest(epoll, each);
+}
+
+void HelperServer::readRequest(int epoll, int fd) {
+    const auto found = reading_.find(fd);
+    if (found == reading_.end()) return;
+    const auto connection = found->second.connection;
     switch (connection->readAvailable()) {
         case HelperConnection::Progress::incomplete:
             return;
-        case HelperConnection::Progress::complete:
+        case HelperConnection::Progress::complete: {
             forget(epoll, fd);
-            ioQueue_.async([this, connection] { handleClient(connection); });
+            const std::uint64_t ticket = order_.take();
+            ioQueue_.async([this, connection, ticket] { handleClient(connection, ticket); });
             return;
+        }
         case HelperConnection::Progress::ended:
             forget(epoll, fd);
             connection->closeWithoutReply();
@@ -254,8 +286,8 @@ void HelperServer::serviceConnection(int epoll, int fd) {
 void HelperServer::closeExpired(int epoll) {
     const double now = clock_->uptime();
     std::vector<std::shared_ptr<HelperConnection>> expired;
-    for (const auto& [fd, connection] : reading_) {
-        if (now >= connection->readDeadline()) expired.push_back(connection);
+    for (const auto& [fd, entry] : reading_) {
+        if (now >= entry.connection->readDeadline()) expired.push_back(entry.connection);
     }
     for (const auto& [fd, entry] : lingering_) {
         if (now >= entry.second) expired.push_back(entry.first);
@@ -271,7 +303,10 @@ void HelperServer::closeExpired(int epoll) {
 
 void HelperServer::forget(int epoll, int fd) {
     ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
-    reading_.erase(fd);
+    if (const auto found = reading_.find(fd); found != reading_.end()) {
+        readingByAccept_.erase(found->second.accepted);
+        reading_.erase(found);
+    }
     lingering_.erase(fd);
     writing_.erase(fd);
 }
@@ -300,12 +335,13 @@ void HelperServer::reply(const std::shared_ptr<HelperConnection>& connection, co
     [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
 }
 
-void HelperServer::handleClient(const std::shared_ptr<HelperConnection>& connection) {
+void HelperServer::handleClient(const std::shared_ptr<HelperConnection>& connection, std::uint64_t ticket) {
     // Admission is decided again now that the request is complete: a peer that was the
     // console user at the accept but no longer is must not have its request run.
     if (!admits(connection->peerUid())) {
         refusals_.refused(connection->peerUid());
         connection->closeWithoutReply();
+        order_.finish(ticket, {});
         return;
     }
     std::optional<HelperRequest> request;
@@ -314,9 +350,17 @@ void HelperServer::handleClient(const std::shared_ptr<HelperConnection>& connect
     } catch (const std::exception&) {
         // Unreadable input of any kind gets the same answer and no heartbeat.
         reply(connection, HelperReply{HelperIdentifier::fresh(), false, "invalid request"});
+        order_.finish(ticket, {});
         return;
     }
-    onRequest_(std::move(*request), connection);
+    order_.finish(ticket, [this, request = std::move(*request), connection]() mutable {
+        try {
+            onRequest_(std::move(request), connection);
+        } catch (const std::exception&) {
+            // The queues have stopped: the daemon is on its way out.
+            connection->closeWithoutReply();
+        }
+    });
 }
 
 }  // namespace halvex

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,9 +13,11 @@
 
 #include "HalvexCore/HelperProtocol/HelperRequest.h"
 #include "HalvexHelper/ConsoleUserSource.h"
+#include "HalvexHelper/CurrentConsoleUser.h"
 #include "HalvexHelper/HelperConnection.h"
 #include "HalvexHelper/HelperSocketFile.h"
 #include "HalvexHelper/RefusalLog.h"
+#include "HalvexHelper/RequestOrder.h"
 #include "Platform/Clock.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Socket/UnixSocket.h"
@@ -25,7 +28,8 @@ namespace halvex {
 /// The daemon's socket: sets it up; one event loop on the accept queue accepts
 /// connections, admits only root and the console user, and gathers every request line
 /// without a thread per connection; the I/O queue admits the peer again once its line is
-/// complete, decodes it and hands it on.
+/// complete, decodes it and hands it on. Requests are handed on in the order their
+/// connections were accepted, which is the order their peers sent them in.
 class HelperServer {
 public:
     /// Connections that may wait to be accepted. While the daemon is held up, the
@@ -41,7 +45,8 @@ public:
     /// Refused connections kept lingering at once; more are closed at once.
     static constexpr std::size_t maxLingering = 64;
 
-    /// Receives each decoded request with its connection, on the I/O queue.
+    /// Receives each decoded request with its connection, on the I/O queue, one at a time
+    /// and in the order of the accepts; it must only post the request's work.
     using RequestHandler = std::function<void(HelperRequest, std::shared_ptr<HelperConnection>)>;
 
     /// The queues belong to the caller, who must call `stop()` and then let the queues
@@ -75,15 +80,21 @@ public:
     void reply(const std::shared_ptr<HelperConnection>& connection, const HelperReply& reply);
 
     /// The console user's ids; when the system names none, or names root, the owner of
-    /// /dev/console; when that cannot be read either, root.
+    /// /dev/console; when that cannot be read either, root. Once the socket is set up, the
+    /// system's answer is kept current by its announcements of changes where it makes them,
+    /// so that a peer that keeps connecting costs no question to the system.
     UserIds consoleUser() const;
 
 private:
     void eventLoop();
-    /// Accepts every waiting connection; false when the loop must pause accepting.
+    /// Accepts a batch of the waiting connections; false when the loop must pause accepting.
     bool acceptWaiting(int epoll);
-    /// Reads what a connection sent and hands a complete line on, or sends more of its reply.
+    /// Reads what a connection sent and hands a complete line on, after those of the
+    /// connections accepted before it; or sends more of its reply.
     void serviceConnection(int epoll, int fd);
+    /// Reads what a connection still gathering its line sent, and hands the line on once
+    /// it is complete.
+    void readRequest(int epoll, int fd);
     /// Watches the replies handed over since the last look.
     void takeReplies(int epoll);
     /// Closes the connections whose time is up.
@@ -93,24 +104,32 @@ private:
     void linger(int epoll, const std::shared_ptr<HelperConnection>& connection);
     /// True when `uid` may be served.
     bool admits(uid_t uid) const;
-    void handleClient(const std::shared_ptr<HelperConnection>& connection);
+    void handleClient(const std::shared_ptr<HelperConnection>& connection, std::uint64_t ticket);
 
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<Sleeper> sleeper_;
     DispatchQueue& acceptQueue_;
     DispatchQueue& ioQueue_;
-    std::shared_ptr<ConsoleUserSource> consoleUser_;
+    CurrentConsoleUser consoleUser_;
     RequestHandler onRequest_;
     RefusalLog refusals_;
+    RequestOrder order_;
     /// Guards closing the listener against shutting it down from another thread.
     std::mutex listenerMutex_;
     UnixSocket listener_;
     /// Wakes the event loop when the server stops.
     UniqueFd wake_;
     HelperSocketFile socketFile_;
-    /// Connections whose request line is still coming, and refused ones lingering; only
-    /// the event loop touches them.
-    std::map<int, std::shared_ptr<HelperConnection>> reading_;
+    /// Connections whose request line is still coming, with the order of their accepts,
+    /// and refused ones lingering; only the event loop touches them.
+    struct Reading {
+        std::shared_ptr<HelperConnection> connection;
+        std::uint64_t accepted;
+    };
+    std::map<int, Reading> reading_;
+    /// The descriptors of `reading_` by the order of their accepts.
+    std::map<std::uint64_t, int> readingByAccept_;
+    std::uint64_t accepts_ = 0;
     /// With the clock's uptime at which each is closed.
     std::map<int, std::pair<std::shared_ptr<HelperConnection>, double>> lingering_;
     /// Connections with a reply still going out.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "HalvexHelper/ConsoleUserSource.h"
 
 namespace halvex {
@@ -8,6 +11,7 @@ namespace halvex {
 class SystemConsoleUser final : public ConsoleUserSource {
 public:
     std::optional<UserIds> copyConsoleUser() override;
+    std::shared_ptr<void> watchChanges(std::function<void()> changed, std::function<void()> ended) override;
 };
 
 }  // namespace halvex

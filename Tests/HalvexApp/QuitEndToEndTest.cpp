@@ -20,19 +20,24 @@
 #include <vector>
 
 #include "Halvex/Settings/AppSettings.h"
+#include "HalvexCore/HelperProtocol/HelperClient.h"
+#include "HalvexCore/SMC/SMCConnection.h"
 #include "Machine/AdminPrompt.h"
 #include "Machine/MachineStatus.h"
 #include "Platform/Dispatch/QueueLabels.h"
 #include "Platform/Dispatch/ThreadName.h"
+#include "Platform/RootPrefix.h"
 #include "Platform/Subprocess.h"
 #include "Platform/UserDefaults.h"
 #include "Support/AccessibilityClient.h"
+#include "Support/ConnectFlood.h"
 #include "Support/DisplayRequired.h"
 #include "Support/PollUntil.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/PrivateSessionBus.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
+#include "Support/StoppedProcess.h"
 #include "Support/TempDirectory.h"
 
 namespace halvex::test {
@@ -61,18 +66,6 @@ bool queueThreadReceives(pid_t pid, const std::string& label) {
     }
     return false;
 }
-
-/// A stopped process, continued when this goes, whatever the test's outcome.
-class Stopped {
-public:
-    explicit Stopped(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
-    ~Stopped() { ::kill(pid_, SIGCONT); }
-    Stopped(const Stopped&) = delete;
-    Stopped& operator=(const Stopped&) = delete;
-
-private:
-    pid_t pid_;
-};
 
 /// The daemon as a user installs it by hand: the built bundle's script run as root; removed
 /// by its uninstall script when this goes.
@@ -155,7 +148,7 @@ TEST_F(QuitEndToEndTest, WithTheDaemonStoppedTheQuitWaitsForNoneOfItsCalls) {
 
     SpawnedProcess app = startWithLimit(70);
     {
-        const Stopped stopped(*daemon());
+        const StoppedProcess stopped(*daemon());
         // The model's next probe of the daemon waits for an answer.
         EXPECT_TRUE(pollUntil(60, [&] { return queueThreadReceives(app.pid(), QueueLabels::model); }))
             << "no probe of the stopped daemon was seen in flight";
@@ -173,15 +166,12 @@ struct Session {
     bool cuts;
 };
 
-/// A quit in a session, with sleep disabled too: all that the application holds is handed back
-/// (the saved limit, the cut's release, sleep), by a daemon that answers at once, by one that was
-/// stopped once it goes on, and, for one killed, by the daemon launchd starts in its place (the
-/// cut) and by the application's next start (the limit).
-class QuitInASessionTest : public QuitEndToEndTest, public ::testing::WithParamInterface<Session> {
+/// The application in a session, with sleep disabled too, and what its quit hands back.
+class SessionQuitTest : public QuitEndToEndTest {
 protected:
     static constexpr int savedLimit = 70;
 
-    QuitInASessionTest() {
+    SessionQuitTest() {
         AppSettings settings;
         settings.policy.upperLimit = savedLimit;
         settings.disableSleepCompletely = true;
@@ -189,15 +179,18 @@ protected:
         EXPECT_TRUE(settings.save(defaults));
     }
 
-    /// Starts the program and its session; it runs once the laptop shows the session.
-    SpawnedProcess startInSession() {
+    /// Starts the program and `session`; it runs once the laptop shows the session.
+    SpawnedProcess startInSession(const Session& session) {
+        // The band off first: the start puts the limit back (the band off, then on again),
+        // and no brief "no limit" of that may pass for the session's.
+        SMCConnection::open()->write("bfF0", {0, 0, 0, 0});
         SpawnedProcess app = startWithLimit(savedLimit);
         EXPECT_TRUE(pollUntil(60, [&] { return laptop.machine().status().sleepDisabled; }))
             << "the application never disabled sleep";
-        handOver(GetParam().link);
+        handOver(session.link);
         EXPECT_TRUE(pollUntil(60, [&] {
             const MachineStatus status = laptop.machine().status();
-            return status.limitPercent != savedLimit && (!GetParam().cuts || status.adapterCut);
+            return status.limitPercent != savedLimit && (!session.cuts || status.adapterCut);
         })) << "the session never showed on the laptop";
         return app;
     }
@@ -216,6 +209,15 @@ protected:
     }
 };
 
+/// A quit in a session: all that the application holds is handed back (the saved limit, the
+/// cut's release, sleep), by a daemon that answers at once, by one that was stopped once it
+/// goes on, and, for one killed, by the daemon launchd starts in its place (the cut) and by the
+/// application's next start (the limit).
+class QuitInASessionTest : public SessionQuitTest, public ::testing::WithParamInterface<Session> {
+protected:
+    SpawnedProcess startInSession() { return SessionQuitTest::startInSession(GetParam()); }
+};
+
 TEST_P(QuitInASessionTest, EndsSoonAndTheDaemonHandsEverythingBackWhetherItAnswersIsStoppedOrKilled) {
     const InstalledDaemon installed;
     ASSERT_TRUE(pollUntil(60, [&] { return daemon().has_value(); }));
@@ -226,7 +228,7 @@ TEST_P(QuitInASessionTest, EndsSoonAndTheDaemonHandsEverythingBackWhetherItAnswe
 
     SpawnedProcess stoppedCase = startInSession();
     {
-        const Stopped stopped(*daemon());
+        const StoppedProcess stopped(*daemon());
         EXPECT_LT(secondsToExitAfterSigterm(stoppedCase), usual + slack)
             << "with the daemon answering: " << usual << " s";
         // Nothing has been carried out yet: it waits on the daemon's socket.
@@ -254,6 +256,29 @@ INSTANTIATE_TEST_SUITE_P(Sessions, QuitInASessionTest,
                                            Session{"Calibration", "halvex://calibrate", false},
                                            Session{"FullCharge", "halvex://topup", false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return info.param.name; });
+
+// Another user, whom the daemon does not admit, churns connects on its socket. The daemon
+// asked the laptop who was at the console for each of them, the backlog stayed full, and the
+// quit's later steps, given a moment each, were refused: the laptop kept no limit, its cut and
+// sleep off. Now the daemon refuses them at once and each step has a moment to get in.
+TEST_F(SessionQuitTest, UnderAnotherUsersConnectFloodTheQuitStillHandsEverythingBack) {
+    const Session discharge{"Discharge", "halvex://discharge?target=50", true};
+    const InstalledDaemon installed;
+    ASSERT_TRUE(pollUntil(60, [&] { return daemon().has_value(); }));
+    SpawnedProcess control = startInSession(discharge);
+    const double usual = secondsToExitAfterSigterm(control);
+    EXPECT_TRUE(handedBack()) << "with no flood";
+
+    SpawnedProcess app = startInSession(discharge);
+    ConnectFlood flood(RootPrefix::resolve(HelperClient::socketPath), 65534, 32);
+    ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
+    // The daemon answers its own user throughout.
+    for (int probe = 0; probe < 5; ++probe)
+        EXPECT_TRUE(HelperClient().probe(1.0).isConnected()) << "probe " << probe << " under the flood";
+    EXPECT_LT(secondsToExitAfterSigterm(app), usual + slack) << "with no flood: " << usual << " s";
+    EXPECT_TRUE(handedBack()) << "under the flood";
+    EXPECT_TRUE(flood.stop());
+}
 
 TEST_F(QuitEndToEndTest, AfterAnInstallThatStartedNothingTheQuitWaitsNotForTheDaemon) {
     const std::string missing = PrivateSessionBus::missingDesktopPrograms();

@@ -22,6 +22,8 @@
 #include "HalvexHelper/HelperSleep.h"
 #include "HelperHarness.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Support/ConnectFlood.h"
+#include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
 
@@ -70,17 +72,44 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
         int expected;
     };
     for (const Case& item : {Case{"still at the console", true, 0}, Case{"logged out meanwhile", false, 2}}) {
+        // Each change reaches the daemon by the laptop's announcement, a moment later.
         laptop.machine().system().setConsoleUser(ConsoleSession{65534, 65534});
+        ASSERT_TRUE(test::pollUntil(30, [] { return test::exchangeAsNobody(pingRequest) == 0; }))
+            << item.name;
         const std::string go = folder + "/" + (item.stillConsoleUser ? "stays" : "leaves");
         SpawnedProcess peer = test::slowPeerAsNobody(pingRequest, go);
         ASSERT_TRUE(waitForFile(go + ".sent")) << item.name;
         // The accept loop is serial: once root's ping is answered, the slow peer has been
         // accepted and admitted.
         ASSERT_TRUE(HelperClient().ping());
-        if (!item.stillConsoleUser) laptop.machine().system().setConsoleUser(ConsoleSession{0, 0});
+        if (!item.stillConsoleUser) {
+            laptop.machine().system().setConsoleUser(ConsoleSession{0, 0});
+            ASSERT_TRUE(test::pollUntil(30, [] { return test::exchangeAsNobody(pingRequest) == 2; }))
+                << item.name;
+        }
         { std::ofstream(go) << ""; }
         EXPECT_EQ(test::peerStatus(peer), item.expected) << item.name;
     }
+    EXPECT_TRUE(logHolds("rejected connection from uid 65534"));
+    EXPECT_EQ(stopWithSigterm(daemon), 0);
+}
+
+// Another user, whom the daemon does not admit, churns connects: each refusal used to cost a
+// question to the laptop, the backlog stayed full, and root's requests were turned away.
+TEST(HelperProcessHardeningTest, UnderAnotherUsersConnectFloodRootIsStillAnswered) {
+    SimulatedLaptop laptop;
+    SpawnedProcess daemon = startDaemon(laptop);
+    ASSERT_TRUE(waitUntilServing());
+    test::ConnectFlood flood(HelperServer::socketPath(), 65534, 32);
+    ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
+    for (int probe = 0; probe < 20; ++probe) {
+        const auto began = std::chrono::steady_clock::now();
+        const bool answered = HelperClient().probe(1.0).isConnected();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        std::cout << "[ measure ] probe " << probe << " " << took.count() << " s\n";
+        EXPECT_TRUE(answered) << "probe " << probe;
+    }
+    EXPECT_TRUE(flood.stop());
     EXPECT_TRUE(logHolds("rejected connection from uid 65534"));
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }

@@ -19,6 +19,7 @@
 #include "HalvexHelper/HelperServer.h"
 #include "HelperHarness.h"
 #include "Platform/RootPrefix.h"
+#include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
 
@@ -55,8 +56,10 @@ TEST(HelperProcessTest, ServesRootOnAnOpenSocketAndAppliesTheWriteRules) {
 
     EXPECT_EQ(exchangeAsNobody(R"({"id":"A","command":"ping"})"), 2) << "closed without a reply";
     EXPECT_NE(logText().find("] rejected connection from uid 65534\n"), std::string::npos);
+    // The daemon hears of the change from the laptop's announcement, a moment later.
     laptop.machine().system().setConsoleUser(ConsoleSession{65534, 65534});
-    EXPECT_EQ(exchangeAsNobody(R"({"id":"A","command":"ping"})"), 0) << "the console user is served";
+    EXPECT_TRUE(test::pollUntil(30, [] { return exchangeAsNobody(R"({"id":"A","command":"ping"})") == 0; }))
+        << "the console user is served";
 
     const HelperClient client;
     struct Case {

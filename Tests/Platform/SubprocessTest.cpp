@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -221,6 +222,26 @@ TEST(SubprocessTest, AProgramIsKilledAtExitEvenBeforeItsStartIsConfirmed) {
     EXPECT_FALSE(result.timedOut) << "missed by the kill, it ran until its time was up";
     ASSERT_NE(left, 0);
     EXPECT_TRUE(endsSoon(left)) << "what it started outlived the kill";
+}
+
+// Once the exit has killed the programs it waited for, a thread still running may ask for
+// another: it is refused, not left to outlive the process. The test runs in a process of its
+// own, started afresh, so that its handler is registered before the list's own and runs after
+// it.
+TEST(SubprocessDeathTest, AProgramAskedForAfterTheExitsKillIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] {
+                errno = 0;
+                const pid_t pid = RunningPrograms::forkLeader([] { ::_exit(0); });
+                ::_exit(pid == -1 && errno == ECANCELED ? 3 : 4);
+            });
+            // Makes the list, and registers its handler.
+            RunningPrograms::isListed(0);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 // Listed from the fork until it is reaped; a program whose exec failed is not left on the

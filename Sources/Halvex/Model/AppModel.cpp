@@ -1,9 +1,12 @@
 #include "Halvex/Model/AppModel.h"
 
+#include <exception>
 #include <stdexcept>
+#include <string>
 
 #include "Halvex/Model/EngineEventText.h"
 #include "Halvex/Model/LoginItemManager.h"
+#include "HalvexCore/Logger/HXLog.h"
 
 namespace halvex {
 
@@ -240,15 +243,20 @@ void AppModel::releaseForQuit(bool sessionEnded) {
     if (sessionEnded || hardware.adapterCutInForce()) {
         try {
             hardware.setAdapterCut(false);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // The daemon releases a cut of its own when requests stop, and at its start.
+            HXLog::app().log(
+                std::string("At the end, the adapter cut could not be released (") + error.what() +
+                "): charging stays cut until the daemon releases it, about 90 s after the last request");
         }
     }
     if (!restoreSleep) return;
     try {
         hardware.setSleepDisabled(false);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The daemon re-enables sleep by itself once requests have stopped.
+        HXLog::app().log(std::string("At the end, sleep could not be turned back on (") + error.what() +
+                         "): it stays off until the daemon restores it, about 300 s after the last request");
     }
 }
 

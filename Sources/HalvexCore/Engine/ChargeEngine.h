@@ -132,9 +132,11 @@ private:
     /// Whether a session may begin: false once the engine is ending; otherwise the
     /// engine's end waits for the operation that begins it.
     bool claimSession();
-    void restoreSavedPolicy();
-    /// The end every session shares: session fields cleared, mode normal, saved policy restored.
-    void endSession();
+    /// Puts the saved policy back; the failure's text when its limit could not be applied.
+    std::optional<std::string> restoreSavedPolicy();
+    /// The end every session shares: session fields cleared, mode normal, saved policy
+    /// restored; the failure's text when its limit could not be applied.
+    std::optional<std::string> endSession();
     void beginTopUp(std::int64_t minutes);
     void stepTopUp();
     void finishTopUp();

@@ -1,11 +1,13 @@
 // Full charges, forced discharges, the adapter cut they rely on, and sleep.
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "HalvexCore/Engine/ChargeEngine.h"
 #include "HalvexCore/Engine/ChargeEngineConstants.h"
 #include "HalvexCore/Engine/FailureOf.h"
+#include "HalvexCore/Logger/HXLog.h"
 #include "HalvexCore/MCL/MCLError.h"
 #include "Platform/Dispatch/DispatchError.h"
 
@@ -53,32 +55,33 @@ bool ChargeEngine::claimSession() {
     return true;
 }
 
-void ChargeEngine::restoreSavedPolicy() {
+std::optional<std::string> ChargeEngine::restoreSavedPolicy() {
     const ChargePolicy restored = savedPolicy_.value_or(policy_);
     savedPolicy_.reset();
     forgetApplied();
     // The session held the battery its own way; the drift starts afresh from the reading.
     lastInhibitState_.reset();
     lastApplyAttempt_ = Date::distantPast();
-    if (!restored.limitEnabled) return;
+    if (!restored.limitEnabled) return std::nullopt;
 
     int limit = std::clamp(restored.upperLimit, engine::lowestLimit, engine::highestLimit);
     if (nativeFloorApplies(restored.upperLimit)) limit = engine::nativeLimitFloor;
     const int percentage = snapshot_.percentage;
-    if (const auto failure = failureOf([&] { hardware_->applyLimit(limit, percentage); })) {
+    if (auto failure = failureOf([&] { hardware_->applyLimit(limit, percentage); })) {
         noteError(*failure);
-        return;
+        return failure;
     }
     lastAppliedUpper_ = limit;
     lastReassert_ = now();
+    return std::nullopt;
 }
 
-void ChargeEngine::endSession() {
+std::optional<std::string> ChargeEngine::endSession() {
     state_.sessionStartedAt.reset();
     state_.sessionDeadline.reset();
     state_.sessionTarget.reset();
     state_.mode = EngineMode::normal();
-    restoreSavedPolicy();
+    return restoreSavedPolicy();
 }
 
 void ChargeEngine::beginTopUp(std::int64_t minutes) {
@@ -284,7 +287,9 @@ bool ChargeEngine::endSessionForQuit() {
             clearCalibration();
             // The caller releases the cut, once the limit is back in place.
             adapterCutArmed_ = false;
-            endSession();
+            if (const auto failure = endSession())
+                HXLog::app().log("At the end, the saved charge limit could not be put back (" + *failure +
+                                 "): the laptop is left without a charge limit until Halvex starts again");
             publish();
             ended = true;
         });

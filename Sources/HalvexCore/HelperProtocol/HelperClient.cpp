@@ -11,10 +11,13 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "HalvexCore/Logger/HXLog.h"
+#include "Platform/Hex.h"
 #include "Platform/RootPrefix.h"
 #include "Platform/Socket/UnixSocket.h"
 
@@ -52,14 +55,51 @@ HelperError connectFailure(int error) {
     }
 }
 
+/// A request as the log names it: its command and what it sets.
+std::string describe(const HelperRequest& request) {
+    std::string text(wireName(request.command));
+    if (request.key) text += " " + *request.key;
+    if (request.value) text += " " + std::to_string(*request.value);
+    if (request.bytes) text += " " + hexText(*request.bytes);
+    if (request.flag) text += *request.flag ? " true" : " false";
+    return text;
+}
+
 constexpr char interruptedText[] = "interrupted: the application is ending";
 constexpr char endingText[] = "the application is ending";
 
-/// The shortest wait a step is given once no time is left: a connect to a daemon with no
-/// room left, or a send it cannot take, gives up at once instead of waiting.
+/// The shortest wait a step is given once no time is left: a reply that has not come is
+/// not waited for.
 constexpr double noTimeLeft = 0.001;
+/// At the application's end, how long a request may still take to reach the daemon once
+/// the time for replies is up. Others may keep the daemon's backlog full, and a connect
+/// then gets in only as it drains: without this, what is handed back last would be lost
+/// to a crowd, though the daemon is there to take it.
+constexpr double reachFloor = 0.2;
 
 using Instant = std::chrono::steady_clock::time_point;
+
+/// How long one try of a connect waits for room in the daemon's backlog.
+constexpr double connectTurn = 0.005;
+
+/// Connects, waiting at most `seconds` for room in the daemon's full backlog; the socket's
+/// send time-out is left as it was set for these `seconds`. The wait is taken in short
+/// turns: peers that keep connecting without waiting take each place the daemon frees
+/// before a waiting connect is woken, and a fresh try now and then gets in between them.
+int connectWithin(UnixSocket& socket, const sockaddr_un& address, double seconds) {
+    const Instant deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<Instant::duration>(
+                                                                    std::chrono::duration<double>(seconds));
+    int error;
+    for (;;) {
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        socket.setSendTimeout(HelperClient::timeValue(std::clamp(left, noTimeLeft, connectTurn)));
+        error = socket.connect(address);
+        if (error != EAGAIN || left <= connectTurn) break;
+    }
+    socket.setSendTimeout(HelperClient::timeValue(seconds));
+    return error;
+}
 
 /// Whether `command` only reads, so that a request left unanswered cannot count as done.
 bool onlyReads(HelperCommand command) {
@@ -108,17 +148,17 @@ public:
         if (interruption_.interrupted) throw HelperError::connection(interruptedText);
     }
 
-    /// At the application's end, how long the next step may wait: the time left, at most
-    /// `timeout`, and 0 for an exchange that was in flight when the end began. None before
-    /// the end. Throws when the exchange was interrupted.
-    std::optional<double> timeLeft(double timeout) const {
+    /// At the application's end, how long the next step may wait: the time left, at least
+    /// `floor`, at most `timeout`, and 0 for an exchange that was in flight when the end
+    /// began. None before the end. Throws when the exchange was interrupted.
+    std::optional<double> timeLeft(double timeout, double floor) const {
         std::lock_guard hold(interruption_.lock);
         if (interruption_.interrupted) throw HelperError::connection(interruptedText);
         if (!interruption_.finishBy) return std::nullopt;
         if (cutShort_) return 0.0;
         const double left =
             std::chrono::duration<double>(*interruption_.finishBy - std::chrono::steady_clock::now()).count();
-        return std::clamp(left, 0.0, timeout);
+        return std::clamp(std::max(left, floor), 0.0, timeout);
     }
 
     /// Whether the application's end began while the exchange was in flight.
@@ -208,8 +248,9 @@ std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, 
     // application's end is the time left to it.
     const timeval own = timeValue(timeout);
     const double ownSeconds = static_cast<double>(own.tv_sec) + static_cast<double>(own.tv_usec) / 1e6;
-    const auto bound = [&] {
-        const std::optional<double> left = inFlight.timeLeft(ownSeconds);
+    // Reaching the daemon keeps a floor of time at the end; its reply does not.
+    const auto bound = [&](double floor) {
+        const std::optional<double> left = inFlight.timeLeft(ownSeconds, floor);
         const timeval value = left ? timeValue(std::max(*left, noTimeLeft)) : own;
         socket.setReceiveTimeout(value);
         socket.setSendTimeout(value);
@@ -224,8 +265,9 @@ std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, 
 
     const auto address = UnixSocket::address(RootPrefix::resolve(socketPath));
     if (!address) throw HelperError::connection("socket path too long");
-    bound();
-    if (const int error = socket.connect(*address); error != 0) throw failed(connectFailure(error));
+    const std::optional<double> reach = bound(reachFloor);
+    if (const int error = connectWithin(socket, *address, reach.value_or(ownSeconds)); error != 0)
+        throw failed(connectFailure(error));
     // Where the run folder is writable by others, whoever binds the path first would
     // answer as the daemon: only a peer of root (the daemon) or of this very user (who
     // can fool only themselves) is believed, and nothing is sent to anyone else.
@@ -238,10 +280,10 @@ std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, 
 
     std::string line = request.encode();
     line.push_back('\n');
-    bound();
+    bound(reachFloor);
     if (!socket.sendAll(line)) throw failed(HelperError::connection("send failed"));
     // Sent whole: from here on the daemon has it, whether or not its reply is awaited.
-    if (const auto left = bound(); left && *left <= 0) return std::nullopt;
+    if (const auto left = bound(0); left && *left <= 0) return std::nullopt;
 
     const ReceivedLine received = socket.receiveLine(maxReplyBytes);
     inFlight.check();
@@ -266,7 +308,16 @@ HelperReply HelperClient::call(HelperCommand command, std::optional<std::string>
                                std::optional<bool> flag, double timeout) const {
     if (!isSocketPresent()) throw HelperError::notInstalled();
     const HelperRequest request(command, std::move(key), value, std::move(bytes), flag);
-    std::optional<HelperReply> reply = exchange(request, timeout);
+    std::optional<HelperReply> reply;
+    try {
+        reply = exchange(request, timeout);
+    } catch (const HelperError& error) {
+        // What the end hands back and the daemon never got stays undone: the log says which.
+        if (finishing() && !onlyReads(command))
+            HXLog::app().log("At the end, " + describe(request) +
+                             " did not reach the daemon: " + error.description());
+        throw;
+    }
     if (!reply) {
         // Left to the daemon at the application's end: a change is made once it answers
         // again; what was to be read never comes.

@@ -79,10 +79,11 @@ public:
     /// Makes the exchanges of this client and its copies the application's last ones, so
     /// that a daemon that has stopped answering cannot hold its end: those in flight stop
     /// waiting at once, and later ones wait for their reply `seconds` from now at most,
-    /// then not at all. A request that changes something and was sent whole counts as done
-    /// without its reply: it stays on the daemon's socket, whose requests the daemon takes
-    /// in the order they came once it answers again. A request that reads fails as a
-    /// time-out. Only the first call sets the time.
+    /// then not at all; reaching the daemon (the connect and the send) keeps a short floor
+    /// of time even then, for a backlog that others keep full. A request that changes something and was sent
+    /// whole counts as done without its reply: it stays on the daemon's socket, whose requests the daemon
+    /// takes in the order they came once it answers again. A request that reads fails as a time-out. Only the
+    /// first call sets the time.
     void finishWithin(double seconds) const;
     /// Whether `finishWithin` was called.
     bool finishing() const;
