@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
+#include <string>
 
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Settings/ActiveLimitRow.h"
@@ -90,6 +93,30 @@ TEST_F(EnergyRulesPaneTest, ANewRuleIsStoredAtOnceAndAppliedByTheNextRuleCheck) 
     Q_EMIT pane->nameField().returnPressed();
     sync();
     EXPECT_EQ(saved().processRules.size(), 2u);
+}
+
+TEST_F(EnergyRulesPaneTest, SpaceOnAddLeavesTheKeysInTheNameFieldNotOnALimitsRemove) {
+    throttler->publish({limit("pid:42", "Editor", false, 1)});
+    sync();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* field = &pane->nameField();
+    for (const char* name : {"Safari", "Mail"}) {
+        type(QString::fromUtf8(name));
+        pane->addButton().setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(pane->addButton().hasFocus());
+        QTest::keyClick(&pane->addButton(), Qt::Key_Space);
+        sync();
+        EXPECT_EQ(pane->rules().back()->name().text().toStdString(), name);
+        // The same field: a screen reader keeps what it learnt of the one it met.
+        EXPECT_EQ(&pane->nameField(), field);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, field) << "the keys went to "
+                                << (focus ? focus->accessibleName().toStdString() : std::string("nothing"));
+        EXPECT_EQ(field->accessibleName().toStdString(), "Process name");
+    }
+    EXPECT_TRUE(throttler->releasedIds.empty()) << "a limit was removed";
 }
 
 TEST_F(EnergyRulesPaneTest, TheLimitAndWhenPickersKeepWhatTheyDoNotChange) {

@@ -100,6 +100,8 @@ TEST_F(LimitControlsSlider, DisabledIgnoresThePointerButAnswersAccessibility) {
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), "Charge limit");
     EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(), "80 percent");
+    // Screen readers on this platform speak the bare number and the description.
+    EXPECT_EQ(accessible->text(QAccessible::Description).toStdString(), "80 percent");
     ASSERT_NE(accessible->actionInterface(), nullptr);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     accessible->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
@@ -236,6 +238,8 @@ TEST(LimitControlsRange, AssistiveToolsReadTheLowerBoundBetweenTheMinimumAndBelo
         EXPECT_EQ(value->minimumValue().toDouble(), c.minimum) << c.state.minimum;
         EXPECT_EQ(value->maximumValue().toDouble(), c.maximum) << c.state.minimum;
         EXPECT_EQ(value->minimumStepSize().toDouble(), 1);
+        EXPECT_EQ(accessible->text(QAccessible::Description),
+                  QStringLiteral("%1 to %2 percent").arg(c.state.lower).arg(c.state.upper));
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTextDocument>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/LimitBadge.h"
 #include "HalvexUI/Energy/LimitEditor.h"
+#include "HalvexUI/Energy/ProcessRowHeader.h"
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Energy/RowExpansion.h"
 #include "HalvexUI/Energy/UsageChart.h"
@@ -195,6 +197,20 @@ TEST_F(ProcessRowTest, DetailsShowFactsChartAndBar) {
     EXPECT_EQ(ProcessRowHeader::barWidth(5, 5), 34);
     EXPECT_EQ(ProcessRowHeader::barWidth(0, 5), 3);
     EXPECT_EQ(ProcessRowHeader::barWidth(9, 5), 34);
+}
+
+TEST_F(ProcessRowTest, AHeaderReadsWhatItShows) {
+    ProcessRowHeader& header = row(10).header();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&header);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "editor");
+    EXPECT_EQ(read->text(QAccessible::Description).toStdString(), "200% CPU, 10 MB, 2.0 W")
+        << "the figures under the name and the metric beside it";
+    sample({{10, 2}, {11, 0.5}});
+    EXPECT_EQ(read->text(QAccessible::Description).toStdString(), "140% CPU, 10 MB, 1.4 W");
+    EXPECT_TRUE(read->state().expandable);
+    open(10);
+    EXPECT_TRUE(read->state().expanded);
 }
 
 TEST(RowExpansionSpring, EasesFromZeroToOneWithoutLingering) {

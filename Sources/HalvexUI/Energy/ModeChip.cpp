@@ -27,11 +27,13 @@ ModeChip::ModeChip(const QString& title, QWidget* parent) : QAbstractButton(pare
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    registerStatefulButtonAccessibility();
 }
 
 void ModeChip::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    announceStateChange(*this, Trait::choice);
     update();
 }
 

@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 
+#include "HalvexUI/Views/StatefulButton.h"
+
 namespace halvex {
 
 /// One choice of the limit editor's row: its title on a rounded rectangle,
 /// white on blue while selected, else on a faint wash. Chips share their row's width.
-class ModeChip final : public QAbstractButton {
+/// Assistive tools read the selected one as the chosen one of the row.
+class ModeChip final : public QAbstractButton, public StatefulButton {
     Q_OBJECT
 
 public:
@@ -14,6 +17,10 @@ public:
 
     void setSelected(bool selected);
     bool selected() const { return selected_; }
+
+    Trait accessibleTrait() const override { return Trait::choice; }
+    bool accessibleOn() const override { return selected_; }
+    void accessiblePress() override { click(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

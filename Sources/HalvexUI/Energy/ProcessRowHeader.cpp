@@ -68,8 +68,10 @@ void ProcessRowHeader::setInput(Input input) {
     input_ = std::move(input);
     const QString name = QString::fromStdString(input_.process.name);
     // Rows of one name are told apart by their process ids, as a reader names each Tab stop once.
-    setAccessibleName(input_.nameShared ? QStringLiteral("%1, process %2").arg(name).arg(input_.process.pid)
-                                        : name);
+    const QString spoken =
+        input_.nameShared ? QStringLiteral("%1, process %2").arg(name).arg(input_.process.pid) : name;
+    if (spoken != accessibleName()) setAccessibleName(spoken);
+    updateDescription();
     if (openChanged) announceStateChange(*this, Trait::disclosure);
     badge_->setVisible(input_.limit.has_value());
     if (input_.limit) badge_->setLimit(*input_.limit);
@@ -82,7 +84,19 @@ void ProcessRowHeader::setRefusal(const QString& refusal) {
     if (refusal == refusal_) return;
     refusal_ = refusal;
     setToolTipText(*this, refusal_.isEmpty() ? QString() : plainToolTip(refusal_));
+    updateDescription();
     update();
+}
+
+void ProcessRowHeader::updateDescription() {
+    // What the row shows beside the name, read as a list rather than with its dots; set only
+    // when it changes, as each change is sent to assistive tools.
+    QString shown = subtitleText();
+    shown.replace(QStringLiteral(" \u00b7 "), QStringLiteral(", "));
+    if (refusal_.isEmpty())
+        shown +=
+            QStringLiteral(", ") + QString::fromStdString(EnergyTexts::value(input_.process, input_.sort));
+    if (shown != accessibleDescription()) setAccessibleDescription(shown);
 }
 
 QString ProcessRowHeader::subtitleText() const {

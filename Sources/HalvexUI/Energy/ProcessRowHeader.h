@@ -70,6 +70,8 @@ protected:
 
 private:
     void setHovering(bool hovering);
+    /// The figures (or the refusal) as assistive tools read them beside the name.
+    void updateDescription();
     void placeChildren();
     /// Where the name and subtitle column ends.
     double columnRight() const;

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "HalvexUI/Views/AccessibleFactory.h"
 
@@ -18,15 +19,20 @@ public:
         if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
+    // The Linux bus carries no value text: the description says the value in the unit shown.
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return slider().shownText();
+        if (t == QAccessible::Description) {
+            const QString own = QAccessibleWidget::text(t);
+            return own.isEmpty() ? slider().shownText() : slider().shownText() + QStringLiteral(", ") + own;
+        }
         return QAccessibleWidget::text(t);
     }
 
     QVariant currentValue() const override { return slider().shownValue(); }
     QVariant minimumValue() const override { return ends().first; }
     QVariant maximumValue() const override { return ends().second; }
-    QVariant minimumStepSize() const override { return slider().smallestStep(); }
+    QVariant minimumStepSize() const override { return slider().stepHere(); }
     void setCurrentValue(const QVariant& value) override { slider().moveToValue(value.toDouble()); }
 
 private:
@@ -54,7 +60,10 @@ StepSlider::StepSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
 
 void StepSlider::setSteps(std::vector<double> values, const QString& shownText) {
     values_ = std::move(values);
-    shownText_ = shownText;
+    if (shownText != std::exchange(shownText_, shownText)) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
     setRange(0, std::max(int(values_.size()) - 1, 1));
 }
 
@@ -63,13 +72,11 @@ double StepSlider::shownValue() const {
     return values_[std::min(std::size_t(std::max(value(), 0)), values_.size() - 1)];
 }
 
-double StepSlider::smallestStep() const {
-    double smallest = 0;
-    for (std::size_t index = 1; index < values_.size(); ++index) {
-        const double gap = std::abs(values_[index] - values_[index - 1]);
-        if (gap > 0 && (smallest == 0 || gap < smallest)) smallest = gap;
-    }
-    return smallest;
+double StepSlider::stepHere() const {
+    if (values_.size() < 2) return 0;
+    const std::size_t here = std::min(std::size_t(std::max(value(), 0)), values_.size() - 1);
+    const std::size_t next = here + 1 < values_.size() ? here + 1 : here - 1;
+    return std::abs(values_[next] - values_[here]);
 }
 
 void StepSlider::moveToValue(double value) {

@@ -23,8 +23,10 @@ public:
     double shownValue() const;
     const std::vector<double>& stepValues() const { return values_; }
     const QString& shownText() const { return shownText_; }
-    /// The smallest move between two neighbouring steps; 0 with fewer than two.
-    double smallestStep() const;
+    /// The move an arrow key makes from the step the slider is on: to the next step up, or,
+    /// from the last, to the one below; 0 with fewer than two steps. The steps are uneven,
+    /// so no one size fits them all.
+    double stepHere() const;
     /// Moves to the step whose value is nearest `value`.
     void moveToValue(double value);
 

@@ -1,5 +1,6 @@
 #include "HalvexUI/Settings/EnergyRulesPane.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +42,7 @@ bool blank(const QString& name) {
 
 EnergyRulesPane::EnergyRulesPane(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), column_(paneColumn(this)) {
+    makeAddRow();
     rebuildRules();
     rebuildLimits();
     ModelBinding::bind(this, {subscribeTo(model.settings), subscribeToLimits(model.throttler())},
@@ -56,7 +58,29 @@ void EnergyRulesPane::replace(FormSection*& old, FormSection* section, int posit
     old = section;
 }
 
+void EnergyRulesPane::makeAddRow() {
+    addRow_ = new QWidget(this);
+    auto* line = new QHBoxLayout(addRow_);
+    line->setContentsMargins(0, 0, 0, 0);
+    name_ = new QLineEdit;
+    name_->setAccessibleName(QStringLiteral("Process name"));
+    name_->setPlaceholderText(QStringLiteral("Add a process, for example Google Chrome Helper"));
+    add_ = new PillButton(QStringLiteral("Add"), PillButton::Role::bordered);
+    add_->setEnabled(false);
+    connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        newName_ = text;
+        add_->setEnabled(!blank(text));
+    });
+    connect(name_, &QLineEdit::returnPressed, this, [this] { add(); });
+    connect(add_, &QPushButton::clicked, this, [this] { add(); });
+    line->addWidget(name_, 1, Qt::AlignVCenter);
+    line->addWidget(add_, 0, Qt::AlignVCenter);
+}
+
 void EnergyRulesPane::rebuildRules() {
+    // Moving the row to the new section takes the focus from it: it is given back below.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool keysInAddRow = focused && addRow_->isAncestorOf(focused);
     shownRules_.clear();
     ruleRows_.clear();
     auto* section = new FormSection(QStringLiteral("Rules"));
@@ -67,27 +91,15 @@ void EnergyRulesPane::rebuildRules() {
         shownRules_.push_back(rule.id);
         ruleRows_.push_back(section->add(new RuleRow(model_, rule)));
     }
-    auto* addRow = new QWidget;
-    auto* line = new QHBoxLayout(addRow);
-    line->setContentsMargins(0, 0, 0, 0);
-    name_ = new QLineEdit(newName_);
-    name_->setAccessibleName(QStringLiteral("Process name"));
-    name_->setPlaceholderText(QStringLiteral("Add a process, for example Google Chrome Helper"));
-    add_ = new PillButton(QStringLiteral("Add"), PillButton::Role::bordered);
-    add_->setEnabled(!blank(newName_));
-    connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        newName_ = text;
-        add_->setEnabled(!blank(text));
-    });
-    connect(name_, &QLineEdit::returnPressed, this, [this] { add(); });
-    connect(add_, &QPushButton::clicked, this, [this] { add(); });
-    line->addWidget(name_, 1, Qt::AlignVCenter);
-    line->addWidget(add_, 0, Qt::AlignVCenter);
-    section->add(addRow);
+    section->add(addRow_);
     section->setFooter(new Footnote(QString::fromUtf8(kRulesFooter)));
     // A rule added or removed from the keyboard leaves the keys in the field that adds one,
     // not on the next button in the window (which may remove something).
     replace(rulesSection_, section, 0, name_);
+    if (keysInAddRow) {
+        section->show();
+        name_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void EnergyRulesPane::rebuildLimits() {
@@ -163,6 +175,9 @@ void EnergyRulesPane::add() {
     // Stored and saved only: the model's next rule check applies it.
     storeSettings(model_, [&rule](AppSettings& s) { s.processRules.push_back(std::move(*rule)); });
     newName_.clear();
+    // Emptied, the field greys the button out, which would hand the keys on to the next
+    // control (a limit's Remove): they stay in the field instead.
+    if (add_->hasFocus()) name_->setFocus(Qt::OtherFocusReason);
     name_->clear();
 }
 

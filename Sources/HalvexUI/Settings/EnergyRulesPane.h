@@ -43,6 +43,9 @@ public:
     QPushButton* removeAllButton() const { return removeAll_; }
 
 private:
+    /// The field and button that add a rule, made once: screen readers keep what they learnt
+    /// of an object, so a field made anew on each change of the list would be met unnamed.
+    void makeAddRow();
     void rebuildRules();
     void rebuildLimits();
     /// The refused rules listed among the limits: those that would cover processes now.
@@ -60,6 +63,7 @@ private:
     Footnote* noRules_ = nullptr;
     QLineEdit* name_ = nullptr;
     QPushButton* add_ = nullptr;
+    QWidget* addRow_ = nullptr;
     std::vector<RuleRow*> ruleRows_;
     std::vector<Uuid> shownRules_;
     FormSection* limitsSection_ = nullptr;

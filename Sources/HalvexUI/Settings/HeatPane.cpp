@@ -75,7 +75,10 @@ void HeatPane::refresh() {
     const ChargePolicy& policy = model_.settings.get().policy;
     protection_->refresh();
     block_->setEnabled(policy.heatProtectionEnabled);
-    threshold_->setText(QString::number(policy.heatThresholdCelsius, 'f', 0) + QStringLiteral("°C"));
+    const QString threshold = QString::number(policy.heatThresholdCelsius, 'f', 0) + QStringLiteral("°C");
+    threshold_->setText(threshold);
+    // The slider's number is read bare on this platform; its description gives the unit.
+    if (slider_->accessibleDescription() != threshold) slider_->setAccessibleDescription(threshold);
     // Never under the user's hand; and a stored value outside the slider's range only shows at its end.
     if (!slider_->isSliderDown()) {
         const QSignalBlocker blocker(slider_);

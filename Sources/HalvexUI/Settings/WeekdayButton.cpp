@@ -13,11 +13,13 @@ WeekdayButton::WeekdayButton(const QString& letter, QWidget* parent) : QAbstract
     setFixedSize(side, side);
     setFont(SystemFont::font(10.5, FontWeight::semibold));
     setCursor(Qt::PointingHandCursor);
+    registerStatefulButtonAccessibility();
 }
 
 void WeekdayButton::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
+    announceStateChange(*this, Trait::toggle);
     update();
 }
 

@@ -20,9 +20,12 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
-    // The text where a platform carries one beside the number.
+    // The value text where a platform carries one beside the number. The Linux bus carries
+    // none, and screen readers there speak the bare number: the description, which they
+    // speak with the control and again when it changes, says it in the unit shown.
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return adjustable_.accessibleValue();
+        if (t == QAccessible::Description) return withValueText(QAccessibleWidget::text(t), adjustable_);
         return QAccessibleWidget::text(t);
     }
     // The parts are drawn, not widgets: nothing below this element.
@@ -74,9 +77,18 @@ void registerAdjustableAccessibility() {
     installAccessibleFactoryOnce(adjustableFactory);
 }
 
+QString withValueText(const QString& description, const Adjustable& control) {
+    const QString value = control.accessibleValue();
+    if (description.isEmpty()) return value;
+    if (value.isEmpty()) return description;
+    return value + QStringLiteral(", ") + description;
+}
+
 void announceValueChange(QWidget& control, double value) {
     QAccessibleValueChangeEvent event(&control, value);
     QAccessible::updateAccessibility(&event);
+    QAccessibleEvent description(&control, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
 }
 
 }  // namespace halvex

@@ -37,8 +37,12 @@ bool stepByArrow(Adjustable& control, const QKeyEvent& event);
 /// parts are hidden, with its number as the element's value.
 void registerAdjustableAccessibility();
 
-/// Tells assistive technologies that the value of `control` changed to `value`; the
-/// control calls it on every change of its committed value.
+/// Tells assistive technologies that the value of `control` changed to `value`, and with
+/// it the description that says the value in the unit shown; the control calls it on every
+/// change of its committed value or of its value text.
 void announceValueChange(QWidget& control, double value);
+
+/// The description an adjustable is read with: its value text, then `description`.
+QString withValueText(const QString& description, const Adjustable& control);
 
 }  // namespace halvex

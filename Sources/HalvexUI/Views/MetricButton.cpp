@@ -25,11 +25,13 @@ MetricButton::MetricButton(const QString& title, QWidget* parent) : QAbstractBut
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    registerStatefulButtonAccessibility();
 }
 
 void MetricButton::setChosen(bool chosen) {
     if (chosen == chosen_) return;
     chosen_ = chosen;
+    announceStateChange(*this, Trait::choice);
     update();
 }
 

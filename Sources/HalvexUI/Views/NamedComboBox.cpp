@@ -1,34 +1,84 @@
 #include "HalvexUI/Views/NamedComboBox.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QPoint>
+#include <QRect>
 #include <QStringList>
+#include <algorithm>
+#include <utility>
 
 #include "HalvexUI/Views/AccessibleFactory.h"
 
 namespace halvex {
 namespace {
 
-class NamedComboBoxInterface final : public QAccessibleWidget {
+/// The list keeps Qt's own structure, a list below the drop-down whose current row is
+/// the entry. The bridge to the Linux accessibility bus carries neither the value text nor
+/// a selection, so the entry is also the drop-down's read-only text, where screen readers
+/// look for what a closed drop-down shows.
+class NamedComboBoxInterface final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit NamedComboBoxInterface(NamedComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
     QString text(QAccessible::Text t) const override {
-        const auto* box = static_cast<const NamedComboBox*>(widget());
-        if (t == QAccessible::Value) return box->currentText();
-        if (t == QAccessible::Name && box->accessibleName().isEmpty()) return box->currentText();
+        if (t == QAccessible::Value) return entry();
+        if (t == QAccessible::Name && box().accessibleName().isEmpty()) return entry();
         return QAccessibleWidget::text(t);
     }
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box().view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == box().view() ? 0 : -1;
+    }
+
     QStringList actionNames() const override {
         return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
     }
     void doAction(const QString& name) override {
         if (name == showMenuAction()) {
-            static_cast<NamedComboBox*>(widget())->showPopup();
+            box().showPopup();
             return;
         }
         QAccessibleWidget::doAction(name);
     }
+
+    // The entry as text that cannot be edited or selected.
+    QString text(int startOffset, int endOffset) const override {
+        const QString shown = entry();
+        const int start = std::clamp(startOffset, 0, int(shown.size()));
+        const int end = endOffset < 0 ? int(shown.size()) : std::clamp(endOffset, start, int(shown.size()));
+        return shown.mid(start, end - start);
+    }
+    int characterCount() const override { return int(entry().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
+
+private:
+    NamedComboBox& box() const { return *static_cast<NamedComboBox*>(widget()); }
+    QString entry() const { return box().currentText(); }
 };
 
 QAccessibleInterface* namedComboBoxFactory(const QString&, QObject* object) {
@@ -40,6 +90,14 @@ QAccessibleInterface* namedComboBoxFactory(const QString&, QObject* object) {
 
 NamedComboBox::NamedComboBox(QWidget* parent) : QComboBox(parent) {
     installAccessibleFactoryOnce(namedComboBoxFactory);
+    connect(this, &QComboBox::currentTextChanged, this, [this] { announceEntry(); });
+}
+
+void NamedComboBox::announceEntry() {
+    const QString shown = currentText();
+    if (shown == announced_) return;
+    QAccessibleTextUpdateEvent event(this, 0, std::exchange(announced_, shown), shown);
+    QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace halvex

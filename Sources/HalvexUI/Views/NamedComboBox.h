@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QString>
 
 namespace halvex {
 
@@ -12,6 +13,12 @@ class NamedComboBox final : public QComboBox {
 
 public:
     explicit NamedComboBox(QWidget* parent = nullptr);
+
+private:
+    /// Tells assistive tools that the entry shown changed from the one they were last told of.
+    void announceEntry();
+
+    QString announced_;
 };
 
 }  // namespace halvex

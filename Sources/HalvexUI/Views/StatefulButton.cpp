@@ -9,10 +9,22 @@
 namespace halvex {
 namespace {
 
+QAccessible::Role roleOf(StatefulButton::Trait trait) {
+    switch (trait) {
+        case StatefulButton::Trait::choice:
+            return QAccessible::RadioButton;
+        case StatefulButton::Trait::toggle:
+            return QAccessible::CheckBox;
+        case StatefulButton::Trait::disclosure:
+            break;
+    }
+    return QAccessible::Button;
+}
+
 class StatefulButtonInterface final : public QAccessibleWidget {
 public:
     StatefulButtonInterface(QWidget* widget, StatefulButton& button)
-        : QAccessibleWidget(widget, QAccessible::Button), button_(button) {}
+        : QAccessibleWidget(widget, roleOf(button.accessibleTrait())), button_(button) {}
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
@@ -22,8 +34,9 @@ public:
         const bool on = button_.accessibleOn();
         switch (button_.accessibleTrait()) {
             case StatefulButton::Trait::choice:
-                state.selectable = true;
-                state.selected = on;
+            case StatefulButton::Trait::toggle:
+                state.checkable = true;
+                state.checked = on;
                 break;
             case StatefulButton::Trait::disclosure:
                 state.expandable = true;
@@ -76,11 +89,11 @@ void registerStatefulButtonAccessibility() {
 
 void announceStateChange(QWidget& button, StatefulButton::Trait trait) {
     QAccessible::State changed;
-    if (trait == StatefulButton::Trait::choice) {
-        changed.selected = true;
-    } else {
+    if (trait == StatefulButton::Trait::disclosure) {
         changed.expanded = true;
         changed.collapsed = true;
+    } else {
+        changed.checked = true;
     }
     QAccessibleStateChangeEvent event(&button, changed);
     QAccessible::updateAccessibility(&event);

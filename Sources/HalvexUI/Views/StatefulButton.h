@@ -4,14 +4,18 @@ class QWidget;
 
 namespace halvex {
 
-/// A control drawn as a button that assistive technologies should read as a button with
-/// a state of its own beside its name: one of a set of choices (selected while it is the
-/// chosen one), or the opener of what lies under it (expanded while that is open).
+/// A control drawn as a button that assistive technologies should read with a state of
+/// its own beside its name: one of a set of choices (a radio button, checked while it is
+/// the chosen one), a day or item that is on or off by itself (a check box), or the opener
+/// of what lies under it (a button, expanded while that is open).
 class StatefulButton {
 public:
     enum class Trait {
-        /// One choice among others that are one choice, not check boxes.
+        /// One choice among others that are one choice. Screen readers speak a checked state
+        /// and its change, where a selected push button is read as a plain button.
         choice,
+        /// On or off by itself, beside others that are too.
+        toggle,
         /// Opens and closes what lies under it.
         disclosure,
     };

@@ -64,6 +64,7 @@ using State = AccessibilityClient::State;
 const std::string slider = "slider";
 const std::string checkBox = "check box";
 const std::string pushButton = "push button";
+const std::string radioButton = "radio button";
 
 /// How long an event may take to come over the bus, on a machine however busy.
 constexpr double eventWait = 20;
@@ -312,7 +313,8 @@ TEST_F(ScreenReader, EachAdjustableCarriesItsNumberAndAnnouncesTheChangeAnArrowK
          [&] { energyPane = &energyScreen(true); },
          {{"Power cap amount",
            [&]() -> QWidget& { return *energyPane->row(100)->editor().slider(); },
-           {1.5, 0.1, 12, 0.15},
+           // The next step up from 1.5 W is 2 W.
+           {1.5, 0.1, 12, 0.5},
            XInput::arrowRight,
            2}},
          [&] { closePopover(); }},
@@ -402,7 +404,7 @@ TEST_F(ScreenReader, SpaceTurnsASwitchAndItsCheckedStateIsAnnounced) {
     }
 }
 
-TEST_F(ScreenReader, TheChosenPresetAndStyleCellAreReadAsSelectedAndTheOthersAreNot) {
+TEST_F(ScreenReader, TheChosenPresetAndStyleCellAreReadAsCheckedAndTheChangeIsAnnounced) {
     struct Screen {
         const char* name;
         /// Opens the screen; its choices.
@@ -442,21 +444,23 @@ TEST_F(ScreenReader, TheChosenPresetAndStyleCellAreReadAsSelectedAndTheOthersAre
             const auto node = reach(*choice);
             ASSERT_TRUE(node);
             const Heard heard = hear(*node);
-            // A button among buttons, not a check box.
-            EXPECT_EQ(heard.role, pushButton) << name;
+            // One choice of several: a screen reader speaks a radio button's checked state.
+            EXPECT_EQ(heard.role, radioButton) << name;
             EXPECT_EQ(heard.name, name);
-            EXPECT_TRUE(heard.in(State::selectable)) << name;
-            EXPECT_EQ(heard.in(State::selected), name == screen.chosen) << name;
+            EXPECT_EQ(heard.in(State::checked), name == screen.chosen) << name;
             nodes.push_back(*node);
         }
         ASSERT_NE(next, nullptr);
-        ASSERT_TRUE(reach(*next));
+        const auto reached = reach(*next);
+        ASSERT_TRUE(reached);
+        forgetEvents();
         press(' ');
+        EXPECT_EQ(announced(*reached, "StateChanged", "checked"), 1) << "the choice was not announced";
         for (std::size_t index = 0; index < nodes.size(); ++index) {
             const std::string name = choices[index]->text().toStdString();
             const bool chosen = name == screen.next;
-            EXPECT_TRUE(eventually([&] { return in(nodes[index], State::selected) == chosen; }))
-                << name << (chosen ? " was not read as selected once chosen" : " was still read as selected");
+            EXPECT_TRUE(eventually([&] { return in(nodes[index], State::checked) == chosen; }))
+                << name << (chosen ? " was not read as checked once chosen" : " was still read as checked");
         }
         screen.close();
     }
@@ -472,6 +476,12 @@ TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAn
     EXPECT_EQ(closed.name, "compiler");
     EXPECT_TRUE(closed.in(State::expandable));
     EXPECT_FALSE(closed.in(State::expanded));
+    EXPECT_EQ(overBus([&] {
+                  const auto reading = client->read(*header);
+                  return reading ? reading->description : std::string();
+              }),
+              row.header().accessibleDescription().toStdString())
+        << "the row's figures are not read";
     for (const bool open : {true, false}) {
         press(' ');
         ASSERT_TRUE(waitFor([&] { return row.input().expanded == open; }))
