@@ -49,9 +49,13 @@ std::ostream& operator<<(std::ostream& out, const Stop& stop) {
 Stop button(const char* name) {
     return Stop{"push button", name};
 }
-/// A switch: read as a check box, checked or not.
+/// A switch, or a day that is on or off by itself: read as a check box, checked or not.
 Stop toggle(const char* name) {
     return Stop{"check box", name};
+}
+/// One of a set of choices (a preset, a style, a metric): read as a radio button.
+Stop choice(const char* name) {
+    return Stop{"radio button", name};
 }
 
 /// The application program of the build, on the desktop of the run, with a session bus of
@@ -114,6 +118,14 @@ protected:
     bool showsNamed(const std::string& name) {
         const std::vector<std::string> names = showingNames();
         return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    /// Whether `stop` shows, enabled, to take the keys.
+    bool takesKeys(const Stop& stop) {
+        const auto node = accessibility->findShowing(*root, stop.role, stop.name);
+        if (!node) return false;
+        const auto reading = accessibility->read(*node);
+        return reading && reading->has(AccessibilityClient::State::enabled);
     }
 
     /// The reading of what has the focus now; none when nothing has.
@@ -207,17 +219,24 @@ TEST_F(ScreenReaderOnDisplay, TheDashboardAndAllItHoldsAreInTheTreeWhileItShows)
     launch();
     open("halvex://open/home");
     // What takes no focus, read from the tree: the battery drawing, the status, the stats
-    // row and the power flow.
-    ASSERT_TRUE(pollUntil(60, [&] { return showsNamed("Battery 64 percent"); }))
-        << "the dashboard's battery drawing was never in the application's tree";
-    const std::vector<std::string> names = showingNames();
+    // row and the power flow. The status line settles a moment after the drawing shows, as
+    // the first readings come in: the tree is read until it holds all of them.
+    std::vector<std::string> names;
     const auto has = [&](const std::string& name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
-    for (const char* name : {"Limit not in force", "Cycles", "Temp"}) EXPECT_TRUE(has(name)) << name;
-    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) {
-        return name.starts_with("Adapter ") && name.ends_with(" W");
-    })) << "the power flow's adapter is not read";
+    const auto readsAdapter = [&] {
+        return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+            return name.starts_with("Adapter ") && name.ends_with(" W");
+        });
+    };
+    const std::vector<std::string> expected = {"Battery 64 percent", "Limit not in force", "Cycles", "Temp"};
+    EXPECT_TRUE(pollUntil(60, [&] {
+        names = showingNames();
+        return std::all_of(expected.begin(), expected.end(), has) && readsAdapter();
+    })) << "the dashboard never read all it holds";
+    for (const std::string& name : expected) EXPECT_TRUE(has(name)) << name;
+    EXPECT_TRUE(readsAdapter()) << "the power flow's adapter is not read";
 
     input->key(XInput::escape);
     EXPECT_TRUE(pollUntil(60, [&] { return !showsNamed("Battery 64 percent"); }))
@@ -240,18 +259,18 @@ TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOw
          {button("Back"),
           toggle("Limit charging"),
           {"slider", "Charge limit"},
-          button("60%"),
-          button("70%"),
-          button("80%"),
-          button("85%"),
-          button("90%"),
-          button("100%"),
+          choice("60%"),
+          choice("70%"),
+          choice("80%"),
+          choice("85%"),
+          choice("90%"),
+          choice("100%"),
           toggle("Drift"),
           toggle("Pause above 40°C")}},
         {"actions", {button("Back"), button("Start full charge"), button("Start calibration")}},
-        {"analytics", {button("Back"), button("Charge"), button("Power"), button("Temp"), button("12H")}},
+        {"analytics", {button("Back"), choice("Charge"), choice("Power"), choice("Temp"), button("12H")}},
         {"energy",
-         {button("Back"), button("Energy"), button("CPU"), button("Memory"), button("Grouping"),
+         {button("Back"), choice("Energy"), choice("CPU"), choice("Memory"), button("Grouping"),
           button("Copy this list as a Markdown table"), button("Rules")}},
     };
     // The energy list holds whatever runs on the machine: its rows (which open) are each
@@ -262,7 +281,13 @@ TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOw
         const Stop& top = screen.stops.front();
         const auto shown = [&] { return accessibility->findShowing(*root, top.role, top.name).has_value(); };
         open(std::string("halvex://open/") + screen.route);
-        ASSERT_TRUE(pollUntil(60, shown)) << "the screen never showed";
+        // Walked once it has settled: the screen before it gone, and every stop it lists there
+        // to take the keys (the energy list's copy button waits for the first sample).
+        ASSERT_TRUE(pollUntil(60, [&] {
+            return shown() && (screen.stops.front().name == std::string("Menu") || !showsNamed("Menu")) &&
+                   std::all_of(screen.stops.begin(), screen.stops.end(),
+                               [&](const Stop& stop) { return takesKeys(stop); });
+        })) << "the screen never settled";
         expectRound(screen.stops, processRow);
         // Back home, then closed.
         input->key(XInput::escape);
@@ -294,15 +319,15 @@ TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) 
          {{"list item", "General"},
           toggle("Launch at login"),
           toggle("Show Dock icon"),
-          button("Classic"),
-          button("Icon only"),
-          button("Number inside"),
-          button("Power"),
-          button("Thermal"),
-          button("Dashboard"),
-          button("Percentage"),
-          button("Numbers"),
-          button("Monochrome"),
+          choice("Classic"),
+          choice("Icon only"),
+          choice("Number inside"),
+          choice("Power"),
+          choice("Thermal"),
+          choice("Dashboard"),
+          choice("Percentage"),
+          choice("Numbers"),
+          choice("Monochrome"),
           toggle("Show raw gauge percentage"),
           toggle("Power path"),
           toggle("Top apps"),
@@ -313,12 +338,12 @@ TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) 
          {{"list item", "Charge Limit"},
           toggle("Limit charging"),
           {"slider", "Charge limit"},
-          button("60%"),
-          button("70%"),
-          button("80%"),
-          button("85%"),
-          button("90%"),
-          button("100%"),
+          choice("60%"),
+          choice("70%"),
+          choice("80%"),
+          choice("85%"),
+          choice("90%"),
+          choice("100%"),
           toggle("Drift before recharging"),
           {"slider", "Hold at 100% for"},
           button("Re-apply now"),
@@ -334,16 +359,16 @@ TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) 
         {"schedule", {{"list item", "Schedule"},        toggle("Enabled, task 1"),
                       {"spin box", "Time, task 1"},     {"combo box", "Action, task 1"},
                       {"slider", "Percentage, task 1"}, button("Delete, task 1"),
-                      button("Sunday, task 1"),         button("Monday, task 1"),
-                      button("Tuesday, task 1"),        button("Wednesday, task 1"),
-                      button("Thursday, task 1"),       button("Friday, task 1"),
-                      button("Saturday, task 1"),       toggle("Enabled, task 2"),
+                      toggle("Sunday, task 1"),         toggle("Monday, task 1"),
+                      toggle("Tuesday, task 1"),        toggle("Wednesday, task 1"),
+                      toggle("Thursday, task 1"),       toggle("Friday, task 1"),
+                      toggle("Saturday, task 1"),       toggle("Enabled, task 2"),
                       {"spin box", "Time, task 2"},     {"combo box", "Action, task 2"},
                       {"slider", "Percentage, task 2"}, button("Delete, task 2"),
-                      button("Sunday, task 2"),         button("Monday, task 2"),
-                      button("Tuesday, task 2"),        button("Wednesday, task 2"),
-                      button("Thursday, task 2"),       button("Friday, task 2"),
-                      button("Saturday, task 2"),       button("Add task")}},
+                      toggle("Sunday, task 2"),         toggle("Monday, task 2"),
+                      toggle("Tuesday, task 2"),        toggle("Wednesday, task 2"),
+                      toggle("Thursday, task 2"),       toggle("Friday, task 2"),
+                      toggle("Saturday, task 2"),       button("Add task")}},
         {"power",
          {{"list item", "Power & Sleep"},
           button("Install Helper…"),
@@ -388,7 +413,7 @@ TEST_F(ScreenReaderOnDisplay, TheFirstRunWindowReadsEachPageAsItShowsIt) {
     };
     const std::vector<Page> pages{
         {{button("Skip Tour"), button("Continue")}, "Back"},
-        {{button("60%"), button("70%"), button("80%"), button("85%"), button("90%"), button("100%"),
+        {{choice("60%"), choice("70%"), choice("80%"), choice("85%"), choice("90%"), choice("100%"),
           button("Skip Tour"), button("Back"), button("Continue")},
          nullptr},
         {{button("Skip Tour"), button("Back"), button("Continue")}, nullptr},
