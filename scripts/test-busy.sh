@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs the ASan/UBSan suite (built by scripts/test.sh in build-asan) on a busy machine:
 # eight busy loops at normal priority share the cores with `ctest -j$(nproc)`, and the
-# whole suite runs RUNS times in a row (default 3). Stops at the first run that fails.
-#   bash scripts/test-busy.sh [RUNS]
+# whole suite, or the tests whose names match REGEX, runs RUNS times in a row (default 3).
+# Stops at the first run that fails.
+#   bash scripts/test-busy.sh [RUNS] [REGEX]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
+only=()
+[ -z "${2:-}" ] || only=(-R "$2")
 if [ ! -f build-asan/CTestTestfile.cmake ]; then
   echo "build-asan is not built: run scripts/test.sh first" >&2
   exit 1
@@ -21,6 +24,6 @@ for run in $(seq 1 "$runs"); do
   started=$SECONDS
   echo "== run $run of $runs, with eight busy loops (load $(cut -d' ' -f1-3 /proc/loadavg))"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "${only[@]}"
   echo "== run $run passed in $((SECONDS - started)) s"
 done
