@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,6 +22,7 @@
 
 #include "Halvex/Settings/AppSettings.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
+#include "HalvexCore/Logger/HXLog.h"
 #include "HalvexCore/SMC/SMCConnection.h"
 #include "Machine/AdminPrompt.h"
 #include "Machine/MachineStatus.h"
@@ -65,6 +67,15 @@ bool queueThreadReceives(pid_t pid, const std::string& label) {
         if (call == SYS_recvfrom) return true;
     }
     return false;
+}
+
+/// How many times the daemon's log says it disabled sleep.
+std::size_t loggedSleepDisables() {
+    std::ifstream log(HXLog::filePath());
+    std::size_t count = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.ends_with("] sleep disabled: true")) ++count;
+    return count;
 }
 
 /// The daemon as a user installs it by hand: the built bundle's script run as root; removed
@@ -170,6 +181,8 @@ struct Session {
 class SessionQuitTest : public QuitEndToEndTest {
 protected:
     static constexpr int savedLimit = 70;
+    /// How long the laptop shows a session before it counts as begun.
+    static constexpr double sessionSteady = 1.0;
 
     SessionQuitTest() {
         AppSettings settings;
@@ -188,7 +201,9 @@ protected:
         EXPECT_TRUE(pollUntil(60, [&] { return laptop.machine().status().sleepDisabled; }))
             << "the application never disabled sleep";
         handOver(session.link);
-        EXPECT_TRUE(pollUntil(60, [&] {
+        // The limit put back once more (the start's link asks for it again) leaves it for a
+        // moment too: the session's holds.
+        EXPECT_TRUE(pollUntilSteady(60, sessionSteady, [&] {
             const MachineStatus status = laptop.machine().status();
             return status.limitPercent != savedLimit && (!session.cuts || status.adapterCut);
         })) << "the session never showed on the laptop";
@@ -245,8 +260,13 @@ TEST_P(QuitInASessionTest, EndsSoonAndTheDaemonHandsEverythingBackWhetherItAnswe
         const auto restarted = daemon();
         return restarted && *restarted != killed && !laptop.machine().status().adapterCut;
     })) << "the daemon launchd started again did not clear the cut";
-    // The next start puts the saved limit back.
+    // The next start puts the saved limit back. It ends once it has taken sleep over too:
+    // ended before, it would have no sleep of its own to hand back, and the daemon that
+    // adopted it from the one killed hands it back only after five quiet minutes.
+    const std::size_t disablesBefore = loggedSleepDisables();
     SpawnedProcess next = startWithLimit(savedLimit);
+    EXPECT_TRUE(pollUntil(60, [&] { return loggedSleepDisables() > disablesBefore; }))
+        << "the next start never disabled sleep";
     secondsToExitAfterSigterm(next);
     EXPECT_TRUE(handedBack()) << "after the application's next start";
 }

@@ -34,4 +34,17 @@ inline bool pollUntil(double seconds, const std::function<bool()>& done) {
         .has_value();
 }
 
+/// Polls `holds` until it has come true and then stayed true for `steady` seconds, within
+/// `seconds` in all; whether it did. For a state that may show for a moment before the one
+/// awaited brings it to stay.
+inline bool pollUntilSteady(double seconds, double steady, const std::function<bool()>& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !pollUntil(left, holds)) return false;
+        if (!pollUntil(steady, [&] { return !holds(); })) return true;
+    }
+}
+
 }  // namespace halvex::test
