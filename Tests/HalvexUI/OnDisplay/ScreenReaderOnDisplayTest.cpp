@@ -302,14 +302,16 @@ TEST_F(ScreenReaderOnDisplay, AReaderThatKeepsWhatItWasToldReadsEachDashboardScr
         SCOPED_TRACE(screen.route);
         open(std::string("halvex://open/") + screen.route);
         std::vector<std::string> missing;
+        std::vector<std::string> names;
         const bool read = pollUntil(60, [&] {
-            const std::vector<std::string> names = reviewedNames();
+            names = reviewedNames();
             missing.clear();
             for (const std::string& name : screen.read)
                 if (std::find(names.begin(), names.end(), name) == names.end()) missing.push_back(name);
             return missing.empty();
         });
-        EXPECT_TRUE(read) << "not read as showing and visible: " << testing::PrintToString(missing);
+        EXPECT_TRUE(read) << "not read as showing and visible: " << testing::PrintToString(missing)
+                          << "\nread: " << testing::PrintToString(names);
         // The dashboard is the first window read, by its name.
         const auto reviewed = accessibility->reviewedTree(*root);
         ASSERT_FALSE(reviewed.empty());
