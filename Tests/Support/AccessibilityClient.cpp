@@ -136,6 +136,11 @@ std::optional<std::string> AccessibilityClient::roleName(const Node& node) {
 }
 
 std::optional<std::string> AccessibilityClient::name(const Node& node) {
+    if (keeping_) {
+        if (!receiving_) receiveEvents();
+        if (const auto found = keptNames_.find({node.bus, node.path}); found != keptNames_.end())
+            return found->second;
+    }
     BusCall call;
     char* text = nullptr;
     if (sd_bus_get_property_string(bus_, node.bus.c_str(), node.path.c_str(), accessibleInterface, "Name",
@@ -143,6 +148,7 @@ std::optional<std::string> AccessibilityClient::name(const Node& node) {
         return std::nullopt;
     std::string value = text ? text : "";
     std::free(text);
+    if (keeping_) keptNames_[{node.bus, node.path}] = value;
     return value;
 }
 
@@ -337,6 +343,9 @@ void AccessibilityClient::receiveEvents() {
 }
 
 void AccessibilityClient::keep(const Event& event) {
+    // A new name is read when it is next asked for, as a reader takes it from the event.
+    if (event.kind == "PropertyChange" && event.detail == "accessible-name")
+        keptNames_.erase({event.bus, event.path});
     const auto found = kept_.find({event.bus, event.path});
     if (found == kept_.end()) {
         unmet_.push_back({event.bus, event.path});
@@ -358,6 +367,7 @@ void AccessibilityClient::keep(const Event& event) {
 void AccessibilityClient::keepStates() {
     keeping_ = true;
     listenFor("object:state-changed:");
+    listenFor("object:property-change:accessible-name");
 }
 
 std::vector<AccessibilityClient::Event> AccessibilityClient::eventsOver(const Node& application,

@@ -129,10 +129,11 @@ public:
     /// The events of the kinds listened for that `application` sends in the next `seconds`.
     std::vector<Event> eventsOver(const Node& application, double seconds);
 
-    /// From now on, keeps the states of each object as first read, and changes them only by
-    /// the state changes it hears, as a screen reader keeps what it was told; an object it
-    /// hears of first by an event is read then. Every read of states (showing, visible,
-    /// focused, …) answers from what is kept. Listens for the state changes.
+    /// From now on, keeps the states and the name of each object as first read, and changes
+    /// them only by the changes it hears, as a screen reader keeps what it was told; an
+    /// object it hears of first by an event is read then. Every read of states (showing,
+    /// visible, focused, …) or of a name answers from what is kept. Listens for the state
+    /// and name changes.
     void keepStates();
 
 private:
@@ -156,6 +157,7 @@ private:
     /// The states kept of each object (by bus and path), while keepStates is on.
     bool keeping_ = false;
     std::map<std::pair<std::string, std::string>, std::vector<std::uint32_t>> kept_;
+    std::map<std::pair<std::string, std::string>, std::string> keptNames_;
     /// Whether the events are being received (reads made meanwhile take them as they are).
     bool receiving_ = false;
     /// Objects first heard of by an event, to be read.

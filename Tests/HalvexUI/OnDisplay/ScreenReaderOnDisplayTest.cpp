@@ -128,6 +128,12 @@ protected:
         return names;
     }
 
+    /// Whether the review reads something named `name`.
+    bool showsNamedInReview(const std::string& name) {
+        const std::vector<std::string> names = reviewedNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
     /// The reading of what has the focus now; none when nothing has.
     std::optional<std::pair<Node, AccessibilityClient::Reading>> focus() {
         const auto node = accessibility->focused(*root);
@@ -279,9 +285,8 @@ TEST_F(ScreenReaderOnDisplay, AReaderThatKeepsWhatItWasToldReadsEachDashboardScr
     // A screen reader that runs before the dashboard first opens: it keeps the states it
     // read and hears of changes, and reads whatever tells it something.
     accessibility->keepStates();
-    for (const char* type :
-         {"object:property-change:accessible-name", "object:property-change:accessible-description",
-          "object:property-change:accessible-value", "object:children-changed:"})
+    for (const char* type : {"object:property-change:accessible-description",
+                             "object:property-change:accessible-value", "object:children-changed:"})
         accessibility->listenFor(type);
     launch();
     accessibility->wholeTree(*root);
@@ -327,6 +332,17 @@ TEST_F(ScreenReaderOnDisplay, AReaderThatKeepsWhatItWasToldReadsEachDashboardScr
     EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) {
         return name.starts_with("Adapter ") && name.ends_with(" W");
     })) << "the power flow's adapter is not read";
+
+    // What changes while the dashboard is closed is told when it opens again.
+    input->key(XInput::escape);
+    ASSERT_TRUE(pollUntil(60, [&] { return accessibility->reviewedTree(*root).empty(); }))
+        << "the dashboard stayed open";
+    laptop.machine().setCharge(63);
+    // The battery is read every second while the dashboard is closed.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    open("halvex://open/home");
+    EXPECT_TRUE(pollUntil(60, [&] { return showsNamedInReview("Battery 63 percent"); }))
+        << "the battery drawing is read as before: " << testing::PrintToString(reviewedNames());
 }
 
 TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOwn) {
