@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <cmath>
@@ -96,6 +97,32 @@ TEST_F(AnalyticsPaneTest, OpensOnChargeOverTwelveHours) {
     std::vector<std::string> items;
     for (QAction* action : pane->rangeMenu().menu().actions()) items.push_back(action->text().toStdString());
     EXPECT_EQ(items, (std::vector<std::string>{"3H", "12H", "24H", "7D"}));
+}
+
+TEST_F(AnalyticsPaneTest, TheChartReadsAsOneChartNamedByWhatItDrawsOverWhichTime) {
+    record(2, 80, 1);
+    struct Case {
+        ChartMetric metric;
+        ChartRange range;
+        const char* name;
+    };
+    for (const Case& shown : {Case{ChartMetric::charge, ChartRange::h12, "Charge chart, 12H"},
+                              Case{ChartMetric::power, ChartRange::d7, "Power chart, 7D"},
+                              Case{ChartMetric::temperature, ChartRange::h3, "Temp chart, 3H"}}) {
+        AnalyticsPane* pane = open(shown.metric, shown.range);
+        QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(&pane->chartView());
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->role(), QAccessible::Chart) << shown.name;
+        EXPECT_EQ(chart->text(QAccessible::Name).toStdString(), shown.name);
+        EXPECT_EQ(chart->childCount(), 0) << "the drawing is one element";
+        delete pane;
+    }
+    // Another metric chosen on screen renames it.
+    AnalyticsPane* pane = open();
+    pane->metricButton(ChartMetric::power).click();
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(&pane->chartView())->text(QAccessible::Name).toStdString(),
+        "Power chart, 12H");
 }
 
 TEST_F(AnalyticsPaneTest, TheChartIsRebuiltOnlyWhenWhatItShowsChanged) {

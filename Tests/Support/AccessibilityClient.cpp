@@ -2,11 +2,14 @@
 
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace halvex::test {
 namespace {
@@ -21,6 +24,30 @@ constexpr char objectEvents[] = "type='signal',interface='org.a11y.atspi.Event.O
 /// AT-SPI's state numbers.
 constexpr unsigned stateEnabled = 8;
 constexpr unsigned stateShowing = 25;
+constexpr unsigned stateVisible = 30;
+/// AT-SPI's states by the names its events give them, in the order of their numbers.
+constexpr const char* stateNames[] = {"invalid",         "active",
+                                      "armed",           "busy",
+                                      "checked",         "collapsed",
+                                      "defunct",         "editable",
+                                      "enabled",         "expandable",
+                                      "expanded",        "focusable",
+                                      "focused",         "has-tooltip",
+                                      "horizontal",      "iconified",
+                                      "modal",           "multi-line",
+                                      "multiselectable", "opaque",
+                                      "pressed",         "resizable",
+                                      "selectable",      "selected",
+                                      "sensitive",       "showing",
+                                      "single-line",     "stale",
+                                      "transient",       "vertical",
+                                      "visible",         "manages-descendants",
+                                      "indeterminate",   "required",
+                                      "truncated",       "animated",
+                                      "invalid-entry",   "supports-autocompletion",
+                                      "selectable-text", "is-default",
+                                      "visited",         "checkable",
+                                      "has-popup",       "read-only"};
 /// Bounds the walk of a tree that would be larger than any screen of the application.
 constexpr std::size_t maxNodes = 5000;
 /// A call to an application that does not answer in this time counts as failed.
@@ -109,6 +136,11 @@ std::optional<std::string> AccessibilityClient::roleName(const Node& node) {
 }
 
 std::optional<std::string> AccessibilityClient::name(const Node& node) {
+    if (keeping_) {
+        if (!receiving_) receiveEvents();
+        if (const auto found = keptNames_.find({node.bus, node.path}); found != keptNames_.end())
+            return found->second;
+    }
     BusCall call;
     char* text = nullptr;
     if (sd_bus_get_property_string(bus_, node.bus.c_str(), node.path.c_str(), accessibleInterface, "Name",
@@ -116,10 +148,16 @@ std::optional<std::string> AccessibilityClient::name(const Node& node) {
         return std::nullopt;
     std::string value = text ? text : "";
     std::free(text);
+    if (keeping_) keptNames_[{node.bus, node.path}] = value;
     return value;
 }
 
 std::optional<std::vector<std::uint32_t>> AccessibilityClient::states(const Node& node) {
+    if (keeping_) {
+        // What it was told comes first: the changes heard since the last read.
+        if (!receiving_) receiveEvents();
+        if (const auto found = kept_.find({node.bus, node.path}); found != kept_.end()) return found->second;
+    }
     BusCall call;
     const void* words = nullptr;
     std::size_t size = 0;
@@ -128,7 +166,9 @@ std::optional<std::vector<std::uint32_t>> AccessibilityClient::states(const Node
         sd_bus_message_read_array(call.reply, 'u', &words, &size) < 0)
         return std::nullopt;
     const auto* begin = static_cast<const std::uint32_t*>(words);
-    return std::vector<std::uint32_t>(begin, begin + size / sizeof(std::uint32_t));
+    std::vector<std::uint32_t> read(begin, begin + size / sizeof(std::uint32_t));
+    if (keeping_) kept_[{node.bus, node.path}] = read;
+    return read;
 }
 
 std::optional<AccessibilityClient::Node> AccessibilityClient::application(pid_t pid) {
@@ -187,7 +227,8 @@ std::optional<AccessibilityClient::Reading> AccessibilityClient::read(const Node
     return reading;
 }
 
-std::vector<AccessibilityClient::Node> AccessibilityClient::showingTree(const Node& root) {
+std::vector<AccessibilityClient::Node> AccessibilityClient::treeWith(const Node& root,
+                                                                     const std::vector<unsigned>& wanted) {
     std::vector<Node> found;
     // Depth first, in the tree's order: the pending objects, last first.
     std::vector<Node> pending;
@@ -197,12 +238,26 @@ std::vector<AccessibilityClient::Node> AccessibilityClient::showingTree(const No
         Node node = std::move(pending.back());
         pending.pop_back();
         const auto words = states(node);
-        if (!words || !hasState(*words, stateShowing)) continue;
+        if (!words || !std::all_of(wanted.begin(), wanted.end(),
+                                   [&](unsigned state) { return hasState(*words, state); }))
+            continue;
         for (auto children = this->children(node); !children.empty(); children.pop_back())
             pending.push_back(std::move(children.back()));
         found.push_back(std::move(node));
     }
     return found;
+}
+
+std::vector<AccessibilityClient::Node> AccessibilityClient::showingTree(const Node& root) {
+    return treeWith(root, {stateShowing});
+}
+
+std::vector<AccessibilityClient::Node> AccessibilityClient::reviewedTree(const Node& root) {
+    return treeWith(root, {stateShowing, stateVisible});
+}
+
+std::vector<AccessibilityClient::Node> AccessibilityClient::wholeTree(const Node& root) {
+    return treeWith(root, {});
 }
 
 std::optional<AccessibilityClient::Node> AccessibilityClient::focused(const Node& root) {
@@ -256,8 +311,9 @@ void AccessibilityClient::listenFor(const std::string& type) {
             if (!sender || !path || !member ||
                 sd_bus_message_read(message, "sii", &detail, &number, &second) < 0)
                 return 0;
-            static_cast<AccessibilityClient*>(client)->events_.push_back(
-                {sender, path, member, detail ? detail : "", number});
+            auto& self = *static_cast<AccessibilityClient*>(client);
+            self.events_.push_back({sender, path, member, detail ? detail : "", number});
+            if (self.keeping_) self.keep(self.events_.back());
             return 0;
         };
         if (sd_bus_add_match(bus_, nullptr, objectEvents, keep, this) < 0)
@@ -272,8 +328,66 @@ void AccessibilityClient::listenFor(const std::string& type) {
 }
 
 void AccessibilityClient::receiveEvents() {
+    const bool outer = !std::exchange(receiving_, true);
     while (sd_bus_process(bus_, nullptr) > 0) {
     }
+    // A reader reads what an event is about when it hears of it; reading may bring more.
+    while (!unmet_.empty()) {
+        const std::vector<Node> unmet = std::exchange(unmet_, {});
+        for (const Node& node : unmet)
+            if (!kept_.contains({node.bus, node.path})) states(node);
+        while (sd_bus_process(bus_, nullptr) > 0) {
+        }
+    }
+    if (outer) receiving_ = false;
+}
+
+void AccessibilityClient::keep(const Event& event) {
+    // A new name is read when it is next asked for, as a reader takes it from the event.
+    if (event.kind == "PropertyChange" && event.detail == "accessible-name")
+        keptNames_.erase({event.bus, event.path});
+    const auto found = kept_.find({event.bus, event.path});
+    if (found == kept_.end()) {
+        unmet_.push_back({event.bus, event.path});
+        return;
+    }
+    if (event.kind != "StateChanged") return;
+    const auto named = std::find(std::begin(stateNames), std::end(stateNames), event.detail);
+    if (named == std::end(stateNames)) return;
+    const auto state = static_cast<unsigned>(named - std::begin(stateNames));
+    std::vector<std::uint32_t>& words = found->second;
+    if (words.size() <= state / 32) words.resize(state / 32 + 1);
+    if (event.number != 0) {
+        words[state / 32] |= 1u << (state % 32);
+    } else {
+        words[state / 32] &= ~(1u << (state % 32));
+    }
+}
+
+void AccessibilityClient::keepStates() {
+    keeping_ = true;
+    listenFor("object:state-changed:");
+    listenFor("object:property-change:accessible-name");
+}
+
+std::vector<AccessibilityClient::Event> AccessibilityClient::eventsOver(const Node& application,
+                                                                        double seconds) {
+    // The application answers a call after the signals it sent before it: once the answer is
+    // here, so are they, and they are left out.
+    roleName(application);
+    forgetEvents();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (auto left = deadline - std::chrono::steady_clock::now();
+         left > std::chrono::steady_clock::duration::zero();
+         left = deadline - std::chrono::steady_clock::now()) {
+        sd_bus_wait(bus_, std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
+        receiveEvents();
+    }
+    std::vector<Event> sent;
+    for (Event& event : events_)
+        if (event.bus == application.bus) sent.push_back(std::move(event));
+    events_.clear();
+    return sent;
 }
 
 std::optional<AccessibilityClient::Event> AccessibilityClient::takeEvent(const Node& node,
@@ -299,7 +413,7 @@ std::optional<AccessibilityClient::Event> AccessibilityClient::takeEvent(const N
 std::optional<AccessibilityClient::Node> AccessibilityClient::lastFocused(const Node& application) {
     // The application answers a call after the signals it sent before it: once the answer is
     // here, so are they.
-    if (!states(application)) return std::nullopt;
+    if (!roleName(application)) return std::nullopt;
     receiveEvents();
     for (auto at = events_.rbegin(); at != events_.rend(); ++at) {
         if (at->bus == application.bus && at->kind == "StateChanged" && at->detail == "focused" &&

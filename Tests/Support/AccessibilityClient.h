@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sd_bus;
@@ -49,6 +51,7 @@ public:
         selectable = 22,
         selected = 23,
         showing = 25,
+        visible = 30,
         checkable = 41,
     };
 
@@ -69,6 +72,11 @@ public:
     /// Everything under `root` that shows, in the tree's order, each before its parts;
     /// branches that are not showing are passed by (the root itself is left out).
     std::vector<Node> showingTree(const Node& root);
+    /// What a screen reader's review of the screen reads under `root`: as showingTree, of
+    /// the objects that are both showing and visible.
+    std::vector<Node> reviewedTree(const Node& root);
+    /// Everything under `root`, shown or not, each object read once (the root left out).
+    std::vector<Node> wholeTree(const Node& root);
     /// The showing object under `root` that has the keyboard focus: the innermost, where
     /// an object and a part of it both have it (a list and its current row); none when
     /// nothing has.
@@ -119,6 +127,15 @@ public:
     std::optional<Node> lastFocused(const Node& application);
     /// Drops the events kept so far.
     void forgetEvents();
+    /// The events of the kinds listened for that `application` sends in the next `seconds`.
+    std::vector<Event> eventsOver(const Node& application, double seconds);
+
+    /// From now on, keeps the states and the name of each object as first read, and changes
+    /// them only by the changes it hears, as a screen reader keeps what it was told; an
+    /// object it hears of first by an event is read then. Every read of states (showing,
+    /// visible, focused, …) or of a name answers from what is kept. Listens for the state
+    /// and name changes.
+    void keepStates();
 
 private:
     std::vector<Node> children(const Node& node);
@@ -129,10 +146,23 @@ private:
 
     /// Keeps the events that have arrived (runs the bus's queue).
     void receiveEvents();
+    /// Everything under `root` whose states hold all of `wanted`, in the tree's order;
+    /// branches that do not are passed by.
+    std::vector<Node> treeWith(const Node& root, const std::vector<unsigned>& wanted);
+    /// Applies `event` to the states kept of its object.
+    void keep(const Event& event);
 
     sd_bus* bus_ = nullptr;
     bool matching_ = false;
     std::deque<Event> events_;
+    /// The states kept of each object (by bus and path), while keepStates is on.
+    bool keeping_ = false;
+    std::map<std::pair<std::string, std::string>, std::vector<std::uint32_t>> kept_;
+    std::map<std::pair<std::string, std::string>, std::string> keptNames_;
+    /// Whether the events are being received (reads made meanwhile take them as they are).
+    bool receiving_ = false;
+    /// Objects first heard of by an event, to be read.
+    std::vector<Node> unmet_;
 };
 
 }  // namespace halvex::test

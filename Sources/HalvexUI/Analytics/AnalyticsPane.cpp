@@ -1,8 +1,11 @@
 #include "HalvexUI/Analytics/AnalyticsPane.h"
 
 #include <QHBoxLayout>
+#include <QString>
 #include <QVBoxLayout>
 
+#include "Halvex/History/ChartMetric.h"
+#include "Halvex/History/ChartRange.h"
 #include "Halvex/History/HistoryStore.h"
 #include "Halvex/Model/AppModel.h"
 #include "HalvexUI/Analytics/AnalyticsCards.h"
@@ -12,6 +15,7 @@
 #include "HalvexUI/Binding/ModelBinding.h"
 #include "HalvexUI/Charts/HistoryChartView.h"
 #include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Views/Surface.h"
 
@@ -174,6 +178,11 @@ void AnalyticsPane::refreshChart() {
     chart_->setVisible(chart);
     empty_->setVisible(!chart);
     if (!chart) return;
+    // Read by what it draws over which time, as the buttons above it name them.
+    updateAccessibleName(
+        *chart_,
+        QString::fromUtf8(rawValue(inputs_.metric).data(), qsizetype(rawValue(inputs_.metric).size())) +
+            QStringLiteral(" chart, ") + QString::fromStdString(label(inputs_.range)));
     const ChartKey key{ChartWindow::of(window_), inputs_.metric, inputs_.range,
                        chartLimit(inputs_.model.settings.get().policy)};
     if (chartKey_ == key) return;

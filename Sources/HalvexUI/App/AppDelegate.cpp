@@ -16,6 +16,7 @@
 #include "Halvex/HelperSetup/AppLocation.h"
 #include "Halvex/HelperSetup/HelperInstaller.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/AccessibleEventGate.h"
 #include "HalvexUI/Views/AccessiblePopup.h"
 #include "HalvexUI/Views/AlertLook.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
@@ -54,6 +55,7 @@ void AppDelegate::didFinishLaunching(std::function<void(bool launched)> launched
     terminationSource_ = std::make_unique<SignalSource>(SIGTERM, mainQueue_, [] { QApplication::quit(); });
     // Before the move offer's alert runs an event loop, in which a reader may first read the tree.
     registerApplicationAccessibility();
+    installAccessibleEventGate();
     alerts_ = std::make_shared<QtAlertPresenter>(alertLook());
 
     if (!options_.offerMove) {

@@ -4,12 +4,14 @@
 #include <QWidget>
 
 #include "Halvex/History/HistoryChart.h"
+#include "HalvexUI/Views/AccessibleElement.h"
 
 namespace halvex {
 
 /// A history chart on screen, 120 high and as wide as offered. The drawing is
 /// kept and drawn again only when the chart, the size or the appearance changes.
-class HistoryChartView final : public QWidget {
+/// Assistive tools read it as one chart, by the name its owner gives it.
+class HistoryChartView final : public QWidget, public AccessibleElement {
     Q_OBJECT
 
 public:
@@ -19,6 +21,7 @@ public:
 
     void setChart(HistoryChart chart);
     const HistoryChart& chart() const { return chart_; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::Chart; }
     /// How many times the chart was drawn afresh.
     int renders() const { return renders_; }
 

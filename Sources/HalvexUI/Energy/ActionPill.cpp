@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ViewPaint.h"
@@ -51,7 +52,7 @@ void ActionPill::setChevron(bool shown, bool turned) {
 void ActionPill::setLabel(const QString& label) {
     if (label == text()) return;
     setText(label);
-    setAccessibleName(label);
+    updateAccessibleName(*this, label);
     updateGeometry();
     update();
 }

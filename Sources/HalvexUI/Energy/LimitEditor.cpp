@@ -17,6 +17,7 @@
 #include "HalvexUI/Energy/ModeChip.h"
 #include "HalvexUI/Energy/StepSlider.h"
 #include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
@@ -151,8 +152,8 @@ void LimitEditor::setInput(Input input) {
         slider_->setValue(int(LimitChoices::nearestStep(list, cap ? own_->spec.cap : own_->spec.milliwatts)));
         // It has no label of its own: the chosen kind's chip above names what it sets, and
         // the slider is read apart from that chip.
-        slider_->setAccessibleName(QString::fromStdString(LimitChoices::chipTitle(own_->spec.kind)) +
-                                   QStringLiteral(" amount"));
+        updateAccessibleName(*slider_, QString::fromStdString(LimitChoices::chipTitle(own_->spec.kind)) +
+                                           QStringLiteral(" amount"));
         value_->setPlain(text);
     }
     note_->setPlain(QString::fromStdString(

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -30,7 +31,7 @@ LinkButton::LinkButton(const QString& text, QColor tint, QWidget* parent)
 void LinkButton::setLabel(const QString& label) {
     if (label == text()) return;
     setText(label);
-    setAccessibleName(label);
+    updateAccessibleName(*this, label);
     updateGeometry();
     update();
 }

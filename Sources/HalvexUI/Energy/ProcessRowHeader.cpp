@@ -16,6 +16,7 @@
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Energy/LimitBadge.h"
 #include "HalvexUI/Energy/QuickQuitButton.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/AppIcon.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/OutsideText.h"
@@ -68,9 +69,8 @@ void ProcessRowHeader::setInput(Input input) {
     input_ = std::move(input);
     const QString name = QString::fromStdString(input_.process.name);
     // Rows of one name are told apart by their process ids, as a reader names each Tab stop once.
-    const QString spoken =
-        input_.nameShared ? QStringLiteral("%1, process %2").arg(name).arg(input_.process.pid) : name;
-    if (spoken != accessibleName()) setAccessibleName(spoken);
+    updateAccessibleName(
+        *this, input_.nameShared ? QStringLiteral("%1, process %2").arg(name).arg(input_.process.pid) : name);
     updateDescription();
     if (openChanged) announceStateChange(*this, Trait::disclosure);
     badge_->setVisible(input_.limit.has_value());
@@ -96,7 +96,7 @@ void ProcessRowHeader::updateDescription() {
     if (refusal_.isEmpty())
         shown +=
             QStringLiteral(", ") + QString::fromStdString(EnergyTexts::value(input_.process, input_.sort));
-    if (shown != accessibleDescription()) setAccessibleDescription(shown);
+    updateAccessibleDescription(*this, shown);
 }
 
 QString ProcessRowHeader::subtitleText() const {

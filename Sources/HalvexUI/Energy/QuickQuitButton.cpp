@@ -7,6 +7,7 @@
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -30,7 +31,7 @@ QuickQuitButton::QuickQuitButton(QWidget* parent) : QAbstractButton(parent) {
 void QuickQuitButton::setArmed(bool armed, const QString& label, const QString& help) {
     // Each change of the name is announced: set only when it changes.
     const QString name = armed ? label : help;
-    if (name != accessibleName()) setAccessibleName(name);
+    updateAccessibleName(*this, name);
     if (armed == armed_ && label == text()) return;
     armed_ = armed;
     setText(label);

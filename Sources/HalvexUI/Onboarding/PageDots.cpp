@@ -7,6 +7,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -30,7 +31,7 @@ QString PageDots::accessibleText(int index, int count) {
 void PageDots::setCurrent(int index) {
     if (index == current_) return;
     current_ = index;
-    setAccessibleName(accessibleText(current_, count_));
+    updateAccessibleName(*this, accessibleText(current_, count_));
     update();
 }
 

@@ -12,6 +12,7 @@
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -125,7 +126,7 @@ CheckLine::CheckLine(QWidget* parent) : QWidget(parent) {
 void CheckLine::set(const SetupChecklist::Check& check) {
     if (check == check_) return;
     check_ = check;
-    setAccessibleName(QString::fromStdString(check.text));
+    updateAccessibleName(*this, QString::fromStdString(check.text));
     updateGeometry();
     update();
 }

@@ -40,6 +40,8 @@ PopoverWindow::PopoverWindow(AppModel& model, NotificationCenter& notifications,
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
     // Most of the dashboard takes no focus: a reader reads it from the tree.
     readPopupAsWindow(*this);
+    // What a reader calls the window: the name its title bar shows.
+    setWindowTitle(QStringLiteral("Halvex"));
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(edge, edge, edge, edge);

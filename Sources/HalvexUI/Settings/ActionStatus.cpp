@@ -4,6 +4,7 @@
 #include <QTextLayout>
 
 #include "HalvexUI/Drawing/SystemFont.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
@@ -25,7 +26,7 @@ void ActionStatus::setStatus(const QString& text) {
     if (text == status_) return;
     status_ = text;
     setToolTipText(*this, text);
-    setAccessibleName(text);
+    updateAccessibleName(*this, text);
     layOut();
 }
 

@@ -13,6 +13,7 @@
 #include "HalvexUI/Popover/PlainLabel.h"
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Settings/EditableRowParts.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/NamedComboBox.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 
@@ -85,10 +86,10 @@ void RuleRow::refresh(const ProcessRule& rule, const std::string& refusal) {
     // The switch is read by the name beside it, the rule's; the rule's other controls by
     // what they set and by the rule: "Limit, compiler".
     const QString name = QString::fromStdString(rule.name);
-    enabled_->setAccessibleName(name);
-    remove_->setAccessibleName(QStringLiteral("Delete, ") + name);
-    limit_->setAccessibleName(QStringLiteral("Limit, ") + name);
-    when_->setAccessibleName(QStringLiteral("When, ") + name);
+    updateAccessibleName(*enabled_, name);
+    updateAccessibleName(*remove_, QStringLiteral("Delete, ") + name);
+    updateAccessibleName(*limit_, QStringLiteral("Limit, ") + name);
+    updateAccessibleName(*when_, QStringLiteral("When, ") + name);
     refusal_->setPlain(QString::fromStdString(refusal));
     refusal_->setVisible(!refusal.empty());
 

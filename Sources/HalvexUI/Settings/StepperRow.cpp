@@ -6,6 +6,7 @@
 
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/Stepper.h"
 
 namespace halvex {
@@ -35,7 +36,7 @@ void StepperRow::refresh(const QString& valueText, int lowest, int highest) {
     value_->setText(valueText);
     stepper_->setValueText(valueText);
     // Without a title, the value beside the stepper is the label it is seen by.
-    if (title_.isEmpty() && spokenName_.isEmpty()) stepper_->setAccessibleName(valueText);
+    if (title_.isEmpty() && spokenName_.isEmpty()) updateAccessibleName(*stepper_, valueText);
     lowest_ = lowest;
     highest_ = std::max(lowest, highest);
     updateLimits();
@@ -43,7 +44,7 @@ void StepperRow::refresh(const QString& valueText, int lowest, int highest) {
 
 void StepperRow::setSpokenName(const QString& name) {
     spokenName_ = name;
-    stepper_->setAccessibleName(name.isEmpty() ? (title_.isEmpty() ? value_->text() : title_) : name);
+    updateAccessibleName(*stepper_, name.isEmpty() ? (title_.isEmpty() ? value_->text() : title_) : name);
 }
 
 void StepperRow::stepBy(int steps) {

@@ -11,6 +11,7 @@
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SymbolCatalogue.h"
 #include "HalvexUI/Drawing/TransparencyLayer.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/BatteryGlyphGeometry.h"
 
 namespace halvex {
@@ -67,7 +68,7 @@ void BatteryGlyph::setState(const State& state) {
     if (state == state_) return;
     const int before = state_.percentage;
     state_ = state;
-    setAccessibleName(accessibleText(state.percentage));
+    updateAccessibleName(*this, accessibleText(state.percentage));
     if (before != state.percentage && isVisible()) {
         animation_->stop();
         animation_->setStartValue(shown_);

@@ -5,6 +5,7 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -32,7 +33,7 @@ void Chip::set(const QString& text, const std::optional<QString>& systemImage, c
     text_ = text;
     systemImage_ = systemImage;
     color_ = color;
-    setAccessibleName(text_);
+    updateAccessibleName(*this, text_);
     updateGeometry();
     update();
 }

@@ -8,6 +8,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/FlowLine.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -86,7 +87,7 @@ PowerFlowNode::PowerFlowNode(QWidget* parent) : QWidget(parent) {
 void PowerFlowNode::setNode(const FlowNode& node) {
     if (node == node_) return;
     node_ = node;
-    setAccessibleName(node_.title + QLatin1Char(' ') + node_.value);
+    updateAccessibleName(*this, node_.title + QLatin1Char(' ') + node_.value);
     update();
 }
 

@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "HalvexUI/Views/AccessibleTexts.h"
+
 namespace halvex {
 namespace {
 
@@ -63,7 +65,7 @@ void setToolTipText(QWidget& widget, const QString& tip) {
     if (!widget.property(tipProperty).isValid()) widget.installEventFilter(&shower());
     widget.setProperty(tipProperty, tip);
     const QString description = plainTextOf(tip).simplified();
-    widget.setAccessibleDescription(description == nameOf(widget).simplified() ? QString() : description);
+    updateAccessibleDescription(widget, description == nameOf(widget).simplified() ? QString() : description);
 }
 
 QString toolTipText(const QWidget& widget) {

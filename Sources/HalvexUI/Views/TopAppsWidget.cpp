@@ -9,6 +9,7 @@
 #include "HalvexUI/Binding/ModelBinding.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/AppIcon.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/OutsideText.h"
@@ -178,7 +179,7 @@ void TopAppCell::setApp(const EnergyTopApp& app) {
     // A tooltip that looks like markup is read as such: the app's name goes in as plain text.
     setToolTipText(*this,
                    plainToolTip(QString::fromStdString(app_.name) + QStringLiteral(": ") + wattsText()));
-    setAccessibleName(QString::fromStdString(app_.name));
+    updateAccessibleName(*this, QString::fromStdString(app_.name));
     updateGeometry();
     update();
 }

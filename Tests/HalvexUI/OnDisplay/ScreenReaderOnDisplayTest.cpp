@@ -6,16 +6,20 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Halvex/Settings/AppSettings.h"
 #include "Support/AccessibilityClient.h"
+#include "Support/BusyChildren.h"
 #include "Support/DesktopUnderTest.h"
 #include "Support/DisplayRequired.h"
 #include "Support/PollUntil.h"
@@ -126,6 +130,20 @@ protected:
         if (!node) return false;
         const auto reading = accessibility->read(*node);
         return reading && reading->has(AccessibilityClient::State::enabled);
+    }
+
+    /// The names of what a screen reader's review reads, in the tree's order.
+    std::vector<std::string> reviewedNames() {
+        std::vector<std::string> names;
+        for (const Node& node : accessibility->reviewedTree(*root))
+            if (const auto reading = accessibility->read(node)) names.push_back(reading->name);
+        return names;
+    }
+
+    /// Whether the review reads something named `name`.
+    bool showsNamedInReview(const std::string& name) {
+        const std::vector<std::string> names = reviewedNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
     }
 
     /// The reading of what has the focus now; none when nothing has.
@@ -241,6 +259,109 @@ TEST_F(ScreenReaderOnDisplay, TheDashboardAndAllItHoldsAreInTheTreeWhileItShows)
     input->key(XInput::escape);
     EXPECT_TRUE(pollUntil(60, [&] { return !showsNamed("Battery 64 percent"); }))
         << "the dashboard stayed in the tree once Escape closed it";
+}
+
+/// `events` counted by what they tell, for a failure's message.
+std::string tally(const std::vector<AccessibilityClient::Event>& events) {
+    std::map<std::string, int> counts;
+    for (const auto& event : events) ++counts[event.kind + ":" + event.detail];
+    std::ostringstream text;
+    for (const auto& [kind, count] : counts) text << "\n  " << count << " " << kind;
+    return text.str();
+}
+
+TEST_F(ScreenReaderOnDisplay, ItTellsAReaderOnlyWhatChangesOnScreen) {
+    // Busy processes keep the energy list moving with every sample.
+    BusyChildren busy(3);
+    completeOnboarding();
+    // All that objects can tell, as a screen reader asks for it before the application starts.
+    accessibility->listenFor("object:");
+    launch();
+    open("halvex://open/energy");
+    ASSERT_TRUE(pollUntil(60, [&] {
+        return accessibility->findShowing(*root, "push button", "Rules").has_value();
+    })) << "the energy screen never showed";
+    // The list fills with its first samples before it moves only with the processes.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    constexpr double seconds = 6;
+    // A row's figures change on each sample, its name and the rest of the screen do not: a
+    // few events a second at most, where a screen that tells each sample afresh sends dozens.
+    const auto open = accessibility->eventsOver(*root, seconds);
+    EXPECT_LE(double(open.size()) / seconds, 10) << "events while the energy screen shows:" << tally(open);
+
+    input->key(XInput::escape);
+    input->key(XInput::escape);
+    ASSERT_TRUE(pollUntil(60, [&] { return !showsNamed("Rules") && !showsNamed("Battery 64 percent"); }))
+        << "the dashboard stayed open";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Nothing shows, so nothing changes for a reader, however the processes move.
+    const auto closed = accessibility->eventsOver(*root, seconds);
+    EXPECT_TRUE(closed.empty()) << "events with the dashboard closed:" << tally(closed);
+}
+
+TEST_F(ScreenReaderOnDisplay, AReaderThatKeepsWhatItWasToldReadsEachDashboardScreenFromTheFirstOpening) {
+    completeOnboarding();
+    // A screen reader that runs before the dashboard first opens: it keeps the states it
+    // read and hears of changes, and reads whatever tells it something.
+    accessibility->keepStates();
+    for (const char* type : {"object:property-change:accessible-description",
+                             "object:property-change:accessible-value", "object:children-changed:"})
+        accessibility->listenFor(type);
+    launch();
+    accessibility->wholeTree(*root);
+    struct Screen {
+        const char* route;
+        /// Names its review reads, a line each, beside the screen's Tab stops.
+        std::vector<std::string> read;
+    };
+    const std::vector<Screen> screens{
+        {"home", {"Battery 64 percent", "Limit not in force", "Cycles", "Temp", "Charge limit", "Analytics"}},
+        {"limit", {"Limit charging", "Charge limit", "Drift"}},
+        {"actions", {"Start full charge", "Start calibration"}},
+        {"analytics", {"Charge", "Power", "Health"}},
+        {"energy", {"Energy", "CPU", "Memory", "Rules"}},
+        {"home", {"Battery 64 percent", "Cycles"}},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.route);
+        open(std::string("halvex://open/") + screen.route);
+        std::vector<std::string> missing;
+        std::vector<std::string> names;
+        const bool read = pollUntil(60, [&] {
+            names = reviewedNames();
+            missing.clear();
+            for (const std::string& name : screen.read)
+                if (std::find(names.begin(), names.end(), name) == names.end()) missing.push_back(name);
+            return missing.empty();
+        });
+        EXPECT_TRUE(read) << "not read as showing and visible: " << testing::PrintToString(missing)
+                          << "\nread: " << testing::PrintToString(names);
+        // The dashboard is the first window read, by its name.
+        const auto reviewed = accessibility->reviewedTree(*root);
+        ASSERT_FALSE(reviewed.empty());
+        const auto window = accessibility->read(reviewed.front());
+        ASSERT_TRUE(window.has_value());
+        EXPECT_EQ(window->name, "Halvex") << "the dashboard window is read as a " << window->role;
+        // Whatever else the application holds now, shown or not, is met as it is, as a reader
+        // meets it in passing.
+        accessibility->wholeTree(*root);
+    }
+    // The power flow reads its adapter with its watts.
+    const std::vector<std::string> names = reviewedNames();
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.starts_with("Adapter ") && name.ends_with(" W");
+    })) << "the power flow's adapter is not read";
+
+    // What changes while the dashboard is closed is told when it opens again.
+    input->key(XInput::escape);
+    ASSERT_TRUE(pollUntil(60, [&] { return accessibility->reviewedTree(*root).empty(); }))
+        << "the dashboard stayed open";
+    laptop.machine().setCharge(63);
+    // The battery is read every second while the dashboard is closed.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    open("halvex://open/home");
+    EXPECT_TRUE(pollUntil(60, [&] { return showsNamedInReview("Battery 63 percent"); }))
+        << "the battery drawing is read as before: " << testing::PrintToString(reviewedNames());
 }
 
 TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOwn) {

@@ -1,0 +1,181 @@
+#include "HalvexUI/Views/AccessibleEventGate.h"
+
+#include <QAccessible>
+#include <QHash>
+#include <QObject>
+#include <QWidget>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "Platform/Qt/AccessibilityBusStates.h"
+
+namespace halvex {
+namespace {
+
+/// What a hidden widget changed and has not yet told.
+struct Owed {
+    bool name = false;
+    bool description = false;
+    bool value = false;
+    QAccessible::State states;
+};
+
+QAccessible::State unite(const QAccessible::State& first, const QAccessible::State& second) {
+    // A set of bits without operators of its own.
+    static_assert(sizeof(QAccessible::State) == sizeof(std::uint64_t));
+    std::uint64_t one = 0;
+    std::uint64_t other = 0;
+    std::memcpy(&one, &first, sizeof one);
+    std::memcpy(&other, &second, sizeof other);
+    one |= other;
+    QAccessible::State united;
+    std::memcpy(static_cast<void*>(&united), &one, sizeof one);
+    return united;
+}
+
+QHash<QObject*, Owed>& owedChanges() {
+    static QHash<QObject*, Owed> owed;
+    return owed;
+}
+
+/// The context of the connections that forget what a destroyed widget owed.
+QObject& forgetting() {
+    static QObject context;
+    return context;
+}
+
+QAccessible::UpdateHandler& bridge() {
+    static QAccessible::UpdateHandler handler = nullptr;
+    return handler;
+}
+
+void gate(QAccessibleEvent* event);
+
+/// Hands `event` on to what received the events before the gate: Qt's platform bridge
+/// when nothing did, reached through Qt's own dispatch with the gate lifted meanwhile.
+void pass(QAccessibleEvent* event) {
+    if (bridge()) {
+        bridge()(event);
+        return;
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(gate);
+}
+
+bool changesWhatIsRead(QAccessible::Event type) {
+    switch (type) {
+        case QAccessible::NameChanged:
+        case QAccessible::DescriptionChanged:
+        case QAccessible::ValueChanged:
+        case QAccessible::StateChanged:
+        case QAccessible::TextInserted:
+        case QAccessible::TextRemoved:
+        case QAccessible::TextUpdated:
+        case QAccessible::TextCaretMoved:
+        case QAccessible::TextSelectionChanged:
+        case QAccessible::Selection:
+        case QAccessible::SelectionAdd:
+        case QAccessible::SelectionRemove:
+        case QAccessible::SelectionWithin:
+        case QAccessible::ActiveDescendantChanged:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void hold(QWidget& widget, const QAccessibleEvent& event) {
+    auto& owed = owedChanges();
+    if (!owed.contains(&widget)) {
+        QObject::connect(&widget, &QObject::destroyed, &forgetting(),
+                         [object = static_cast<QObject*>(&widget)] { owedChanges().remove(object); });
+    }
+    Owed& changes = owed[&widget];
+    switch (event.type()) {
+        case QAccessible::NameChanged:
+            changes.name = true;
+            break;
+        case QAccessible::DescriptionChanged:
+            changes.description = true;
+            break;
+        case QAccessible::ValueChanged:
+            changes.value = true;
+            break;
+        case QAccessible::StateChanged: {
+            // The bridge reads each changed state afresh: their union is owed.
+            const QAccessible::State changed =
+                static_cast<const QAccessibleStateChangeEvent&>(event).changedStates();
+            changes.states = unite(changes.states, changed);
+            break;
+        }
+        default:
+            // Text and selections are read afresh when the widget is read again.
+            break;
+    }
+}
+
+/// Tells what `widget` changed while it was hidden, now that it shows.
+void settle(QWidget& widget) {
+    const auto found = owedChanges().constFind(&widget);
+    if (found == owedChanges().constEnd()) return;
+    const Owed owed = *found;
+    owedChanges().erase(found);
+    if (owed.name) {
+        QAccessibleEvent event(&widget, QAccessible::NameChanged);
+        pass(&event);
+    }
+    if (owed.description) {
+        QAccessibleEvent event(&widget, QAccessible::DescriptionChanged);
+        pass(&event);
+    }
+    if (owed.value) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&widget);
+        if (QAccessibleValueInterface* value = element ? element->valueInterface() : nullptr) {
+            QAccessibleValueChangeEvent event(&widget, value->currentValue());
+            pass(&event);
+        }
+    }
+    if (!(owed.states == QAccessible::State())) {
+        QAccessibleStateChangeEvent event(&widget, owed.states);
+        pass(&event);
+    }
+}
+
+void gate(QAccessibleEvent* event) {
+    QWidget* widget = qobject_cast<QWidget*>(event->object());
+    switch (event->type()) {
+        case QAccessible::TableModelChanged:
+            // Qt applied the change to the table's element before the gate, and the bridge
+            // tells nothing of it: passing it on would apply it twice.
+            return;
+        case QAccessible::ObjectShow:
+            pass(event);
+            if (widget) {
+                announceVisible(*widget, true);
+                settle(*widget);
+            }
+            return;
+        case QAccessible::ObjectHide:
+            pass(event);
+            if (widget) announceVisible(*widget, false);
+            return;
+        default:
+            if (widget && !widget->isVisible() && changesWhatIsRead(event->type())) {
+                hold(*widget, *event);
+                return;
+            }
+            pass(event);
+    }
+}
+
+}  // namespace
+
+void installAccessibleEventGate() {
+    static bool installed = false;
+    if (std::exchange(installed, true)) return;
+    bridge() = QAccessible::installUpdateHandler(gate);
+}
+
+}  // namespace halvex

@@ -1,0 +1,16 @@
+#include "HalvexUI/Views/AccessibleTexts.h"
+
+#include <QString>
+#include <QWidget>
+
+namespace halvex {
+
+void updateAccessibleName(QWidget& widget, const QString& name) {
+    if (widget.accessibleName() != name) widget.setAccessibleName(name);
+}
+
+void updateAccessibleDescription(QWidget& widget, const QString& description) {
+    if (widget.accessibleDescription() != description) widget.setAccessibleDescription(description);
+}
+
+}  // namespace halvex
