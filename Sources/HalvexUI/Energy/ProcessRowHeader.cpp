@@ -1,6 +1,8 @@
 #include "HalvexUI/Energy/ProcessRowHeader.h"
 
+#include <QAccessible>
 #include <QCursor>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -89,14 +91,27 @@ void ProcessRowHeader::setRefusal(const QString& refusal) {
 }
 
 void ProcessRowHeader::updateDescription() {
-    // What the row shows beside the name, read as a list rather than with its dots; set only
-    // when it changes, as each change is sent to assistive tools.
+    // What the row shows beside the name, read as a list rather than with its dots.
     QString shown = subtitleText();
     shown.replace(QStringLiteral(" \u00b7 "), QStringLiteral(", "));
     if (refusal_.isEmpty())
         shown +=
             QStringLiteral(", ") + QString::fromStdString(EnergyTexts::value(input_.process, input_.sort));
-    updateAccessibleDescription(*this, shown);
+    if (shown == description_) return;
+    description_ = shown;
+    if (hasFocus()) announceDescription();
+}
+
+void ProcessRowHeader::focusInEvent(QFocusEvent* event) {
+    // A reader may have kept an older description of this row: the current one is told
+    // before the focus, which it speaks with the row.
+    announceDescription();
+    QWidget::focusInEvent(event);
+}
+
+void ProcessRowHeader::announceDescription() {
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QString ProcessRowHeader::subtitleText() const {

@@ -56,6 +56,8 @@ public:
     Trait accessibleTrait() const override { return Trait::disclosure; }
     bool accessibleOn() const override { return input_.expanded; }
     void accessiblePress() override;
+    /// The figures (or the refusal) as assistive tools read them beside the name.
+    QString liveDescription() const override { return description_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -65,13 +67,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     void setHovering(bool hovering);
-    /// The figures (or the refusal) as assistive tools read them beside the name.
+    /// Takes the figures now shown for the description; tells assistive tools of a change
+    /// only while the row has the focus, where a reader speaks it: every row's figures change
+    /// with each sample, and telling them all would flood the reader.
     void updateDescription();
+    void announceDescription();
     void placeChildren();
     /// Where the name and subtitle column ends.
     double columnRight() const;
@@ -84,6 +90,7 @@ private:
     Input input_;
     bool hovering_ = false;
     QString refusal_;
+    QString description_;
     LimitBadge* badge_;
     QuickQuitButton* quickQuit_;
 };

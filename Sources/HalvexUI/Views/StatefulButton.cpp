@@ -49,6 +49,9 @@ public:
 
     // A button without a name of its own is known by its text.
     QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description) {
+            if (QString live = button_.liveDescription(); !live.isEmpty()) return live;
+        }
         QString text = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && text.isEmpty()) {
             if (const auto* pressable = qobject_cast<const QAbstractButton*>(widget()))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace halvex {
@@ -26,6 +28,9 @@ public:
     virtual bool accessibleOn() const = 0;
     /// What a press does, as a click does it.
     virtual void accessiblePress() = 0;
+    /// A description read afresh each time it is asked for, in place of the widget's own,
+    /// for figures that change too often to announce each change; empty for the widget's own.
+    virtual QString liveDescription() const { return {}; }
 };
 
 /// Registers, once, the accessibility factory that presents every widget implementing

@@ -480,7 +480,7 @@ TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAn
                   const auto reading = client->read(*header);
                   return reading ? reading->description : std::string();
               }),
-              row.header().accessibleDescription().toStdString())
+              row.header().liveDescription().toStdString())
         << "the row's figures are not read";
     for (const bool open : {true, false}) {
         press(' ');
