@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
+#include "HalvexUI/Views/AccessibilityBus.h"
 #include "HalvexUI/Views/AccessibleFactory.h"
 
 namespace halvex {
@@ -97,6 +98,11 @@ void announceStateChange(QWidget& button, StatefulButton::Trait trait) {
     }
     QAccessibleStateChangeEvent event(&button, changed);
     QAccessible::updateAccessibility(&event);
+    // Qt's bridge drops this one on its way to the bus: sent there by hand.
+    if (trait == StatefulButton::Trait::disclosure) {
+        if (auto* stateful = dynamic_cast<StatefulButton*>(&button))
+            AccessibilityBus::announceState(button, QStringLiteral("expanded"), stateful->accessibleOn());
+    }
 }
 
 }  // namespace halvex

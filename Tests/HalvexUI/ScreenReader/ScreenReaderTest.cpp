@@ -483,9 +483,13 @@ TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAn
               row.header().accessibleDescription().toStdString())
         << "the row's figures are not read";
     for (const bool open : {true, false}) {
+        forgetEvents();
         press(' ');
         ASSERT_TRUE(waitFor([&] { return row.input().expanded == open; }))
             << "Space did not open or close the row";
+        // What a screen reader speaks on Space: the event, not a state it would have to read again.
+        EXPECT_EQ(announced(*header, "StateChanged", "expanded"), open ? 1 : 0)
+            << "the row's " << (open ? "opening" : "closing") << " was not announced";
         finishRows();
         EXPECT_EQ(in(*header, State::expanded), open);
     }
