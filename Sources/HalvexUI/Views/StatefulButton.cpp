@@ -40,9 +40,11 @@ public:
                 state.checked = on;
                 break;
             case StatefulButton::Trait::disclosure:
+                // Expandable and not expanded reads as closed. A collapsed state too would
+                // outlive the opening in a screen reader's cache, which the expanded event
+                // updates alone, and it would go on reading the row as closed.
                 state.expandable = true;
                 state.expanded = on;
-                state.collapsed = !on;
                 break;
         }
         return state;
@@ -92,7 +94,6 @@ void announceStateChange(QWidget& button, StatefulButton::Trait trait) {
     QAccessible::State changed;
     if (trait == StatefulButton::Trait::disclosure) {
         changed.expanded = true;
-        changed.collapsed = true;
     } else {
         changed.checked = true;
     }

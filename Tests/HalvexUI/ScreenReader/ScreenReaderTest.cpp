@@ -482,16 +482,27 @@ TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAn
               }),
               row.header().accessibleDescription().toStdString())
         << "the row's figures are not read";
+    // A screen reader keeps the states it read and applies the events to them, reading them
+    // afresh no more: what it keeps must read as what the row shows.
+    std::set<State> kept = closed.states;
     for (const bool open : {true, false}) {
         forgetEvents();
         press(' ');
         ASSERT_TRUE(waitFor([&] { return row.input().expanded == open; }))
             << "Space did not open or close the row";
-        // What a screen reader speaks on Space: the event, not a state it would have to read again.
-        EXPECT_EQ(announced(*header, "StateChanged", "expanded"), open ? 1 : 0)
+        const auto event = announced(*header, "StateChanged", "expanded");
+        EXPECT_EQ(event, open ? 1 : 0)
             << "the row's " << (open ? "opening" : "closing") << " was not announced";
+        if (event == 1) kept.insert(State::expanded);
+        if (event == 0) kept.erase(State::expanded);
         finishRows();
-        EXPECT_EQ(in(*header, State::expanded), open);
+        const Heard now = hear(*header);
+        EXPECT_EQ(now.in(State::expanded), open);
+        for (const State state : {State::expanded, State::collapsed})
+            EXPECT_EQ(kept.count(state), now.states.count(state))
+                << "a screen reader that kept the row's states reads a state " << static_cast<unsigned>(state)
+                << " the row is " << (now.in(state) ? "in" : "not in") << " once "
+                << (open ? "opened" : "closed");
     }
 
     // The memory list quits from the row's end, in two steps.
