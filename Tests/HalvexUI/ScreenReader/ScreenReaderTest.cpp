@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <chrono>
@@ -39,6 +40,7 @@
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/FormRows.h"
 #include "HalvexUI/Settings/GeneralPane.h"
+#include "HalvexUI/Settings/PowerPane.h"
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
@@ -464,6 +466,26 @@ TEST_F(ScreenReader, TheChosenPresetAndStyleCellAreReadAsCheckedAndTheChangeIsAn
         }
         screen.close();
     }
+}
+
+// A screen reader speaks an entry that comes in selected; the old entry's removal, were it
+// told first, it would speak as the user's deletion of a selection.
+TEST_F(ScreenReader, ADropDownsNewEntryComesInBeforeTheOldOneGoes) {
+    QComboBox& list = settingsPane<PowerPane>(SettingsPane::power).automation();
+    const auto node = reach(list);
+    ASSERT_TRUE(node);
+    for (const unsigned key : {XInput::arrowDown, XInput::arrowUp}) {
+        const int before = list.currentIndex();
+        forgetEvents();
+        press(key);
+        ASSERT_TRUE(waitFor([&] { return list.currentIndex() != before; }))
+            << "the arrow key chose no other entry";
+        const int length = int(list.currentText().size());
+        EXPECT_EQ(announced(*node, "TextChanged", "insert"), 0) << "the new entry was not told at the start";
+        EXPECT_EQ(announced(*node, "TextChanged", "delete"), length)
+            << "the old entry was not told to go from behind the new one";
+    }
+    closeSettings();
 }
 
 TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAnnounced) {
