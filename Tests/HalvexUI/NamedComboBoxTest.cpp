@@ -39,5 +39,25 @@ TEST(NamedComboBox, IsReadByItsNameWithItsEntryInItsListAndAsItsText) {
     }
 }
 
+// A closed drop-down shows its entry as a whole: read as selected text, which a screen
+// reader speaks when it comes in.
+TEST(NamedComboBox, ShowsItsEntryAsAWholeSelected) {
+    NamedComboBox box;
+    box.addItems({QStringLiteral("Off"), QStringLiteral("Whenever on battery")});
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(read, nullptr);
+    for (const int index : {1, 0}) {
+        box.setCurrentIndex(index);
+        QAccessibleTextInterface* text = read->textInterface();
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(text->selectionCount(), 1);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(end, int(box.currentText().size()));
+    }
+}
+
 }  // namespace
 }  // namespace halvex::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -47,6 +48,19 @@ TEST_F(PowerPaneTest, TheThresholdShowsOnlyForTheBelowALevelChoice) {
     sync();
     EXPECT_EQ(settingsWrites, 1) << "only the change itself; the picker's refresh writes nothing";
     EXPECT_EQ(pane->automation().currentIndex(), 0);
+}
+
+TEST_F(PowerPaneTest, TheAutomationListIsReadByItsRowsTitleWithTheEntryItShows) {
+    // A plain drop-down here is named by its entry, which the label naming it then hides.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&pane->automation());
+    ASSERT_NE(read, nullptr);
+    for (const LowPowerAutomation automation : {LowPowerAutomation::onBattery, LowPowerAutomation::off}) {
+        choose(automation);
+        EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "Turn on automatically");
+        QAccessibleTextInterface* text = read->textInterface();
+        ASSERT_NE(text, nullptr) << "the entry is not read as the list's text";
+        EXPECT_EQ(text->text(0, text->characterCount()), pane->automation().currentText());
+    }
 }
 
 TEST_F(PowerPaneTest, WithoutTheHelperItsControlsAreDisabledAndTheKeepAwakeSwitchesWork) {

@@ -291,8 +291,8 @@ std::optional<std::set<AccessibilityClient::State>> AccessibilityClient::statesO
     const auto words = states(node);
     if (!words) return std::nullopt;
     std::set<State> in;
-    for (const State state : {State::checked, State::expandable, State::expanded, State::focused,
-                              State::selectable, State::selected}) {
+    for (const State state : {State::checked, State::collapsed, State::expandable, State::expanded,
+                              State::focused, State::selectable, State::selected}) {
         if (hasState(*words, static_cast<unsigned>(state))) in.insert(state);
     }
     return in;

@@ -44,6 +44,7 @@ public:
     /// The AT-SPI states the tests ask about, by their numbers.
     enum class State : unsigned {
         checked = 4,
+        collapsed = 5,
         enabled = 8,
         expandable = 9,
         expanded = 10,

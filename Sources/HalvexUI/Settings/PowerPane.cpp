@@ -9,6 +9,7 @@
 #include "HalvexUI/Settings/HelperRequiredRow.h"
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/StepperRow.h"
+#include "HalvexUI/Views/NamedComboBox.h"
 
 namespace halvex {
 namespace {
@@ -35,7 +36,8 @@ PowerPane::PowerPane(AppModel& model, QWidget* parent) : QWidget(parent), model_
         binding<bool>(
             model, [](const AppModel& m) { return m.snapshot.get().lowPowerMode; },
             [](AppModel& m, bool on) { m.setLowPowerMode(on); })));
-    automation_ = new QComboBox;
+    // Read by its row's title with its entry as its value, as every drop-down list is.
+    automation_ = new NamedComboBox;
     for (const LowPowerAutomation choice : allLowPowerAutomations) {
         const std::string_view text = title(choice);
         automation_->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),

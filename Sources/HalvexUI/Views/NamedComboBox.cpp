@@ -52,7 +52,9 @@ public:
         QAccessibleWidget::doAction(name);
     }
 
-    // The entry as text that cannot be edited or selected.
+    // The entry as text that cannot be edited, shown as a whole, as a closed drop-down
+    // highlights it: a screen reader speaks a new entry that comes in selected, where it
+    // takes other text that changes without a key that edits for noise.
     QString text(int startOffset, int endOffset) const override {
         const QString shown = entry();
         const int start = std::clamp(startOffset, 0, int(shown.size()));
@@ -62,8 +64,11 @@ public:
     int characterCount() const override { return int(entry().size()); }
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
-    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
-    int selectionCount() const override { return 0; }
+    void selection(int index, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = index == 0 ? characterCount() : 0;
+    }
+    int selectionCount() const override { return characterCount() > 0 ? 1 : 0; }
     void addSelection(int, int) override {}
     void removeSelection(int) override {}
     void setSelection(int, int, int) override {}
@@ -96,8 +101,18 @@ NamedComboBox::NamedComboBox(QWidget* parent) : QComboBox(parent) {
 void NamedComboBox::announceEntry() {
     const QString shown = currentText();
     if (shown == announced_) return;
-    QAccessibleTextUpdateEvent event(this, 0, std::exchange(announced_, shown), shown);
-    QAccessible::updateAccessibility(&event);
+    const QString old = std::exchange(announced_, shown);
+    // The new entry first, then the old one's removal from behind it. A screen reader speaks
+    // an insertion that comes in selected; a removal of the whole, selected, entry first it
+    // would speak as the user's own deletion of a selection.
+    if (!shown.isEmpty()) {
+        QAccessibleTextInsertEvent inserted(this, 0, shown);
+        QAccessible::updateAccessibility(&inserted);
+    }
+    if (!old.isEmpty()) {
+        QAccessibleTextRemoveEvent removed(this, int(shown.size()), old);
+        QAccessible::updateAccessibility(&removed);
+    }
 }
 
 }  // namespace halvex

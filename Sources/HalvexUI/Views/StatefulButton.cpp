@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
+#include "HalvexUI/Views/AccessibilityBus.h"
 #include "HalvexUI/Views/AccessibleFactory.h"
 
 namespace halvex {
@@ -39,9 +40,11 @@ public:
                 state.checked = on;
                 break;
             case StatefulButton::Trait::disclosure:
+                // Expandable and not expanded reads as closed. A collapsed state too would
+                // outlive the opening in a screen reader's cache, which the expanded event
+                // updates alone, and it would go on reading the row as closed.
                 state.expandable = true;
                 state.expanded = on;
-                state.collapsed = !on;
                 break;
         }
         return state;
@@ -94,12 +97,16 @@ void announceStateChange(QWidget& button, StatefulButton::Trait trait) {
     QAccessible::State changed;
     if (trait == StatefulButton::Trait::disclosure) {
         changed.expanded = true;
-        changed.collapsed = true;
     } else {
         changed.checked = true;
     }
     QAccessibleStateChangeEvent event(&button, changed);
     QAccessible::updateAccessibility(&event);
+    // Qt's bridge drops this one on its way to the bus: sent there by hand.
+    if (trait == StatefulButton::Trait::disclosure) {
+        if (auto* stateful = dynamic_cast<StatefulButton*>(&button))
+            AccessibilityBus::announceState(button, QStringLiteral("expanded"), stateful->accessibleOn());
+    }
 }
 
 }  // namespace halvex

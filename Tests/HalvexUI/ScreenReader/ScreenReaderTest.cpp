@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <chrono>
@@ -39,6 +40,7 @@
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/FormRows.h"
 #include "HalvexUI/Settings/GeneralPane.h"
+#include "HalvexUI/Settings/PowerPane.h"
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
@@ -466,6 +468,26 @@ TEST_F(ScreenReader, TheChosenPresetAndStyleCellAreReadAsCheckedAndTheChangeIsAn
     }
 }
 
+// A screen reader speaks an entry that comes in selected; the old entry's removal, were it
+// told first, it would speak as the user's deletion of a selection.
+TEST_F(ScreenReader, ADropDownsNewEntryComesInBeforeTheOldOneGoes) {
+    QComboBox& list = settingsPane<PowerPane>(SettingsPane::power).automation();
+    const auto node = reach(list);
+    ASSERT_TRUE(node);
+    for (const unsigned key : {XInput::arrowDown, XInput::arrowUp}) {
+        const int before = list.currentIndex();
+        forgetEvents();
+        press(key);
+        ASSERT_TRUE(waitFor([&] { return list.currentIndex() != before; }))
+            << "the arrow key chose no other entry";
+        const int length = int(list.currentText().size());
+        EXPECT_EQ(announced(*node, "TextChanged", "insert"), 0) << "the new entry was not told at the start";
+        EXPECT_EQ(announced(*node, "TextChanged", "delete"), length)
+            << "the old entry was not told to go from behind the new one";
+    }
+    closeSettings();
+}
+
 TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAnnounced) {
     EnergyPane& pane = energyScreen(false);
     ProcessRow& row = *pane.row(200);
@@ -482,12 +504,27 @@ TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAn
               }),
               row.header().liveDescription().toStdString())
         << "the row's figures are not read";
+    // A screen reader keeps the states it read and applies the events to them, reading them
+    // afresh no more: what it keeps must read as what the row shows.
+    std::set<State> kept = closed.states;
     for (const bool open : {true, false}) {
+        forgetEvents();
         press(' ');
         ASSERT_TRUE(waitFor([&] { return row.input().expanded == open; }))
             << "Space did not open or close the row";
+        const auto event = announced(*header, "StateChanged", "expanded");
+        EXPECT_EQ(event, open ? 1 : 0)
+            << "the row's " << (open ? "opening" : "closing") << " was not announced";
+        if (event == 1) kept.insert(State::expanded);
+        if (event == 0) kept.erase(State::expanded);
         finishRows();
-        EXPECT_EQ(in(*header, State::expanded), open);
+        const Heard now = hear(*header);
+        EXPECT_EQ(now.in(State::expanded), open);
+        for (const State state : {State::expanded, State::collapsed})
+            EXPECT_EQ(kept.count(state), now.states.count(state))
+                << "a screen reader that kept the row's states reads a state " << static_cast<unsigned>(state)
+                << " the row is " << (now.in(state) ? "in" : "not in") << " once "
+                << (open ? "opened" : "closed");
     }
 
     // The memory list quits from the row's end, in two steps.
