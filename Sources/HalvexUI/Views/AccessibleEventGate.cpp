@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QHash>
 #include <QObject>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <cstring>
@@ -153,13 +154,13 @@ void gate(QAccessibleEvent* event) {
         case QAccessible::ObjectShow:
             pass(event);
             if (widget) {
-                announceVisible(*widget, true);
+                announceBusState(*widget, QStringLiteral("visible"), true);
                 settle(*widget);
             }
             return;
         case QAccessible::ObjectHide:
             pass(event);
-            if (widget) announceVisible(*widget, false);
+            if (widget) announceBusState(*widget, QStringLiteral("visible"), false);
             return;
         default:
             if (widget && !widget->isVisible() && changesWhatIsRead(event->type())) {

@@ -4,8 +4,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include "HalvexUI/Views/AccessibilityBus.h"
 #include "HalvexUI/Views/AccessibleFactory.h"
+#include "Platform/Qt/AccessibilityBusStates.h"
 
 namespace halvex {
 namespace {
@@ -105,7 +105,7 @@ void announceStateChange(QWidget& button, StatefulButton::Trait trait) {
     // Qt's bridge drops this one on its way to the bus: sent there by hand.
     if (trait == StatefulButton::Trait::disclosure) {
         if (auto* stateful = dynamic_cast<StatefulButton*>(&button))
-            AccessibilityBus::announceState(button, QStringLiteral("expanded"), stateful->accessibleOn());
+            announceBusState(button, QStringLiteral("expanded"), stateful->accessibleOn());
     }
 }
 

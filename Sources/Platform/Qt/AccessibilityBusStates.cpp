@@ -1,39 +1,43 @@
 #include "Platform/Qt/AccessibilityBusStates.h"
 
 #include <QAccessible>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QVariantMap>
 
 namespace halvex {
 namespace {
 
-/// The name under which Qt's bridge keeps its connection to the accessibility bus. The
-/// signal must leave from that connection: a reader knows an object by the bus name of
-/// the connection that published it.
-constexpr char bridgeConnection[] = "a11y";
-/// Where Qt's bridge publishes an element: this prefix and the element's unique id.
-constexpr char objectPathPrefix[] = "/org/a11y/atspi/accessible/";
+// The name under which Qt's bridge keeps its connection to the accessibility bus, and the
+// paths it publishes its objects at: this prefix and the element's unique id.
+const QString connectionName = QStringLiteral("a11y");
+const QString objectPathPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
+const QString applicationPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
 }  // namespace
 
-void announceVisible(QObject& object, bool visible) {
+void announceBusState(QObject& object, const QString& state, bool on) {
     if (!QAccessible::isActive()) return;
-    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&object);
-    if (!element) return;
-    const QDBusConnection bus(QString::fromLatin1(bridgeConnection));
+    const QDBusConnection bus(connectionName);
     if (!bus.isConnected()) return;
-    const QString path =
-        QString::fromLatin1(objectPathPrefix) + QString::number(QAccessible::uniqueId(element));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&object);
+    if (!accessible || !accessible->isValid()) return;
+    const QString path = objectPathPrefix + QString::number(QAccessible::uniqueId(accessible));
     QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
                                                      QStringLiteral("StateChanged"));
-    // The state's name, entered or left, an unused number and value, and no properties.
-    signal << QStringLiteral("visible") << (visible ? 1 : 0) << 0 << QVariant::fromValue(QDBusVariant(0))
-           << QVariantMap();
+    // As Qt sends the events it passes on: the state, entered or left, an unused number and
+    // value, and the application the object belongs to, by its bus name and its root's path.
+    QDBusArgument application;
+    application.beginStructure();
+    application << bus.baseService() << QDBusObjectPath(applicationPath);
+    application.endStructure();
+    signal << state << (on ? 1 : 0) << 0 << QVariant::fromValue(QDBusVariant(0))
+           << QVariant::fromValue(application);
     bus.send(signal);
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
 class QObject;
+class QString;
 
 namespace halvex {
 
-/// Tells screen readers on the accessibility bus that `object` (a widget with an
-/// accessible element) is now visible or not. Qt's bridge reports only whether an object
-/// is showing; a reader that first met an object while it was hidden keeps it as not
-/// visible until it hears otherwise, and never reads it. Does nothing while no reader's
-/// bus is connected.
-void announceVisible(QObject& object, bool visible);
+/// Sends screen readers on the accessibility bus the change of `state` ("visible",
+/// "expanded") for the accessible element of `object`, entered when `on`. Qt 6.4's bridge
+/// passes on changes of `checked`, `focused`, `active`, `enabled` and `showing` only: a
+/// reader that first met an object hidden would keep it as not visible, and would never
+/// hear a disclosure open. The event leaves from Qt's own connection to the bus and names
+/// the object as Qt publishes it, so that a reader takes it as the application's own. Does
+/// nothing while Qt publishes no tree (accessibility off, or no bus).
+void announceBusState(QObject& object, const QString& state, bool on);
 
 }  // namespace halvex
