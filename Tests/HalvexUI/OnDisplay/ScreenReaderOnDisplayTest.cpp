@@ -112,18 +112,25 @@ protected:
             << "the second launch did not hand " << link << " over";
     }
 
-    /// The names of what shows, in the tree's order.
-    std::vector<std::string> showingNames() {
+    /// The names of `nodes`, in their order.
+    std::vector<std::string> namesOf(const std::vector<Node>& nodes) {
         std::vector<std::string> names;
-        for (const Node& node : accessibility->showingTree(*root))
+        for (const Node& node : nodes)
             if (const auto reading = accessibility->read(node)) names.push_back(reading->name);
         return names;
     }
-    /// Whether some object that shows is named `name`.
-    bool showsNamed(const std::string& name) {
-        const std::vector<std::string> names = showingNames();
+    static bool holds(const std::vector<std::string>& names, const std::string& name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     }
+
+    /// The names of what shows, in the tree's order.
+    std::vector<std::string> showingNames() { return namesOf(accessibility->showingTree(*root)); }
+    /// Whether some object that shows is named `name`.
+    bool showsNamed(const std::string& name) { return holds(showingNames(), name); }
+    /// The names of what a screen reader's review reads, in the tree's order.
+    std::vector<std::string> reviewedNames() { return namesOf(accessibility->reviewedTree(*root)); }
+    /// Whether the review reads something named `name`.
+    bool showsNamedInReview(const std::string& name) { return holds(reviewedNames(), name); }
 
     /// Whether `stop` shows, enabled, to take the keys.
     bool takesKeys(const Stop& stop) {
@@ -131,20 +138,6 @@ protected:
         if (!node) return false;
         const auto reading = accessibility->read(*node);
         return reading && reading->has(AccessibilityClient::State::enabled);
-    }
-
-    /// The names of what a screen reader's review reads, in the tree's order.
-    std::vector<std::string> reviewedNames() {
-        std::vector<std::string> names;
-        for (const Node& node : accessibility->reviewedTree(*root))
-            if (const auto reading = accessibility->read(node)) names.push_back(reading->name);
-        return names;
-    }
-
-    /// Whether the review reads something named `name`.
-    bool showsNamedInReview(const std::string& name) {
-        const std::vector<std::string> names = reviewedNames();
-        return std::find(names.begin(), names.end(), name) != names.end();
     }
 
     /// The reading of what has the focus now; none when nothing has.
