@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <string>
+#include <vector>
 
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Settings/ActiveLimitRow.h"
@@ -106,8 +107,16 @@ TEST_F(EnergyRulesPaneTest, SpaceOnAddLeavesTheKeysInTheNameFieldNotOnALimitsRem
         type(QString::fromUtf8(name));
         pane->addButton().setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(pane->addButton().hasFocus());
+        // Straight to the field: keys that pass through anything on the way come back to a
+        // screen reader as to where it already was, and it says nothing.
+        std::vector<QWidget*> focused;
+        const QMetaObject::Connection watch =
+            QObject::connect(qApp, &QApplication::focusChanged,
+                             [&focused](QWidget*, QWidget* now) { focused.push_back(now); });
         QTest::keyClick(&pane->addButton(), Qt::Key_Space);
         sync();
+        QObject::disconnect(watch);
+        EXPECT_EQ(focused, std::vector<QWidget*>{field}) << "the keys went by " << focused.size() << " stops";
         EXPECT_EQ(pane->rules().back()->name().text().toStdString(), name);
         // The same field: a screen reader keeps what it learnt of the one it met.
         EXPECT_EQ(&pane->nameField(), field);

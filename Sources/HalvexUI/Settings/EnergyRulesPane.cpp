@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cstddef>
 
 #include "Halvex/Energy/RuleChoices.h"
 #include "Halvex/Model/AppModel.h"
@@ -77,6 +78,24 @@ void EnergyRulesPane::makeAddRow() {
     line->addWidget(add_, 0, Qt::AlignVCenter);
 }
 
+void EnergyRulesPane::showRules() {
+    const auto& rules = model_.settings.get().processRules;
+    const bool onlyAdded = rulesSection_ && rules.size() > shownRules_.size() &&
+                           std::equal(shownRules_.begin(), shownRules_.end(), rules.begin(),
+                                      [](const Uuid& id, const ProcessRule& rule) { return rule.id == id; });
+    if (!onlyAdded) {
+        rebuildRules();
+        return;
+    }
+    // Rules added at the end go in above the field that adds them, which stays where it is
+    // with the keys in it: moved, it would lose them for a moment, and a screen reader,
+    // hearing them come back to where it last was, would say nothing.
+    for (std::size_t index = shownRules_.size(); index < rules.size(); ++index) {
+        shownRules_.push_back(rules[index].id);
+        ruleRows_.push_back(rulesSection_->insertAbove(new RuleRow(model_, rules[index]), addRow_));
+    }
+}
+
 void EnergyRulesPane::rebuildRules() {
     // Moving the row to the new section takes the focus from it: it is given back below.
     const QWidget* focused = QApplication::focusWidget();
@@ -135,7 +154,7 @@ void EnergyRulesPane::refresh() {
     const auto& rules = model_.settings.get().processRules;
     if (!std::equal(rules.begin(), rules.end(), shownRules_.begin(), shownRules_.end(),
                     [](const ProcessRule& rule, const Uuid& id) { return rule.id == id; }))
-        rebuildRules();
+        showRules();
     noRules_->setVisible(rules.empty());
     const std::vector<RefusedRule> refused = model_.throttler().refusedRules();
     for (std::size_t i = 0; i < ruleRows_.size(); ++i) {

@@ -46,6 +46,9 @@ private:
     /// The field and button that add a rule, made once: screen readers keep what they learnt
     /// of an object, so a field made anew on each change of the list would be met unnamed.
     void makeAddRow();
+    /// Shows the stored rules: those added at the end in place, any other change by
+    /// rebuilding the section.
+    void showRules();
     void rebuildRules();
     void rebuildLimits();
     /// The refused rules listed among the limits: those that would cover processes now.

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
@@ -29,20 +30,47 @@ FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(paren
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 }
 
+QWidget* FormSection::makeDivider() {
+    auto* inset = new QWidget;
+    auto* line = new QVBoxLayout(inset);
+    line->setContentsMargins(rowPadding, 0, rowPadding, 0);
+    line->addWidget(new DividerLine);
+    return inset;
+}
+
+void FormSection::adopt(QWidget* row) {
+    row->setContentsMargins(rowPadding, 7, rowPadding, 7);
+    row->installEventFilter(this);
+}
+
 void FormSection::addRow(QWidget* row) {
     if (!rows_.empty()) {
-        auto* divider = new DividerLine;
-        auto* inset = new QWidget;
-        auto* line = new QVBoxLayout(inset);
-        line->setContentsMargins(rowPadding, 0, rowPadding, 0);
-        line->addWidget(divider);
-        rowsLayout_->addWidget(inset);
-        dividers_.push_back(inset);
+        QWidget* divider = makeDivider();
+        rowsLayout_->addWidget(divider);
+        dividers_.push_back(divider);
     }
-    row->setContentsMargins(rowPadding, 7, rowPadding, 7);
+    adopt(row);
     rowsLayout_->addWidget(row);
     rows_.push_back(row);
-    row->installEventFilter(this);
+    updateDividers();
+}
+
+void FormSection::insertRow(QWidget* row, QWidget* below) {
+    const auto at = std::find(rows_.begin(), rows_.end(), below);
+    if (at == rows_.end()) {
+        addRow(row);
+        return;
+    }
+    // The row takes the place of `below`, with a line between the two: the line that was
+    // above `below` is now above the row. Each line sits above the row of its index + 1.
+    const auto index = at - rows_.begin();
+    const int place = rowsLayout_->indexOf(below);
+    QWidget* divider = makeDivider();
+    adopt(row);
+    rowsLayout_->insertWidget(place, row);
+    rowsLayout_->insertWidget(place + 1, divider);
+    rows_.insert(at, row);
+    dividers_.insert(dividers_.begin() + index, divider);
     updateDividers();
 }
 

@@ -24,6 +24,13 @@ public:
         addRow(row);
         return row;
     }
+    /// Adds `row` just above `below`, one of its rows (below the others when it is not);
+    /// returns it. The rows around it stay where they are, and so does the focus in them.
+    template <class Row>
+    Row* insertAbove(Row* row, QWidget* below) {
+        insertRow(row, below);
+        return row;
+    }
     void setFooter(Footnote* footer);
     Footnote* footer() const { return footer_; }
 
@@ -34,6 +41,11 @@ protected:
 
 private:
     void addRow(QWidget* row);
+    void insertRow(QWidget* row, QWidget* below);
+    /// A hairline inset by the rows' padding, for between two rows.
+    QWidget* makeDivider();
+    /// Gives `row` the rows' padding and watches it being shown and hidden.
+    void adopt(QWidget* row);
     void updateDividers();
 
     QVBoxLayout* rowsLayout_;
