@@ -50,7 +50,8 @@ constexpr double replyTimeout = 30;
         }
     }
     for (UnixSocket& connection : connections) {
-        const auto reply = connection.receiveLine(HelperClient::maxReplyBytes).line();
+        const ReceivedLine received = connection.receiveLine(HelperClient::maxReplyBytes);
+        const auto reply = received.line();
         if (!reply || reply->find("\"ok\":true") == std::string::npos)
             return ::testing::AssertionFailure() << "a request was not carried out";
     }
