@@ -119,7 +119,14 @@ protected:
 
     /// Starts the built program with the link `limit`; it runs once the laptop holds that limit.
     SpawnedProcess startWithLimit(int limit) {
-        SpawnedProcess app(program(), {program(), "halvex://limit/" + std::to_string(limit)}, offscreen());
+        return start(limit, {"halvex://limit/" + std::to_string(limit)});
+    }
+
+    /// Starts the built program with `links`; it runs once the laptop holds the limit `limit`.
+    SpawnedProcess start(int limit, const std::vector<std::string>& links) {
+        std::vector<std::string> arguments{program()};
+        arguments.insert(arguments.end(), links.begin(), links.end());
+        SpawnedProcess app(program(), arguments, offscreen());
         EXPECT_TRUE(pollUntil(60, [&] { return laptop.machine().status().limitPercent == limit; }))
             << "the application never applied its limit " << limit;
         return app;
@@ -194,15 +201,17 @@ protected:
 
     /// Starts the program and `session`; it runs once the laptop shows the session.
     SpawnedProcess startInSession(const Session& session) {
-        // The band off first: the start puts the limit back (the band off, then on again),
-        // and no brief "no limit" of that may pass for the session's.
+        // The band off first: the start puts the saved limit back (the band off, then on
+        // again), and no brief "no limit" of that may pass for the session's. Started without
+        // a link of its own, it puts the limit back once: a link asking for it again could be
+        // carried out, on a busy machine, once the session has begun.
         SMCConnection::open()->write("bfF0", {0, 0, 0, 0});
-        SpawnedProcess app = startWithLimit(savedLimit);
+        SpawnedProcess app = start(savedLimit, {});
         EXPECT_TRUE(pollUntil(60, [&] { return laptop.machine().status().sleepDisabled; }))
             << "the application never disabled sleep";
         handOver(session.link);
-        // The limit put back once more (the start's link asks for it again) leaves it for a
-        // moment too: the session's holds.
+        // The session's "no limit" holds; anything else that leaves the limit does so for a
+        // moment.
         EXPECT_TRUE(pollUntilSteady(60, sessionSteady, [&] {
             const MachineStatus status = laptop.machine().status();
             return status.limitPercent != savedLimit && (!session.cuts || status.adapterCut);
