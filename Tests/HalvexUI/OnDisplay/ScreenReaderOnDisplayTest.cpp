@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -61,6 +62,16 @@ Stop toggle(const char* name) {
 /// One of a set of choices (a preset, a style, a metric): read as a radio button.
 Stop choice(const char* name) {
     return Stop{"radio button", name};
+}
+/// The limit's presets, in the order of their row.
+std::vector<Stop> presets() {
+    return {choice("60%"), choice("70%"), choice("80%"), choice("85%"), choice("90%"), choice("100%")};
+}
+/// `parts`, one after the other.
+std::vector<Stop> joined(std::initializer_list<std::vector<Stop>> parts) {
+    std::vector<Stop> all;
+    for (const std::vector<Stop>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 /// The application program of the build, on the desktop of the run, with a session bus of
@@ -379,18 +390,9 @@ TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOw
         {"home",
          {button("Menu"), button("All"), button("Charge limit"), button("Actions"), button("Analytics"),
           button("Energy use"), button("Install helper")}},
-        {"limit",
-         {button("Back"),
-          toggle("Limit charging"),
-          {"slider", "Charge limit"},
-          choice("60%"),
-          choice("70%"),
-          choice("80%"),
-          choice("85%"),
-          choice("90%"),
-          choice("100%"),
-          toggle("Drift"),
-          toggle("Pause above 40°C")}},
+        {"limit", joined({{button("Back"), toggle("Limit charging"), Stop{"slider", "Charge limit"}},
+                          presets(),
+                          {toggle("Drift"), toggle("Pause above 40°C")}})},
         {"actions", {button("Back"), button("Start full charge"), button("Start calibration")}},
         {"analytics", {button("Back"), choice("Charge"), choice("Power"), choice("Temp"), button("12H")}},
         {"energy",
@@ -458,20 +460,11 @@ TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) 
           toggle("Show notifications"),
           toggle("Warn when the battery is low"),
           {"slider", "Warning level"}}},
-        {"charging",
-         {{"list item", "Charge Limit"},
-          toggle("Limit charging"),
-          {"slider", "Charge limit"},
-          choice("60%"),
-          choice("70%"),
-          choice("80%"),
-          choice("85%"),
-          choice("90%"),
-          choice("100%"),
-          toggle("Drift before recharging"),
-          {"slider", "Hold at 100% for"},
-          button("Re-apply now"),
-          button("Hand control back to macOS")}},
+        {"charging", joined({{Stop{"list item", "Charge Limit"}, toggle("Limit charging"),
+                              Stop{"slider", "Charge limit"}},
+                             presets(),
+                             {toggle("Drift before recharging"), Stop{"slider", "Hold at 100% for"},
+                              button("Re-apply now"), button("Hand control back to macOS")}})},
         {"heat", {{"list item", "Heat Pause"}, toggle("Pause charging when hot")}},
         {"discharge",
          {{"list item", "Discharge"},
@@ -537,9 +530,7 @@ TEST_F(ScreenReaderOnDisplay, TheFirstRunWindowReadsEachPageAsItShowsIt) {
     };
     const std::vector<Page> pages{
         {{button("Skip Tour"), button("Continue")}, "Back"},
-        {{choice("60%"), choice("70%"), choice("80%"), choice("85%"), choice("90%"), choice("100%"),
-          button("Skip Tour"), button("Back"), button("Continue")},
-         nullptr},
+        {joined({presets(), {button("Skip Tour"), button("Back"), button("Continue")}}), nullptr},
         {{button("Skip Tour"), button("Back"), button("Continue")}, nullptr},
         {{button("Back"), button("Set Up Halvex")}, "Skip Tour"},
     };
