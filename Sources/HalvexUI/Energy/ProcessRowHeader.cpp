@@ -1,6 +1,5 @@
 #include "HalvexUI/Energy/ProcessRowHeader.h"
 
-#include <QAccessible>
 #include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -99,19 +98,14 @@ void ProcessRowHeader::updateDescription() {
             QStringLiteral(", ") + QString::fromStdString(EnergyTexts::value(input_.process, input_.sort));
     if (shown == description_) return;
     description_ = shown;
-    if (hasFocus()) announceDescription();
+    if (hasFocus()) announceDescriptionChange(*this);
 }
 
 void ProcessRowHeader::focusInEvent(QFocusEvent* event) {
     // A reader may have kept an older description of this row: the current one is told
     // before the focus, which it speaks with the row.
-    announceDescription();
+    announceDescriptionChange(*this);
     QWidget::focusInEvent(event);
-}
-
-void ProcessRowHeader::announceDescription() {
-    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
 }
 
 QString ProcessRowHeader::subtitleText() const {

@@ -77,7 +77,6 @@ private:
     /// only while the row has the focus, where a reader speaks it: every row's figures change
     /// with each sample, and telling them all would flood the reader.
     void updateDescription();
-    void announceDescription();
     void placeChildren();
     /// Where the name and subtitle column ends.
     double columnRight() const;

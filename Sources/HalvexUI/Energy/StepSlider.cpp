@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "HalvexUI/Views/AccessibleFactory.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 
 namespace halvex {
 namespace {
@@ -60,10 +61,7 @@ StepSlider::StepSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
 
 void StepSlider::setSteps(std::vector<double> values, const QString& shownText) {
     values_ = std::move(values);
-    if (shownText != std::exchange(shownText_, shownText)) {
-        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (shownText != std::exchange(shownText_, shownText)) announceDescriptionChange(*this);
     setRange(0, std::max(int(values_.size()) - 1, 1));
 }
 

@@ -14,6 +14,7 @@
 #include "HalvexUI/Settings/FormRows.h"
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/PaneLayout.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 
 namespace halvex {
 
@@ -78,7 +79,7 @@ void HeatPane::refresh() {
     const QString threshold = QString::number(policy.heatThresholdCelsius, 'f', 0) + QStringLiteral("°C");
     threshold_->setText(threshold);
     // The slider's number is read bare on this platform; its description gives the unit.
-    if (slider_->accessibleDescription() != threshold) slider_->setAccessibleDescription(threshold);
+    updateAccessibleDescription(*slider_, threshold);
     // Never under the user's hand; and a stored value outside the slider's range only shows at its end.
     if (!slider_->isSliderDown()) {
         const QSignalBlocker blocker(slider_);

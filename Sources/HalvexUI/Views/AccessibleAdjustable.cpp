@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "HalvexUI/Views/AccessibleFactory.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 
 namespace halvex {
 namespace {
@@ -87,8 +88,7 @@ QString withValueText(const QString& description, const Adjustable& control) {
 void announceValueChange(QWidget& control, double value) {
     QAccessibleValueChangeEvent event(&control, value);
     QAccessible::updateAccessibility(&event);
-    QAccessibleEvent description(&control, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&description);
+    announceDescriptionChange(control);
 }
 
 }  // namespace halvex

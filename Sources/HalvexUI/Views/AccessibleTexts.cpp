@@ -1,5 +1,6 @@
 #include "HalvexUI/Views/AccessibleTexts.h"
 
+#include <QAccessible>
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +12,11 @@ void updateAccessibleName(QWidget& widget, const QString& name) {
 
 void updateAccessibleDescription(QWidget& widget, const QString& description) {
     if (widget.accessibleDescription() != description) widget.setAccessibleDescription(description);
+}
+
+void announceDescriptionChange(QWidget& widget) {
+    QAccessibleEvent changed(&widget, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 }  // namespace halvex

@@ -13,5 +13,8 @@ namespace halvex {
 void updateAccessibleName(QWidget& widget, const QString& name);
 /// Gives `widget` the accessible description `description`, unless it has it already.
 void updateAccessibleDescription(QWidget& widget, const QString& description);
+/// Tells assistive tools that the description of `widget` changed, for one that its
+/// element puts together when asked rather than one set on the widget.
+void announceDescriptionChange(QWidget& widget);
 
 }  // namespace halvex
