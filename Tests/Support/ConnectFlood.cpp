@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -42,6 +43,10 @@ ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, int process
             // In the forked child only system calls: it was forked from a process with threads.
             statuses_[index] = asOtherUser(uid, [address, stopRead, stopWrite, connected] {
                 ::close(stopWrite);
+                // The flood takes the time the machine leaves idle: it keeps the backlog full
+                // while the daemon and the application wait, but slows neither them nor the
+                // tests running beside it, and a quit under it is held against one without it.
+                ::setpriority(PRIO_PROCESS, 0, 19);
                 int status = neverConnected;
                 for (;;) {
                     pollfd stop{stopRead, POLLIN, 0};

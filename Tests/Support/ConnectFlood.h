@@ -11,7 +11,7 @@
 namespace halvex::test {
 
 /// Another local user churning connects on a socket: `processes` processes of user `uid`
-/// connect and hang up, over and over, until this goes.
+/// connect and hang up, over and over, at the lowest priority, until this goes.
 class ConnectFlood {
 public:
     ConnectFlood(const std::string& socketPath, uid_t uid, int processes);
