@@ -12,6 +12,10 @@ namespace {
 
 constexpr const char* installPrompt = "Halvex needs to install its helper so it can control charging.";
 constexpr const char* uninstallPrompt = "Halvex needs to remove its helper.";
+/// How long the wait for the daemon after an install pauses between its probes, and in how
+/// many slices, after each of which a quit ends it.
+constexpr double pollPause = 0.5;
+constexpr int pollSlices = 10;
 
 /// Runs one administrator script and hands back its error, if any.
 std::optional<HelperInstallError> runAdministratorScript(const std::string& name, const std::string& prompt) {
@@ -116,8 +120,10 @@ void AppModel::waitForHelper(double timeout, std::function<void(bool)> completio
                     answered = true;
                     break;
                 }
-                if (ending) break;
-                self->services_.sleeper->sleep(0.5);
+                // The pause between polls is taken in slices: the quit waits for this work
+                // to end, and must not wait out the rest of a pause.
+                for (int slice = 0; slice < pollSlices && !ending; ++slice)
+                    self->services_.sleeper->sleep(pollPause / pollSlices);
             }
             if (ending) return;
             self->services_.mainQueue->async([completion, answered] { completion(answered); });
