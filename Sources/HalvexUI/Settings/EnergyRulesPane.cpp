@@ -66,6 +66,10 @@ void EnergyRulesPane::makeAddRow() {
     name_ = new QLineEdit;
     name_->setAccessibleName(QStringLiteral("Process name"));
     name_->setPlaceholderText(QStringLiteral("Add a process, for example Google Chrome Helper"));
+    // A new field has told of no caret yet, and would tell of it on its first focus, before
+    // the focus itself: a screen reader then takes the field for where it already is and
+    // says nothing. Placed now, the caret is told of while nobody listens to the field.
+    name_->setCursorPosition(0);
     add_ = new PillButton(QStringLiteral("Add"), PillButton::Role::bordered);
     add_->setEnabled(false);
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {

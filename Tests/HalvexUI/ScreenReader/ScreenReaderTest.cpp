@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMetaObject>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -38,6 +41,7 @@
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/Popover/SubPane.h"
 #include "HalvexUI/Settings/ChargingPane.h"
+#include "HalvexUI/Settings/EnergyRulesPane.h"
 #include "HalvexUI/Settings/FormRows.h"
 #include "HalvexUI/Settings/GeneralPane.h"
 #include "HalvexUI/Settings/PowerPane.h"
@@ -485,6 +489,28 @@ TEST_F(ScreenReader, ADropDownsNewEntryComesInBeforeTheOldOneGoes) {
         EXPECT_EQ(announced(*node, "TextChanged", "delete"), length)
             << "the old entry was not told to go from behind the new one";
     }
+    closeSettings();
+}
+
+// A field that tells of its caret before its first focus is taken by a screen reader for
+// where it already is, and the focus that follows is not spoken.
+TEST_F(ScreenReader, TheRulesNameFieldTellsOfItsFirstFocusBeforeAnyCaretMove) {
+    QLineEdit& field = settingsPane<EnergyRulesPane>(SettingsPane::energy).nameField();
+    // The focus goes to the field while the events are being heard.
+    QTimer::singleShot(500, &field, [&field] { field.setFocus(Qt::TabFocusReason); });
+    const auto events = overBus([&] { return client->eventsOver(*root, 3); });
+    ASSERT_TRUE(field.hasFocus());
+    const auto focus =
+        std::find_if(events.begin(), events.end(), [](const AccessibilityClient::Event& event) {
+            return event.kind == "StateChanged" && event.detail == "focused" && event.number == 1;
+        });
+    ASSERT_NE(focus, events.end()) << "the field never told of its focus";
+    EXPECT_EQ(std::find_if(events.begin(), focus,
+                           [&](const AccessibilityClient::Event& event) {
+                               return event.kind == "TextCaretMoved" && event.path == focus->path;
+                           }),
+              focus)
+        << "the field told of its caret before its focus";
     closeSettings();
 }
 

@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
                 for (const char* type :
                      {"object:state-changed:focused", "object:state-changed:checked",
                       "object:state-changed:expanded", "object:text-changed:insert",
-                      "object:text-changed:delete", "object:property-change:accessible-value",
-                      "object:property-change:accessible-name"})
+                      "object:text-changed:delete", "object:text-caret-moved",
+                      "object:property-change:accessible-value", "object:property-change:accessible-name"})
                     screenReader->listenFor(type);
             } catch (const std::runtime_error& error) {
                 std::cerr << error.what() << "\n";
