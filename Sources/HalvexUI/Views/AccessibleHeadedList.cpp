@@ -2,7 +2,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QListWidget>
+#include <QMetaObject>
+#include <QObject>
 #include <QPointer>
 #include <QVariant>
 #include <vector>
@@ -118,6 +121,37 @@ private:
     mutable std::vector<QAccessible::Id> rows_;
 };
 
+/// Tells assistive tools that the list's current row has the focus, when the focus comes to
+/// the list and when the current row changes in it. Qt tells of the list alone: it finds no
+/// row in an element it did not make, and a reader that hears of the list again says nothing.
+class RowFocusTeller final : public QObject {
+public:
+    explicit RowFocusTeller(QListWidget& list) : QObject(&list), list_(&list) {
+        list.installEventFilter(this);
+        connect(&list, &QListWidget::currentRowChanged, this, [this] { tellAfterQt(); });
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) tellAfterQt();
+        return false;
+    }
+
+private:
+    /// Queued behind Qt's own word of the list, so that the row is what a reader hears last.
+    void tellAfterQt() {
+        QMetaObject::invokeMethod(
+            this, [this] { tell(); }, Qt::QueuedConnection);
+    }
+    void tell() {
+        if (!QAccessible::isActive() || !list_->hasFocus() || list_->currentRow() < 0) return;
+        QAccessibleEvent focus(list_, QAccessible::Focus);
+        focus.setChild(list_->currentRow());
+        QAccessible::updateAccessibility(&focus);
+    }
+
+    QListWidget* list_;
+};
+
 QAccessibleInterface* headedListFactory(const QString&, QObject* object) {
     auto* list = qobject_cast<QListWidget*>(object);
     if (!list || !list->property(headedProperty).toBool()) return nullptr;
@@ -129,6 +163,7 @@ QAccessibleInterface* headedListFactory(const QString&, QObject* object) {
 void readUnselectableRowsAsHeadings(QListWidget& list) {
     installAccessibleFactoryOnce(headedListFactory);
     list.setProperty(headedProperty, true);
+    new RowFocusTeller(list);
     // With a reader about, Qt made the list's element as the list announced its model:
     // dropped, it is made again, ours.
     QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&list);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
@@ -511,6 +512,28 @@ TEST_F(ScreenReader, TheRulesNameFieldTellsOfItsFirstFocusBeforeAnyCaretMove) {
                            }),
               focus)
         << "the field told of its caret before its focus";
+    closeSettings();
+}
+
+// Qt tells of the settings' sidebar as a whole as the keys come to it, and again as they
+// move in it: a reader says "list" once, and nothing of the row the keys are on.
+TEST_F(ScreenReader, TheSettingsSidebarIsHeardAsTheRowTheKeysAreOn) {
+    settingsPane<PowerPane>(SettingsPane::power);
+    QListWidget& sidebar = controller->settingsWindow()->view().sidebar();
+    const auto first = reach(sidebar);
+    ASSERT_TRUE(first);
+    const Heard heard = hear(*first);
+    EXPECT_EQ(heard.role, "list item");
+    EXPECT_EQ(heard.name, sidebar.currentItem()->text().toStdString());
+    const int before = sidebar.currentRow();
+    press(XInput::arrowDown);
+    ASSERT_TRUE(waitFor([&] { return sidebar.currentRow() != before; })) << "the arrow key moved to no row";
+    const std::string moved = sidebar.currentItem()->text().toStdString();
+    EXPECT_TRUE(eventually([&] {
+        const auto now = overBus([&] { return client->lastFocused(*root); });
+        return now && hear(*now).name == moved;
+    })) << "the row "
+        << moved << " was never told of as the focus";
     closeSettings();
 }
 
