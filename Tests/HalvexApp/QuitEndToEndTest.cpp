@@ -53,6 +53,10 @@ namespace fs = std::filesystem;
 /// time-out adds (a write waits 4 s), over what the end waits for the daemon's replies and
 /// what a busy machine makes two quits differ.
 constexpr double slack = 1.0;
+/// The same after an install that started nothing, where the fault waited out the whole wait
+/// for the daemon (10 s): on a desktop with an accessibility bus, two quits on a busy machine
+/// were seen to differ by just over a second.
+constexpr double installWaitSlack = 3.0;
 
 /// Whether a thread of process `pid` named after the queue `label` waits in a receive now.
 bool queueThreadReceives(pid_t pid, const std::string& label) {
@@ -356,7 +360,8 @@ TEST_F(QuitEndToEndTest, AfterAnInstallThatStartedNothingTheQuitWaitsNotForTheDa
     ASSERT_TRUE(pollUntil(60, [&] {
         return accessibility.findShowing(*application, "label", "Helper installed. Connecting…").has_value();
     })) << "the install never reached its wait for the daemon";
-    EXPECT_LT(secondsToExitAfterSigterm(app), usual + slack) << "without an install: " << usual << " s";
+    EXPECT_LT(secondsToExitAfterSigterm(app), usual + installWaitSlack)
+        << "without an install: " << usual << " s";
     EXPECT_EQ(laptop.machine().adminPrompt().prompts().size(), 1u);
 }
 
