@@ -54,8 +54,8 @@ namespace fs = std::filesystem;
 /// what a busy machine makes two quits differ.
 constexpr double slack = 1.0;
 /// The same after an install that started nothing, where the fault waited out the whole wait
-/// for the daemon (10 s): on a desktop with an accessibility bus, two quits on a busy machine
-/// were seen to differ by just over a second.
+/// for the daemon (10 s): on a desktop with an accessibility bus, two quits with their settings
+/// open on a busy machine were seen to differ by just over a second.
 constexpr double installWaitSlack = 3.0;
 
 /// Whether a thread of process `pid` named after the queue `label` waits in a receive now.
@@ -335,25 +335,37 @@ TEST_F(QuitEndToEndTest, AfterAnInstallThatStartedNothingTheQuitWaitsNotForTheDa
     const SpawnedProcess::Options options{
         .newSession = true,
         .environment = desktopApplicationEnvironment(laptop.rootPath(), display.name(), bus, work.path())};
+    // Started, with its settings open on the Helper pane by a second start's link: the
+    // quit measured beside has as much to close as the one after the install.
     std::optional<AccessibilityClient::Node> application;
-    const auto shown = [&](const SpawnedProcess& app) {
-        return pollUntil(60,
-                         [&] { return (application = accessibility.application(app.pid())).has_value(); });
+    std::optional<AccessibilityClient::Node> install;
+    const auto openOnHelperPane = [&](const SpawnedProcess& app) {
+        if (!pollUntil(60,
+                       [&] { return (application = accessibility.application(app.pid())).has_value(); })) {
+            ADD_FAILURE() << "the application never appeared on the accessibility bus";
+            return false;
+        }
+        SpawnedProcess second(program, {program, "halvex://settings/helper"}, options);
+        const auto handedOver = second.reap(60);
+        if (!handedOver || !WIFEXITED(*handedOver) || WEXITSTATUS(*handedOver) != 0) {
+            ADD_FAILURE() << "the second start did not hand its link over";
+            return false;
+        }
+        if (!pollUntil(60, [&] {
+                return (install = accessibility.findShowing(*application, "push button", "Install Helper…"))
+                    .has_value();
+            })) {
+            ADD_FAILURE() << "no Install Helper… button showed";
+            return false;
+        }
+        return true;
     };
     SpawnedProcess control(program, {program}, options);
-    ASSERT_TRUE(shown(control)) << "the application never appeared on the accessibility bus";
+    ASSERT_TRUE(openOnHelperPane(control));
     const double usual = secondsToExitAfterSigterm(control);
 
     SpawnedProcess app(program, {program}, options);
-    ASSERT_TRUE(shown(app)) << "the application never appeared on the accessibility bus";
-    SpawnedProcess second(program, {program, "halvex://settings/helper"}, options);
-    const auto handedOver = second.reap(60);
-    ASSERT_TRUE(handedOver && WIFEXITED(*handedOver) && WEXITSTATUS(*handedOver) == 0);
-    std::optional<AccessibilityClient::Node> install;
-    ASSERT_TRUE(pollUntil(60, [&] {
-        return (install = accessibility.findShowing(*application, "push button", "Install Helper…"))
-            .has_value();
-    })) << "no Install Helper… button showed";
+    ASSERT_TRUE(openOnHelperPane(app));
     laptop.machine().adminPrompt().answerNext(AdminPrompt::Answer::accept);
     ASSERT_TRUE(accessibility.doFirstAction(*install));
     // The script ran; the application waits for a daemon that nothing started.
