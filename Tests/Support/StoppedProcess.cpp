@@ -2,12 +2,10 @@
 
 #include <signal.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
-#include <system_error>
 
+#include "Platform/Process/ProcFiles.h"
 #include "Support/PollUntil.h"
 
 namespace halvex::test {
@@ -15,16 +13,14 @@ namespace {
 
 /// Whether every thread of `pid` has stopped; false once the process is gone.
 bool allThreadsStopped(pid_t pid) {
-    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     bool any = false;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream file(task.path() / "stat");
-        const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        // "tid (name) S ...": the name may hold spaces and parentheses of its own.
-        const auto nameEnd = stat.rfind(')');
-        if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) continue;
-        if (stat[nameEnd + 2] != 'T') return false;
+    for (const Pid tid : procfs::numberedEntries(tasks)) {
+        std::string text;
+        if (!procfs::readFile(tasks + "/" + std::to_string(tid) + "/stat", text)) continue;
+        const auto stat = procfs::parseStat(text);
+        if (!stat) continue;
+        if (stat->state != 'T') return false;
         any = true;
     }
     return any;
