@@ -121,14 +121,13 @@ private:
     mutable std::vector<QAccessible::Id> rows_;
 };
 
-/// Tells assistive tools that the list's current row has the focus, when the focus comes to
-/// the list and when the current row changes in it. Qt tells of the list alone: it finds no
-/// row in an element it did not make, and a reader that hears of the list again says nothing.
+/// Tells assistive tools that the list's current row has the focus when the focus comes to
+/// the list: Qt tells of the list alone then, and a reader says "list" and nothing of the
+/// row. (As the current row changes, Qt tells of the row itself.)
 class RowFocusTeller final : public QObject {
 public:
     explicit RowFocusTeller(QListWidget& list) : QObject(&list), list_(&list) {
         list.installEventFilter(this);
-        connect(&list, &QListWidget::currentRowChanged, this, [this] { tellAfterQt(); });
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
