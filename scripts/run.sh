@@ -15,7 +15,9 @@
 # after it when :N is taken; without it, the current display is used when it works.
 # Only the programs it runs are built, in build/: unoptimised with line tables, files
 # compiled in batches by Ninja, linked with lld, through ccache; without the sanitizers,
-# which the tests have and a demonstration needs not.
+# which the tests have and a demonstration needs not. With HALVEX_BUILD=FOLDER it runs
+# the programs of a build folder configured already, as it is configured (CI runs the
+# tests' build so, rather than compiling everything a second time).
 #
 # The script ends with a non-zero status, saying why, when a step fails: a build, a tool or
 # example that fails, the daemon or the application that does not start, ends too early or
@@ -71,13 +73,19 @@ targets=(halvex-machine halvex-system-profiler halvex-pmset halvex-launchctl hal
          halvex-update-service halvex-update-pack
          com.halvex.helper example-HelperCall example-SMCKeys example-Battery example-NativeLimit
          example-ChargeControl example-EngineAtLimit Halvex HalvexBundle example-ScreenGrab example-StatusMenu)
-bash scripts/configure.sh build "${configure[@]}"
-cmake --build build -j"$(nproc)" --target "${targets[@]}"
+build=${HALVEX_BUILD:-build}
+if [ -z "${HALVEX_BUILD:-}" ]; then
+  bash scripts/configure.sh build "${configure[@]}"
+elif [ ! -f "$build/CMakeCache.txt" ]; then
+  fail "HALVEX_BUILD=$build is not a configured build folder"
+fi
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+build=$(cd "$build" && pwd)
 echo "built in $((SECONDS - build_started)) s"
 
-machine=build/Sources/Machine/halvex-machine
-helper=build/Sources/HalvexHelper/com.halvex.helper
-call=build/Examples/example-HelperCall
+machine=$build/Sources/Machine/halvex-machine
+helper=$build/Sources/HalvexHelper/com.halvex.helper
+call=$build/Examples/example-HelperCall
 root=$(mktemp -d /tmp/halvex-run-XXXXXX)
 chmod 755 "$root"
 export HALVEX_ROOT="$root"
@@ -117,7 +125,7 @@ cleanup() {
   stop "$xvfb_pid"
   stop "$helper_pid"
   if [ -f "$root/Library/LaunchDaemons/com.halvex.helper.plist" ]; then
-    HALVEX_ROOT="$root" /bin/sh build/Halvex.app/Contents/Resources/uninstall-helper.sh >/dev/null 2>&1 || true
+    HALVEX_ROOT="$root" /bin/sh "$build"/Halvex.app/Contents/Resources/uninstall-helper.sh >/dev/null 2>&1 || true
   fi
   stop "$machine_pid"
   rm -rf "$root"
@@ -128,12 +136,12 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 # The system files and tools that the platform layer looks for under the root.
 mkdir -p "$root/System/Library/PrivateFrameworks/PowerUI.framework" "$root/usr/sbin" "$root/usr/bin" "$root/var/log"
-ln -s "$PWD/build/Sources/Machine/halvex-system-profiler" "$root/usr/sbin/system_profiler"
-ln -s "$PWD/build/Sources/Machine/halvex-pmset" "$root/usr/bin/pmset"
-ln -s "$PWD/build/Sources/Machine/halvex-sw-vers" "$root/usr/bin/sw_vers"
+ln -s "$build/Sources/Machine/halvex-system-profiler" "$root/usr/sbin/system_profiler"
+ln -s "$build/Sources/Machine/halvex-pmset" "$root/usr/bin/pmset"
+ln -s "$build/Sources/Machine/halvex-sw-vers" "$root/usr/bin/sw_vers"
 mkdir -p "$root/bin"
-ln -s "$PWD/build/Sources/Machine/halvex-launchctl" "$root/bin/launchctl"
-ln -s "$PWD/build/Sources/Machine/halvex-osascript" "$root/usr/bin/osascript"
+ln -s "$build/Sources/Machine/halvex-launchctl" "$root/bin/launchctl"
+ln -s "$build/Sources/Machine/halvex-osascript" "$root/usr/bin/osascript"
 
 wait_for_socket() {
   for _ in $(seq 100); do
@@ -155,11 +163,11 @@ wait_for_socket "$root/var/run/com.halvex.helper.sock"
 echo
 "$machine" status
 echo
-build/Examples/example-SMCKeys
+$build/Examples/example-SMCKeys
 echo
-build/Examples/example-Battery
+$build/Examples/example-Battery
 echo
-build/Examples/example-NativeLimit status
+$build/Examples/example-NativeLimit status
 echo
 "$root/usr/bin/pmset" -g
 echo
@@ -183,13 +191,13 @@ refused "CHIE accepts one byte from" CHIE 01
 refused "key TB0T is not writable" TB0T 00000000
 
 echo
-build/Examples/example-ChargeControl report
+$build/Examples/example-ChargeControl report
 
 echo
 # The charge engine holds a limit of 70 for an hour of laptop time (30 s at 120x).
 "$machine" charge 62
 "$machine" speed 120
-build/Examples/example-EngineAtLimit 70 60
+$build/Examples/example-EngineAtLimit 70 60
 "$machine" speed 1
 
 echo
@@ -212,9 +220,9 @@ cat "$root/var/log/halvex-helper.log"
 
 echo
 echo "=== the application ==="
-bundle="$PWD/build/Halvex.app"
+bundle="$build/Halvex.app"
 app="$bundle/Contents/MacOS/Halvex"
-shots="$PWD/build/run-screens"
+shots="$build/run-screens"
 rm -rf "$shots"
 mkdir -p "$shots"
 
@@ -260,7 +268,7 @@ start_xvfb() {
 }
 
 display="${DISPLAY:-}"
-if [ -n "$want_display" ] || [ -z "$display" ] || ! build/Examples/example-ScreenGrab /dev/null >/dev/null 2>&1; then
+if [ -n "$want_display" ] || [ -z "$display" ] || ! $build/Examples/example-ScreenGrab /dev/null >/dev/null 2>&1; then
   # No display to use, or a virtual one asked for: a virtual one with a tray for the status item.
   start_xvfb "${want_display:-90}"
   DISPLAY="$display" trayer --edge top --align right --widthtype request --height 24 \
@@ -299,7 +307,7 @@ picture() {
 grab() {
   local name=$1 status=0
   shift
-  DISPLAY="$display" XDG_RUNTIME_DIR="$root/grab" build/Examples/example-ScreenGrab "$shots/$name.png" "$@" \
+  DISPLAY="$display" XDG_RUNTIME_DIR="$root/grab" $build/Examples/example-ScreenGrab "$shots/$name.png" "$@" \
     >/dev/null || status=$?
   [ "$status" -eq 0 ] || fail "no picture $shots/$name.png: example-ScreenGrab exited with status $status"
   picture "$shots/$name.png"
@@ -318,7 +326,7 @@ grab_tray() {
 updates="$root/updates"
 mkdir -p "$updates/archives" "$updates/stage" "$root/etc/ssl/certs"
 chmod 700 "$updates"
-pack=build/Sources/UpdateService/halvex-update-pack
+pack=$build/Sources/UpdateService/halvex-update-pack
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
   -keyout "$updates/authority.key" -out "$updates/authority.crt" -subj "/CN=Halvex run authority" 2>/dev/null
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
@@ -327,17 +335,17 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 
   -addext subjectAltName=IP:127.0.0.1 -addext basicConstraints=critical,CA:FALSE 2>/dev/null
 install -m 644 "$updates/authority.crt" "$root/etc/ssl/certs/ca-certificates.crt"
 update_key=$("$pack" keygen "$updates/signing.key")
-build/Sources/UpdateService/halvex-update-service --cert "$updates/server.crt" --key "$updates/server.key" \
+$build/Sources/UpdateService/halvex-update-service --cert "$updates/server.crt" --key "$updates/server.key" \
   --port 0 --port-file "$updates/port" --status 200 --info "$updates/latest.json" \
   --archives "$updates/archives" >/dev/null &
 update_service_pid=$!
 trap 'stop "$update_service_pid"; cleanup
-      cmake -S . -B build -DHALVEX_UPDATE_PUBLIC_KEY= -DHALVEX_UPDATE_SERVER_URL=https://127.0.0.1:8443 >/dev/null' EXIT
+      cmake -S . -B "$build" -DHALVEX_UPDATE_PUBLIC_KEY= -DHALVEX_UPDATE_SERVER_URL=https://127.0.0.1:8443 >/dev/null' EXIT
 for _ in $(seq 100); do [ -s "$updates/port" ] && break; sleep 0.05; done
 [ -s "$updates/port" ] || fail "the update service did not start (no port in $updates/port)"
 update_url="https://127.0.0.1:$(cat "$updates/port")"
-cmake -S . -B build -DHALVEX_UPDATE_PUBLIC_KEY="$update_key" -DHALVEX_UPDATE_SERVER_URL="$update_url" >/dev/null
-cmake --build build --target HalvexBundle >/dev/null
+cmake -S . -B "$build" -DHALVEX_UPDATE_PUBLIC_KEY="$update_key" -DHALVEX_UPDATE_SERVER_URL="$update_url" >/dev/null
+cmake --build "$build" --target HalvexBundle >/dev/null
 build_number=$(sed -n 's/.*"CFBundleVersion": *"\([0-9]*\)".*/\1/p' "$bundle/Contents/Info.json")
 version=$(sed -n 's/.*"CFBundleShortVersionString": *"\([^"]*\)".*/\1/p' "$bundle/Contents/Info.json")
 offered=$((build_number + 1))
@@ -404,7 +412,7 @@ grab 2-dashboard
 hand_over halvex://settings/heat
 sleep 1.5
 grab 3-settings-heat
-menus=$(XDG_RUNTIME_DIR="$root/grab" build/Examples/example-StatusMenu "$shots") ||
+menus=$(XDG_RUNTIME_DIR="$root/grab" $build/Examples/example-StatusMenu "$shots") ||
   fail "no pictures of the menu: example-StatusMenu exited with status $?"
 [ -n "$menus" ] || fail "example-StatusMenu named no picture of the menu"
 while IFS= read -r menu; do picture "$menu"; done <<<"$menus"

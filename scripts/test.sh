@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. Each configuration is built once,
 # with only the targets its stage needs:
-#   1. AddressSanitizer and UndefinedBehaviorSanitizer: every program, test, example and
-#      benchmark, each file compiled on its own as the default configuration compiles it (no
-#      batches), so this one build also proves that every file includes what it uses; then
-#      every test (the benchmarks are only compiled here: scripts/bench.sh runs them optimised);
-#   2. ThreadSanitizer: the hardware controller's tests, whose detection is read from several
-#      threads, and the daemon's, whose queues share its state;
-#   3. libFuzzer (clang, ASan/UBSan): the daemon's request decoder.
+#   1. AddressSanitizer and UndefinedBehaviorSanitizer (clang): every program, test, example
+#      and benchmark; then every test (the benchmarks are only compiled here: scripts/bench.sh
+#      runs them optimised);
+#   2. each changed file on its own, with the flags the default configuration (GCC, no
+#      batches) gives it, as far as the compiler's checks go (scripts/check-includes.sh): the
+#      builds here compile files in batches, which hides a file that does not include what it
+#      uses;
+#   3. ThreadSanitizer (GCC): the hardware controller's tests, whose detection is read from
+#      several threads, and the daemon's, whose queues share its state;
+#   4. libFuzzer (clang, ASan/UBSan): the daemon's request decoder.
 # The builds are unoptimised (optimising costs about 1.6 times the compile time, which the
 # tests, mostly waiting on sockets, processes and queues, never win back) with line tables
-# only, for the reports' stack traces. ccache is used when it is installed. The two smaller
-# builds compile each target's files in batches (HALVEX_UNITY), which generates the templates
-# of the JSON library and the test framework once a batch instead of once a file; the first
-# build has already shown that each of their files stands alone. Programs are linked with
-# lld, which links the large sanitizer programs in a fraction of the default linker's time;
-# the AddressSanitizer programs are linked at fixed addresses: a position-independent one
-# spends half its start applying millions of relocations to the sanitizer's table of
-# globals, and the suite starts over a thousand of them (a process per test). Ninja builds
-# the files of all targets side by side (scripts/configure.sh).
+# only, for the reports' stack traces. ccache is used when it is installed. Every build
+# compiles each target's files in batches (HALVEX_UNITY), which parses the headers of the
+# JSON library, the test framework and Qt and generates their templates once a batch instead
+# of once a file. The first build is clang's: with the sanitizers it compiles this tree in
+# half the time GCC takes. Programs are linked with lld, which links the large sanitizer
+# programs in a fraction of the default linker's time; the AddressSanitizer programs are
+# linked at fixed addresses: a position-independent one spends half its start applying
+# millions of relocations to the sanitizer's table of globals, and the suite starts over a
+# thousand of them (a process per test). Ninja builds the files of all targets side by side
+# (scripts/configure.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -51,10 +55,12 @@ if command -v ccache >/dev/null; then
   common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-stage "ASan/UBSan: build, each file on its own"
-bash scripts/configure.sh build-asan "${common[@]}" "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" \
-  -DHALVEX_UNITY=OFF -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON
+stage "ASan/UBSan: build"
+CC=clang CXX=clang++ bash scripts/configure.sh build-asan "${common[@]}" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" -DHALVEX_UNITY=ON -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON
 cmake --build build-asan -j"$jobs"
+stage "Each changed file on its own"
+bash scripts/check-includes.sh
 stage "ASan/UBSan: every test"
 # Two tests a core: most tests wait on sockets, processes and simulated time, not on a
 # core, and the suite holds on a machine busier than that (scripts/test-busy.sh runs it

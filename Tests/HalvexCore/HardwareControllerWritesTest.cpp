@@ -115,7 +115,9 @@ TEST(HardwareControllerWritesTest, EveryDaemonOperationRefusesWithoutTheDaemon) 
         {"none", [](HardwareController& c) { c.setSleepDisabled(true); }},
         {"none", [](HardwareController& c) { c.setLowPowerMode(true); }},
     };
-    for (const auto& [model, operation] : operations) {
+    for (const auto& [model, run] : operations) {
+        // Clang 14 cannot capture a structured binding in a lambda.
+        const auto& operation = run;
         ControllerRig rig(model);
         // A daemon that refuses the probe is unavailable; it records what else arrives.
         rig.daemon->setHandler([](const HelperRequest& r) { return ScriptedHelperDaemon::failure(r, "no"); });

@@ -76,6 +76,10 @@ public:
     /// How many times the chart was made afresh from the samples.
     int chartBuilds() const { return chartBuilds_; }
 
+protected:
+    // The widget's own metric of its paint device stays what it is beside the chart's.
+    using QWidget::metric;
+
 private:
     QWidget* makeChartsBlock();
     void refreshChart();
