@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -25,6 +27,8 @@
 #include <vector>
 
 #include "ApplicationOnDesktop.h"
+#include "Halvex/Energy/Confirmation.h"
+#include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/EnergyPane.h"
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/ProcessRow.h"
@@ -36,16 +40,24 @@
 #include "HalvexUI/MenuBar/MenuBarStylePicker.h"
 #include "HalvexUI/Onboarding/OnboardingTour.h"
 #include "HalvexUI/Onboarding/OnboardingView.h"
+#include "HalvexUI/Onboarding/TourButton.h"
+#include "HalvexUI/Popover/ActionsPane.h"
+#include "HalvexUI/Popover/BackButton.h"
 #include "HalvexUI/Popover/CompactToggle.h"
 #include "HalvexUI/Popover/LimitPane.h"
+#include "HalvexUI/Popover/PillMenuButton.h"
 #include "HalvexUI/Popover/PopoverView.h"
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/Popover/SubPane.h"
+#include "HalvexUI/Popover/SubPaneHeader.h"
+#include "HalvexUI/Settings/AboutPane.h"
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/EnergyRulesPane.h"
 #include "HalvexUI/Settings/FormRows.h"
 #include "HalvexUI/Settings/GeneralPane.h"
+#include "HalvexUI/Settings/HelperPane.h"
 #include "HalvexUI/Settings/PowerPane.h"
+#include "HalvexUI/Settings/SchedulePane.h"
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
@@ -59,6 +71,7 @@
 #include "ScreenReaderOfRun.h"
 #include "Support/AccessibilityClient.h"
 #include "Support/App/EnergyScript.h"
+#include "Support/App/ScriptedUpdater.h"
 #include "Support/PrivateSessionBus.h"
 
 namespace halvex::test {
@@ -195,6 +208,11 @@ protected:
     }
     void forgetEvents() {
         overBus([this] { client->forgetEvents(); });
+    }
+    /// What the next notification the application shows tells a screen reader, waiting up to
+    /// `seconds`; none when nothing was told.
+    std::optional<std::string> told(double seconds = eventWait) {
+        return overBus([&] { return client->nextAnnouncement(*root, seconds); });
     }
     /// Polls `holds`, which may read over the bus, until it is true; whether it came true in time.
     bool eventually(const std::function<bool()>& holds) {
@@ -537,7 +555,7 @@ TEST_F(ScreenReader, TheSettingsSidebarIsHeardAsTheRowTheKeysAreOn) {
     closeSettings();
 }
 
-TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAnnounced) {
+TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenOrClosed) {
     EnergyPane& pane = energyScreen(false);
     ProcessRow& row = *pane.row(200);
     const auto header = reach(row.header());
@@ -575,20 +593,58 @@ TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAn
                 << " the row is " << (now.in(state) ? "in" : "not in") << " once "
                 << (open ? "opened" : "closed");
     }
+}
 
-    // The memory list quits from the row's end, in two steps.
-    energy->monitor().setSort(ProcessSort::memory);
-    settle();
-    QuickQuitButton& quickQuit = *row.header().quickQuit();
-    ASSERT_TRUE(waitFor([&] { return quickQuit.isVisible(); }));
-    const auto quit = reach(quickQuit);
-    ASSERT_TRUE(quit);
-    EXPECT_EQ(hear(*quit).name, "Quit compiler") << "the cross is not read by what it does";
-    forgetEvents();
-    press(' ');
-    ASSERT_TRUE(waitFor([&] { return quickQuit.armed(); })) << "Space did not arm it";
-    EXPECT_TRUE(announced(*quit, "PropertyChange", "accessible-name")) << "the armed step was not announced";
-    EXPECT_EQ(hear(*quit).name, "Quit") << "the armed button is not read by its label";
+// Arming a confirmation changes only its button's name, and Qt 6.4 tells of a new name
+// without the name, which a reader cannot speak: it hears the step from a notification, as
+// the confirmation arms and as it runs out by itself.
+TEST_F(ScreenReader, AnArmedConfirmationIsHeardAsItArmsAndAsItRunsOutByItself) {
+    EnergyPane& pane = energyScreen(false);
+    ProcessRow& row = *pane.row(200);
+    struct Step {
+        const char* name;
+        /// Shows the button; returns it.
+        std::function<QAbstractButton&()> show;
+        std::function<bool()> armed;
+        std::string unarmedName;
+        std::string armedName;
+    };
+    const std::vector<Step> steps{
+        {"the open row's Force",
+         [&]() -> QAbstractButton& {
+             pane.toggle(200);
+             finishRows();
+             return *row.details().forceButton();
+         },
+         [&] { return row.confirmForce(); }, "Force", "Confirm"},
+        // The memory list quits from the row's end, in two steps.
+        {"the memory list's quick quit",
+         [&]() -> QAbstractButton& {
+             pane.toggle(200);
+             finishRows();
+             energy->monitor().setSort(ProcessSort::memory);
+             settle();
+             return *row.header().quickQuit();
+         },
+         [&] { return row.confirmQuit(); }, "Quit compiler", "Quit"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QAbstractButton& button = step.show();
+        ASSERT_TRUE(waitFor([&] { return button.isVisible(); }));
+        const auto node = reach(button);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(hear(*node).name, step.unarmedName) << "the button is not read by what it does";
+        forgetEvents();
+        press(' ');
+        ASSERT_TRUE(waitFor(step.armed)) << "Space did not arm it";
+        EXPECT_EQ(told(), step.armedName) << "the armed step was not heard";
+        EXPECT_EQ(hear(*node).name, step.armedName) << "the armed button is not read by its label";
+        clock->advance(Confirmation::window);
+        ASSERT_TRUE(waitFor([&] { return !step.armed(); })) << "it did not run out";
+        EXPECT_EQ(told(), step.unarmedName) << "running out was not heard";
+        EXPECT_EQ(told(1), std::nullopt) << "told more than once";
+    }
 }
 
 }  // namespace
