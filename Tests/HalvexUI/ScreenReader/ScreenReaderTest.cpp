@@ -209,10 +209,32 @@ protected:
     void forgetEvents() {
         overBus([this] { client->forgetEvents(); });
     }
+    /// Does `action` with what was heard before it forgotten, and lets the application answer;
+    /// false when it failed fatally.
+    bool freshly(const std::function<void()>& action) {
+        forgetEvents();
+        action();
+        if (HasFatalFailure()) return false;
+        settle();
+        return true;
+    }
     /// What the next notification the application shows tells a screen reader, waiting up to
     /// `seconds`; none when nothing was told.
     std::optional<std::string> told(double seconds = eventWait) {
         return overBus([&] { return client->nextAnnouncement(*root, seconds); });
+    }
+    /// Whether a screen reader hears the keys come to an object named `name`: the object it
+    /// last heard take the focus.
+    bool keysHeardOn(const std::string& name) {
+        std::string heard;
+        const bool came = eventually([&] {
+            const auto node = overBus([&] { return client->lastFocused(*root); });
+            if (node) heard = hear(*node).name;
+            return heard == name;
+        });
+        if (!came)
+            ADD_FAILURE() << "the keys were last heard on \"" << heard << "\", not on \"" << name << '"';
+        return came;
     }
     /// Polls `holds`, which may read over the bus, until it is true; whether it came true in time.
     bool eventually(const std::function<bool()>& holds) {
@@ -645,6 +667,147 @@ TEST_F(ScreenReader, AnArmedConfirmationIsHeardAsItArmsAndAsItRunsOutByItself) {
         EXPECT_EQ(told(), step.unarmedName) << "running out was not heard";
         EXPECT_EQ(told(1), std::nullopt) << "told more than once";
     }
+}
+
+// Outcomes that only show on screen, away from the keys: each is heard once, as it happens.
+TEST_F(ScreenReader, EachOutcomeThatOnlyShowsIsHeardOnceAsItHappens) {
+    hardware->engineSide.setReadingPercentage(65);
+    publishReading(reading(65, true, true));
+    ScriptedUpdater updates;
+    QWidget aboutWindow;
+    struct Outcome {
+        const char* name;
+        /// Does what has the outcome, from the keys where the screen has them.
+        std::function<void()> act;
+        std::string told;
+        /// Where the keys are heard to come, when the outcome moves them; empty where they stay.
+        std::string keysOn;
+        std::function<void()> close;
+    };
+    const std::vector<Outcome> outcomes{
+        {"a discharge started from the dashboard's actions",
+         [&] {
+             auto* pane =
+                 qobject_cast<ActionsPane*>(openPopover(PopoverRoute::actions).view().subPane().screen());
+             ASSERT_NE(pane, nullptr);
+             ASSERT_TRUE(reach(pane->targetMenu()));
+             // As the menu's entry chooses it, the keys on the button that opened the menu.
+             pane->targetItem(3).trigger();
+         },
+         "Discharging to 50%", "Stop",
+         [&] {
+             model().stopActiveSession();
+             settle();
+             closePopover();
+         }},
+        {"Check Now's result",
+         [&] {
+             auto* layout = new QVBoxLayout(&aboutWindow);
+             auto* pane = new AboutPane(model(), updates, notifications, [] { return true; });
+             layout->addWidget(pane);
+             aboutWindow.resize(700, 700);
+             aboutWindow.show();
+             aboutWindow.activateWindow();
+             ASSERT_TRUE(waitFor([&] { return aboutWindow.isActiveWindow(); }));
+             ASSERT_TRUE(reach(pane->updateButton()));
+             press(' ');
+             ASSERT_TRUE(waitFor([&] { return updates.checkRunning(); })) << "Space did not check";
+             const std::string failure = "Couldn't reach the update server.";
+             updates.lastFailure.set(UpdateCheckFailure{failure, clock->now(), clock->now()});
+             updates.finishCheck(UpdateCheckResult::failed(failure));
+         },
+         // Greyed out while it checked, the button gives the keys back with the result.
+         "Couldn't reach the update server.", "Check Now", [&] { aboutWindow.hide(); }},
+        {"the helper's removal cancelled",
+         [&] {
+             settingsPane<HelperPane>(SettingsPane::helper);
+             rest(300);
+             model().statusMessage.set(std::string("Helper removal cancelled."));
+         },
+         "Helper removal cancelled.", "", [&] { closeSettings(); }},
+        {"control handed back to macOS",
+         [&] {
+             ChargingPane& pane = settingsPane<ChargingPane>(SettingsPane::charging);
+             ASSERT_TRUE(reach(pane.handBack()));
+             press(' ');
+         },
+         "Limit off", "", [&] { closeSettings(); }},
+        {"the tour's Continue",
+         [&] {
+             controller->openSetup(true);
+             SetupWindow& window = *controller->setupWindow();
+             ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
+             ASSERT_TRUE(reach(window.onboarding().tour()->mainButton()));
+             press(XInput::enter);
+         },
+         "Set your charge limit. Step 2 of 4", "", [] {}},
+        {"the tour's Back",
+         [&] {
+             // The tour's key for Back, wherever the keys are.
+             press(XInput::arrowLeft);
+         },
+         "Open it from the menu bar. Step 1 of 4", "", [&] { closeWindow(*controller->setupWindow()); }},
+    };
+    for (const Outcome& outcome : outcomes) {
+        SCOPED_TRACE(outcome.name);
+        if (!freshly(outcome.act)) return;
+        EXPECT_EQ(told(), outcome.told) << "the outcome was not heard";
+        EXPECT_EQ(told(1), std::nullopt) << "told more than once";
+        if (!outcome.keysOn.empty()) {
+            EXPECT_TRUE(keysHeardOn(outcome.keysOn));
+        }
+        outcome.close();
+    }
+}
+
+// Qt hands the keys on from a control that goes or greys out to the next one it finds; what
+// takes its place, or what an action adds, takes them instead, and a reader hears it come.
+TEST_F(ScreenReader, WhatAnActionAddsOrPutsInPlaceOfItsControlTakesTheKeys) {
+    hardware->engineSide.setReadingPercentage(65);
+    publishReading(reading(65, true, true));
+    ActionsPane* actions = nullptr;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        /// Where the keys are heard to come.
+        std::string to;
+    };
+    const std::vector<Step> steps{
+        {"a discharge started",
+         [&] {
+             actions =
+                 qobject_cast<ActionsPane*>(openPopover(PopoverRoute::actions).view().subPane().screen());
+             ASSERT_NE(actions, nullptr);
+             ASSERT_TRUE(reach(actions->targetMenu()));
+             actions->targetItem(3).trigger();
+         },
+         "Stop"},
+        {"the discharge stopped", [&] { press(' '); }, "Start discharge"},
+        {"a task added",
+         [&] {
+             closePopover();
+             SchedulePane& pane = settingsPane<SchedulePane>(SettingsPane::schedule);
+             ASSERT_TRUE(reach(pane.addButton()));
+             press(' ');
+         },
+         "Enabled, task 1"},
+        {"a rule added by Return",
+         [&] {
+             closeSettings();
+             EnergyRulesPane& pane = settingsPane<EnergyRulesPane>(SettingsPane::energy);
+             ASSERT_TRUE(reach(pane.nameField()));
+             for (const char key : std::string("cmake")) press(static_cast<unsigned>(key));
+             ASSERT_TRUE(waitFor([&] { return pane.nameField().text() == QStringLiteral("cmake"); }));
+             press(XInput::enter);
+         },
+         "cmake"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (!freshly(step.act)) return;
+        EXPECT_TRUE(keysHeardOn(step.to));
+    }
+    closeSettings();
 }
 
 }  // namespace
