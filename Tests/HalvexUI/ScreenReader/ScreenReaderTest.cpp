@@ -810,5 +810,45 @@ TEST_F(ScreenReader, WhatAnActionAddsOrPutsInPlaceOfItsControlTakesTheKeys) {
     closeSettings();
 }
 
+// Return presses a push button as Space does; a button that shows a limit says it is the
+// limit's, and the rule shortcuts say the question they answer.
+TEST_F(ScreenReader, ButtonsAnswerReturnAndSayWhatTheyAreFor) {
+    SubPane& sub = openPopover(PopoverRoute::limit).view().subPane();
+    ASSERT_TRUE(reach(sub.header().backButton()));
+    press(XInput::enter);
+    EXPECT_TRUE(waitFor([&] { return !sub.isVisible(); })) << "Return on Back did not go back";
+    closePopover();
+
+    EnergyRulesPane& rules = settingsPane<EnergyRulesPane>(SettingsPane::energy);
+    ASSERT_TRUE(reach(rules.nameField()));
+    for (const char key : std::string("ninja")) press(static_cast<unsigned>(key));
+    ASSERT_TRUE(waitFor([&] { return rules.addButton().isEnabled(); }));
+    ASSERT_TRUE(reach(rules.addButton()));
+    press(XInput::enter);
+    EXPECT_TRUE(waitFor([&] { return model().settings.get().processRules.size() == 1; }))
+        << "Return on Add added no rule";
+    closeSettings();
+
+    EnergyPane& pane = energyScreen(true);
+    ProcessRow& row = *pane.row(100);
+    const auto limit = reach(*row.details().limitButton());
+    ASSERT_TRUE(limit);
+    EXPECT_EQ(hear(*limit).name, "Limit, 1.5 W");
+    for (const char* answer : {"On battery", "Always"}) {
+        SCOPED_TRACE(answer);
+        QAbstractButton* button = nullptr;
+        for (auto* candidate : row.editor().findChildren<QAbstractButton*>())
+            if (candidate->text() == QString::fromUtf8(answer)) button = candidate;
+        ASSERT_NE(button, nullptr);
+        const auto node = reach(*button);
+        ASSERT_TRUE(node);
+        const auto reading = overBus([&] { return client->read(*node); });
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->name, answer);
+        EXPECT_EQ(reading->description, "Do this every time");
+    }
+    closePopover();
+}
+
 }  // namespace
 }  // namespace halvex::test
