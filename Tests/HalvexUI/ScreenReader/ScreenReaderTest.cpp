@@ -574,6 +574,13 @@ TEST_F(ScreenReader, TheSettingsSidebarIsHeardAsTheRowTheKeysAreOn) {
         return now && hear(*now).name == moved;
     })) << "the row "
         << moved << " was never told of as the focus";
+    // Read by a reader, the list lays its rows out before the window gives it its width:
+    // they, and the focus ring round the current one, must still fit it, with nothing to
+    // scroll sideways.
+    for (int i = 0; i < sidebar.count(); ++i)
+        EXPECT_LE(sidebar.visualItemRect(sidebar.item(i)).right(), sidebar.viewport()->width())
+            << sidebar.item(i)->text().toStdString();
+    EXPECT_FALSE(sidebar.horizontalScrollBar()->isVisible());
     closeSettings();
 }
 
