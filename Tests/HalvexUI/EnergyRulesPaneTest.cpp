@@ -17,6 +17,7 @@
 #include "HalvexUI/Settings/EnergyRulesPane.h"
 #include "HalvexUI/Settings/Footnote.h"
 #include "HalvexUI/Settings/RuleRow.h"
+#include "HalvexUI/Views/ToggleSwitch.h"
 #include "HalvexUI/Views/ToolTipText.h"
 #include "SettingsPaneFixture.h"
 
@@ -96,34 +97,39 @@ TEST_F(EnergyRulesPaneTest, ANewRuleIsStoredAtOnceAndAppliedByTheNextRuleCheck) 
     EXPECT_EQ(saved().processRules.size(), 2u);
 }
 
-TEST_F(EnergyRulesPaneTest, SpaceOnAddLeavesTheKeysInTheNameFieldNotOnALimitsRemove) {
+TEST_F(EnergyRulesPaneTest, TheRuleAddedTakesTheKeysStraightNeverALimitsRemove) {
     throttler->publish({limit("pid:42", "Editor", false, 1)});
     sync();
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QLineEdit* field = &pane->nameField();
-    for (const char* name : {"Safari", "Mail"}) {
-        type(QString::fromUtf8(name));
-        pane->addButton().setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(pane->addButton().hasFocus());
-        // Straight to the field: keys that pass through anything on the way come back to a
+    const struct {
+        const char* name;
+        /// Adds from the keyboard: Space on Add, or Return in the field.
+        bool bySpace;
+    } adds[] = {{"Safari", true}, {"Mail", false}};
+    for (const auto& add : adds) {
+        SCOPED_TRACE(add.name);
+        type(QString::fromUtf8(add.name));
+        QWidget* from = add.bySpace ? static_cast<QWidget*>(&pane->addButton()) : field;
+        from->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(from->hasFocus());
+        // Straight to the new rule: keys that pass through anything on the way come back to a
         // screen reader as to where it already was, and it says nothing.
         std::vector<QWidget*> focused;
         const QMetaObject::Connection watch =
             QObject::connect(qApp, &QApplication::focusChanged,
                              [&focused](QWidget*, QWidget* now) { focused.push_back(now); });
-        QTest::keyClick(&pane->addButton(), Qt::Key_Space);
+        QTest::keyClick(from, add.bySpace ? Qt::Key_Space : Qt::Key_Return);
         sync();
         QObject::disconnect(watch);
-        EXPECT_EQ(focused, std::vector<QWidget*>{field}) << "the keys went by " << focused.size() << " stops";
-        EXPECT_EQ(pane->rules().back()->name().text().toStdString(), name);
-        // The same field: a screen reader keeps what it learnt of the one it met.
+        ASSERT_EQ(pane->rules().back()->name().text().toStdString(), add.name);
+        QWidget* added = &pane->rules().back()->enabledSwitch();
+        EXPECT_EQ(focused, std::vector<QWidget*>{added}) << "the keys went by " << focused.size() << " stops";
+        // Emptied once the keys have left it, the field is the same one, ready for the next.
         EXPECT_EQ(&pane->nameField(), field);
-        QWidget* focus = QApplication::focusWidget();
-        EXPECT_EQ(focus, field) << "the keys went to "
-                                << (focus ? focus->accessibleName().toStdString() : std::string("nothing"));
-        EXPECT_EQ(field->accessibleName().toStdString(), "Process name");
+        EXPECT_TRUE(field->text().isEmpty());
     }
     EXPECT_TRUE(throttler->releasedIds.empty()) << "a limit was removed";
 }

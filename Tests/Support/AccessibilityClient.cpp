@@ -141,6 +141,12 @@ std::optional<std::string> AccessibilityClient::name(const Node& node) {
         if (const auto found = keptNames_.find({node.bus, node.path}); found != keptNames_.end())
             return found->second;
     }
+    auto value = busName(node);
+    if (keeping_ && value) keptNames_[{node.bus, node.path}] = *value;
+    return value;
+}
+
+std::optional<std::string> AccessibilityClient::busName(const Node& node) {
     BusCall call;
     char* text = nullptr;
     if (sd_bus_get_property_string(bus_, node.bus.c_str(), node.path.c_str(), accessibleInterface, "Name",
@@ -148,7 +154,6 @@ std::optional<std::string> AccessibilityClient::name(const Node& node) {
         return std::nullopt;
     std::string value = text ? text : "";
     std::free(text);
-    if (keeping_) keptNames_[{node.bus, node.path}] = value;
     return value;
 }
 
@@ -403,6 +408,28 @@ std::optional<AccessibilityClient::Event> AccessibilityClient::takeEvent(const N
                 events_.erase(at);
                 return taken;
             }
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
+        sd_bus_wait(bus_, std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
+    }
+}
+
+std::optional<std::string> AccessibilityClient::nextAnnouncement(const Node& application, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        receiveEvents();
+        // By position: reading an object may bring more events, which come in at the end.
+        for (std::size_t index = 0; index < events_.size();) {
+            const Event event = events_[index];
+            if (event.bus != application.bus || event.kind != "StateChanged" || event.detail != "showing" ||
+                event.number != 1) {
+                ++index;
+                continue;
+            }
+            events_.erase(events_.begin() + std::ptrdiff_t(index));
+            const Node node{event.bus, event.path};
+            if (roleName(node) == "notification") return busName(node);
         }
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;

@@ -126,6 +126,11 @@ public:
     /// follows the focus so, into windows (popups among them) that no walk from the
     /// application's root reaches.
     std::optional<Node> lastFocused(const Node& application);
+    /// The text of the next notification of `application` that starts to show, among the
+    /// events listened for ("object:state-changed:showing"), waiting up to `seconds` for it:
+    /// its name, read afresh as a screen reader reads it when it hears of it. The showings
+    /// up to it are taken. None when no notification showed.
+    std::optional<std::string> nextAnnouncement(const Node& application, double seconds);
     /// Drops the events kept so far.
     void forgetEvents();
     /// The events of the kinds listened for that `application` sends in the next `seconds`.
@@ -142,6 +147,8 @@ private:
     std::vector<Node> children(const Node& node);
     std::optional<std::string> roleName(const Node& node);
     std::optional<std::string> name(const Node& node);
+    /// The name as the application gives it now, whatever is kept.
+    std::optional<std::string> busName(const Node& node);
     /// The object's states as AT-SPI's two words of bits; none when it has gone.
     std::optional<std::vector<std::uint32_t>> states(const Node& node);
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/SystemFont.h"
-#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ViewPaint.h"
@@ -23,8 +22,8 @@ QFont pillFont() {
 
 ActionPill::ActionPill(const QString& text, AdaptiveColor tint, QWidget* parent)
     : QAbstractButton(parent), tint_(std::move(tint)) {
+    // Read by its text, which a reader hears change in one event.
     setText(text);
-    setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -52,7 +51,6 @@ void ActionPill::setChevron(bool shown, bool turned) {
 void ActionPill::setLabel(const QString& label) {
     if (label == text()) return;
     setText(label);
-    updateAccessibleName(*this, label);
     updateGeometry();
     update();
 }

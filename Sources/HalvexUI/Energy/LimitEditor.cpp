@@ -90,6 +90,9 @@ LimitEditor::LimitEditor(Context context, QWidget* parent) : QWidget(parent), co
     editRules_ = new PillButton(QStringLiteral("Edit rules"), Palette::blue(), false);
     onBattery_ = new PillButton(QStringLiteral("On battery"), Palette::blue(), false);
     always_ = new PillButton(QStringLiteral("Always"), Palette::blue(), false);
+    // Each answers the caption before them, which a reader would otherwise not hear with them.
+    for (PillButton* answer : {onBattery_, always_})
+        answer->setAccessibleDescription(QStringLiteral("Do this every time"));
     ruleRow_ = row({ruleCaption_, nullptr, editRules_, onBattery_, always_}, 6, Qt::AlignVCenter, this);
     layout->addWidget(ruleRow_);
     connect(editRules_, &QAbstractButton::clicked, this, [this] {

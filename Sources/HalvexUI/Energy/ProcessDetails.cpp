@@ -13,6 +13,7 @@
 #include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/UsageChart.h"
 #include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/ToolTipText.h"
 
@@ -135,7 +136,10 @@ void ProcessDetails::setInput(const Input& in) {
     setBusiest(process);
 
     limit_->setVisible(in.sort != ProcessSort::memory || in.limit.has_value());
-    limit_->setLabel(QString::fromStdString(EnergyTexts::limitButton(in.limit)));
+    const QString limitLabel = QString::fromStdString(EnergyTexts::limitButton(in.limit));
+    limit_->setLabel(limitLabel);
+    // With a limit the button shows only the limit ("1.5 W"); a reader hears what it is for.
+    updateAccessibleName(*limit_, in.limit ? QStringLiteral("Limit, ") + limitLabel : QString());
     limit_->setProminent(in.limit.has_value() && !in.editing);
     limit_->setChevron(true, in.editing);
     const QString quitHelp = plainToolTip(QString::fromStdString(EnergyTexts::quitHelp(process)));

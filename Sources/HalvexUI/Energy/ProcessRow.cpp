@@ -11,6 +11,7 @@
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Energy/RowExpansion.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/ToolTipText.h"
 
@@ -19,8 +20,17 @@ namespace halvex {
 ProcessRow::ProcessRow(const Context& context, std::function<void()> toggle, QWidget* parent)
     : QWidget(parent),
       context_(context),
-      confirmQuit_(context.queue, [this] { refresh(); }),
-      confirmForce_(context.queue, [this] { refresh(); }),
+      // A confirmation that runs out is told, as its arming was, to whoever is on its button.
+      confirmQuit_(context.queue,
+                   [this] {
+                       refresh();
+                       Announcement::announceName(*header_->quickQuit());
+                   }),
+      confirmForce_(context.queue,
+                    [this] {
+                        refresh();
+                        Announcement::announceName(*details_->forceButton());
+                    }),
       header_(new ProcessRowHeader(context.applications, std::move(toggle))),
       details_(new ProcessDetails),
       editor_(new LimitEditor({context.model, context.throttler, context.openRules})) {
@@ -84,6 +94,7 @@ void ProcessRow::pressQuickQuit() {
     if (!confirmQuit_.armed()) {
         confirmQuit_.arm();
         refresh();
+        Announcement::announceName(*header_->quickQuit());
         return;
     }
     confirmQuit_.disarm();
@@ -100,6 +111,7 @@ void ProcessRow::pressForce() {
     if (!confirmForce_.armed()) {
         confirmForce_.arm();
         refresh();
+        Announcement::announceName(*details_->forceButton());
         return;
     }
     quit(true);

@@ -12,6 +12,7 @@
 #include "HalvexUI/Onboarding/ScreenTransition.h"
 #include "HalvexUI/Onboarding/TourButton.h"
 #include "HalvexUI/Onboarding/TourPage.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/PresetBar.h"
 
 namespace halvex {
@@ -102,6 +103,9 @@ void OnboardingTour::showPage(Page target) {
     pageHost_->layout()->activate();
     const QPixmap after = pageHost_->grab();
     ScreenTransition::play(pageHost_, before, after, ScreenTransition::slide(forward_, motion_));
+    // The keys stay on the button that turned the page: a reader hears the new page's title
+    // and where it stands.
+    Announcement::announce(*this, pageView_->title() + QStringLiteral(". ") + dots_->accessibleName());
 }
 
 void OnboardingTour::replacePage() {

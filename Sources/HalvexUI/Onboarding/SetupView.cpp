@@ -15,6 +15,7 @@
 #include "HalvexUI/Onboarding/TourRow.h"
 #include "HalvexUI/Popover/PlainLabel.h"
 #include "HalvexUI/Popover/ProgressSpinner.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/Chip.h"
 
@@ -243,7 +244,11 @@ void SetupView::refresh() {
 
     const auto& status = model_.statusMessage.get();
     status_->setVisible(status.has_value());
-    if (status) status_->setText(qt(*status));
+    if (status && status_->text() != qt(*status)) {
+        status_->setText(qt(*status));
+        // Told under the steps, away from the keys: a reader hears it as it comes.
+        Announcement::announce(*status_, status_->text());
+    }
     const QString closing = qt(c.closingTitle());
     if (close_->text() != closing) {
         close_->setText(closing);

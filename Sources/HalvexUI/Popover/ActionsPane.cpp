@@ -1,5 +1,6 @@
 #include "HalvexUI/Popover/ActionsPane.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include "HalvexUI/Popover/PlainLabel.h"
 #include "HalvexUI/Popover/ProgressSpinner.h"
 #include "HalvexUI/Views/ActionRow.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/Chip.h"
 #include "HalvexUI/Views/DurationText.h"
 #include "HalvexUI/Views/PillButton.h"
@@ -120,8 +122,24 @@ QString ActionsPane::durationText(int minutes) {
 
 void ActionsPane::setState(const State& state) {
     if (state == state_) return;
+    const State before = state_;
     state_ = state;
     const bool idle = !state.sessionRunning;
+    // A session that starts turns off the trigger the keys are on, and one that ends takes
+    // its Stop away: Qt would hand the keys on to the next control there is, the screen's
+    // Back. They go to what takes the place: Stop, and then the trigger that started it.
+    QWidget* focus = QApplication::focusWidget();
+    const bool keysOnTrigger =
+        focus && (focus == durationMenu_ || focus == targetMenu_ || focus == calibrateButton_);
+    const bool keysOnStop = focus == stopButton_;
+    if (state.sessionRunning) {
+        sessionDivider_->setVisible(true);
+        sessionRow_->setVisible(true);
+        if (keysOnTrigger) {
+            startedFrom_ = static_cast<QAbstractButton*>(focus);
+            stopButton_->setFocus(Qt::OtherFocusReason);
+        }
+    }
     durationMenu_->setEnabled(idle);
     dischargeRow_->setTexts(QStringLiteral("Discharge"),
                             state.helperAvailable ? QStringLiteral("Run on battery while plugged in")
@@ -130,9 +148,18 @@ void ActionsPane::setState(const State& state) {
     for (std::size_t i = 0; i < dischargeTargets.size(); ++i)
         targetItems_[i]->setEnabled(targetAllowed(dischargeTargets[i], state));
     calibrateButton_->setEnabled(idle);
+    if (idle && keysOnStop) {
+        QAbstractButton* trigger = startedFrom_ && startedFrom_->isEnabled()
+                                       ? startedFrom_.data()
+                                       : static_cast<QAbstractButton*>(durationMenu_);
+        trigger->setFocus(Qt::OtherFocusReason);
+    }
     sessionDivider_->setVisible(state.sessionRunning);
     sessionRow_->setVisible(state.sessionRunning);
     sessionTitle_->setText(state.sessionTitle);
+    // What the session row now says, heard as it changes: the start, and each phase after it.
+    if (state.sessionRunning && state.sessionTitle != before.sessionTitle)
+        Announcement::announce(*this, state.sessionTitle);
 }
 
 void ActionsPane::paintEvent(QPaintEvent*) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -95,6 +97,8 @@ private:
     QWidget* sessionRow_ = nullptr;
     QLabel* sessionTitle_ = nullptr;
     PillButton* stopButton_ = nullptr;
+    /// The trigger the keys were on when the running session started, if they were.
+    QPointer<QAbstractButton> startedFrom_;
 };
 
 }  // namespace halvex

@@ -21,6 +21,7 @@
 #include "HalvexUI/Popover/SubPaneHeader.h"
 #include "HalvexUI/Popover/ToastBubble.h"
 #include "HalvexUI/Popover/ToastTimer.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/TabChain.h"
 #include "Platform/Dispatch/ConcurrentQueue.h"
 
@@ -297,7 +298,11 @@ void PopoverView::refreshToast() {
     }
     // Inset from both edges as from the bottom one; a longer text wraps.
     toast_->setAvailableWidth(std::max(width(), preferredSize().width()) - 2 * 12);
-    toast_->setText(QString::fromStdString(*text));
+    const QString told = QString::fromStdString(*text);
+    // A new message while the dashboard shows is heard as it comes; one left from while it
+    // was closed only shows.
+    if (isVisible() && (!wasShown || told != toast_->text())) Announcement::announce(*this, told);
+    toast_->setText(told);
     const QSize size = toast_->sizeHint();
     const QPoint target((width() - size.width()) / 2, height() - 12 - size.height());
     toast_->resize(size);

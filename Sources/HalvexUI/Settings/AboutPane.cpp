@@ -26,6 +26,7 @@
 #include "HalvexUI/Settings/MonospacedFont.h"
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/UpdateSummary.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
@@ -178,7 +179,9 @@ QWidget* AboutPane::summaryRow() {
         if (updater_.available.get()) {
             updater_.install();
         } else {
-            // The outcome shows through the updater's published state; the result is not needed here.
+            // The outcome shows through the updater's published state; the result is not needed
+            // here. What the summary says once the check is over is heard (refresh).
+            checkAsked_ = true;
             updater_.check(true, [](const UpdateCheckResult&) {});
         }
     });
@@ -190,6 +193,12 @@ void AboutPane::refresh() {
     automatic_->refresh();
     const UpdateSummary s = UpdateSummary::of(UpdateSummary::State::of(
         updater_, hasSigningKey_ && hasSigningKey_(), model_.services().clock->now()));
+    // Keys that waited on the line saying it checks come back with the button, before that
+    // line changes or goes (which would hand them on) and before the result is told.
+    if (headline_->hasFocus() && s.buttonEnabled) {
+        button_->setEnabled(true);
+        button_->setFocus(Qt::OtherFocusReason);
+    }
     spinner_->setVisible(s.spinner);
     headline_->setVisible(!s.headline.isEmpty());
     headline_->setPlain(s.headline);
@@ -204,11 +213,26 @@ void AboutPane::refresh() {
     footnote_->setVisible(!s.footnote.isEmpty());
     footnote_->setText(s.footnote);
     button_->setText(s.button);
+    // Greyed out while it checks, the button would hand the keys on to the next control there
+    // is (the sidebar): they wait on the line that says it checks.
+    if (button_->hasFocus() && !s.buttonEnabled && !headline_->isHidden())
+        headline_->setFocus(Qt::OtherFocusReason);
     button_->setEnabled(s.buttonEnabled);
+    if (checkAsked_ && s.kind != UpdateSummary::Case::checking) {
+        checkAsked_ = false;
+        announceSummary(s);
+    }
     // An offered update is the one thing to do here; checking again is not.
     static_cast<PillButton*>(button_)->setRole(
         s.kind == UpdateSummary::Case::offered ? PillButton::Role::prominent : PillButton::Role::bordered);
     planMinute();
+}
+
+void AboutPane::announceSummary(const UpdateSummary& s) {
+    QStringList said;
+    for (const QString& line : {s.headline, s.warning})
+        if (!line.isEmpty()) said << line;
+    Announcement::announce(*this, said.join(QLatin1Char('\n')));
 }
 
 void AboutPane::planMinute() {

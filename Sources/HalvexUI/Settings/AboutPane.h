@@ -11,6 +11,8 @@ class QTimer;
 
 namespace halvex {
 
+struct UpdateSummary;
+
 class AppModel;
 class AutomaticUpdates;
 class Footnote;
@@ -55,6 +57,8 @@ private:
     QWidget* updatesSection();
     QWidget* summaryRow();
     void planMinute();
+    /// Tells a reader what `summary` says: the result of the check asked for here.
+    void announceSummary(const UpdateSummary& summary);
 
     AppModel& model_;
     AutomaticUpdates& updater_;
@@ -69,6 +73,8 @@ private:
     TextLine* notes_ = nullptr;
     Footnote* footnote_ = nullptr;
     QPushButton* button_ = nullptr;
+    /// A check was asked for here and its result is still to be told.
+    bool checkAsked_ = false;
     QTimer* minute_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Views/AccessibleTexts.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
@@ -28,6 +29,8 @@ void ActionStatus::setStatus(const QString& text) {
     setToolTipText(*this, text);
     updateAccessibleName(*this, text);
     layOut();
+    // Shown beside the control, not where the keys are: a reader hears it as it comes.
+    if (isVisible()) Announcement::announce(*this, text);
 }
 
 void ActionStatus::resizeEvent(QResizeEvent* event) {

@@ -15,6 +15,7 @@
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/StepperRow.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/DurationText.h"
 #include "HalvexUI/Views/LimitSlider.h"
 #include "HalvexUI/Views/PillButton.h"
@@ -72,7 +73,13 @@ ChargingPane::ChargingPane(AppModel& model, QWidget* parent) : QWidget(parent), 
         m->refreshPowerSnapshot(true);
         m->tick();
     });
-    connect(handBack_, &QPushButton::clicked, this, [m] { m->setLimitEnabled(false); });
+    connect(handBack_, &QPushButton::clicked, this, [this, m] {
+        m->setLimitEnabled(false);
+        // The switch far above turns off, where a reader is not: it hears the outcome as
+        // the dashboard's chip words it.
+        if (!m->settings.get().policy.limitEnabled)
+            Announcement::announce(*handBack_, QStringLiteral("Limit off"));
+    });
     path->add(actions);
     column->addWidget(path);
 

@@ -20,6 +20,7 @@
 #include "HalvexUI/Settings/SectionSwap.h"
 #include "HalvexUI/Settings/SettingBinding.h"
 #include "HalvexUI/Views/PillButton.h"
+#include "HalvexUI/Views/ToggleSwitch.h"
 #include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
@@ -195,12 +196,17 @@ void EnergyRulesPane::add() {
     std::optional<ProcessRule> rule =
         RuleChoices::newRule(newName_.toStdString(), model_.throttler().bandAvailable());
     if (!rule) return;
+    const QWidget* focused = QApplication::focusWidget();
+    const bool keysInAddRow = focused && addRow_->isAncestorOf(focused);
     // Stored and saved only: the model's next rule check applies it.
     storeSettings(model_, [&rule](AppSettings& s) { s.processRules.push_back(std::move(*rule)); });
     newName_.clear();
-    // Emptied, the field greys the button out, which would hand the keys on to the next
-    // control (a limit's Remove): they stay in the field instead.
-    if (add_->hasFocus()) name_->setFocus(Qt::OtherFocusReason);
+    // The new rule shows at once and takes the keys that added it, straight, so that a
+    // reader hears it come and its limit and time are what the keys meet next. Emptied
+    // only then, the field is not heard losing its text, and greying out Add hands the keys
+    // on to no neighbour (a limit's Remove).
+    refresh();
+    if (keysInAddRow && !ruleRows_.empty()) ruleRows_.back()->enabledSwitch().setFocus(Qt::OtherFocusReason);
     name_->clear();
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <utility>
 
 #include "Halvex/Model/AppModel.h"
 #include "HalvexUI/Binding/ModelBinding.h"
@@ -16,6 +17,7 @@
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/ScheduleRow.h"
 #include "HalvexUI/Settings/SectionSwap.h"
+#include "HalvexUI/Views/ToggleSwitch.h"
 
 namespace halvex {
 namespace {
@@ -50,6 +52,7 @@ SchedulePane::SchedulePane(AppModel& model, QWidget* parent)
 
 void SchedulePane::rebuild() {
     const auto& tasks = model_.settings.get().scheduleTasks;
+    const std::size_t shown = shownIds_.size();
     shownIds_.clear();
     rows_.clear();
     auto* section = new FormSection;
@@ -62,15 +65,21 @@ void SchedulePane::rebuild() {
     auto* line = new QHBoxLayout(addRow);
     line->setContentsMargins(0, 0, 0, 0);
     add_ = symbolPushButton(QStringLiteral("Add task"), QStringLiteral("plus"));
-    connect(add_, &QPushButton::clicked, this, [this] { model_.addScheduleTask(); });
+    connect(add_, &QPushButton::clicked, this, [this] {
+        keysToNewTask_ = true;
+        model_.addScheduleTask();
+    });
     line->addWidget(add_);
     line->addStretch(1);
     section->add(addRow);
     section->setFooter(
         new Footnote(QStringLiteral("Tasks run while Halvex is open and fire once per matching day.")));
     if (section_) {
-        // A task added or removed from the keyboard leaves the keys on "Add task".
-        swapSection(*column_, *section_, *section, add_);
+        // A task added takes the keys, so that a reader hears it come and it is edited
+        // next; one removed from the keyboard leaves them on "Add task".
+        const bool added = std::exchange(keysToNewTask_, false) && !rows_.empty() && tasks.size() > shown;
+        swapSection(*column_, *section_, *section,
+                    added ? static_cast<QWidget*>(&rows_.back()->enabledSwitch()) : add_);
     } else {
         column_->addWidget(section);
     }

@@ -37,6 +37,8 @@ private:
     FormSection* section_ = nullptr;
     QWidget* empty_ = nullptr;
     QPushButton* add_ = nullptr;
+    /// "Add task" was pressed: the task it adds takes the keys once it shows.
+    bool keysToNewTask_ = false;
     std::vector<ScheduleRow*> rows_;
     std::vector<Uuid> shownIds_;
 };

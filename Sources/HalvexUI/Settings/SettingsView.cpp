@@ -86,6 +86,8 @@ QWidget* SettingsView::makeSidebar() {
     // Its section titles are read as the headings they are.
     readUnselectableRowsAsHeadings(*sidebar_);
     sidebar_->setFrameShape(QFrame::NoFrame);
+    // Its rows fit its width: nothing to scroll to sideways.
+    sidebar_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sidebar_->setIconSize(QSize(kTile, kTile));
     sidebar_->setFont(SystemFont::font(13));
     sidebar_->setSpacing(1);

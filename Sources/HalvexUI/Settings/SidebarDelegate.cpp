@@ -52,9 +52,11 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
-QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const QSize hint = index.data(Qt::SizeHintRole).toSize();
-    return QSize(option.rect.width(), hint.height() > 0 ? hint.height() : rowHeight);
+    // No width of its own: the list gives each row its viewport's width, whatever width the
+    // list had when the row was first measured (before the window's layout, Qt's 640).
+    return QSize(0, hint.height() > 0 ? hint.height() : rowHeight);
 }
 
 }  // namespace halvex

@@ -123,7 +123,7 @@ TEST_F(PopoverKeyboard, TabWalksEveryScreenInTheOrderItIsSeenEachStopWithItsRing
           "compiler",
           "Editor",
           "Copy",
-          "1.5 W",
+          "Limit, 1.5 W",
           "Quit",
           "Force",
           "Off",

@@ -520,6 +520,8 @@ TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) 
 }
 
 TEST_F(ScreenReaderOnDisplay, TheFirstRunWindowReadsEachPageAsItShowsIt) {
+    // The page the keys turn to is told where they stay, on the main button.
+    accessibility->listenFor("object:state-changed:showing");
     launch();
     ASSERT_TRUE(pollUntil(60, [&] { return showsNamed("Step 1 of 4"); }))
         << "the first-run window never showed";
@@ -534,6 +536,8 @@ TEST_F(ScreenReaderOnDisplay, TheFirstRunWindowReadsEachPageAsItShowsIt) {
         {{button("Skip Tour"), button("Back"), button("Continue")}, nullptr},
         {{button("Back"), button("Set Up Halvex")}, "Skip Tour"},
     };
+    const char* const titles[] = {"Open it from the menu bar", "Set your charge limit",
+                                  "Full charge, discharge or calibrate", "If your Mac stays plugged in"};
     // Each read as one element, its parts not reported.
     const auto single = [&](const Node& node) { return accessibility->showingTree(node).empty(); };
     for (std::size_t page = 0; page < pages.size(); ++page) {
@@ -565,6 +569,11 @@ TEST_F(ScreenReaderOnDisplay, TheFirstRunWindowReadsEachPageAsItShowsIt) {
         }
         expectRound(pages[page].stops);
         input->key(XInput::enter);
+        if (page + 1 < pages.size()) {
+            EXPECT_EQ(accessibility->nextAnnouncement(*root, 60),
+                      std::string(titles[page + 1]) + ". Step " + std::to_string(page + 2) + " of 4")
+                << "the next page was not told";
+        }
     }
     // The checklist that follows the tour.
     ASSERT_TRUE(pollUntil(60, [&] { return showsNamed("Back to Tour"); })) << "the checklist never showed";

@@ -154,16 +154,19 @@ TEST_F(SettingsWindowOnDisplay, ReturnInTheAddFieldKeepsTheFocusOffEveryDestruct
         })) << "Return added no rule";
         rest(300);
 
+        // The keys go to the rule just added.
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
-        EXPECT_EQ(focus, &rules.nameField())
+        EXPECT_EQ(focus, &rules.rules().back()->enabledSwitch())
             << "the focus went to a " << focus->metaObject()->className() << " \""
             << (qobject_cast<QAbstractButton*>(focus)
                     ? qobject_cast<QAbstractButton*>(focus)->text().toStdString()
                     : std::string())
             << "\"";
         EXPECT_TRUE(rules.nameField().text().isEmpty());
-        // Return again in the empty field presses nothing.
+        // Return in the empty field presses nothing.
+        clickOn(rules.nameField());
+        ASSERT_TRUE(waitFor([&] { return rules.nameField().hasFocus(); }));
         const std::size_t before = throttler->committed.size();
         input->key(XInput::enter);
         rest(300);

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -25,6 +27,8 @@
 #include <vector>
 
 #include "ApplicationOnDesktop.h"
+#include "Halvex/Energy/Confirmation.h"
+#include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/EnergyPane.h"
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/ProcessRow.h"
@@ -36,16 +40,24 @@
 #include "HalvexUI/MenuBar/MenuBarStylePicker.h"
 #include "HalvexUI/Onboarding/OnboardingTour.h"
 #include "HalvexUI/Onboarding/OnboardingView.h"
+#include "HalvexUI/Onboarding/TourButton.h"
+#include "HalvexUI/Popover/ActionsPane.h"
+#include "HalvexUI/Popover/BackButton.h"
 #include "HalvexUI/Popover/CompactToggle.h"
 #include "HalvexUI/Popover/LimitPane.h"
+#include "HalvexUI/Popover/PillMenuButton.h"
 #include "HalvexUI/Popover/PopoverView.h"
 #include "HalvexUI/Popover/PopoverWindow.h"
 #include "HalvexUI/Popover/SubPane.h"
+#include "HalvexUI/Popover/SubPaneHeader.h"
+#include "HalvexUI/Settings/AboutPane.h"
 #include "HalvexUI/Settings/ChargingPane.h"
 #include "HalvexUI/Settings/EnergyRulesPane.h"
 #include "HalvexUI/Settings/FormRows.h"
 #include "HalvexUI/Settings/GeneralPane.h"
+#include "HalvexUI/Settings/HelperPane.h"
 #include "HalvexUI/Settings/PowerPane.h"
+#include "HalvexUI/Settings/SchedulePane.h"
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
@@ -59,6 +71,7 @@
 #include "ScreenReaderOfRun.h"
 #include "Support/AccessibilityClient.h"
 #include "Support/App/EnergyScript.h"
+#include "Support/App/ScriptedUpdater.h"
 #include "Support/PrivateSessionBus.h"
 
 namespace halvex::test {
@@ -195,6 +208,33 @@ protected:
     }
     void forgetEvents() {
         overBus([this] { client->forgetEvents(); });
+    }
+    /// Does `action` with what was heard before it forgotten, and lets the application answer;
+    /// false when it failed fatally.
+    bool freshly(const std::function<void()>& action) {
+        forgetEvents();
+        action();
+        if (HasFatalFailure()) return false;
+        settle();
+        return true;
+    }
+    /// What the next notification the application shows tells a screen reader, waiting up to
+    /// `seconds`; none when nothing was told.
+    std::optional<std::string> told(double seconds = eventWait) {
+        return overBus([&] { return client->nextAnnouncement(*root, seconds); });
+    }
+    /// Whether a screen reader hears the keys come to an object named `name`: the object it
+    /// last heard take the focus.
+    bool keysHeardOn(const std::string& name) {
+        std::string heard;
+        const bool came = eventually([&] {
+            const auto node = overBus([&] { return client->lastFocused(*root); });
+            if (node) heard = hear(*node).name;
+            return heard == name;
+        });
+        if (!came)
+            ADD_FAILURE() << "the keys were last heard on \"" << heard << "\", not on \"" << name << '"';
+        return came;
     }
     /// Polls `holds`, which may read over the bus, until it is true; whether it came true in time.
     bool eventually(const std::function<bool()>& holds) {
@@ -534,10 +574,17 @@ TEST_F(ScreenReader, TheSettingsSidebarIsHeardAsTheRowTheKeysAreOn) {
         return now && hear(*now).name == moved;
     })) << "the row "
         << moved << " was never told of as the focus";
+    // Read by a reader, the list lays its rows out before the window gives it its width:
+    // they, and the focus ring round the current one, must still fit it, with nothing to
+    // scroll sideways.
+    for (int i = 0; i < sidebar.count(); ++i)
+        EXPECT_LE(sidebar.visualItemRect(sidebar.item(i)).right(), sidebar.viewport()->width())
+            << sidebar.item(i)->text().toStdString();
+    EXPECT_FALSE(sidebar.horizontalScrollBar()->isVisible());
     closeSettings();
 }
 
-TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAnnounced) {
+TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenOrClosed) {
     EnergyPane& pane = energyScreen(false);
     ProcessRow& row = *pane.row(200);
     const auto header = reach(row.header());
@@ -575,20 +622,239 @@ TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAn
                 << " the row is " << (now.in(state) ? "in" : "not in") << " once "
                 << (open ? "opened" : "closed");
     }
+}
 
-    // The memory list quits from the row's end, in two steps.
-    energy->monitor().setSort(ProcessSort::memory);
-    settle();
-    QuickQuitButton& quickQuit = *row.header().quickQuit();
-    ASSERT_TRUE(waitFor([&] { return quickQuit.isVisible(); }));
-    const auto quit = reach(quickQuit);
-    ASSERT_TRUE(quit);
-    EXPECT_EQ(hear(*quit).name, "Quit compiler") << "the cross is not read by what it does";
-    forgetEvents();
-    press(' ');
-    ASSERT_TRUE(waitFor([&] { return quickQuit.armed(); })) << "Space did not arm it";
-    EXPECT_TRUE(announced(*quit, "PropertyChange", "accessible-name")) << "the armed step was not announced";
-    EXPECT_EQ(hear(*quit).name, "Quit") << "the armed button is not read by its label";
+// Arming a confirmation changes only its button's name, and Qt 6.4 tells of a new name
+// without the name, which a reader cannot speak: it hears the step from a notification, as
+// the confirmation arms and as it runs out by itself.
+TEST_F(ScreenReader, AnArmedConfirmationIsHeardAsItArmsAndAsItRunsOutByItself) {
+    EnergyPane& pane = energyScreen(false);
+    ProcessRow& row = *pane.row(200);
+    struct Step {
+        const char* name;
+        /// Shows the button; returns it.
+        std::function<QAbstractButton&()> show;
+        std::function<bool()> armed;
+        std::string unarmedName;
+        std::string armedName;
+    };
+    const std::vector<Step> steps{
+        {"the open row's Force",
+         [&]() -> QAbstractButton& {
+             pane.toggle(200);
+             finishRows();
+             return *row.details().forceButton();
+         },
+         [&] { return row.confirmForce(); }, "Force", "Confirm"},
+        // The memory list quits from the row's end, in two steps.
+        {"the memory list's quick quit",
+         [&]() -> QAbstractButton& {
+             pane.toggle(200);
+             finishRows();
+             energy->monitor().setSort(ProcessSort::memory);
+             settle();
+             return *row.header().quickQuit();
+         },
+         [&] { return row.confirmQuit(); }, "Quit compiler", "Quit"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QAbstractButton& button = step.show();
+        ASSERT_TRUE(waitFor([&] { return button.isVisible(); }));
+        const auto node = reach(button);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(hear(*node).name, step.unarmedName) << "the button is not read by what it does";
+        forgetEvents();
+        press(' ');
+        ASSERT_TRUE(waitFor(step.armed)) << "Space did not arm it";
+        EXPECT_EQ(told(), step.armedName) << "the armed step was not heard";
+        EXPECT_EQ(hear(*node).name, step.armedName) << "the armed button is not read by its label";
+        clock->advance(Confirmation::window);
+        ASSERT_TRUE(waitFor([&] { return !step.armed(); })) << "it did not run out";
+        EXPECT_EQ(told(), step.unarmedName) << "running out was not heard";
+        EXPECT_EQ(told(1), std::nullopt) << "told more than once";
+    }
+}
+
+// Outcomes that only show on screen, away from the keys: each is heard once, as it happens.
+TEST_F(ScreenReader, EachOutcomeThatOnlyShowsIsHeardOnceAsItHappens) {
+    hardware->engineSide.setReadingPercentage(65);
+    publishReading(reading(65, true, true));
+    ScriptedUpdater updates;
+    QWidget aboutWindow;
+    struct Outcome {
+        const char* name;
+        /// Does what has the outcome, from the keys where the screen has them.
+        std::function<void()> act;
+        std::string told;
+        /// Where the keys are heard to come, when the outcome moves them; empty where they stay.
+        std::string keysOn;
+        std::function<void()> close;
+    };
+    const std::vector<Outcome> outcomes{
+        {"a discharge started from the dashboard's actions",
+         [&] {
+             auto* pane =
+                 qobject_cast<ActionsPane*>(openPopover(PopoverRoute::actions).view().subPane().screen());
+             ASSERT_NE(pane, nullptr);
+             ASSERT_TRUE(reach(pane->targetMenu()));
+             // As the menu's entry chooses it, the keys on the button that opened the menu.
+             pane->targetItem(3).trigger();
+         },
+         "Discharging to 50%", "Stop",
+         [&] {
+             model().stopActiveSession();
+             settle();
+             closePopover();
+         }},
+        {"Check Now's result",
+         [&] {
+             auto* layout = new QVBoxLayout(&aboutWindow);
+             auto* pane = new AboutPane(model(), updates, notifications, [] { return true; });
+             layout->addWidget(pane);
+             aboutWindow.resize(700, 700);
+             aboutWindow.show();
+             aboutWindow.activateWindow();
+             ASSERT_TRUE(waitFor([&] { return aboutWindow.isActiveWindow(); }));
+             ASSERT_TRUE(reach(pane->updateButton()));
+             press(' ');
+             ASSERT_TRUE(waitFor([&] { return updates.checkRunning(); })) << "Space did not check";
+             const std::string failure = "Couldn't reach the update server.";
+             updates.lastFailure.set(UpdateCheckFailure{failure, clock->now(), clock->now()});
+             updates.finishCheck(UpdateCheckResult::failed(failure));
+         },
+         // Greyed out while it checked, the button gives the keys back with the result.
+         "Couldn't reach the update server.", "Check Now", [&] { aboutWindow.hide(); }},
+        {"the helper's removal cancelled",
+         [&] {
+             settingsPane<HelperPane>(SettingsPane::helper);
+             rest(300);
+             model().statusMessage.set(std::string("Helper removal cancelled."));
+         },
+         "Helper removal cancelled.", "", [&] { closeSettings(); }},
+        {"control handed back to macOS",
+         [&] {
+             ChargingPane& pane = settingsPane<ChargingPane>(SettingsPane::charging);
+             ASSERT_TRUE(reach(pane.handBack()));
+             press(' ');
+         },
+         "Limit off", "", [&] { closeSettings(); }},
+        {"the tour's Continue",
+         [&] {
+             controller->openSetup(true);
+             SetupWindow& window = *controller->setupWindow();
+             ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
+             ASSERT_TRUE(reach(window.onboarding().tour()->mainButton()));
+             press(XInput::enter);
+         },
+         "Set your charge limit. Step 2 of 4", "", [] {}},
+        {"the tour's Back",
+         [&] {
+             // The tour's key for Back, wherever the keys are.
+             press(XInput::arrowLeft);
+         },
+         "Open it from the menu bar. Step 1 of 4", "", [&] { closeWindow(*controller->setupWindow()); }},
+    };
+    for (const Outcome& outcome : outcomes) {
+        SCOPED_TRACE(outcome.name);
+        if (!freshly(outcome.act)) return;
+        EXPECT_EQ(told(), outcome.told) << "the outcome was not heard";
+        EXPECT_EQ(told(1), std::nullopt) << "told more than once";
+        if (!outcome.keysOn.empty()) {
+            EXPECT_TRUE(keysHeardOn(outcome.keysOn));
+        }
+        outcome.close();
+    }
+}
+
+// Qt hands the keys on from a control that goes or greys out to the next one it finds; what
+// takes its place, or what an action adds, takes them instead, and a reader hears it come.
+TEST_F(ScreenReader, WhatAnActionAddsOrPutsInPlaceOfItsControlTakesTheKeys) {
+    hardware->engineSide.setReadingPercentage(65);
+    publishReading(reading(65, true, true));
+    ActionsPane* actions = nullptr;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        /// Where the keys are heard to come.
+        std::string to;
+    };
+    const std::vector<Step> steps{
+        {"a discharge started",
+         [&] {
+             actions =
+                 qobject_cast<ActionsPane*>(openPopover(PopoverRoute::actions).view().subPane().screen());
+             ASSERT_NE(actions, nullptr);
+             ASSERT_TRUE(reach(actions->targetMenu()));
+             actions->targetItem(3).trigger();
+         },
+         "Stop"},
+        {"the discharge stopped", [&] { press(' '); }, "Start discharge"},
+        {"a task added",
+         [&] {
+             closePopover();
+             SchedulePane& pane = settingsPane<SchedulePane>(SettingsPane::schedule);
+             ASSERT_TRUE(reach(pane.addButton()));
+             press(' ');
+         },
+         "Enabled, task 1"},
+        {"a rule added by Return",
+         [&] {
+             closeSettings();
+             EnergyRulesPane& pane = settingsPane<EnergyRulesPane>(SettingsPane::energy);
+             ASSERT_TRUE(reach(pane.nameField()));
+             for (const char key : std::string("cmake")) press(static_cast<unsigned>(key));
+             ASSERT_TRUE(waitFor([&] { return pane.nameField().text() == QStringLiteral("cmake"); }));
+             press(XInput::enter);
+         },
+         "cmake"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (!freshly(step.act)) return;
+        EXPECT_TRUE(keysHeardOn(step.to));
+    }
+    closeSettings();
+}
+
+// Return presses a push button as Space does; a button that shows a limit says it is the
+// limit's, and the rule shortcuts say the question they answer.
+TEST_F(ScreenReader, ButtonsAnswerReturnAndSayWhatTheyAreFor) {
+    SubPane& sub = openPopover(PopoverRoute::limit).view().subPane();
+    ASSERT_TRUE(reach(sub.header().backButton()));
+    press(XInput::enter);
+    EXPECT_TRUE(waitFor([&] { return !sub.isVisible(); })) << "Return on Back did not go back";
+    closePopover();
+
+    EnergyRulesPane& rules = settingsPane<EnergyRulesPane>(SettingsPane::energy);
+    ASSERT_TRUE(reach(rules.nameField()));
+    for (const char key : std::string("ninja")) press(static_cast<unsigned>(key));
+    ASSERT_TRUE(waitFor([&] { return rules.addButton().isEnabled(); }));
+    ASSERT_TRUE(reach(rules.addButton()));
+    press(XInput::enter);
+    EXPECT_TRUE(waitFor([&] { return model().settings.get().processRules.size() == 1; }))
+        << "Return on Add added no rule";
+    closeSettings();
+
+    EnergyPane& pane = energyScreen(true);
+    ProcessRow& row = *pane.row(100);
+    const auto limit = reach(*row.details().limitButton());
+    ASSERT_TRUE(limit);
+    EXPECT_EQ(hear(*limit).name, "Limit, 1.5 W");
+    for (const char* answer : {"On battery", "Always"}) {
+        SCOPED_TRACE(answer);
+        QAbstractButton* button = nullptr;
+        for (auto* candidate : row.editor().findChildren<QAbstractButton*>())
+            if (candidate->text() == QString::fromUtf8(answer)) button = candidate;
+        ASSERT_NE(button, nullptr);
+        const auto node = reach(*button);
+        ASSERT_TRUE(node);
+        const auto reading = overBus([&] { return client->read(*node); });
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->name, answer);
+        EXPECT_EQ(reading->description, "Do this every time");
+    }
+    closePopover();
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
                 // that register from now on, and keeps it while this client is connected.
                 for (const char* type :
                      {"object:state-changed:focused", "object:state-changed:checked",
-                      "object:state-changed:expanded", "object:text-changed:insert",
-                      "object:text-changed:delete", "object:text-caret-moved",
+                      "object:state-changed:expanded", "object:state-changed:showing",
+                      "object:text-changed:insert", "object:text-changed:delete", "object:text-caret-moved",
                       "object:property-change:accessible-value", "object:property-change:accessible-name"})
                     screenReader->listenFor(type);
             } catch (const std::runtime_error& error) {

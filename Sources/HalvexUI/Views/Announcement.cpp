@@ -1,0 +1,46 @@
+#include "HalvexUI/Views/Announcement.h"
+
+#include <QAccessible>
+#include <QTimer>
+
+namespace halvex {
+
+Announcement::Announcement(QWidget& window) : QWidget(&window), hide_(new QTimer(this)) {
+    setObjectName(QStringLiteral("announcement"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    // No room in the window's layout and nothing drawn: it is heard, not seen.
+    setGeometry(0, 0, 0, 0);
+    hide();
+    hide_->setSingleShot(true);
+    hide_->setInterval(shownFor);
+    connect(hide_, &QTimer::timeout, this, &QWidget::hide);
+}
+
+Announcement* Announcement::of(const QWidget& window) {
+    return window.findChild<Announcement*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void Announcement::announce(QWidget& source, const QString& text) {
+    QWidget* window = source.window();
+    if (text.isEmpty() || !window->isVisible()) return;
+    Announcement* announcement = of(*window);
+    if (!announcement) announcement = new Announcement(*window);
+    announcement->tell(text);
+}
+
+void Announcement::announceName(QWidget& control) {
+    if (!control.hasFocus()) return;
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&control);
+    if (element) announce(control, element->text(QAccessible::Name));
+}
+
+void Announcement::tell(const QString& text) {
+    // A reader speaks a notification as it starts to show: one still shown goes first.
+    hide();
+    if (accessibleName() != text) setAccessibleName(text);
+    show();
+    hide_->start();
+}
+
+}  // namespace halvex
