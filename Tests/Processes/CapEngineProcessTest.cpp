@@ -44,7 +44,8 @@ TEST(CapEngineProcessTest, HoldsBusyProcessesToTheirCaps) {
             if (stats.held > 0) held.insert(id);
         }
     };
-    const double unlimitedAtSet = accountedCpu(unlimited.pid());
+    std::vector<double> usedAtSet;
+    for (const auto& child : children) usedAtSet.push_back(accountedCpu(child.pid()));
     const auto set = std::chrono::steady_clock::now();
     engine.set(groups);
     const auto wasHeld = [&](std::size_t i) {
@@ -53,10 +54,11 @@ TEST(CapEngineProcessTest, HoldsBusyProcessesToTheirCaps) {
     };
     eventually([&] { return wasHeld(0) && wasHeld(1) && wasHeld(2); }, 10);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - set).count();
-    const double unlimitedBefore = accountedCpu(unlimited.pid());
-    // What the machine left a busy process while the caps were waited for: on a loaded
-    // machine it can differ a lot from what it leaves during the measurement below.
-    const double roomWhileWaiting = (unlimitedBefore - unlimitedAtSet) / waited;
+    // What each child ran while the caps were waited for: on a loaded machine a child can
+    // get less than its cap, and then it has nothing to be held for.
+    std::vector<double> usedWhileWaiting;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        usedWhileWaiting.push_back(accountedCpu(children[i].pid()) - usedAtSet[i]);
 
     // The unlimited child is measured last, over the same window as the capped ones.
     std::vector<Pid> measured;
@@ -72,14 +74,13 @@ TEST(CapEngineProcessTest, HoldsBusyProcessesToTheirCaps) {
     }
     int checked = 0;
     for (std::size_t i = 0; i < children.size(); ++i) {
-        // A cap the machine leaves no room for says nothing about the engine.
-        if (roomWhileWaiting >= caps[i] * 1.5) {
-            // Time to spend the bucket at the rate the machine allowed while we waited.
-            const double spent = LimitConfig{Mode::cpu(caps[i])}.bucketSize() / (roomWhileWaiting - caps[i]);
-            if (spent < waited / 3) {
-                EXPECT_TRUE(wasHeld(i)) << caps[i] << " was never held, with " << roomWhileWaiting
-                                        << " of a core free while waiting";
-            }
+        // A child that ran past its cap and its bucket of credit must have been held; one the
+        // machine left no room for says nothing about the engine. A tenth of a core-second
+        // covers the engine's sampling.
+        const double allowed = caps[i] * waited + LimitConfig{Mode::cpu(caps[i])}.bucketSize() + 0.1;
+        if (usedWhileWaiting[i] > allowed) {
+            EXPECT_TRUE(wasHeld(i)) << caps[i] << " was never held, though it ran " << usedWhileWaiting[i]
+                                    << " core-seconds in " << waited << " s";
         }
         if (room < caps[i] * 1.5) continue;
         if (!wasHeld(i)) continue;
