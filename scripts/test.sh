@@ -1,23 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. Each configuration is built once,
 # with only the targets its stage needs:
-#   1. AddressSanitizer and UndefinedBehaviorSanitizer (clang): every program, test, example
-#      and benchmark; then every test (the benchmarks are only compiled here: scripts/bench.sh
+#   1. AddressSanitizer and UndefinedBehaviorSanitizer: every program, test, example and
+#      benchmark; then every test (the benchmarks are only compiled here: scripts/bench.sh
 #      runs them optimised);
-#   2. each changed file on its own, with the flags the default configuration (GCC, no
-#      batches) gives it, as far as the compiler's checks go (scripts/check-includes.sh): the
-#      builds here compile files in batches, which hides a file that does not include what it
-#      uses;
-#   3. ThreadSanitizer (GCC): the hardware controller's tests, whose detection is read from
-#      several threads, and the daemon's, whose queues share its state;
+#   2. each changed file on its own, with the flags the default configuration (no batches)
+#      gives it, as far as the compiler's checks go (scripts/check-includes.sh): the builds
+#      here compile files in batches, which hides a file that does not include what it uses;
+#   3. ThreadSanitizer: the hardware controller's tests, whose detection is read from several
+#      threads, and the daemon's, whose queues share its state;
 #   4. libFuzzer (clang, ASan/UBSan): the daemon's request decoder.
 # The builds are unoptimised (optimising costs about 1.6 times the compile time, which the
 # tests, mostly waiting on sockets, processes and queues, never win back) with line tables
 # only, for the reports' stack traces. ccache is used when it is installed. Every build
 # compiles each target's files in batches (HALVEX_UNITY), which parses the headers of the
 # JSON library, the test framework and Qt and generates their templates once a batch instead
-# of once a file. The first build is clang's: with the sanitizers it compiles this tree in
-# half the time GCC takes. Programs are linked with lld, which links the large sanitizer
+# of once a file. Programs are linked with lld, which links the large sanitizer
 # programs in a fraction of the default linker's time; the AddressSanitizer programs are
 # linked at fixed addresses: a position-independent one spends half its start applying
 # millions of relocations to the sanitizer's table of globals, and the suite starts over a
@@ -56,8 +54,8 @@ if command -v ccache >/dev/null; then
 fi
 
 stage "ASan/UBSan: build"
-CC=clang CXX=clang++ bash scripts/configure.sh build-asan "${common[@]}" \
-  "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" -DHALVEX_UNITY=ON -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON
+bash scripts/configure.sh build-asan "${common[@]}" "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" \
+  -DHALVEX_UNITY=ON -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON
 cmake --build build-asan -j"$jobs"
 stage "Each changed file on its own"
 bash scripts/check-includes.sh
