@@ -23,7 +23,6 @@
 #include "HelperHarness.h"
 #include "Platform/Socket/UnixSocket.h"
 #include "Support/ConnectFlood.h"
-#include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
 
@@ -72,10 +71,8 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
         int expected;
     };
     for (const Case& item : {Case{"still at the console", true, 0}, Case{"logged out meanwhile", false, 2}}) {
-        // Each change reaches the daemon by the laptop's announcement, a moment later.
         laptop.machine().system().setConsoleUser(ConsoleSession{65534, 65534});
-        ASSERT_TRUE(test::pollUntil(30, [] { return test::exchangeAsNobody(pingRequest) == 0; }))
-            << item.name;
+        ASSERT_EQ(test::exchangeAsNobody(pingRequest), 0) << item.name;
         const std::string go = folder + "/" + (item.stillConsoleUser ? "stays" : "leaves");
         SpawnedProcess peer = test::slowPeerAsNobody(pingRequest, go);
         ASSERT_TRUE(waitForFile(go + ".sent")) << item.name;
@@ -84,8 +81,7 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
         ASSERT_TRUE(HelperClient().ping());
         if (!item.stillConsoleUser) {
             laptop.machine().system().setConsoleUser(ConsoleSession{0, 0});
-            ASSERT_TRUE(test::pollUntil(30, [] { return test::exchangeAsNobody(pingRequest) == 2; }))
-                << item.name;
+            ASSERT_EQ(test::exchangeAsNobody(pingRequest), 2) << item.name;
         }
         { std::ofstream(go) << ""; }
         EXPECT_EQ(test::peerStatus(peer), item.expected) << item.name;

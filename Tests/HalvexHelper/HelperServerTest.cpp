@@ -195,6 +195,19 @@ TEST(HelperServerTest, AdmitsRootAndTheConsoleUserOnly) {
     EXPECT_EQ(exchangeAsNobody(pingLine), 0);
 }
 
+// A lookup that fails (a laptop that does not answer in time) decides only the connection
+// that waited for it; the console user is not refused from then on.
+TEST(HelperServerTest, AFailedConsoleUserLookupIsNotKept) {
+    HelperHarness harness;
+    harness.start();
+    // The user logs in, and the system's next answer does not come in time.
+    harness.fakes.consoleUser->failNext(1);
+    harness.fakes.consoleUser->set(UserIds{65534, 65534});
+    EXPECT_EQ(exchangeAsNobody(pingLine), 2) << "without an answer only root is served";
+    EXPECT_EQ(exchangeAsNobody(pingLine), 0) << "the next connection asks again";
+    EXPECT_EQ(exchangeAsNobody(pingLine), 0);
+}
+
 // Root gave the run folder a default access list: the socket inherited a list of its own,
 // its mode turned into the list's mask, and the daemon, refusing that mode, never started.
 TEST(HelperServerTest, ADefaultAccessListOnTheRunFolderNeitherStopsItNorDecidesWhoIsServed) {

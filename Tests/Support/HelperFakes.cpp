@@ -140,7 +140,16 @@ bool FakePmset::waitUntilHeld(double seconds) {
 
 std::optional<UserIds> FakeConsoleUser::copyConsoleUser() {
     std::lock_guard lock(mutex_);
+    if (failures_ > 0) {
+        --failures_;
+        return std::nullopt;
+    }
     return user_;
+}
+
+void FakeConsoleUser::failNext(int count) {
+    std::lock_guard lock(mutex_);
+    failures_ = count;
 }
 
 void FakeConsoleUser::set(std::optional<UserIds> user) {

@@ -91,10 +91,13 @@ class FakeConsoleUser final : public ConsoleUserSource {
 public:
     std::optional<UserIds> copyConsoleUser() override;
     void set(std::optional<UserIds> user);
+    /// Makes the next `count` lookups fail, as a system that does not answer in time.
+    void failNext(int count);
 
 private:
     std::mutex mutex_;
     std::optional<UserIds> user_;
+    int failures_ = 0;
 };
 
 /// An adapter whose presence the test sets; counts how often it was read.
