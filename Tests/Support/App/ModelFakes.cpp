@@ -49,7 +49,13 @@ void ScriptedModelHardware::setNativeStatus(MCLStatus status) {
 
 void ScriptedModelHardware::failSwitches(std::optional<std::string> text) {
     std::lock_guard lock(mutex_);
-    switchFailure_ = std::move(text);
+    switchFailure_.reset();
+    if (text) switchFailure_ = HelperError::remote(std::move(*text));
+}
+
+void ScriptedModelHardware::failSwitches(const HelperError& error) {
+    std::lock_guard lock(mutex_);
+    switchFailure_ = error;
 }
 
 int ScriptedModelHardware::heartbeats() const {
@@ -89,7 +95,7 @@ void ScriptedModelHardware::heartbeat() {
 void ScriptedModelHardware::recordSwitch(const std::string& call) {
     std::lock_guard lock(mutex_);
     switches_.push_back(call);
-    if (switchFailure_) throw HelperError::remote(*switchFailure_);
+    if (switchFailure_) throw *switchFailure_;
 }
 
 void ScriptedModelHardware::setSleepDisabled(bool disabled) {

@@ -10,6 +10,7 @@
 #include "Halvex/Model/ModelHardware.h"
 #include "Halvex/Model/ModelServices.h"
 #include "Halvex/Processes/ThrottleError.h"
+#include "HalvexCore/HelperProtocol/HelperError.h"
 #include "Support/ScriptedHardware.h"
 
 namespace halvex::test {
@@ -45,6 +46,8 @@ public:
     void setNativeStatus(MCLStatus status);
     /// The next sleep or Low Power Mode switches throw HelperError::remote(text) while set.
     void failSwitches(std::optional<std::string> text);
+    /// The same with `error` thrown.
+    void failSwitches(const HelperError& error);
 
     int heartbeats() const;
     int refreshes() const;
@@ -87,7 +90,7 @@ private:
     HelperProbe probe_ = HelperProbe::missingSocket();
     bool filesInstalled_ = false;
     MCLStatus native_;
-    std::optional<std::string> switchFailure_;
+    std::optional<HelperError> switchFailure_;
     int heartbeats_ = 0;
     int refreshes_ = 0;
     bool interrupted_ = false;
