@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/HelperSocketFile.h"
 #include "HalvexHelper/HelperStartupError.h"
+#include "Platform/Dispatch/ThreadQuality.h"
 #include "Platform/RootPrefix.h"
 
 namespace halvex {
@@ -123,7 +123,7 @@ void HelperServer::eventLoop() {
     // Ahead of ordinary processes: the socket is open to every user, and peers of one that
     // keep connecting must not take the loop's turns on the processor, and with them the
     // backlog, from those it serves. Without the right (not root), it runs as it is.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), acceptLoopNice);
+    ThreadQuality::setCurrentPriority(acceptLoopNice);
     const UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
     if (epoll) {
         watch(epoll.get(), listener_.fd(), EPOLLIN);
@@ -202,12 +202,15 @@ bool HelperServer::acceptWaiting(int epoll) {
         if (!peer) continue;
         auto connection = std::make_shared<HelperConnection>(std::move(client), peer->uid, clock_->uptime());
         const std::uint64_t accepted = accepts_++;
-        Reading& reading = reading_.emplace(connection->fd(), Reading{connection, accepted}).first->second;
+        reading_.emplace(connection->fd(), Reading{connection, accepted});
         readingByAccept_.emplace(accepted, connection->fd());
-        askFor(reading);
         watch(epoll, connection->fd(), EPOLLIN | EPOLLRDHUP);
-        // The line may be there already.
+        // The line may be there already, or the peer gone, which needs no answer.
         serviceConnection(epoll, connection->fd());
+        if (const auto open = reading_.find(connection->fd());
+            open != reading_.end() && open->second.accepted == accepted) {
+            askFor(open->second);
+        }
     }
     return true;
 }
@@ -278,6 +281,8 @@ void HelperServer::askFor(Reading& reading) {
         std::lock_guard lock(handoffMutex_);
         if (loopEnded_ || stopping_) return;
         answers_.push_back(Answer{accepted, user});
+        // One wake takes every answer handed over until the loop looks.
+        if (answers_.size() > 1) return;
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
     });
