@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
@@ -238,40 +239,31 @@ void HelperServer::serviceConnection(int epoll, int fd) {
         }
         return;
     }
-    const auto found = reading_.find(fd);
-    if (found == reading_.end()) return;
-    // What has arrived on the connections accepted before this one is taken first, whichever
-    // readiness the kernel reported first, so that their lines go ahead of this one's.
-    std::vector<int> upToThis;
-    for (const auto& [accepted, each] : readingByAccept_) {
-        if (accepted > found->second.accepted) break;
-        upToThis.push_back(each);
-    }
-    for (const int each : upToThis) readRequest(epoll, each);
-    handOnReady();
+    if (readRequest(epoll, fd)) handOnReady(epoll);
 }
 
-void HelperServer::readRequest(int epoll, int fd) {
+bool HelperServer::readRequest(int epoll, int fd) {
     const auto found = reading_.find(fd);
-    if (found == reading_.end() || found->second.complete) return;
+    if (found == reading_.end() || found->second.complete) return false;
     Reading& reading = found->second;
     switch (reading.connection->readAvailable()) {
         case HelperConnection::Progress::incomplete:
-            return;
+            return false;
         case HelperConnection::Progress::complete:
             // Whatever the peer sends after its line is never read.
             ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
             reading.complete = true;
             // Admitted at the accept, the peer may have left the console since.
             askFor(reading);
-            return;
+            return true;
         case HelperConnection::Progress::ended: {
             const auto connection = reading.connection;
             forget(epoll, fd);
             connection->closeWithoutReply();
-            return;
+            return false;
         }
     }
+    return false;
 }
 
 void HelperServer::askFor(Reading& reading) {
@@ -294,10 +286,12 @@ void HelperServer::takeAnswers(int epoll) {
         std::lock_guard lock(handoffMutex_);
         taken.swap(answers_);
     }
+    bool decided = false;
     for (const Answer& answer : taken) {
         // The connection may have ended or timed out meanwhile, or been refused already.
         const auto byAccept = readingByAccept_.find(answer.accepted);
         if (byAccept == readingByAccept_.end()) continue;
+        decided = true;
         Reading& reading = reading_.at(byAccept->second);
         if (reading.connection->peerUid() == answer.consoleUser.uid) {
             --reading.awaitedAnswers;
@@ -308,10 +302,25 @@ void HelperServer::takeAnswers(int epoll) {
         refusals_.refused(connection->peerUid());
         linger(epoll, connection);
     }
-    handOnReady();
+    if (decided) handOnReady(epoll);
 }
 
-void HelperServer::handOnReady() {
+void HelperServer::handOnReady(int epoll) {
+    // The last line that could go now; none, and there is nothing to hand on.
+    std::optional<std::uint64_t> last;
+    for (const auto& [accepted, fd] : readingByAccept_) {
+        const Reading& reading = reading_.at(fd);
+        if (reading.complete && reading.awaitedAnswers == 0) last = accepted;
+    }
+    if (!last) return;
+    // What has arrived on the connections accepted before it is taken first, whichever
+    // readiness the kernel reported first, so that their lines go ahead of it.
+    std::vector<int> earlier;
+    for (const auto& [accepted, fd] : readingByAccept_) {
+        if (accepted >= *last) break;
+        earlier.push_back(fd);
+    }
+    for (const int fd : earlier) readRequest(epoll, fd);
     std::vector<std::shared_ptr<HelperConnection>> ready;
     for (const auto& [accepted, fd] : readingByAccept_) {
         const Reading& reading = reading_.at(fd);

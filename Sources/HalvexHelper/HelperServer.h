@@ -104,18 +104,18 @@ private:
     void eventLoop();
     /// Accepts a batch of the waiting connections; false when the loop must pause accepting.
     bool acceptWaiting(int epoll);
-    /// Reads what a connection sent, after what the connections accepted before it sent;
-    /// or sends more of its reply.
+    /// Reads what a connection sent and hands on what is ready; or sends more of its reply.
     void serviceConnection(int epoll, int fd);
-    /// Reads what a connection still gathering its line sent.
-    void readRequest(int epoll, int fd);
+    /// Reads what a connection still gathering its line sent; true when the line is complete.
+    bool readRequest(int epoll, int fd);
     /// Asks who is at the console for a connection not of root's, now.
     void askFor(Reading& reading);
     /// Admits or refuses the connections whose answers have come.
     void takeAnswers(int epoll);
     /// Hands on, in the order of their accepts, the complete lines of admitted connections
-    /// up to the first complete line that still awaits an answer.
-    void handOnReady();
+    /// up to the first complete line that still awaits an answer, once what has arrived on
+    /// the connections accepted before them has been read.
+    void handOnReady(int epoll);
     /// Watches the replies handed over since the last look.
     void takeReplies(int epoll);
     /// Closes the connections whose time is up.

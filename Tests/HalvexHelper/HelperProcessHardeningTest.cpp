@@ -26,6 +26,7 @@
 #include "HelperHarness.h"
 #include "Platform/Socket/UnixSocket.h"
 #include "Support/ConnectFlood.h"
+#include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
 #include "Support/ThreadAsUser.h"
@@ -157,9 +158,14 @@ TEST(HelperProcessHardeningTest, EveryThreadButTheAcceptLoopRunsAtTheDefaultPrio
     std::vector<std::thread> pings;
     for (int index = 0; index < 8; ++index) pings.emplace_back([] { HelperClient().ping(); });
     for (std::thread& ping : pings) ping.join();
-    const std::vector<int> priorities = threadPriorities(daemon.pid());
-    const auto raised =
-        std::count_if(priorities.begin(), priorities.end(), [](int nice) { return nice != 0; });
+    // A thread that has just started takes its queue's priority a moment later.
+    std::vector<int> priorities;
+    long raised = 0;
+    test::pollUntil(10, [&] {
+        priorities = threadPriorities(daemon.pid());
+        raised = std::count_if(priorities.begin(), priorities.end(), [](int nice) { return nice != 0; });
+        return raised <= 1;
+    });
     EXPECT_LE(raised, 1) << "threads not at the default priority, of " << priorities.size();
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }

@@ -139,7 +139,8 @@ TEST(HelperProcessOrderTest, ALineThatCameOnAConnectionAcceptedEarlierGoesFirst)
             ASSERT_TRUE(late.sendAll(last.encode() + "\n"));
         }
         for (UnixSocket* connection : {&early, &late}) {
-            const auto reply = connection->receiveLine(HelperClient::maxReplyBytes).line();
+            const ReceivedLine received = connection->receiveLine(HelperClient::maxReplyBytes);
+            const auto reply = received.line();
             ASSERT_TRUE(reply && reply->find("\"ok\":true") != std::string::npos) << "round " << round;
         }
         if (SMCConnection::open()->read("bfD0").bytes != last.bytes) ++reordered;
