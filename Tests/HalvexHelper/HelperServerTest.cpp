@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -206,6 +207,31 @@ TEST(HelperServerTest, AFailedConsoleUserLookupIsNotKept) {
     EXPECT_EQ(exchangeAsNobody(pingLine), 2) << "without an answer only root is served";
     EXPECT_EQ(exchangeAsNobody(pingLine), 0) << "the next connection asks again";
     EXPECT_EQ(exchangeAsNobody(pingLine), 0);
+}
+
+// The console user's write waits for its lookup when root's, sent after it, is complete:
+// root's is carried out after it all the same, and stands.
+TEST(HelperServerTest, ALineAwaitingItsLookupGoesBeforeTheLinesAcceptedAfterIt) {
+    HelperHarness harness;
+    harness.start();
+    harness.fakes.consoleUser->set(UserIds{65534, 65534});
+    harness.fakes.consoleUser->hold();
+    std::thread consoleUser([] {
+        EXPECT_EQ(exchangeAsNobody(R"({"id":"A","command":"smcWrite","key":"bfD0","bytes":[60,0,0,0]})"), 0);
+    });
+    if (!harness.fakes.consoleUser->waitUntilHeld(30)) {
+        harness.fakes.consoleUser->release();
+        consoleUser.join();
+        FAIL() << "the console user's connection was never looked up";
+    }
+    std::thread root([] { HelperClient().smcWrite("bfD0", {61, 0, 0, 0}, 30); });
+    // A moment for root's line to reach the daemon while the lookup is out: it must not
+    // overtake (were it later, it would come after the console user's line anyway).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    harness.fakes.consoleUser->release();
+    consoleUser.join();
+    root.join();
+    EXPECT_EQ(harness.smcByte("bfD0"), 61);
 }
 
 // Root gave the run folder a default access list: the socket inherited a list of its own,

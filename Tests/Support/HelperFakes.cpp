@@ -139,7 +139,13 @@ bool FakePmset::waitUntilHeld(double seconds) {
 }
 
 std::optional<UserIds> FakeConsoleUser::copyConsoleUser() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (holding_) {
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !holding_; });
+        held_ = false;
+    }
     if (failures_ > 0) {
         --failures_;
         return std::nullopt;
@@ -155,6 +161,22 @@ void FakeConsoleUser::failNext(int count) {
 void FakeConsoleUser::set(std::optional<UserIds> user) {
     std::lock_guard lock(mutex_);
     user_ = user;
+}
+
+void FakeConsoleUser::hold() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+}
+
+void FakeConsoleUser::release() {
+    std::lock_guard lock(mutex_);
+    holding_ = false;
+    changed_.notify_all();
+}
+
+bool FakeConsoleUser::waitUntilHeld(double seconds) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return held_; });
 }
 
 bool FakeAdapterSensor::isPluggedIn() {

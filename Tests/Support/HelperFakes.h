@@ -93,11 +93,19 @@ public:
     void set(std::optional<UserIds> user);
     /// Makes the next `count` lookups fail, as a system that does not answer in time.
     void failNext(int count);
+    /// Makes the next lookups wait until `release()`, as a system slow to answer.
+    void hold();
+    void release();
+    /// Waits until a lookup waits in `hold()`; false when none does after `seconds`.
+    bool waitUntilHeld(double seconds);
 
 private:
     std::mutex mutex_;
+    std::condition_variable changed_;
     std::optional<UserIds> user_;
     int failures_ = 0;
+    bool holding_ = false;
+    bool held_ = false;
 };
 
 /// An adapter whose presence the test sets; counts how often it was read.
