@@ -215,12 +215,12 @@ TEST(HelperServerTest, ALineAwaitingItsLookupGoesBeforeTheLinesAcceptedAfterIt) 
     HelperHarness harness;
     harness.start();
     harness.fakes.consoleUser->set(UserIds{65534, 65534});
-    harness.fakes.consoleUser->hold();
+    harness.fakes.consoleUser->lookupGate.close();
     std::thread consoleUser([] {
         EXPECT_EQ(exchangeAsNobody(R"({"id":"A","command":"smcWrite","key":"bfD0","bytes":[60,0,0,0]})"), 0);
     });
-    if (!harness.fakes.consoleUser->waitUntilHeld(30)) {
-        harness.fakes.consoleUser->release();
+    if (!harness.fakes.consoleUser->lookupGate.waitUntilWaiting(30)) {
+        harness.fakes.consoleUser->lookupGate.open();
         consoleUser.join();
         FAIL() << "the console user's connection was never looked up";
     }
@@ -228,7 +228,7 @@ TEST(HelperServerTest, ALineAwaitingItsLookupGoesBeforeTheLinesAcceptedAfterIt) 
     // A moment for root's line to reach the daemon while the lookup is out: it must not
     // overtake (were it later, it would come after the console user's line anyway).
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    harness.fakes.consoleUser->release();
+    harness.fakes.consoleUser->lookupGate.open();
     consoleUser.join();
     root.join();
     EXPECT_EQ(harness.smcByte("bfD0"), 61);
@@ -271,13 +271,14 @@ TEST(HelperServerTest, ADefaultAccessListOnTheRunFolderNeitherStopsItNorDecidesW
 TEST(HelperServerTest, StatusIsAnsweredWhileAnOperationRuns) {
     HelperHarness harness;
     harness.start();
-    harness.fakes.pmset->hold();
+    harness.fakes.pmset->runGate.close();
     std::thread slow([] { EXPECT_NO_THROW(HelperClient().setLowPowerMode(true)); });
-    EXPECT_TRUE(harness.fakes.pmset->waitUntilHeld(30)) << "the Low Power Mode switch never ran pmset";
+    EXPECT_TRUE(harness.fakes.pmset->runGate.waitUntilWaiting(30))
+        << "the Low Power Mode switch never ran pmset";
     const HelperStatus status = HelperClient().status(2);
     EXPECT_EQ(status.version, "1.3.8");
     EXPECT_TRUE(HelperClient().ping());
-    harness.fakes.pmset->release();
+    harness.fakes.pmset->runGate.open();
     slow.join();
 }
 

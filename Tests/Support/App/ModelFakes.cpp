@@ -6,32 +6,6 @@
 
 namespace halvex::test {
 
-void Gate::close() {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-}
-
-void Gate::open() {
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = false;
-    }
-    changed_.notify_all();
-}
-
-void Gate::pass() {
-    std::unique_lock lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return !closed_; });
-    --waiting_;
-}
-
-int Gate::waiting() const {
-    std::lock_guard lock(mutex_);
-    return waiting_;
-}
-
 void ScriptedModelHardware::setProbe(HelperProbe probe) {
     std::lock_guard lock(mutex_);
     probe_ = std::move(probe);
