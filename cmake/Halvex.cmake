@@ -69,6 +69,13 @@ function(halvex_display_tests target pattern)
   halvex_discovered_tests_properties(${target} display "${pattern}" RUN_SERIAL TRUE)
 endfunction()
 
+# Tests of `target` whose names match `pattern` flood a socket from dozens of processes at
+# the priority of everything else, which slows whatever runs beside them as much as the
+# daemon they are held against: ctest runs each of them alone.
+function(halvex_flood_tests target pattern)
+  halvex_discovered_tests_properties(${target} flood "${pattern}" RUN_SERIAL TRUE)
+endfunction()
+
 # Sets `ARGN` (property value …) on the discovered tests of `target` matching `pattern`,
 # when ctest starts (the list of names exists only then); `tag` names the script.
 function(halvex_discovered_tests_properties target tag pattern)

@@ -2,8 +2,6 @@
 
 #include <sys/types.h>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 namespace halvex {
@@ -21,17 +19,8 @@ class ConsoleUserSource {
 public:
     virtual ~ConsoleUserSource() = default;
 
-    /// The console user's ids; nothing when the system names none.
+    /// The console user's ids; nothing when the system names none or cannot say.
     virtual std::optional<UserIds> copyConsoleUser() = 0;
-
-    /// While the returned handle is held, calls `changed` on another thread after each
-    /// change of the console user, and `ended` once if the announcements stop. Null when
-    /// the system announces no changes.
-    virtual std::shared_ptr<void> watchChanges(std::function<void()> changed, std::function<void()> ended) {
-        (void)changed;
-        (void)ended;
-        return nullptr;
-    }
 };
 
 }  // namespace halvex

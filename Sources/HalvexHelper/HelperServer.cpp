@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
@@ -18,6 +18,7 @@
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/HelperSocketFile.h"
 #include "HalvexHelper/HelperStartupError.h"
+#include "Platform/Dispatch/ThreadQuality.h"
 #include "Platform/RootPrefix.h"
 
 namespace halvex {
@@ -60,9 +61,9 @@ HelperServer::HelperServer(std::shared_ptr<Clock> clock, std::shared_ptr<Sleeper
       sleeper_(std::move(sleeper)),
       acceptQueue_(acceptQueue),
       ioQueue_(ioQueue),
-      consoleUser_(std::move(consoleUser)),
       onRequest_(std::move(onRequest)),
-      refusals_(clock_) {}
+      refusals_(clock_),
+      consoleUser_(std::move(consoleUser)) {}
 
 HelperServer::~HelperServer() {
     stop();
@@ -76,9 +77,7 @@ void HelperServer::startSocket() {
     const std::string path = socketPath();
     UnixSocket socket = UnixSocket::create();
     if (!socket.valid()) failStartup("socket() failed: " + systemText(errno));
-    HelperSocketFile file = HelperSocketFile::bind(socket, path, socketMode);
-    consoleUser_.follow();
-    if (const int error = socket.listen(backlog)) failStartup("listen() failed: " + systemText(error));
+    HelperSocketFile file = HelperSocketFile::listen(socket, path, socketMode, backlog);
     // The event loop accepts until the backlog is empty, so accept must never block.
     ::fcntl(socket.fd(), F_SETFL, ::fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
     {
@@ -91,7 +90,7 @@ void HelperServer::startSocket() {
         }
         listener_ = std::move(socket);
     }
-    HXLog::file("listening on " + path + ", console uid " + std::to_string(consoleUser().uid));
+    HXLog::file("listening on " + path + ", console uid " + std::to_string(consoleUser_.lookUp().uid));
 }
 
 void HelperServer::startAccepting() {
@@ -121,22 +120,11 @@ void HelperServer::stop() {
     }
 }
 
-UserIds HelperServer::consoleUser() const {
-    if (const auto user = consoleUser_.copyConsoleUser(); user && user->uid != 0) return *user;
-    struct stat console;
-    if (::stat(RootPrefix::resolve("/dev/console").c_str(), &console) != 0) return UserIds{};
-    return UserIds{console.st_uid, console.st_gid};
-}
-
-bool HelperServer::admits(uid_t uid) const {
-    return uid == 0 || uid == consoleUser().uid;
-}
-
 void HelperServer::eventLoop() {
     // Ahead of ordinary processes: the socket is open to every user, and peers of one that
     // keep connecting must not take the loop's turns on the processor, and with them the
     // backlog, from those it serves. Without the right (not root), it runs as it is.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), acceptLoopNice);
+    ThreadQuality::setCurrentPriority(acceptLoopNice);
     const UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
     if (epoll) {
         watch(epoll.get(), listener_.fd(), EPOLLIN);
@@ -159,6 +147,7 @@ void HelperServer::eventLoop() {
                 std::uint64_t wakes;
                 [[maybe_unused]] const ssize_t taken = ::read(fd, &wakes, sizeof wakes);
                 takeReplies(epoll.get());
+                takeAnswers(epoll.get());
             } else if (fd != listener_.fd()) {
                 serviceConnection(epoll.get(), fd);
             } else if (!acceptWaiting(epoll.get())) {
@@ -185,6 +174,7 @@ void HelperServer::eventLoop() {
         std::lock_guard lock(handoffMutex_);
         loopEnded_ = true;
         handoff_.clear();
+        answers_.clear();
     }
     reading_.clear();
     readingByAccept_.clear();
@@ -212,17 +202,16 @@ bool HelperServer::acceptWaiting(int epoll) {
         const auto peer = client.peerCredentials();
         if (!peer) continue;
         auto connection = std::make_shared<HelperConnection>(std::move(client), peer->uid, clock_->uptime());
-        if (!admits(peer->uid)) {
-            refusals_.refused(peer->uid);
-            linger(epoll, connection);
-            continue;
-        }
         const std::uint64_t accepted = accepts_++;
         reading_.emplace(connection->fd(), Reading{connection, accepted});
         readingByAccept_.emplace(accepted, connection->fd());
         watch(epoll, connection->fd(), EPOLLIN | EPOLLRDHUP);
-        // The line may be there already.
+        // The line may be there already, or the peer gone, which needs no answer.
         serviceConnection(epoll, connection->fd());
+        if (const auto open = reading_.find(connection->fd());
+            open != reading_.end() && open->second.accepted == accepted) {
+            askFor(open->second);
+        }
     }
     return true;
 }
@@ -250,36 +239,99 @@ void HelperServer::serviceConnection(int epoll, int fd) {
         }
         return;
     }
-    const auto found = reading_.find(fd);
-    if (found == reading_.end()) return;
-    // A line that has arrived on a connection accepted earlier was sent earlier: it goes
-    // first, whichever readiness the kernel reported first. A connection whose line is
-    // still incomplete holds no one back.
-    std::vector<int> upToThis;
-    for (const auto& [accepted, each] : readingByAccept_) {
-        if (accepted > found->second.accepted) break;
-        upToThis.push_back(each);
-    }
-    for (const int each : upToThis) readRequest(epoll, each);
+    if (readRequest(epoll, fd)) handOnReady(epoll);
 }
 
-void HelperServer::readRequest(int epoll, int fd) {
+bool HelperServer::readRequest(int epoll, int fd) {
     const auto found = reading_.find(fd);
-    if (found == reading_.end()) return;
-    const auto connection = found->second.connection;
-    switch (connection->readAvailable()) {
+    if (found == reading_.end() || found->second.complete) return false;
+    Reading& reading = found->second;
+    switch (reading.connection->readAvailable()) {
         case HelperConnection::Progress::incomplete:
-            return;
-        case HelperConnection::Progress::complete: {
-            forget(epoll, fd);
-            const std::uint64_t ticket = order_.take();
-            ioQueue_.async([this, connection, ticket] { handleClient(connection, ticket); });
-            return;
-        }
-        case HelperConnection::Progress::ended:
+            return false;
+        case HelperConnection::Progress::complete:
+            // Whatever the peer sends after its line is never read.
+            ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+            reading.complete = true;
+            // Admitted at the accept, the peer may have left the console since.
+            askFor(reading);
+            return true;
+        case HelperConnection::Progress::ended: {
+            const auto connection = reading.connection;
             forget(epoll, fd);
             connection->closeWithoutReply();
-            return;
+            return false;
+        }
+    }
+    return false;
+}
+
+void HelperServer::askFor(Reading& reading) {
+    if (reading.connection->peerUid() == 0) return;
+    ++reading.awaitedAnswers;
+    consoleUser_.ask([this, accepted = reading.accepted](UserIds user) {
+        std::lock_guard lock(handoffMutex_);
+        if (loopEnded_ || stopping_) return;
+        answers_.push_back(Answer{accepted, user});
+        // One wake takes every answer handed over until the loop looks.
+        if (answers_.size() > 1) return;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
+    });
+}
+
+void HelperServer::takeAnswers(int epoll) {
+    std::vector<Answer> taken;
+    {
+        std::lock_guard lock(handoffMutex_);
+        taken.swap(answers_);
+    }
+    bool decided = false;
+    for (const Answer& answer : taken) {
+        // The connection may have ended or timed out meanwhile, or been refused already.
+        const auto byAccept = readingByAccept_.find(answer.accepted);
+        if (byAccept == readingByAccept_.end()) continue;
+        decided = true;
+        Reading& reading = reading_.at(byAccept->second);
+        if (reading.connection->peerUid() == answer.consoleUser.uid) {
+            --reading.awaitedAnswers;
+            continue;
+        }
+        const auto connection = reading.connection;
+        forget(epoll, connection->fd());
+        refusals_.refused(connection->peerUid());
+        linger(epoll, connection);
+    }
+    if (decided) handOnReady(epoll);
+}
+
+void HelperServer::handOnReady(int epoll) {
+    // The last line that could go now; none, and there is nothing to hand on.
+    std::optional<std::uint64_t> last;
+    for (const auto& [accepted, fd] : readingByAccept_) {
+        const Reading& reading = reading_.at(fd);
+        if (reading.complete && reading.awaitedAnswers == 0) last = accepted;
+    }
+    if (!last) return;
+    // What has arrived on the connections accepted before it is taken first, whichever
+    // readiness the kernel reported first, so that their lines go ahead of it.
+    std::vector<int> earlier;
+    for (const auto& [accepted, fd] : readingByAccept_) {
+        if (accepted >= *last) break;
+        earlier.push_back(fd);
+    }
+    for (const int fd : earlier) readRequest(epoll, fd);
+    std::vector<std::shared_ptr<HelperConnection>> ready;
+    for (const auto& [accepted, fd] : readingByAccept_) {
+        const Reading& reading = reading_.at(fd);
+        if (!reading.complete) continue;
+        if (reading.awaitedAnswers > 0) break;
+        ready.push_back(reading.connection);
+    }
+    for (const auto& connection : ready) {
+        forget(-1, connection->fd());
+        const std::uint64_t ticket = order_.take();
+        ioQueue_.async([this, connection, ticket] { handleClient(connection, ticket); });
     }
 }
 
@@ -287,7 +339,8 @@ void HelperServer::closeExpired(int epoll) {
     const double now = clock_->uptime();
     std::vector<std::shared_ptr<HelperConnection>> expired;
     for (const auto& [fd, entry] : reading_) {
-        if (now >= entry.connection->readDeadline()) expired.push_back(entry.connection);
+        // A complete line waits only for its answers, which come in a lookup's time.
+        if (!entry.complete && now >= entry.connection->readDeadline()) expired.push_back(entry.connection);
     }
     for (const auto& [fd, entry] : lingering_) {
         if (now >= entry.second) expired.push_back(entry.first);
@@ -302,7 +355,7 @@ void HelperServer::closeExpired(int epoll) {
 }
 
 void HelperServer::forget(int epoll, int fd) {
-    ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+    if (epoll >= 0) ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
     if (const auto found = reading_.find(fd); found != reading_.end()) {
         readingByAccept_.erase(found->second.accepted);
         reading_.erase(found);
@@ -336,14 +389,6 @@ void HelperServer::reply(const std::shared_ptr<HelperConnection>& connection, co
 }
 
 void HelperServer::handleClient(const std::shared_ptr<HelperConnection>& connection, std::uint64_t ticket) {
-    // Admission is decided again now that the request is complete: a peer that was the
-    // console user at the accept but no longer is must not have its request run.
-    if (!admits(connection->peerUid())) {
-        refusals_.refused(connection->peerUid());
-        connection->closeWithoutReply();
-        order_.finish(ticket, {});
-        return;
-    }
     std::optional<HelperRequest> request;
     try {
         request = HelperRequest::decode(connection->line());

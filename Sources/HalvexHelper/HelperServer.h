@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "HalvexCore/HelperProtocol/HelperRequest.h"
+#include "HalvexHelper/ConsoleUserLookup.h"
 #include "HalvexHelper/ConsoleUserSource.h"
-#include "HalvexHelper/CurrentConsoleUser.h"
 #include "HalvexHelper/HelperConnection.h"
 #include "HalvexHelper/HelperSocketFile.h"
 #include "HalvexHelper/RefusalLog.h"
@@ -27,9 +27,15 @@ namespace halvex {
 
 /// The daemon's socket: sets it up; one event loop on the accept queue accepts
 /// connections, admits only root and the console user, and gathers every request line
-/// without a thread per connection; the I/O queue admits the peer again once its line is
-/// complete, decodes it and hands it on. Requests are handed on in the order their
-/// connections were accepted, which is the order their peers sent them in.
+/// without a thread per connection, then decodes each on the I/O queue and hands it on.
+/// Requests are handed on in the order their connections were accepted (two peers racing
+/// to connect are ordered by the kernel); a connection whose line is still incomplete holds
+/// no one back.
+///
+/// A peer other than root is admitted when it is the console user by a lookup that started
+/// after its connection was accepted, and again by one that started after its line was
+/// complete; until both have answered, its line may gather but is not handed on, nor are
+/// the complete lines of connections accepted after it.
 class HelperServer {
 public:
     /// Connections that may wait to be accepted. While the daemon is held up, the
@@ -79,22 +85,37 @@ public:
     /// the connection's time-out; a stop abandons it.
     void reply(const std::shared_ptr<HelperConnection>& connection, const HelperReply& reply);
 
-    /// The console user's ids; when the system names none, or names root, the owner of
-    /// /dev/console; when that cannot be read either, root. Once the socket is set up, the
-    /// system's answer is kept current by its announcements of changes where it makes them,
-    /// so that a peer that keeps connecting costs no question to the system.
-    UserIds consoleUser() const;
-
 private:
+    /// A connection whose request line has not been handed on yet.
+    struct Reading {
+        std::shared_ptr<HelperConnection> connection;
+        std::uint64_t accepted;
+        /// Its line has arrived whole.
+        bool complete = false;
+        /// Console-user answers still to come before it may be handed on.
+        int awaitedAnswers = 0;
+    };
+    /// A console-user answer to a question asked for connection `accepted`.
+    struct Answer {
+        std::uint64_t accepted;
+        UserIds consoleUser;
+    };
+
     void eventLoop();
     /// Accepts a batch of the waiting connections; false when the loop must pause accepting.
     bool acceptWaiting(int epoll);
-    /// Reads what a connection sent and hands a complete line on, after those of the
-    /// connections accepted before it; or sends more of its reply.
+    /// Reads what a connection sent and hands on what is ready; or sends more of its reply.
     void serviceConnection(int epoll, int fd);
-    /// Reads what a connection still gathering its line sent, and hands the line on once
-    /// it is complete.
-    void readRequest(int epoll, int fd);
+    /// Reads what a connection still gathering its line sent; true when the line is complete.
+    bool readRequest(int epoll, int fd);
+    /// Asks who is at the console for a connection not of root's, now.
+    void askFor(Reading& reading);
+    /// Admits or refuses the connections whose answers have come.
+    void takeAnswers(int epoll);
+    /// Hands on, in the order of their accepts, the complete lines of admitted connections
+    /// up to the first complete line that still awaits an answer, once what has arrived on
+    /// the connections accepted before them has been read.
+    void handOnReady(int epoll);
     /// Watches the replies handed over since the last look.
     void takeReplies(int epoll);
     /// Closes the connections whose time is up.
@@ -102,30 +123,23 @@ private:
     void forget(int epoll, int fd);
     /// Half closes a refused connection and keeps it briefly to drop what it sends.
     void linger(int epoll, const std::shared_ptr<HelperConnection>& connection);
-    /// True when `uid` may be served.
-    bool admits(uid_t uid) const;
     void handleClient(const std::shared_ptr<HelperConnection>& connection, std::uint64_t ticket);
 
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<Sleeper> sleeper_;
     DispatchQueue& acceptQueue_;
     DispatchQueue& ioQueue_;
-    CurrentConsoleUser consoleUser_;
     RequestHandler onRequest_;
     RefusalLog refusals_;
     RequestOrder order_;
     /// Guards closing the listener against shutting it down from another thread.
     std::mutex listenerMutex_;
     UnixSocket listener_;
-    /// Wakes the event loop when the server stops.
+    /// Wakes the event loop when the server stops, a reply is handed over or an answer comes.
     UniqueFd wake_;
     HelperSocketFile socketFile_;
-    /// Connections whose request line is still coming, with the order of their accepts,
-    /// and refused ones lingering; only the event loop touches them.
-    struct Reading {
-        std::shared_ptr<HelperConnection> connection;
-        std::uint64_t accepted;
-    };
+    /// Connections whose request line has not been handed on, and refused ones lingering;
+    /// only the event loop touches them.
     std::map<int, Reading> reading_;
     /// The descriptors of `reading_` by the order of their accepts.
     std::map<std::uint64_t, int> readingByAccept_;
@@ -134,12 +148,15 @@ private:
     std::map<int, std::pair<std::shared_ptr<HelperConnection>, double>> lingering_;
     /// Connections with a reply still going out.
     std::map<int, std::shared_ptr<HelperConnection>> writing_;
-    /// Replies handed to the event loop and not yet taken by it.
+    /// Replies and answers handed to the event loop and not yet taken by it.
     std::mutex handoffMutex_;
     std::vector<std::shared_ptr<HelperConnection>> handoff_;
+    std::vector<Answer> answers_;
     bool loopEnded_ = false;
     bool accepting_ = false;
     std::atomic<bool> stopping_{false};
+    /// Last: destroyed first, it waits for its lookup, whose answers reach the members above.
+    ConsoleUserLookup consoleUser_;
 };
 
 }  // namespace halvex

@@ -28,7 +28,8 @@ constexpr const char* socketRecord = "socket";
 
 }  // namespace
 
-HelperSocketFile HelperSocketFile::bind(UnixSocket& socket, const std::string& path, mode_t mode) {
+HelperSocketFile HelperSocketFile::listen(UnixSocket& socket, const std::string& path, mode_t mode,
+                                          int backlog) {
     if (!UnixSocket::address(path)) HelperStartupError::logAndThrow("socket path too long");
     auto entry = std::make_shared<RunFolderEntry>(path);
     if (!entry->valid())
@@ -68,6 +69,8 @@ HelperSocketFile HelperSocketFile::bind(UnixSocket& socket, const std::string& p
     } else if (errno != ENODATA && errno != EOPNOTSUPP) {
         fail("chmod() on socket failed: " + std::string(std::strerror(errno)));
     }
+    if (const int error = socket.listen(backlog))
+        fail("listen() failed: " + std::string(std::strerror(error)));
     // The socket a crashed run left is recorded as the daemon's own: it alone is removed
     // from the public path. Whatever else is there (a file, link or folder planted there,
     // or a file of root's that someone moved there) gives way without being changed:

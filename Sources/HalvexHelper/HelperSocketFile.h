@@ -12,20 +12,21 @@ namespace halvex {
 
 class RunFolderEntry;
 
-/// The daemon's socket file: bound and given its owner and mode in a private folder of
-/// root's (reached through its descriptor), then moved to its public path with one
-/// rename, so that nothing at the public path (which others may be able to write) is ever
-/// changed or followed; whatever is there, a folder included, gives way (root's own things
-/// are kept aside intact). Recognised again before it is removed, so that a daemon started
-/// later keeps its own.
+/// The daemon's socket file: bound, given its owner and mode and made to listen in a private
+/// folder of root's (reached through its descriptor), then moved to its public path with one
+/// rename, so that a client that finds it there is never refused, and nothing at the public
+/// path (which others may be able to write) is ever changed or followed; whatever is there, a
+/// folder included, gives way (root's own things are kept aside intact). Recognised again
+/// before it is removed, so that a daemon started later keeps its own.
 class HelperSocketFile {
 public:
-    /// Binds `socket` at `path` with `mode` and no access list (whatever default the run
-    /// folder passes on), owned by root, replacing whatever was there. Logs and throws
-    /// HelperStartupError (status 2) when it cannot (the run folder cannot be opened or
-    /// written, or others keep putting things in the way), or when the bound file is not
-    /// that socket with that owner, mode and no list.
-    static HelperSocketFile bind(UnixSocket& socket, const std::string& path, mode_t mode);
+    /// Binds `socket` with `mode` and no access list (whatever default the run folder passes
+    /// on), owned by root, has it listen with `backlog` and puts it at `path`, replacing
+    /// whatever was there. Logs and throws HelperStartupError (status 2) when it cannot (the
+    /// run folder cannot be opened or written, the socket cannot listen, or others keep
+    /// putting things in the way), or when the bound file is not that socket with that
+    /// owner, mode and no list.
+    static HelperSocketFile listen(UnixSocket& socket, const std::string& path, mode_t mode, int backlog);
 
     HelperSocketFile() = default;
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <functional>
-#include <memory>
+#include <optional>
 
 #include "HalvexHelper/ConsoleUserSource.h"
 
@@ -11,7 +10,6 @@ namespace halvex {
 class SystemConsoleUser final : public ConsoleUserSource {
 public:
     std::optional<UserIds> copyConsoleUser() override;
-    std::shared_ptr<void> watchChanges(std::function<void()> changed, std::function<void()> ended) override;
 };
 
 }  // namespace halvex

@@ -154,9 +154,8 @@ void MachineServer::serve(Connection& connection) {
         // makes right after it has been greeted is never part of the baseline.
         const PowerSourceState baseline = machine_.powerSourceState();
         const std::uint64_t sleepCursor = machine_.systemSleep().eventCount();
-        const ConsoleSession console = machine_.system().consoleUser();
         if (sendLine(connection.socket, std::string(machinewire::greetingAccepted)))
-            serveEvents(connection, baseline, sleepCursor, console);
+            serveEvents(connection, baseline, sleepCursor);
     } else {
         sendLine(connection.socket, "unknown service");
     }
@@ -175,8 +174,7 @@ void MachineServer::serveSMC(Connection& connection, SocketReader& reader) {
     }
 }
 
-void MachineServer::serveEvents(Connection& connection, PowerSourceState last, std::uint64_t sleepCursor,
-                                ConsoleSession console) {
+void MachineServer::serveEvents(Connection& connection, PowerSourceState last, std::uint64_t sleepCursor) {
     // The laptop moves on its own clock, not by requests, so it is looked at in turns.
     for (;;) {
         pollfd entry{connection.socket.fd(), POLLIN, 0};
@@ -188,10 +186,6 @@ void MachineServer::serveEvents(Connection& connection, PowerSourceState last, s
             const auto line =
                 event == SleepWakeEvent::willSleep ? machinewire::willSleepEvent : machinewire::didWakeEvent;
             if (!sendLine(connection.socket, std::string(line))) return;
-        }
-        if (const ConsoleSession current = machine_.system().consoleUser(); current != console) {
-            console = current;
-            if (!sendLine(connection.socket, std::string(machinewire::consoleUserEvent))) return;
         }
         const PowerSourceState now = machine_.powerSourceState();
         if (now == last) continue;

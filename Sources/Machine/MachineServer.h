@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "Machine/Machine.h"
-#include "Machine/SystemServices.h"
 #include "Machine/UserShares.h"
 #include "Platform/Socket/SocketReader.h"
 #include "Platform/Socket/UnixSocket.h"
@@ -76,11 +75,9 @@ private:
     void serve(Connection& connection);
     void serveSMC(Connection& connection, SocketReader& reader);
     void serveControl(Connection& connection, SocketReader& reader);
-    /// Sends a power-source event after each change, each sleep and wake announcement
-    /// after `sleepCursor`, and a console-user event after each change of the console
-    /// user, until the subscriber goes.
-    void serveEvents(Connection& connection, PowerSourceState last, std::uint64_t sleepCursor,
-                     ConsoleSession console);
+    /// Sends a power-source event after each change, and each sleep and wake
+    /// announcement after `sleepCursor`, until the subscriber goes.
+    void serveEvents(Connection& connection, PowerSourceState last, std::uint64_t sleepCursor);
     /// Joins the threads of connections that have ended.
     void reapLocked();
     /// True when a new connection from `uid` fits in the slots, `consoleUid` being the

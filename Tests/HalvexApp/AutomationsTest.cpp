@@ -373,5 +373,71 @@ TEST_F(Automations, ShutdownRestoresSleepThatASwitchStillQueuedDisabled) {
     EXPECT_EQ(hardware->switches(), (std::vector<std::string>{"sleep(true)", "sleep(false)"}));
 }
 
+/// A quit whose hand-back fails: what the application holds, how the daemon fails it, and
+/// the lines the log holds about it afterwards.
+struct FailedHandBack {
+    std::string name;
+    /// A full charge, which cuts nothing, instead of a cut in force.
+    bool fullCharge;
+    HelperError failure;
+    std::vector<std::string> logged;
+};
+
+class QuitLog : public AppModelFixture, public ::testing::WithParamInterface<FailedHandBack> {};
+
+// Each failed step is logged once, by the model, and says what is true: with no daemon
+// running, nothing releases the cut or restores sleep until one starts again; a cut that was
+// not on was not left on.
+TEST_P(QuitLog, AFailedHandBackIsLoggedOnceWithWhatTheLaptopIsLeftWith) {
+    const FailedHandBack& c = GetParam();
+    changeSettings([](AppSettings& s) { s.disableSleepCompletely = true; });
+    model().start();
+    publishReading(reading(60, true, true));
+    tickOnce();
+    tickOnce();
+    ASSERT_TRUE(model().sleepSettingApplied());
+    if (c.fullCharge) {
+        model().engine().startTopUp(60);
+        publishReading(reading(60, true, true));
+        tickOnce();
+        ASSERT_EQ(model().engineState.get().mode.kind(), EngineMode::Kind::topUp);
+    } else {
+        hardware->engineSide.setAdapterCut(true);
+    }
+    hardware->engineSide.failWith(ScriptedHardware::Operation::setAdapterCut,
+                                  std::make_exception_ptr(c.failure));
+    hardware->failSwitches(c.failure);
+    model().shutdown();
+    EXPECT_EQ(hardware->engineSide.actions().back(), "setAdapterCut(false)") << "the release was tried";
+    std::vector<std::string> logged;
+    for (const std::string& line : systemLog)
+        if (line.starts_with("At the end")) logged.push_back(line);
+    EXPECT_EQ(logged, c.logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, QuitLog,
+    ::testing::Values(
+        FailedHandBack{"NoDaemonRuns",
+                       false,
+                       HelperError::notRunning(),
+                       {"At the end, the adapter cut could not be released (Helper is installed but not "
+                        "running): charging stays cut until the daemon starts again and clears it",
+                        "At the end, sleep could not be turned back on (Helper is installed but not "
+                        "running): it stays off until the daemon starts again and restores it"}},
+        FailedHandBack{"TheDaemonDoesNotAnswer",
+                       false,
+                       HelperError::timeout(),
+                       {"At the end, the adapter cut could not be released (Helper did not respond in time): "
+                        "charging stays cut until the daemon releases it, about 90 s after the last request",
+                        "At the end, sleep could not be turned back on (Helper did not respond in time): it "
+                        "stays off until the daemon restores it, about 300 s after the last request"}},
+        FailedHandBack{"AFullChargeCutNothing",
+                       true,
+                       HelperError::notInstalled(),
+                       {"At the end, sleep could not be turned back on (Helper is not installed): it stays "
+                        "off until the daemon starts again and restores it"}}),
+    [](const ::testing::TestParamInfo<FailedHandBack>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace halvex::test

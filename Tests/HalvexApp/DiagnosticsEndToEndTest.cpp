@@ -1,7 +1,7 @@
 // Copy diagnostics pressed in the real application while another user has put a FIFO at
-// the daemon's log path (var/log is writable by all): the report used to run a tool on
-// it that waited for ever on the model's work queue, so the ticks stopped and SIGTERM no
-// longer ended the application. The button is pressed through the accessibility bus.
+// the daemon's log path (var/log is writable by all): a report that opened it would wait for
+// ever on the model's work queue, the ticks would stop and SIGTERM would not end the
+// application. The button is pressed through the accessibility bus.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,11 +1,9 @@
-// Quitting the real application while the daemon does not answer. After an install whose
-// script started nothing, the quit waited out the wait for the daemon (10 s); with the daemon
-// stopped, it waited out the probe in flight and the release of an adapter cut that was never
-// made (4 s a write), and in a session each step of its hand-back (11 to 22 s), which, cut short,
-// left the laptop without its limit. With nothing to hand back, the application now ends at
-// once; in a session it waits a moment for the daemon and leaves the rest queued for it. Each
-// quit is held against a quit of the same program measured beside it, which a busy machine
-// slows as much.
+// Quitting the real application while the daemon does not answer: after an install whose
+// script started nothing (the wait for the daemon is 10 s), with the daemon stopped (a probe
+// in flight, a write's 4 s time-out) and in a session, whose hand-back, cut short, would leave
+// the laptop without its limit. With nothing to hand back the application ends at once; in a
+// session it waits a moment for the daemon and leaves the rest queued for it. Each quit is held
+// against a quit of the same program measured beside it, which a busy machine slows as much.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -59,7 +57,6 @@ constexpr double slack = 1.0;
 constexpr double installWaitSlack = 3.0;
 /// The same under another user's connect flood, where every step of the hand-back waits its
 /// turn at a full backlog: the quit is to end within 2 s of one with the socket to itself.
-/// Idle here it ends about 0.65 s after; beside the other quit tests, 1.09 s after.
 constexpr double floodSlack = 2.0;
 
 /// Whether a thread of process `pid` named after the queue `label` waits in a receive now.
@@ -294,10 +291,9 @@ INSTANTIATE_TEST_SUITE_P(Sessions, QuitInASessionTest,
                                            Session{"FullCharge", "halvex://topup", false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return info.param.name; });
 
-// Another user, whom the daemon does not admit, churns connects on its socket. The daemon
-// asked the laptop who was at the console for each of them, the backlog stayed full, and the
-// quit's later steps, given a moment each, were refused: the laptop kept no limit, its cut and
-// sleep off. Now the daemon refuses them at once and each step has a moment to get in.
+// Another user, whom the daemon does not admit, churns connects on its socket from 32
+// processes at the priority of everyone else, keeping its backlog full. The quit still hands
+// everything back, within 2 s of a quit with the socket to itself.
 TEST_F(SessionQuitTest, UnderAnotherUsersConnectFloodTheQuitStillHandsEverythingBack) {
     const Session discharge{"Discharge", "halvex://discharge?target=50", true};
     const InstalledDaemon installed;

@@ -86,8 +86,9 @@ int peerStatus(SpawnedProcess& peer) {
     return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
-int exchangeAsNobody(const std::string& line) {
-    SpawnedProcess peer("/usr/bin/setpriv", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+int exchangeAs(uid_t uid, const std::string& line) {
+    const std::string id = std::to_string(uid);
+    SpawnedProcess peer("/usr/bin/setpriv", {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups",
                                              HALVEX_HELPER_PEER, HelperServer::socketPath(), line});
     return peerStatus(peer);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -81,10 +83,13 @@ std::string outcome(Operation operation) {
     }
 }
 
-/// Sends `line` to the daemon's socket from the peer program run as user 65534 and returns
+/// Sends `line` to the daemon's socket from the peer program run as user `uid` and returns
 /// its exit status: 0 a successful reply, 1 another reply, 2 closed without a reply, 5 the
 /// connection reset.
-int exchangeAsNobody(const std::string& line);
+int exchangeAs(uid_t uid, const std::string& line);
+inline int exchangeAsNobody(const std::string& line) {
+    return exchangeAs(65534, line);
+}
 
 /// The peer program run as user 65534, sending the first byte of `line` at once and the
 /// rest once `goFile` exists; it creates `goFile` + ".sent" in between.

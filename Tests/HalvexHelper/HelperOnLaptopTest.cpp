@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "HelperHarness.h"
-#include "Support/PollUntil.h"
 #include "Support/SpawnedProcess.h"
 
 namespace halvex {
@@ -92,10 +91,8 @@ TEST(HelperOnLaptopTest, TheLaptopsConsoleUserIsAdmitted) {
     harness.start();
     EXPECT_TRUE(harness.logged("listening on " + HelperServer::socketPath() + ", console uid 501"));
     EXPECT_EQ(test::exchangeAsNobody(R"({"id":"A","command":"ping"})"), 2);
-    // The daemon hears of the change from the laptop's announcement, a moment later.
     harness.laptop.machine().system().setConsoleUser(ConsoleSession{65534, 65534});
-    EXPECT_TRUE(
-        test::pollUntil(30, [] { return test::exchangeAsNobody(R"({"id":"A","command":"ping"})") == 0; }));
+    EXPECT_EQ(test::exchangeAsNobody(R"({"id":"A","command":"ping"})"), 0);
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
+#include "Support/ThreadAsUser.h"
 
 namespace halvex {
 namespace {
@@ -72,10 +76,8 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
         int expected;
     };
     for (const Case& item : {Case{"still at the console", true, 0}, Case{"logged out meanwhile", false, 2}}) {
-        // Each change reaches the daemon by the laptop's announcement, a moment later.
         laptop.machine().system().setConsoleUser(ConsoleSession{65534, 65534});
-        ASSERT_TRUE(test::pollUntil(30, [] { return test::exchangeAsNobody(pingRequest) == 0; }))
-            << item.name;
+        ASSERT_EQ(test::exchangeAsNobody(pingRequest), 0) << item.name;
         const std::string go = folder + "/" + (item.stillConsoleUser ? "stays" : "leaves");
         SpawnedProcess peer = test::slowPeerAsNobody(pingRequest, go);
         ASSERT_TRUE(waitForFile(go + ".sent")) << item.name;
@@ -84,8 +86,7 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
         ASSERT_TRUE(HelperClient().ping());
         if (!item.stillConsoleUser) {
             laptop.machine().system().setConsoleUser(ConsoleSession{0, 0});
-            ASSERT_TRUE(test::pollUntil(30, [] { return test::exchangeAsNobody(pingRequest) == 2; }))
-                << item.name;
+            ASSERT_EQ(test::exchangeAsNobody(pingRequest), 2) << item.name;
         }
         { std::ofstream(go) << ""; }
         EXPECT_EQ(test::peerStatus(peer), item.expected) << item.name;
@@ -94,23 +95,78 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }
 
-// Another user, whom the daemon does not admit, churns connects: each refusal used to cost a
-// question to the laptop, the backlog stayed full, and root's requests were turned away.
-TEST(HelperProcessHardeningTest, UnderAnotherUsersConnectFloodRootIsStillAnswered) {
+// Another user, whom the daemon does not admit, churns connects from 32 processes at the
+// priority of everyone else. Root and the console user are still answered within a second.
+TEST(HelperProcessHardeningTest, UnderAConnectFloodRootAndTheConsoleUserAreAnsweredWithinASecond) {
+    constexpr uid_t consoleUser = 65533;
     SimulatedLaptop laptop;
+    laptop.machine().system().setConsoleUser(ConsoleSession{consoleUser, consoleUser});
     SpawnedProcess daemon = startDaemon(laptop);
     ASSERT_TRUE(waitUntilServing());
     test::ConnectFlood flood(HelperServer::socketPath(), 65534, 32);
     ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
+    double longest = 0;
+    int late = 0;
     for (int probe = 0; probe < 20; ++probe) {
-        const auto began = std::chrono::steady_clock::now();
-        const bool answered = HelperClient().probe(1.0).isConnected();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-        std::cout << "[ measure ] probe " << probe << " " << took.count() << " s\n";
-        EXPECT_TRUE(answered) << "probe " << probe;
+        for (const uid_t user : {uid_t{0}, consoleUser}) {
+            bool answered = false;
+            const auto began = std::chrono::steady_clock::now();
+            test::onThreadAsUser(user, [&] { answered = HelperClient().probe(1.0).isConnected(); });
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            longest = std::max(longest, took);
+            if (!answered || took > 1.0) ++late;
+            EXPECT_TRUE(answered) << "probe " << probe << " as uid " << user;
+            EXPECT_LE(took, 1.0) << "probe " << probe << " as uid " << user;
+        }
     }
+    std::cout << "[ measure ] longest probe " << longest << " s, " << late << " of 40 late or unanswered\n";
     EXPECT_TRUE(flood.stop());
-    EXPECT_TRUE(logHolds("rejected connection from uid 65534"));
+    EXPECT_EQ(test::exchangeAsNobody(pingRequest), 2) << "the flooding user is still refused";
+    EXPECT_EQ(stopWithSigterm(daemon), 0);
+}
+
+/// The nice value of each thread of process `pid`.
+std::vector<int> threadPriorities(pid_t pid) {
+    std::vector<int> priorities;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::string stat;
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        // The fields after the command's name, which may hold blanks and parentheses: the
+        // state first, the nice value 17th.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int index = 0; index < 17 && fields >> field; ++index) {
+        }
+        priorities.push_back(std::stoi(field));
+    }
+    return priorities;
+}
+
+// Only the accept loop may run ahead of ordinary processes: the threads it starts work on
+// (reading, the console-user lookup) and those they start in turn (the control and
+// operations queues) run at the default priority.
+TEST(HelperProcessHardeningTest, EveryThreadButTheAcceptLoopRunsAtTheDefaultPriority) {
+    SimulatedLaptop laptop;
+    SpawnedProcess daemon = startDaemon(laptop);
+    ASSERT_TRUE(waitUntilServing());
+    // Work for every queue: a status, a write, a peer that needs a lookup, and lines
+    // decoded side by side.
+    EXPECT_NO_THROW(HelperClient().status(4));
+    EXPECT_NO_THROW(HelperClient().smcWrite("bfD0", {70, 0, 0, 0}, 4));
+    EXPECT_EQ(test::exchangeAsNobody(pingRequest), 2);
+    std::vector<std::thread> pings;
+    for (int index = 0; index < 8; ++index) pings.emplace_back([] { HelperClient().ping(); });
+    for (std::thread& ping : pings) ping.join();
+    // A thread that has just started takes its queue's priority a moment later.
+    std::vector<int> priorities;
+    long raised = 0;
+    test::pollUntil(10, [&] {
+        priorities = threadPriorities(daemon.pid());
+        raised = std::count_if(priorities.begin(), priorities.end(), [](int nice) { return nice != 0; });
+        return raised <= 1;
+    });
+    EXPECT_LE(raised, 1) << "threads not at the default priority, of " << priorities.size();
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }
 

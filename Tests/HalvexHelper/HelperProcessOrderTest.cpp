@@ -1,7 +1,7 @@
-// The real daemon program carries out what reached its socket in the order it was sent,
-// though it decodes requests side by side: requests queued while it was stopped, each on a
-// connection of its own as the application sends them, used to run in another order once
-// it went on, now and then undoing the last one sent.
+// The real daemon program carries out requests in the order their connections were
+// accepted, though it decodes them side by side: requests queued while it was stopped, each
+// on a connection of its own as the application sends them, run in that order once it goes
+// on, and the last one sent stands.
 #ifdef HALVEX_HELPER_PROGRAM
 
 #include <gtest/gtest.h>
@@ -108,6 +108,44 @@ TEST(HelperProcessOrderTest, ACommandSentAfterAnOldHandBackStands) {
         EXPECT_TRUE(laptop.machine().system().powerSettings().sleepDisabled) << "round " << round;
     }
     HelperClient().setSleepDisabled(false);
+}
+
+// A connection the daemon accepted before it was held up sends its line once another
+// connection is already waiting in the backlog, which then sends its own: once the daemon goes
+// on, it learns of the waiting connection before the line that came first, and must still
+// carry that line out first.
+TEST(HelperProcessOrderTest, ALineThatCameOnAConnectionAcceptedEarlierGoesFirst) {
+    SimulatedLaptop laptop;
+    SpawnedProcess daemon = startDaemon(laptop);
+    ASSERT_TRUE(waitUntilServing());
+    constexpr int rounds = 20;
+    int reordered = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const HelperRequest first = upperBound(static_cast<std::uint8_t>(50 + round % 2 * 2));
+        const HelperRequest last = upperBound(static_cast<std::uint8_t>(51 + round % 2 * 2));
+        UnixSocket early = UnixSocket::connectTo(HelperServer::socketPath());
+        ASSERT_TRUE(early.valid());
+        early.setTimeouts(replyTimeout);
+        // The accept loop takes connections in order: once root's ping is answered, the
+        // early connection has been accepted.
+        ASSERT_TRUE(HelperClient().ping());
+        UnixSocket late;
+        {
+            const StoppedProcess stopped(daemon.pid());
+            late = UnixSocket::connectTo(HelperServer::socketPath());
+            ASSERT_TRUE(late.valid());
+            late.setTimeouts(replyTimeout);
+            ASSERT_TRUE(early.sendAll(first.encode() + "\n"));
+            ASSERT_TRUE(late.sendAll(last.encode() + "\n"));
+        }
+        for (UnixSocket* connection : {&early, &late}) {
+            const ReceivedLine received = connection->receiveLine(HelperClient::maxReplyBytes);
+            const auto reply = received.line();
+            ASSERT_TRUE(reply && reply->find("\"ok\":true") != std::string::npos) << "round " << round;
+        }
+        if (SMCConnection::open()->read("bfD0").bytes != last.bytes) ++reordered;
+    }
+    EXPECT_EQ(reordered, 0) << "rounds in which the line sent first was carried out last, of " << rounds;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,7 @@
 #include "HalvexHelper/HelperServer.h"
 #include "HelperHarness.h"
 #include "Platform/RootPrefix.h"
-#include "Support/PollUntil.h"
+#include "Platform/Socket/UnixSocket.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
 
@@ -56,10 +57,8 @@ TEST(HelperProcessTest, ServesRootOnAnOpenSocketAndAppliesTheWriteRules) {
 
     EXPECT_EQ(exchangeAsNobody(R"({"id":"A","command":"ping"})"), 2) << "closed without a reply";
     EXPECT_NE(logText().find("] rejected connection from uid 65534\n"), std::string::npos);
-    // The daemon hears of the change from the laptop's announcement, a moment later.
     laptop.machine().system().setConsoleUser(ConsoleSession{65534, 65534});
-    EXPECT_TRUE(test::pollUntil(30, [] { return exchangeAsNobody(R"({"id":"A","command":"ping"})") == 0; }))
-        << "the console user is served";
+    EXPECT_EQ(exchangeAsNobody(R"({"id":"A","command":"ping"})"), 0) << "the console user is served";
 
     const HelperClient client;
     struct Case {
@@ -143,6 +142,28 @@ TEST(HelperProcessTest, AShutdownRequestIsAnsweredThenTheProcessEnds) {
     ASSERT_TRUE(status && WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_NE(logText().find("] helper shutting down: requested by app\n"), std::string::npos);
+}
+
+// A client that comes upon the socket while the daemon starts is never told that the daemon
+// is not running: the socket is put at its path only once it listens.
+TEST(HelperProcessTest, ASocketFoundAtItsPathAlreadyListens) {
+    SimulatedLaptop laptop;
+    constexpr int starts = 10;
+    int refused = 0;
+    for (int start = 0; start < starts; ++start) {
+        SpawnedProcess daemon = startDaemon(laptop);
+        bool connected = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!connected && std::chrono::steady_clock::now() < deadline) {
+            connected = UnixSocket::connectTo(HelperServer::socketPath()).valid();
+            if (!connected && errno == ECONNREFUSED) ++refused;
+        }
+        ASSERT_TRUE(connected) << "start " << start;
+        ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
+        const auto status = daemon.reap(20);
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "start " << start;
+    }
+    EXPECT_EQ(refused, 0) << "connects refused in " << starts << " starts";
 }
 
 TEST(HelperProcessTest, ASocketThatCannotBeSetUpExitsTwo) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -195,6 +196,44 @@ TEST(HelperServerTest, AdmitsRootAndTheConsoleUserOnly) {
     EXPECT_EQ(exchangeAsNobody(pingLine), 0);
 }
 
+// A lookup that fails (a laptop that does not answer in time) decides only the connection
+// that waited for it; the console user is not refused from then on.
+TEST(HelperServerTest, AFailedConsoleUserLookupIsNotKept) {
+    HelperHarness harness;
+    harness.start();
+    // The user logs in, and the system's next answer does not come in time.
+    harness.fakes.consoleUser->failNext(1);
+    harness.fakes.consoleUser->set(UserIds{65534, 65534});
+    EXPECT_EQ(exchangeAsNobody(pingLine), 2) << "without an answer only root is served";
+    EXPECT_EQ(exchangeAsNobody(pingLine), 0) << "the next connection asks again";
+    EXPECT_EQ(exchangeAsNobody(pingLine), 0);
+}
+
+// The console user's write waits for its lookup when root's, sent after it, is complete:
+// root's is carried out after it all the same, and stands.
+TEST(HelperServerTest, ALineAwaitingItsLookupGoesBeforeTheLinesAcceptedAfterIt) {
+    HelperHarness harness;
+    harness.start();
+    harness.fakes.consoleUser->set(UserIds{65534, 65534});
+    harness.fakes.consoleUser->lookupGate.close();
+    std::thread consoleUser([] {
+        EXPECT_EQ(exchangeAsNobody(R"({"id":"A","command":"smcWrite","key":"bfD0","bytes":[60,0,0,0]})"), 0);
+    });
+    if (!harness.fakes.consoleUser->lookupGate.waitUntilWaiting(30)) {
+        harness.fakes.consoleUser->lookupGate.open();
+        consoleUser.join();
+        FAIL() << "the console user's connection was never looked up";
+    }
+    std::thread root([] { HelperClient().smcWrite("bfD0", {61, 0, 0, 0}, 30); });
+    // A moment for root's line to reach the daemon while the lookup is out: it must not
+    // overtake (were it later, it would come after the console user's line anyway).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    harness.fakes.consoleUser->lookupGate.open();
+    consoleUser.join();
+    root.join();
+    EXPECT_EQ(harness.smcByte("bfD0"), 61);
+}
+
 // Root gave the run folder a default access list: the socket inherited a list of its own,
 // its mode turned into the list's mask, and the daemon, refusing that mode, never started.
 TEST(HelperServerTest, ADefaultAccessListOnTheRunFolderNeitherStopsItNorDecidesWhoIsServed) {
@@ -232,13 +271,14 @@ TEST(HelperServerTest, ADefaultAccessListOnTheRunFolderNeitherStopsItNorDecidesW
 TEST(HelperServerTest, StatusIsAnsweredWhileAnOperationRuns) {
     HelperHarness harness;
     harness.start();
-    harness.fakes.pmset->hold();
+    harness.fakes.pmset->runGate.close();
     std::thread slow([] { EXPECT_NO_THROW(HelperClient().setLowPowerMode(true)); });
-    EXPECT_TRUE(harness.fakes.pmset->waitUntilHeld(30)) << "the Low Power Mode switch never ran pmset";
+    EXPECT_TRUE(harness.fakes.pmset->runGate.waitUntilWaiting(30))
+        << "the Low Power Mode switch never ran pmset";
     const HelperStatus status = HelperClient().status(2);
     EXPECT_EQ(status.version, "1.3.8");
     EXPECT_TRUE(HelperClient().ping());
-    harness.fakes.pmset->release();
+    harness.fakes.pmset->runGate.open();
     slow.join();
 }
 

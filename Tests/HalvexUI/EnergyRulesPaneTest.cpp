@@ -273,7 +273,7 @@ TEST_F(EnergyRulesPaneTest, AnOpenPickerKeepsItsHighlightedRowOverPublishes) {
 }
 
 TEST_F(EnergyRulesPaneTest, NamesAreCutOnlyWhenShortOfRoom) {
-    // Wider than the 260 points names used to be cut at, narrower than the pane.
+    // Wider than 260 points, a fixed width to cut names at, and narrower than the pane.
     const std::string name = "Helper process of a rather long application name";
     addRule(QString::fromStdString(name));
     throttler->publish({limit("pid:42", name, false, 1)});

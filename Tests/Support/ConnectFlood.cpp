@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,6 +18,8 @@ namespace {
 /// Exit statuses of a flooding process.
 constexpr int connectedOnce = 0;
 constexpr int neverConnected = 1;
+/// Connections a process that waits to be turned away keeps open at once.
+constexpr int heldConnections = 64;
 
 }  // namespace
 
@@ -39,31 +39,50 @@ ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, int process
     const int stopWrite = stopWrite_.get();
     const int connected = connectedWrite_.get();
     for (std::size_t index = 0; index < statuses_.size(); ++index) {
-        waiters_.emplace_back([this, index, uid, address, stopRead, stopWrite, connected] {
+        // Half of them hang up at once; the others keep many connections open, each until the
+        // daemon turns it away, so that every one of them has to be decided on.
+        const bool holds = index % 2 == 1;
+        waiters_.emplace_back([this, index, uid, address, stopRead, stopWrite, connected, holds] {
             // In the forked child only system calls: it was forked from a process with threads.
-            statuses_[index] = asOtherUser(uid, [address, stopRead, stopWrite, connected] {
+            statuses_[index] = asOtherUser(uid, [address, stopRead, stopWrite, connected, holds] {
                 ::close(stopWrite);
-                // The flood takes the time the machine leaves idle: it keeps the backlog full
-                // while the daemon and the application wait, but slows neither them nor the
-                // tests running beside it, and a quit under it is held against one without it.
-                ::setpriority(PRIO_PROCESS, 0, 19);
                 int status = neverConnected;
+                // Slot 0 watches for the end of the flood, the others hold connections.
+                pollfd slots[1 + heldConnections];
+                slots[0] = {stopRead, POLLIN, 0};
+                for (int slot = 1; slot <= heldConnections; ++slot) slots[slot] = {-1, POLLIN | POLLRDHUP, 0};
                 for (;;) {
-                    pollfd stop{stopRead, POLLIN, 0};
-                    if (::poll(&stop, 1, 0) != 0) return status;
-                    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-                    if (fd < 0) continue;
-                    // A connect waits for room in a full backlog, but not past the flood's end.
-                    const timeval wait{0, 100'000};
-                    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-                    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                        status != connectedOnce) {
-                        status = connectedOnce;
-                        const char byte = 1;
-                        [[maybe_unused]] const ssize_t written = ::write(connected, &byte, 1);
+                    for (int slot = 1; slot <= (holds ? heldConnections : 1); ++slot) {
+                        if (slots[slot].fd >= 0) continue;
+                        // A connect to a full backlog fails at once, and the process tries again.
+                        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                        if (fd < 0) continue;
+                        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                            ::close(fd);
+                            continue;
+                        }
+                        if (status != connectedOnce) {
+                            status = connectedOnce;
+                            const char byte = 1;
+                            [[maybe_unused]] const ssize_t written = ::write(connected, &byte, 1);
+                        }
+                        if (holds) {
+                            slots[slot].fd = fd;
+                        } else {
+                            ::close(fd);
+                        }
                     }
-                    ::close(fd);
+                    if (::poll(slots, holds ? 1 + heldConnections : 1, holds ? 1 : 0) < 0) continue;
+                    if (slots[0].revents != 0) break;
+                    for (int slot = 1; slot <= heldConnections; ++slot) {
+                        if (slots[slot].fd < 0 || slots[slot].revents == 0) continue;
+                        ::close(slots[slot].fd);
+                        slots[slot].fd = -1;
+                    }
                 }
+                for (int slot = 1; slot <= heldConnections; ++slot)
+                    if (slots[slot].fd >= 0) ::close(slots[slot].fd);
+                return status;
             });
         });
     }

@@ -11,7 +11,8 @@
 namespace halvex::test {
 
 /// Another local user churning connects on a socket: `processes` processes of user `uid`
-/// connect and hang up, over and over, at the lowest priority, until this goes.
+/// connect, over and over, at the priority the test runs at, until this goes; half of them
+/// hang up at once, the others keep connections open until the server turns them away.
 class ConnectFlood {
 public:
     ConnectFlood(const std::string& socketPath, uid_t uid, int processes);

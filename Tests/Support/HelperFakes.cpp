@@ -1,7 +1,5 @@
 #include "Support/HelperFakes.h"
 
-#include <chrono>
-
 #include "HalvexCore/MCL/MCLError.h"
 #include "HalvexHelper/HelperFailure.h"
 
@@ -87,16 +85,14 @@ std::map<std::string, nlohmann::json> FakeNativeLimit::domain() const {
 }
 
 PmsetOutput FakePmset::run(const std::vector<std::string>& arguments) {
-    std::unique_lock lock(mutex_);
     std::string joined;
     for (const auto& argument : arguments) joined += (joined.empty() ? "" : " ") + argument;
-    runs_.push_back(joined);
-    if (holding_) {
-        held_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return !holding_; });
-        held_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        runs_.push_back(joined);
     }
+    runGate.pass();
+    std::lock_guard lock(mutex_);
     if (launchFails) throw HelperFailure("No such file or directory");
     if (exitStatus != 0) return PmsetOutput{exitStatus, "garbage\n"};
     if (arguments.size() == 3 && arguments[1] == "disablesleep") sleepDisabled_ = arguments[2] == "1";
@@ -122,25 +118,19 @@ void FakePmset::setSleepDisabled(bool disabled) {
     sleepDisabled_ = disabled;
 }
 
-void FakePmset::hold() {
-    std::lock_guard lock(mutex_);
-    holding_ = true;
-}
-
-void FakePmset::release() {
-    std::lock_guard lock(mutex_);
-    holding_ = false;
-    changed_.notify_all();
-}
-
-bool FakePmset::waitUntilHeld(double seconds) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return held_; });
-}
-
 std::optional<UserIds> FakeConsoleUser::copyConsoleUser() {
+    lookupGate.pass();
     std::lock_guard lock(mutex_);
+    if (failures_ > 0) {
+        --failures_;
+        return std::nullopt;
+    }
     return user_;
+}
+
+void FakeConsoleUser::failNext(int count) {
+    std::lock_guard lock(mutex_);
+    failures_ = count;
 }
 
 void FakeConsoleUser::set(std::optional<UserIds> user) {

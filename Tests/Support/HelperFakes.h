@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "HalvexHelper/HelperPlatform.h"
+#include "Support/HoldGate.h"
 
 namespace halvex::test {
 
@@ -65,11 +65,8 @@ public:
     bool sleepDisabled() const;
     void setSleepDisabled(bool disabled);
 
-    /// Makes the next runs block until `release()`, to keep the operations queue busy.
-    void hold();
-    void release();
-    /// Waits until a run is blocked in `hold()`; false when none is after `seconds`.
-    bool waitUntilHeld(double seconds);
+    /// Runs wait here while it is closed, to keep the operations queue busy.
+    HoldGate runGate;
 
     // Knobs.
     bool launchFails = false;
@@ -79,11 +76,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
     std::vector<std::string> runs_;
     bool sleepDisabled_ = false;
-    bool holding_ = false;
-    bool held_ = false;
 };
 
 /// A console user set by the test.
@@ -91,10 +85,15 @@ class FakeConsoleUser final : public ConsoleUserSource {
 public:
     std::optional<UserIds> copyConsoleUser() override;
     void set(std::optional<UserIds> user);
+    /// Makes the next `count` lookups fail, as a system that does not answer in time.
+    void failNext(int count);
+    /// Lookups wait here while it is closed, as at a system slow to answer.
+    HoldGate lookupGate;
 
 private:
     std::mutex mutex_;
     std::optional<UserIds> user_;
+    int failures_ = 0;
 };
 
 /// An adapter whose presence the test sets; counts how often it was read.

@@ -43,8 +43,12 @@ void ScriptedHardware::setAppliedLimit(std::optional<int> limit) {
 }
 
 void ScriptedHardware::fail(Operation operation, std::string text, int times) {
+    failWith(operation, std::make_exception_ptr(MCLError(std::move(text))), times);
+}
+
+void ScriptedHardware::failWith(Operation operation, std::exception_ptr error, int times) {
     std::lock_guard lock(mutex_);
-    failures_.insert_or_assign(operation, Failure{std::move(text), times});
+    failures_.insert_or_assign(operation, Failure{std::move(error), times});
 }
 
 void ScriptedHardware::succeed(Operation operation) {
@@ -128,9 +132,9 @@ void ScriptedHardware::perform(Operation operation, const std::string& call) {
     }
     const auto it = failures_.find(operation);
     if (it == failures_.end()) return;
-    const std::string text = it->second.text;
+    const std::exception_ptr error = it->second.error;
     if (it->second.remaining > 0 && --it->second.remaining == 0) failures_.erase(it);
-    throw MCLError(text);
+    std::rethrow_exception(error);
 }
 
 void ScriptedHardware::refresh(bool force) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,8 @@ public:
     /// The next `times` calls of `operation` (every call when negative) throw an
     /// MCLError with `text`.
     void fail(Operation operation, std::string text, int times = -1);
+    /// The same with `error` thrown.
+    void failWith(Operation operation, std::exception_ptr error, int times = -1);
     /// `operation` succeeds again.
     void succeed(Operation operation);
     /// Calls of `operation` wait, once recorded, until it is let go: a call to a daemon
@@ -72,7 +75,7 @@ public:
 
 private:
     struct Failure {
-        std::string text;
+        std::exception_ptr error;
         int remaining;  // negative: forever
     };
 

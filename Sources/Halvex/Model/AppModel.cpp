@@ -6,7 +6,7 @@
 
 #include "Halvex/Model/EngineEventText.h"
 #include "Halvex/Model/LoginItemManager.h"
-#include "HalvexCore/Logger/HXLog.h"
+#include "HalvexCore/HelperProtocol/HelperError.h"
 
 namespace halvex {
 
@@ -14,6 +14,13 @@ namespace {
 
 void require(bool present, const char* what) {
     if (!present) throw std::invalid_argument(std::string("AppModel needs ") + what);
+}
+
+/// Whether `failure` says that no daemon runs to carry out what it was sent.
+bool noDaemonRuns(const std::exception& failure) {
+    const auto* error = dynamic_cast<const HelperError*>(&failure);
+    return error && (error->kind() == HelperError::Kind::notRunning ||
+                     error->kind() == HelperError::Kind::notInstalled);
 }
 
 void checkServices(const AppModel::Services& s) {
@@ -240,23 +247,31 @@ void AppModel::releaseForQuit(bool sessionEnded) {
     }
     // Only what is held is handed back: each request to a daemon that does not answer
     // costs the end what is left of its wait.
-    if (sessionEnded || hardware.adapterCutInForce()) {
+    const bool cutOn = hardware.adapterCutInForce();
+    if (sessionEnded || cutOn) {
         try {
             hardware.setAdapterCut(false);
         } catch (const std::exception& error) {
-            // The daemon releases a cut of its own when requests stop, and at its start.
-            HXLog::app().log(
-                std::string("At the end, the adapter cut could not be released (") + error.what() +
-                "): charging stays cut until the daemon releases it, about 90 s after the last request");
+            // A running daemon releases a cut once requests stop; a daemon clears any at its start.
+            if (cutOn) {
+                services_.systemLog(std::string("At the end, the adapter cut could not be released (") +
+                                    error.what() + "): charging stays cut until " +
+                                    (noDaemonRuns(error)
+                                         ? "the daemon starts again and clears it"
+                                         : "the daemon releases it, about 90 s after the last "
+                                           "request"));
+            }
         }
     }
     if (!restoreSleep) return;
     try {
         hardware.setSleepDisabled(false);
     } catch (const std::exception& error) {
-        // The daemon re-enables sleep by itself once requests have stopped.
-        HXLog::app().log(std::string("At the end, sleep could not be turned back on (") + error.what() +
-                         "): it stays off until the daemon restores it, about 300 s after the last request");
+        services_.systemLog(std::string("At the end, sleep could not be turned back on (") + error.what() +
+                            "): it stays off until " +
+                            (noDaemonRuns(error)
+                                 ? "the daemon starts again and restores it"
+                                 : "the daemon restores it, about 300 s after the last request"));
     }
 }
 

@@ -16,8 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "HalvexCore/Logger/HXLog.h"
-#include "Platform/Hex.h"
 #include "Platform/RootPrefix.h"
 #include "Platform/Socket/UnixSocket.h"
 
@@ -53,16 +51,6 @@ HelperError connectFailure(int error) {
         default:
             return HelperError::connection(systemErrorText(error));
     }
-}
-
-/// A request as the log names it: its command and what it sets.
-std::string describe(const HelperRequest& request) {
-    std::string text(wireName(request.command));
-    if (request.key) text += " " + *request.key;
-    if (request.value) text += " " + std::to_string(*request.value);
-    if (request.bytes) text += " " + hexText(*request.bytes);
-    if (request.flag) text += *request.flag ? " true" : " false";
-    return text;
 }
 
 constexpr char interruptedText[] = "interrupted: the application is ending";
@@ -265,8 +253,11 @@ std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, 
 
     const auto address = UnixSocket::address(RootPrefix::resolve(socketPath));
     if (!address) throw HelperError::connection("socket path too long");
+    // Only at the end is a connect to a full backlog tried again: before it, the connect waits
+    // for room within the exchange's time-out.
     const std::optional<double> reach = bound(reachFloor);
-    if (const int error = connectWithin(socket, *address, reach.value_or(ownSeconds)); error != 0)
+    if (const int error = reach ? connectWithin(socket, *address, *reach) : socket.connect(*address);
+        error != 0)
         throw failed(connectFailure(error));
     // Where the run folder is writable by others, whoever binds the path first would
     // answer as the daemon: only a peer of root (the daemon) or of this very user (who
@@ -308,16 +299,7 @@ HelperReply HelperClient::call(HelperCommand command, std::optional<std::string>
                                std::optional<bool> flag, double timeout) const {
     if (!isSocketPresent()) throw HelperError::notInstalled();
     const HelperRequest request(command, std::move(key), value, std::move(bytes), flag);
-    std::optional<HelperReply> reply;
-    try {
-        reply = exchange(request, timeout);
-    } catch (const HelperError& error) {
-        // What the end hands back and the daemon never got stays undone: the log says which.
-        if (finishing() && !onlyReads(command))
-            HXLog::app().log("At the end, " + describe(request) +
-                             " did not reach the daemon: " + error.description());
-        throw;
-    }
+    std::optional<HelperReply> reply = exchange(request, timeout);
     if (!reply) {
         // Left to the daemon at the application's end: a change is made once it answers
         // again; what was to be read never comes.

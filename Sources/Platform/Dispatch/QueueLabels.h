@@ -16,6 +16,8 @@ inline constexpr char helperIO[] = "com.halvex.helper.io";
 inline constexpr char helperControl[] = "com.halvex.helper.control";
 /// The daemon's serial queue for every state-changing command.
 inline constexpr char helperOps[] = "com.halvex.helper.ops";
+/// The daemon's serial queue that asks who is at the console.
+inline constexpr char helperConsole[] = "com.halvex.helper.console";
 /// The energy monitor's serial sampling queue.
 inline constexpr char energy[] = "com.halvex.energy";
 /// The duty-cycle engine's own thread.

@@ -6,6 +6,7 @@
 
 #include "Platform/Dispatch/DispatchError.h"
 #include "Platform/Dispatch/ThreadName.h"
+#include "Platform/Dispatch/ThreadQuality.h"
 
 namespace halvex {
 namespace {
@@ -29,7 +30,10 @@ void runTask(WorkerPool::Task& task) noexcept {
 }  // namespace
 
 WorkerPool::WorkerPool(std::string label, std::shared_ptr<Clock> clock, std::size_t maxThreads)
-    : label_(std::move(label)), clock_(std::move(clock)), maxThreads_(std::max<std::size_t>(maxThreads, 1)) {}
+    : label_(std::move(label)),
+      clock_(std::move(clock)),
+      maxThreads_(std::max<std::size_t>(maxThreads, 1)),
+      priority_(ThreadQuality::currentPriority()) {}
 
 void WorkerPool::submit(Task task) {
     Task dropped;
@@ -116,6 +120,8 @@ void WorkerPool::growLocked() {
 
 void WorkerPool::workerLoop() {
     ThreadName::setCurrent(label_);
+    // A new thread takes the priority of the one that started it, which may have raised its own.
+    if (ThreadQuality::currentPriority() != priority_) ThreadQuality::setCurrentPriority(priority_);
     tCurrentPool = this;
     std::unique_lock lock(mutex_);
     --startingThreads_;

@@ -15,7 +15,8 @@
 namespace halvex {
 
 /// The threads behind a serial queue (at most one thread) or a concurrent queue
-/// (up to `maxThreads`). Threads start when work arrives and stay until `stop()`.
+/// (up to `maxThreads`). Threads start when work arrives and stay until `stop()`. They run
+/// at the priority of the thread that made the pool, not of the one whose work started them.
 class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
 public:
     using Task = std::function<void()>;
@@ -44,6 +45,7 @@ private:
     const std::string label_;
     const std::shared_ptr<Clock> clock_;
     const std::size_t maxThreads_;
+    const int priority_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // workers: new work, a deadline or stop

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,16 +10,13 @@
 namespace halvex {
 
 /// A subscription to the laptop's event lines: each line goes to the handler, on the
-/// stream's own thread, until the stream is destroyed; `onEnd`, when given, runs once the
-/// laptop ends the stream first.
+/// stream's own thread, until the stream is destroyed.
 class MachineEventStream {
 public:
     /// Subscribes; null when the laptop cannot be reached.
-    static std::unique_ptr<MachineEventStream> open(std::function<void(const std::string&)> onLine,
-                                                    std::function<void()> onEnd = {});
+    static std::unique_ptr<MachineEventStream> open(std::function<void(const std::string&)> onLine);
 
-    MachineEventStream(std::unique_ptr<MachineClient> link, std::function<void(const std::string&)> onLine,
-                       std::function<void()> onEnd = {});
+    MachineEventStream(std::unique_ptr<MachineClient> link, std::function<void(const std::string&)> onLine);
     ~MachineEventStream();
     MachineEventStream(const MachineEventStream&) = delete;
     MachineEventStream& operator=(const MachineEventStream&) = delete;
@@ -30,8 +26,6 @@ private:
 
     std::unique_ptr<MachineClient> link_;
     std::function<void(const std::string&)> onLine_;
-    std::function<void()> onEnd_;
-    std::atomic<bool> closing_{false};
     std::thread thread_;
 };
 

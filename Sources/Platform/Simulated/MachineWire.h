@@ -15,9 +15,8 @@
 //            connection belong to it and go when it closes, as the system drops a
 //            process's assertions when the process exits.
 //   events   the laptop sends one line, "power-source", after each change of the
-//            adapter, of charging or of the level, "will-sleep" or "did-wake"
-//            when the system goes to sleep or wakes, and "console-user" after each
-//            change of the user at the console; the client sends nothing.
+//            adapter, of charging or of the level, and "will-sleep" or "did-wake"
+//            when the system goes to sleep or wakes; the client sends nothing.
 //
 // The peer's user id (SO_PEERCRED) is taken per connection.
 namespace halvex::machinewire {
@@ -31,7 +30,6 @@ inline constexpr std::string_view eventsService = "events";
 inline constexpr std::string_view powerSourceEvent = "power-source";
 inline constexpr std::string_view willSleepEvent = "will-sleep";
 inline constexpr std::string_view didWakeEvent = "did-wake";
-inline constexpr std::string_view consoleUserEvent = "console-user";
 
 /// The laptop's answer to an accepted greeting.
 inline constexpr std::string_view greetingAccepted = "ok";

@@ -70,7 +70,7 @@ protected:
     ProcessSort sort = ProcessSort::energy;
     ProcessInfoReader::Details details;
     /// Battery reads wait here while it is closed.
-    std::shared_ptr<Gate> readGate = std::make_shared<Gate>();
+    std::shared_ptr<HoldGate> readGate = std::make_shared<HoldGate>();
 
 private:
     std::shared_ptr<std::mutex> readingLock_ = std::make_shared<std::mutex>();

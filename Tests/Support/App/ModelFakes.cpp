@@ -6,32 +6,6 @@
 
 namespace halvex::test {
 
-void Gate::close() {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-}
-
-void Gate::open() {
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = false;
-    }
-    changed_.notify_all();
-}
-
-void Gate::pass() {
-    std::unique_lock lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return !closed_; });
-    --waiting_;
-}
-
-int Gate::waiting() const {
-    std::lock_guard lock(mutex_);
-    return waiting_;
-}
-
 void ScriptedModelHardware::setProbe(HelperProbe probe) {
     std::lock_guard lock(mutex_);
     probe_ = std::move(probe);
@@ -49,7 +23,13 @@ void ScriptedModelHardware::setNativeStatus(MCLStatus status) {
 
 void ScriptedModelHardware::failSwitches(std::optional<std::string> text) {
     std::lock_guard lock(mutex_);
-    switchFailure_ = std::move(text);
+    switchFailure_.reset();
+    if (text) switchFailure_ = HelperError::remote(std::move(*text));
+}
+
+void ScriptedModelHardware::failSwitches(const HelperError& error) {
+    std::lock_guard lock(mutex_);
+    switchFailure_ = error;
 }
 
 int ScriptedModelHardware::heartbeats() const {
@@ -89,7 +69,7 @@ void ScriptedModelHardware::heartbeat() {
 void ScriptedModelHardware::recordSwitch(const std::string& call) {
     std::lock_guard lock(mutex_);
     switches_.push_back(call);
-    if (switchFailure_) throw HelperError::remote(*switchFailure_);
+    if (switchFailure_) throw *switchFailure_;
 }
 
 void ScriptedModelHardware::setSleepDisabled(bool disabled) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -10,26 +9,11 @@
 #include "Halvex/Model/ModelHardware.h"
 #include "Halvex/Model/ModelServices.h"
 #include "Halvex/Processes/ThrottleError.h"
+#include "HalvexCore/HelperProtocol/HelperError.h"
+#include "Support/HoldGate.h"
 #include "Support/ScriptedHardware.h"
 
 namespace halvex::test {
-
-/// A gate that work can be made to wait at until the test opens it.
-class Gate {
-public:
-    void close();
-    void open();
-    /// Waits while the gate is closed.
-    void pass();
-    /// How many are waiting at the gate now.
-    int waiting() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool closed_ = false;
-    int waiting_ = 0;
-};
 
 /// The model's hardware for tests: the engine's part is a ScriptedHardware; the
 /// daemon's switches, heartbeat and queries are scripted and recorded here.
@@ -38,13 +22,15 @@ public:
     ScriptedHardware engineSide;
     /// Refreshes wait here while it is closed; finishing or interrupting the daemon calls
     /// opens it, as either ends a probe in flight.
-    Gate refreshGate;
+    HoldGate refreshGate;
 
     void setProbe(HelperProbe probe);
     void setFilesInstalled(bool installed);
     void setNativeStatus(MCLStatus status);
     /// The next sleep or Low Power Mode switches throw HelperError::remote(text) while set.
     void failSwitches(std::optional<std::string> text);
+    /// The same with `error` thrown.
+    void failSwitches(const HelperError& error);
 
     int heartbeats() const;
     int refreshes() const;
@@ -87,7 +73,7 @@ private:
     HelperProbe probe_ = HelperProbe::missingSocket();
     bool filesInstalled_ = false;
     MCLStatus native_;
-    std::optional<std::string> switchFailure_;
+    std::optional<HelperError> switchFailure_;
     int heartbeats_ = 0;
     int refreshes_ = 0;
     bool interrupted_ = false;

@@ -17,7 +17,7 @@ public:
     std::string installation = "App path: /somewhere/Halvex.app";
     int gathers = 0;
     /// The installation report waits here while it is closed (a tool that never ends).
-    Gate installationGate;
+    HoldGate installationGate;
 
     std::vector<SMCKeyReport> keyReport() override {
         ++gathers;
