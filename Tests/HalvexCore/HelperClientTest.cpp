@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -327,6 +328,30 @@ TEST_F(HelperClientTest, AtTheEndChangesForADaemonThatDoesNotAnswerAreLeftOnItsS
     }
     EXPECT_EQ(commands,
               (std::vector<std::string>{"smcWrite", "adapterCut", "sleepDisabled", "status", "status"}));
+}
+
+TEST_F(HelperClientTest, AtTheEndAChangeStillReachesADaemonWhoseBacklogIsFullForAMoment) {
+    // Others keep the daemon's backlog full; it takes one of them a moment after the time
+    // for replies has run out.
+    UnixSocket daemon = UnixSocket::listenAt(socketFile(), 0666, 0);
+    const UnixSocket crowd = UnixSocket::connectTo(socketFile());
+    ASSERT_TRUE(crowd.valid());
+    client.finishWithin(0);
+    ASSERT_TRUE(client.finishTimeUp());
+    auto draining = std::async(std::launch::async, [&daemon] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return daemon.accept().valid();
+    });
+    EXPECT_EQ(helperErrorText([this] { client.setSleepDisabled(false); }), "no error");
+    ASSERT_TRUE(draining.get());
+    pollfd waiting{daemon.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 0), 1) << "the change never reached the daemon";
+    UnixSocket accepted = daemon.accept();
+    ASSERT_TRUE(accepted.valid());
+    accepted.setTimeouts(replyTimeout);
+    const ReceivedLine received = accepted.receiveLine(HelperClient::maxReplyBytes);
+    ASSERT_TRUE(received.line().has_value());
+    EXPECT_EQ(json::parse(*received.line())["command"], "sleepDisabled");
 }
 
 /// One failing daemon, and what `status` and `probe` make of it.

@@ -67,28 +67,6 @@ constexpr double reachFloor = 0.2;
 
 using Instant = std::chrono::steady_clock::time_point;
 
-/// How long one try of a connect waits for room in the daemon's backlog.
-constexpr double connectTurn = 0.005;
-
-/// Connects, waiting at most `seconds` for room in the daemon's full backlog; the socket's
-/// send time-out is left as it was set for these `seconds`. The wait is taken in short
-/// turns: peers that keep connecting without waiting take each place the daemon frees
-/// before a waiting connect is woken, and a fresh try now and then gets in between them.
-int connectWithin(UnixSocket& socket, const sockaddr_un& address, double seconds) {
-    const Instant deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<Instant::duration>(
-                                                                    std::chrono::duration<double>(seconds));
-    int error;
-    for (;;) {
-        const double left =
-            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-        socket.setSendTimeout(HelperClient::timeValue(std::clamp(left, noTimeLeft, connectTurn)));
-        error = socket.connect(address);
-        if (error != EAGAIN || left <= connectTurn) break;
-    }
-    socket.setSendTimeout(HelperClient::timeValue(seconds));
-    return error;
-}
-
 /// Whether `command` only reads, so that a request left unanswered cannot count as done.
 bool onlyReads(HelperCommand command) {
     switch (command) {
@@ -253,12 +231,9 @@ std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, 
 
     const auto address = UnixSocket::address(RootPrefix::resolve(socketPath));
     if (!address) throw HelperError::connection("socket path too long");
-    // Only at the end is a connect to a full backlog tried again: before it, the connect waits
-    // for room within the exchange's time-out.
-    const std::optional<double> reach = bound(reachFloor);
-    if (const int error = reach ? connectWithin(socket, *address, *reach) : socket.connect(*address);
-        error != 0)
-        throw failed(connectFailure(error));
+    // A connect to a full backlog waits for room within the step's time-out.
+    bound(reachFloor);
+    if (const int error = socket.connect(*address); error != 0) throw failed(connectFailure(error));
     // Where the run folder is writable by others, whoever binds the path first would
     // answer as the daemon: only a peer of root (the daemon) or of this very user (who
     // can fool only themselves) is believed, and nothing is sent to anyone else.
