@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -38,6 +39,13 @@ QAccessible::State unite(const QAccessible::State& first, const QAccessible::Sta
 QHash<QObject*, Owed>& owedChanges() {
     static QHash<QObject*, Owed> owed;
     return owed;
+}
+
+/// The widgets whose end the gate watches, to forget what they owed: each once, however
+/// often it hides, changes and shows.
+QSet<QObject*>& watched() {
+    static QSet<QObject*> widgets;
+    return widgets;
 }
 
 /// The context of the connections that forget what a destroyed widget owed.
@@ -87,13 +95,25 @@ bool changesWhatIsRead(QAccessible::Event type) {
     }
 }
 
+/// Passes on a change of `widget`'s states, and sends by hand the one of them that Qt's
+/// bridge drops on its way to the bus.
+void passStates(QWidget& widget, QAccessibleStateChangeEvent& event) {
+    pass(&event);
+    if (!event.changedStates().expanded) return;
+    if (const QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&widget))
+        announceBusState(widget, QStringLiteral("expanded"), element->state().expanded);
+}
+
 void hold(QWidget& widget, const QAccessibleEvent& event) {
-    auto& owed = owedChanges();
-    if (!owed.contains(&widget)) {
+    if (!watched().contains(&widget)) {
+        watched().insert(&widget);
         QObject::connect(&widget, &QObject::destroyed, &forgetting(),
-                         [object = static_cast<QObject*>(&widget)] { owedChanges().remove(object); });
+                         [object = static_cast<QObject*>(&widget)] {
+                             owedChanges().remove(object);
+                             watched().remove(object);
+                         });
     }
-    Owed& changes = owed[&widget];
+    Owed& changes = owedChanges()[&widget];
     switch (event.type()) {
         case QAccessible::NameChanged:
             changes.name = true;
@@ -140,35 +160,37 @@ void settle(QWidget& widget) {
     }
     if (!(owed.states == QAccessible::State())) {
         QAccessibleStateChangeEvent event(&widget, owed.states);
-        pass(&event);
+        passStates(widget, event);
     }
 }
 
 void gate(QAccessibleEvent* event) {
+    const QAccessible::Event type = event->type();
+    // Qt applied a table's change to its element before the gate, and the bridge tells
+    // nothing of it: passing it on would apply it twice.
+    if (type == QAccessible::TableModelChanged) return;
     QWidget* widget = qobject_cast<QWidget*>(event->object());
-    switch (event->type()) {
-        case QAccessible::TableModelChanged:
-            // Qt applied the change to the table's element before the gate, and the bridge
-            // tells nothing of it: passing it on would apply it twice.
-            return;
-        case QAccessible::ObjectShow:
-            pass(event);
-            if (widget) {
-                announceBusState(*widget, QStringLiteral("visible"), true);
-                settle(*widget);
-            }
-            return;
-        case QAccessible::ObjectHide:
-            pass(event);
-            if (widget) announceBusState(*widget, QStringLiteral("visible"), false);
-            return;
-        default:
-            if (widget && !widget->isVisible() && changesWhatIsRead(event->type())) {
-                hold(*widget, *event);
-                return;
-            }
-            pass(event);
+    // Only widgets are held back.
+    if (!widget) {
+        pass(event);
+        return;
     }
+    if (type == QAccessible::ObjectShow || type == QAccessible::ObjectHide) {
+        const bool shows = type == QAccessible::ObjectShow;
+        pass(event);
+        announceBusState(*widget, QStringLiteral("visible"), shows);
+        if (shows) settle(*widget);
+        return;
+    }
+    if (!widget->isVisible() && changesWhatIsRead(type)) {
+        hold(*widget, *event);
+        return;
+    }
+    if (type == QAccessible::StateChanged) {
+        passStates(*widget, static_cast<QAccessibleStateChangeEvent&>(*event));
+        return;
+    }
+    pass(event);
 }
 
 }  // namespace

@@ -161,10 +161,12 @@ protected:
     }
 
     /// Presses Tab until the focus comes back to the first stop it reached, and returns the
-    /// stops of that round as they were announced. Each stop must show, carry a name, and
-    /// have no description or a plain one that adds to the name.
+    /// stops of that round as they were announced. Each stop must show, carry a name of its
+    /// own, and have no description or a plain one that adds to the name.
     std::vector<Stop> tabRound(int most = 120) {
         std::vector<Stop> stops;
+        // The object each name was last met on.
+        std::map<std::string, std::string> named;
         const auto start = focus();
         std::string last = start ? start->first.path : std::string();
         std::string lastRole = start ? start->second.role : std::string();
@@ -197,15 +199,25 @@ protected:
                 << stop << " has markup in its description: " << reading.description;
             EXPECT_EQ(reading.description.find("\xc2\xa0"), std::string::npos)
                 << stop << " has a non-breaking space in its description: " << reading.description;
+            // A list that sorts itself while it is walked may bring one stop round twice, and
+            // a row may be made anew for a process that came back: a name is said twice only
+            // by two objects that show at once.
+            const auto [met, first] = named.emplace(stop.name, last);
+            if (!first && met->second != last) {
+                const auto earlier = accessibility->read({root->bus, met->second});
+                EXPECT_FALSE(earlier && earlier->has(AccessibilityClient::State::showing))
+                    << stop << " is named twice";
+                met->second = last;
+            }
             stops.push_back(stop);
         }
         ADD_FAILURE() << "the Tab chain did not come round within " << most << " presses";
         return stops;
     }
 
-    /// Checks one screen's round against `expected`, read round from its first stop, and that
-    /// no two of its stops share a name. Stops that `unlisted` picks (rows of a list whose
-    /// length varies) are left out of the comparison, not out of that check.
+    /// Checks one screen's round against `expected`, read round from its first stop. Stops
+    /// that `unlisted` picks (rows of a list whose length varies) are left out of the
+    /// comparison, not out of the round's checks.
     void expectRound(
         const std::vector<Stop>& expected,
         const std::function<bool(const Stop&)>& unlisted = [](const Stop&) { return false; }) {
@@ -216,13 +228,6 @@ protected:
         const auto first = std::find(stops.begin(), stops.end(), expected.front());
         if (first != stops.end()) std::rotate(stops.begin(), first, stops.end());
         EXPECT_EQ(stops, expected);
-        // A list that sorts itself while it is walked may bring one stop round twice: two
-        // objects, not two meetings of one, make a name said twice.
-        std::map<std::string, std::string> named;
-        for (const Stop& stop : round) {
-            const auto [found, added] = named.emplace(stop.name, stop.path);
-            EXPECT_TRUE(added || found->second == stop.path) << stop << " is named twice";
-        }
     }
 
     static std::string program() { return std::string(HALVEX_BUNDLE_DIR) + "/Contents/MacOS/Halvex"; }
@@ -348,7 +353,9 @@ TEST_F(ScreenReaderOnDisplay, AReaderThatKeepsWhatItWasToldReadsEachDashboardScr
                 if (std::find(names.begin(), names.end(), name) == names.end()) missing.push_back(name);
             return missing.empty();
         });
-        EXPECT_TRUE(read) << "not read as showing and visible: " << testing::PrintToString(missing)
+        // A screen not read leaves the reader without the rest: the test ends here, within
+        // its own bound.
+        ASSERT_TRUE(read) << "not read as showing and visible: " << testing::PrintToString(missing)
                           << "\nread: " << testing::PrintToString(names);
         // The dashboard is the first window read, by its name.
         const auto reviewed = accessibility->reviewedTree(*root);

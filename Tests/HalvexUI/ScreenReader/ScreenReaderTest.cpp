@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <optional>
@@ -56,9 +59,11 @@
 #include "HalvexUI/Views/ToggleSwitch.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
 #include "HalvexUI/Windows/SetupWindow.h"
+#include "Platform/Qt/AccessibilityBusStates.h"
 #include "ScreenReaderOfRun.h"
 #include "Support/AccessibilityClient.h"
 #include "Support/App/EnergyScript.h"
+#include "Support/CapturedOutput.h"
 #include "Support/PrivateSessionBus.h"
 
 namespace halvex::test {
@@ -537,6 +542,52 @@ TEST_F(ScreenReader, TheSettingsSidebarIsHeardAsTheRowTheKeysAreOn) {
     closeSettings();
 }
 
+// The gate keeps what a hidden widget changed until it shows, and forgets it when the widget
+// goes: however often a widget hides, changes and shows, it watches for its end once.
+TEST_F(ScreenReader, AWidgetThatHidesChangesAndShowsOverAndOverIsWatchedForItsEndOnce) {
+    class Watched final : public QLabel {
+    public:
+        int watchers() const { return receivers(SIGNAL(destroyed(QObject*))); }
+    };
+    QWidget window;
+    auto* label = new Watched;
+    label->setParent(&window);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return label->isVisible(); }));
+    const int before = label->watchers();
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        label->hide();
+        label->setAccessibleName(QString::number(cycle));
+        label->show();
+    }
+    EXPECT_LE(label->watchers(), before + 1);
+}
+
+// A row opened while it is hidden is told open once it shows, as a reader reads it then.
+TEST_F(ScreenReader, ARowOpenedWhileItIsHiddenIsToldOpenOnceItShows) {
+    EnergyPane& pane = energyScreen(false);
+    const auto header = reach(pane.row(200)->header());
+    ASSERT_TRUE(header);
+    QTimer::singleShot(300, &pane, [&pane] {
+        pane.hide();
+        pane.toggle(200);
+    });
+    QTimer::singleShot(900, &pane, [&pane] { pane.show(); });
+    const auto events = overBus([&] { return client->eventsOver(*root, 3); });
+    ASSERT_TRUE(pane.row(200) && pane.row(200)->input().expanded) << "the row did not open";
+    const auto of = [&](const char* detail, int number) {
+        return std::find_if(events.begin(), events.end(), [&](const AccessibilityClient::Event& event) {
+            return event.path == header->path && event.kind == "StateChanged" && event.detail == detail &&
+                   event.number == number;
+        });
+    };
+    const auto shows = of("showing", 1);
+    const auto opened = of("expanded", 1);
+    ASSERT_NE(opened, events.end()) << "the row's opening was never told";
+    ASSERT_NE(shows, events.end()) << "the row never told it shows again";
+    EXPECT_LT(shows - events.begin(), opened - events.begin()) << "the row was told open while it was hidden";
+}
+
 TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAnnounced) {
     EnergyPane& pane = energyScreen(false);
     ProcessRow& row = *pane.row(200);
@@ -589,6 +640,33 @@ TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAn
     ASSERT_TRUE(waitFor([&] { return quickQuit.armed(); })) << "Space did not arm it";
     EXPECT_TRUE(announced(*quit, "PropertyChange", "accessible-name")) << "the armed step was not announced";
     EXPECT_EQ(hear(*quit).name, "Quit") << "the armed button is not read by its label";
+}
+
+// The states Qt's bridge leaves out leave from its connection to the bus, found by the name
+// Qt 6.4 gives it. Under a Qt that names it otherwise nothing can be sent, each time alike:
+// that is logged, once. (The connection's name is taken away for the rest of the process,
+// which ctest starts for this test alone.)
+TEST_F(ScreenReader, StatesThatCannotBeSentAreLoggedOnce) {
+    QLabel& label = *new QLabel(QStringLiteral("Not sent"), &controller->popover()->view());
+    QDBusConnection::disconnectFromBus(QStringLiteral("a11y"));
+    CapturedOutput log;
+    std::fflush(stderr);
+    const int kept = ::dup(STDERR_FILENO);
+    ::dup2(log.fd(), STDERR_FILENO);
+    for (const bool on : {true, false}) {
+        announceBusState(label, QStringLiteral("visible"), on);
+        announceBusState(label, QStringLiteral("expanded"), on);
+    }
+    std::fflush(stderr);
+    ::dup2(kept, STDERR_FILENO);
+    ::close(kept);
+    const std::string written = log.tail();
+    const std::string line = "are not told of";
+    std::size_t lines = 0;
+    for (auto at = written.find(line); at != std::string::npos; at = written.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << written;
+    EXPECT_NE(written.find("\"a11y\""), std::string::npos)
+        << "the log does not say what is missing: " << written;
 }
 
 }  // namespace
