@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -93,6 +94,8 @@ public:
     };
     /// The object's number; none when it carries none (or has gone).
     std::optional<Value> value(const Node& node);
+    /// The object that holds `node`; none when it has gone.
+    std::optional<Node> parent(const Node& node);
     /// The object's name and role name, as a screen reader speaks them; none when it has gone.
     std::optional<std::string> nameOf(const Node& node) { return name(node); }
     std::optional<std::string> roleOf(const Node& node) { return roleName(node); }
@@ -126,6 +129,9 @@ public:
     /// follows the focus so, into windows (popups among them) that no walk from the
     /// application's root reaches.
     std::optional<Node> lastFocused(const Node& application);
+    /// The first event kept and not yet taken, of whichever object, waiting up to `seconds`
+    /// for one; it is taken. A reader hears them one after the other, in the order they came.
+    std::optional<Event> nextEvent(double seconds);
     /// Drops the events kept so far.
     void forgetEvents();
     /// The events of the kinds listened for that `application` sends in the next `seconds`.
@@ -145,6 +151,9 @@ private:
     /// The object's states as AT-SPI's two words of bits; none when it has gone.
     std::optional<std::vector<std::uint32_t>> states(const Node& node);
 
+    /// The first event kept and not yet taken that is `wanted`, waiting up to `seconds` for
+    /// one; it is taken. None when none came.
+    std::optional<Event> takeFirst(double seconds, const std::function<bool(const Event&)>& wanted);
     /// Keeps the events that have arrived (runs the bus's queue).
     void receiveEvents();
     /// Everything under `root` whose states hold all of `wanted`, in the tree's order;

@@ -1,14 +1,19 @@
 #include "HalvexUI/Views/AccessibleEventGate.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QHash>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "Platform/Qt/AccessibilityBusStates.h"
 
@@ -52,6 +57,18 @@ QSet<QObject*>& watched() {
 QObject& forgetting() {
     static QObject context;
     return context;
+}
+
+/// The views that readers hear nothing of until control returns to the event loop.
+std::vector<QPointer<QWidget>>& passedOver() {
+    static std::vector<QPointer<QWidget>> views;
+    return views;
+}
+
+bool isPassedOver(const QWidget& widget) {
+    return std::any_of(passedOver().begin(), passedOver().end(), [&](const QPointer<QWidget>& view) {
+        return view && (view == &widget || view->isAncestorOf(&widget));
+    });
 }
 
 QAccessible::UpdateHandler& bridge() {
@@ -170,16 +187,19 @@ void gate(QAccessibleEvent* event) {
     // nothing of it: passing it on would apply it twice.
     if (type == QAccessible::TableModelChanged) return;
     QWidget* widget = qobject_cast<QWidget*>(event->object());
-    // Only widgets are held back.
-    if (!widget) {
+    // Only widgets are held back or passed over; and wherever the keys go, a reader follows.
+    if (!widget || type == QAccessible::Focus) {
         pass(event);
         return;
     }
-    if (type == QAccessible::ObjectShow || type == QAccessible::ObjectHide) {
-        const bool shows = type == QAccessible::ObjectShow;
+    if (isPassedOver(*widget)) return;
+    if (type == QAccessible::ObjectShow) {
         pass(event);
-        announceBusState(*widget, QStringLiteral("visible"), shows);
-        if (shows) settle(*widget);
+        // A reader that met the widget hidden keeps it as not visible, and Qt tells it only
+        // that the widget shows. (One that met it shown reads no more of it once Qt tells
+        // that it no longer shows: a hiding needs no word of its own.)
+        announceBusState(*widget, QStringLiteral("visible"), true);
+        settle(*widget);
         return;
     }
     if (!widget->isVisible() && changesWhatIsRead(type)) {
@@ -199,6 +219,17 @@ void installAccessibleEventGate() {
     static bool installed = false;
     if (std::exchange(installed, true)) return;
     bridge() = QAccessible::installUpdateHandler(gate);
+}
+
+void passOverUntilIdle(QWidget& widget) {
+    auto& views = passedOver();
+    std::erase_if(views, [](const QPointer<QWidget>& view) { return view.isNull(); });
+    if (views.empty()) {
+        // Queued behind what runs now: the views are read afresh from then on.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { passedOver().clear(); }, Qt::QueuedConnection);
+    }
+    views.emplace_back(&widget);
 }
 
 }  // namespace halvex
