@@ -20,8 +20,9 @@ constexpr char valueInterface[] = "org.a11y.atspi.Value";
 constexpr char registryName[] = "org.a11y.atspi.Registry";
 constexpr char rootPath[] = "/org/a11y/atspi/accessible/root";
 constexpr char registryPath[] = "/org/a11y/atspi/registry";
-/// The signals of objects' events: state changes, property changes, …
-constexpr char objectEvents[] = "type='signal',interface='org.a11y.atspi.Event.Object'";
+/// The signals of objects' events (state changes, property changes, …) and of windows' (activation).
+constexpr const char* eventSignals[] = {"type='signal',interface='org.a11y.atspi.Event.Object'",
+                                        "type='signal',interface='org.a11y.atspi.Event.Window'"};
 /// AT-SPI's state numbers.
 constexpr unsigned stateEnabled = 8;
 constexpr unsigned stateShowing = 25;
@@ -328,8 +329,9 @@ void AccessibilityClient::listenFor(const std::string& type) {
             if (self.keeping_) self.keep(self.events_.back());
             return 0;
         };
-        if (sd_bus_add_match(bus_, nullptr, objectEvents, keep, this) < 0)
-            throw std::runtime_error("cannot receive the objects' events");
+        for (const char* signals : eventSignals)
+            if (sd_bus_add_match(bus_, nullptr, signals, keep, this) < 0)
+                throw std::runtime_error("cannot receive the objects' events");
         matching_ = true;
     }
     BusCall call;

@@ -44,6 +44,7 @@ public:
 
     /// The AT-SPI states the tests ask about, by their numbers.
     enum class State : unsigned {
+        active = 1,
         checked = 4,
         collapsed = 5,
         enabled = 8,
@@ -107,7 +108,7 @@ public:
     struct Event {
         std::string bus;
         std::string path;
-        /// The signal: "StateChanged", "PropertyChange", …
+        /// The signal: "StateChanged", "PropertyChange", …; a window's "Activate" or "Deactivate".
         std::string kind;
         /// What changed: "checked", "accessible-value", "accessible-name", …
         std::string detail;
@@ -115,7 +116,8 @@ public:
         int number = 0;
     };
     /// Asks the registry to have applications send the events of `type` (AT-SPI's names:
-    /// "object:state-changed:checked", "object:property-change:accessible-value") and
+    /// "object:state-changed:checked", "object:property-change:accessible-value",
+    /// "window:activate") and
     /// keeps those that arrive from now on. An application that registers later learns of
     /// it as it starts; one that runs already, a moment later, from the registry.
     void listenFor(const std::string& type);

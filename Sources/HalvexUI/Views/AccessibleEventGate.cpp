@@ -112,6 +112,11 @@ bool changesWhatIsRead(QAccessible::Event type) {
     }
 }
 
+bool isActivation(const QAccessibleEvent& event) {
+    return event.type() == QAccessible::StateChanged &&
+           static_cast<const QAccessibleStateChangeEvent&>(event).changedStates().active;
+}
+
 /// Passes on a change of `widget`'s states, and sends by hand the one of them that Qt's
 /// bridge drops on its way to the bus.
 void passStates(QWidget& widget, QAccessibleStateChangeEvent& event) {
@@ -187,8 +192,9 @@ void gate(QAccessibleEvent* event) {
     // nothing of it: passing it on would apply it twice.
     if (type == QAccessible::TableModelChanged) return;
     QWidget* widget = qobject_cast<QWidget*>(event->object());
-    // Only widgets are held back or passed over; and wherever the keys go, a reader follows.
-    if (!widget || type == QAccessible::Focus) {
+    // Only widgets are held back or passed over; and wherever the keys go, a reader follows:
+    // into a control, and into or out of a window.
+    if (!widget || type == QAccessible::Focus || isActivation(*event)) {
         pass(event);
         return;
     }

@@ -33,6 +33,63 @@ bool isFocusTaken(const AccessibilityClient::Event& event) {
     return event.kind == "StateChanged" && event.detail == "focused" && event.number == 1;
 }
 
+TEST_F(ScreenReaderOnDisplay, OpenedByALinkTheDashboardIsHeardAsTheActiveWindowThenTheControlWithTheKeys) {
+    completeOnboarding();
+    // A reader that runs before the application starts and has met all of it, hidden.
+    accessibility->keepStates();
+    accessibility->listenFor("window:");
+    launch();
+    accessibility->wholeTree(*root);
+    struct Opening {
+        const char* route;
+        /// The control that has the keys once it shows.
+        const char* keys;
+        /// The presses of Escape that close it.
+        int escapes;
+    };
+    // A screen opens with the keys on its first control, or, back home, on the row that led on.
+    const std::vector<Opening> openings{
+        {"home", "Menu", 1}, {"limit", "Back", 2}, {"home", "Charge limit", 1}};
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.route);
+        accessibility->forgetEvents();
+        open(std::string("halvex://open/") + opening.route);
+        // In the order heard: a window becomes the active one, then a control takes the keys.
+        std::optional<Node> window;
+        std::optional<Node> keys;
+        const auto opened = Clock::now();
+        while (!keys && secondsSince(opened) < 60) {
+            const auto event = accessibility->nextEvent(1);
+            if (!event || event->bus != root->bus) continue;
+            if (event->kind == "Activate") window = Node{event->bus, event->path};
+            if (window && isFocusTaken(*event)) keys = Node{event->bus, event->path};
+        }
+        ASSERT_TRUE(window) << "no window told the reader it became the active one";
+        ASSERT_TRUE(keys) << "no control told the reader it took the keys once the window was active";
+        const auto active = accessibility->read(*window);
+        ASSERT_TRUE(active.has_value());
+        EXPECT_EQ(active->name, "Halvex");
+        EXPECT_TRUE(active->has(State::active));
+        const auto control = accessibility->read(*keys);
+        ASSERT_TRUE(control.has_value());
+        EXPECT_EQ(control->name, opening.keys);
+        EXPECT_TRUE(control->has(State::focused) && control->has(State::showing));
+        // A review of the screen, with no key pressed yet, starts at that window and reads the control.
+        const auto reviewed = accessibility->reviewedTree(*root);
+        ASSERT_FALSE(reviewed.empty());
+        EXPECT_EQ(reviewed.front().path, window->path) << "the review does not start at the dashboard";
+        EXPECT_TRUE(std::any_of(reviewed.begin(), reviewed.end(), [&](const Node& node) {
+            return node.path == keys->path;
+        })) << "the review does not read the control with the keys";
+
+        for (int press = 0; press < opening.escapes; ++press) input->key(XInput::escape);
+        EXPECT_TRUE(pollUntil(60, [&] {
+            const auto closed = accessibility->read(*window);
+            return closed && !closed->has(State::active);
+        })) << "closed, the dashboard is still the active window to the reader";
+    }
+}
+
 /// What a reader knew of an object before a key.
 struct Known {
     std::string role;

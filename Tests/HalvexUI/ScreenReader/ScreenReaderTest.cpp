@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -52,6 +53,7 @@
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/LimitSlider.h"
 #include "HalvexUI/Views/PresetBar.h"
 #include "HalvexUI/Views/SailingRangeBar.h"
@@ -586,6 +588,53 @@ TEST_F(ScreenReader, ARowOpenedWhileItIsHiddenIsToldOpenOnceItShows) {
     ASSERT_NE(opened, events.end()) << "the row's opening was never told";
     ASSERT_NE(shows, events.end()) << "the row never told it shows again";
     EXPECT_LT(shows - events.begin(), opened - events.begin()) << "the row was told open while it was hidden";
+}
+
+// A click on the icon opens the dashboard with the keys on its first control, or back on the
+// one that had them: a reader hears the window, then that control. A click draws no ring.
+TEST_F(ScreenReader, OpenedByAClickTheDashboardIsHeardAsItsWindowThenItsKeysAndDrawsNoRing) {
+    PopoverWindow& popover = *controller->popover();
+    const QPoint icon = controller->trayIcon()->geometry().center();
+    struct Opening {
+        const char* keys;
+        /// Done with the dashboard before it closes.
+        std::function<void()> then;
+    };
+    const std::vector<Opening> openings{
+        {"Menu", [&] { press(XInput::tab); }},
+        // Tab drew the ring on the next control, and the dashboard closed by Escape.
+        {"All", [] {}},
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.keys);
+        forgetEvents();
+        input->clickAt(icon, XInput::left);
+        ASSERT_TRUE(waitFor([&] { return popover.isVisible() && QApplication::focusWidget(); }))
+            << "the click did not open the dashboard with the keys in it";
+        QWidget& keys = *QApplication::focusWidget();
+        EXPECT_EQ(accessibleName(keys), opening.keys);
+        EXPECT_FALSE(KeyboardFocus::shown(keys)) << "the click drew the focus ring";
+        // In the order heard: the window becomes the active one, then the control takes the keys.
+        const auto heard = overBus([&]() -> std::optional<std::pair<Node, Node>> {
+            std::optional<Node> window;
+            for (auto event = client->nextEvent(eventWait); event; event = client->nextEvent(eventWait)) {
+                if (event->bus != root->bus) continue;
+                if (event->kind == "Activate") window = Node{event->bus, event->path};
+                if (window && event->kind == "StateChanged" && event->detail == "focused" &&
+                    event->number == 1)
+                    return std::make_pair(*window, Node{event->bus, event->path});
+            }
+            return std::nullopt;
+        });
+        ASSERT_TRUE(heard) << "a reader heard no window become active and then a control take the keys";
+        EXPECT_EQ(hear(heard->first).name, "Halvex");
+        EXPECT_EQ(hear(heard->second).name, opening.keys);
+        opening.then();
+        press(XInput::escape);
+        ASSERT_TRUE(waitFor([&] { return !popover.isVisible(); }));
+        // A click just after the dashboard closed counts as the click that closed it.
+        rest(400);
+    }
 }
 
 TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenAndTheQuickQuitsArmedStepIsAnnounced) {

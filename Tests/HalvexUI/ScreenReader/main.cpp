@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
                 // The events the tests hear: the registry passes the wish on to the applications
                 // that register from now on, and keeps it while this client is connected.
                 for (const char* type :
-                     {"object:state-changed:showing", "object:state-changed:focused",
+                     {"window:activate", "object:state-changed:showing", "object:state-changed:focused",
                       "object:state-changed:checked", "object:state-changed:expanded",
                       "object:text-changed:insert", "object:text-changed:delete", "object:text-caret-moved",
                       "object:property-change:accessible-value", "object:property-change:accessible-name"})
