@@ -223,6 +223,27 @@ TEST_F(StatusItemControllerTest, OpeningSamplesFastAndPrimesOrStartsTheEnergySam
     }
 }
 
+TEST_F(StatusItemControllerTest, ALinkOpensTheDashboardOnItsScreenWithTheSamplerThatScreenKeeps) {
+    changeSettings([](AppSettings& s) { s.showTopApps = true; });
+    struct Opening {
+        PopoverRoute route;
+        bool sampling;
+    };
+    for (const Opening& opening : {Opening{PopoverRoute::limit, false}, Opening{PopoverRoute::energy, true},
+                                   Opening{PopoverRoute::home, true}}) {
+        SCOPED_TRACE(rawValue(opening.route));
+        controller().show(opening.route);
+        ASSERT_TRUE(controller().popover()->isShown());
+        EXPECT_EQ(controller().popover()->view().route(), opening.route)
+            << "it opened on another screen first";
+        processPostedEvents();
+        EXPECT_EQ(controller().popover()->view().route(), opening.route);
+        EXPECT_EQ(energy->isRunning(), opening.sampling);
+        controller().popover()->dismiss();
+        processPostedEvents();
+    }
+}
+
 TEST_F(StatusItemControllerTest, WithoutATrayThereIsNoButtonToClickOrDraw) {
     StatusItemController trayless(
         model(), notifications, [] {}, false);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -19,8 +20,9 @@ constexpr char valueInterface[] = "org.a11y.atspi.Value";
 constexpr char registryName[] = "org.a11y.atspi.Registry";
 constexpr char rootPath[] = "/org/a11y/atspi/accessible/root";
 constexpr char registryPath[] = "/org/a11y/atspi/registry";
-/// The signals of objects' events: state changes, property changes, …
-constexpr char objectEvents[] = "type='signal',interface='org.a11y.atspi.Event.Object'";
+/// The signals of objects' events (state changes, property changes, …) and of windows' (activation).
+constexpr const char* eventSignals[] = {"type='signal',interface='org.a11y.atspi.Event.Object'",
+                                        "type='signal',interface='org.a11y.atspi.Event.Window'"};
 /// AT-SPI's state numbers.
 constexpr unsigned stateEnabled = 8;
 constexpr unsigned stateShowing = 25;
@@ -123,6 +125,17 @@ std::vector<AccessibilityClient::Node> AccessibilityClient::children(const Node&
     const char* path = nullptr;
     while (sd_bus_message_read(call.reply, "(so)", &bus, &path) > 0) found.push_back({bus, path});
     return found;
+}
+
+std::optional<AccessibilityClient::Node> AccessibilityClient::parent(const Node& node) {
+    BusCall call;
+    const char* bus = nullptr;
+    const char* path = nullptr;
+    if (sd_bus_get_property(bus_, node.bus.c_str(), node.path.c_str(), accessibleInterface, "Parent",
+                            &call.error, &call.reply, "(so)") < 0 ||
+        sd_bus_message_read(call.reply, "(so)", &bus, &path) < 0 || !bus || !path)
+        return std::nullopt;
+    return Node{bus, path};
 }
 
 std::optional<std::string> AccessibilityClient::roleName(const Node& node) {
@@ -321,8 +334,9 @@ void AccessibilityClient::listenFor(const std::string& type) {
             if (self.keeping_) self.keep(self.events_.back());
             return 0;
         };
-        if (sd_bus_add_match(bus_, nullptr, objectEvents, keep, this) < 0)
-            throw std::runtime_error("cannot receive the objects' events");
+        for (const char* signals : eventSignals)
+            if (sd_bus_add_match(bus_, nullptr, signals, keep, this) < 0)
+                throw std::runtime_error("cannot receive the objects' events");
         matching_ = true;
     }
     BusCall call;
@@ -395,19 +409,15 @@ std::vector<AccessibilityClient::Event> AccessibilityClient::eventsOver(const No
     return sent;
 }
 
-std::optional<AccessibilityClient::Event> AccessibilityClient::takeEvent(const Node& node,
-                                                                         const std::string& kind,
-                                                                         const std::string& detail,
-                                                                         double seconds) {
+std::optional<AccessibilityClient::Event> AccessibilityClient::takeFirst(
+    double seconds, const std::function<bool(const Event&)>& wanted) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         receiveEvents();
-        for (auto at = events_.begin(); at != events_.end(); ++at) {
-            if (at->bus == node.bus && at->path == node.path && at->kind == kind && at->detail == detail) {
-                Event taken = *at;
-                events_.erase(at);
-                return taken;
-            }
+        if (const auto found = std::find_if(events_.begin(), events_.end(), wanted); found != events_.end()) {
+            Event taken = std::move(*found);
+            events_.erase(found);
+            return taken;
         }
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
@@ -435,6 +445,20 @@ std::optional<std::string> AccessibilityClient::nextAnnouncement(const Node& app
         if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
         sd_bus_wait(bus_, std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
     }
+}
+
+std::optional<AccessibilityClient::Event> AccessibilityClient::takeEvent(const Node& node,
+                                                                         const std::string& kind,
+                                                                         const std::string& detail,
+                                                                         double seconds) {
+    return takeFirst(seconds, [&](const Event& event) {
+        return event.bus == node.bus && event.path == node.path && event.kind == kind &&
+               event.detail == detail;
+    });
+}
+
+std::optional<AccessibilityClient::Event> AccessibilityClient::nextEvent(double seconds) {
+    return takeFirst(seconds, [](const Event&) { return true; });
 }
 
 std::optional<AccessibilityClient::Node> AccessibilityClient::lastFocused(const Node& application) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -43,6 +44,7 @@ public:
 
     /// The AT-SPI states the tests ask about, by their numbers.
     enum class State : unsigned {
+        active = 1,
         checked = 4,
         collapsed = 5,
         enabled = 8,
@@ -93,6 +95,8 @@ public:
     };
     /// The object's number; none when it carries none (or has gone).
     std::optional<Value> value(const Node& node);
+    /// The object that holds `node`; none when it has gone.
+    std::optional<Node> parent(const Node& node);
     /// The object's name and role name, as a screen reader speaks them; none when it has gone.
     std::optional<std::string> nameOf(const Node& node) { return name(node); }
     std::optional<std::string> roleOf(const Node& node) { return roleName(node); }
@@ -104,7 +108,7 @@ public:
     struct Event {
         std::string bus;
         std::string path;
-        /// The signal: "StateChanged", "PropertyChange", …
+        /// The signal: "StateChanged", "PropertyChange", …; a window's "Activate" or "Deactivate".
         std::string kind;
         /// What changed: "checked", "accessible-value", "accessible-name", …
         std::string detail;
@@ -112,7 +116,8 @@ public:
         int number = 0;
     };
     /// Asks the registry to have applications send the events of `type` (AT-SPI's names:
-    /// "object:state-changed:checked", "object:property-change:accessible-value") and
+    /// "object:state-changed:checked", "object:property-change:accessible-value",
+    /// "window:activate") and
     /// keeps those that arrive from now on. An application that registers later learns of
     /// it as it starts; one that runs already, a moment later, from the registry.
     void listenFor(const std::string& type);
@@ -131,6 +136,9 @@ public:
     /// its name, read afresh as a screen reader reads it when it hears of it. The showings
     /// up to it are taken. None when no notification showed.
     std::optional<std::string> nextAnnouncement(const Node& application, double seconds);
+    /// The first event kept and not yet taken, of whichever object, waiting up to `seconds`
+    /// for one; it is taken. A reader hears them one after the other, in the order they came.
+    std::optional<Event> nextEvent(double seconds);
     /// Drops the events kept so far.
     void forgetEvents();
     /// The events of the kinds listened for that `application` sends in the next `seconds`.
@@ -152,6 +160,9 @@ private:
     /// The object's states as AT-SPI's two words of bits; none when it has gone.
     std::optional<std::vector<std::uint32_t>> states(const Node& node);
 
+    /// The first event kept and not yet taken that is `wanted`, waiting up to `seconds` for
+    /// one; it is taken. None when none came.
+    std::optional<Event> takeFirst(double seconds, const std::function<bool(const Event&)>& wanted);
     /// Keeps the events that have arrived (runs the bus's queue).
     void receiveEvents();
     /// Everything under `root` whose states hold all of `wanted`, in the tree's order;

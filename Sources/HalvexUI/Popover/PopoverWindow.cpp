@@ -11,6 +11,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/AccessiblePopup.h"
+#include "HalvexUI/Views/TabChain.h"
 
 namespace halvex {
 
@@ -84,13 +85,23 @@ void PopoverWindow::place() {
     move(placement(size(), anchor_, area));
 }
 
-void PopoverWindow::showAnchored(std::optional<QRect> anchor) {
+void PopoverWindow::showAnchored(std::optional<QRect> anchor, Qt::FocusReason reason) {
     anchor_ = anchor;
     setFixedSize(withEdge(view_->preferredSize()));
     place();
+    // The keys are handed on once a reader has heard of the window: shown with them, the
+    // popup would tell of the control before the window it is in.
+    QWidget* kept = focusWidget();
+    if (kept) kept->clearFocus();
     show();
     raise();
     activateWindow();
+    announcePopupActivation(*this);
+    if (!kept || !kept->isVisible() || !kept->isEnabled()) {
+        const auto stops = TabChain::stops(*view_);
+        kept = stops.empty() ? nullptr : stops.front();
+    }
+    if (kept) kept->setFocus(reason);
 }
 
 void PopoverWindow::dismiss() {
@@ -128,6 +139,7 @@ void PopoverWindow::paintEvent(QPaintEvent*) {
 
 void PopoverWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    announcePopupActivation(*this);
     // A click elsewhere hides a popup window by itself; every way of closing ends here.
     view_->popoverDidClose();
     Q_EMIT closed();

@@ -27,8 +27,10 @@ public:
                   std::function<void()> quit, PopoverView::Options options, QWidget* parent = nullptr);
 
     /// Shows the window under `anchor` (the status item's icon, in screen
-    /// coordinates), or at the top-right corner of the screen without one.
-    void showAnchored(std::optional<QRect> anchor);
+    /// coordinates), or at the top-right corner of the screen without one. The keys go to
+    /// the control that had them when it last closed, or to the screen's first; `reason`
+    /// says how it opened (a click on the icon draws no focus ring).
+    void showAnchored(std::optional<QRect> anchor, Qt::FocusReason reason = Qt::PopupFocusReason);
     /// Closes the window if it is shown.
     void dismiss();
     bool isShown() const { return isVisible(); }

@@ -27,6 +27,7 @@
 #include "HalvexUI/Settings/SchedulePane.h"
 #include "HalvexUI/Settings/SettingsPaneInfo.h"
 #include "HalvexUI/Settings/SidebarDelegate.h"
+#include "HalvexUI/Views/AccessibleEventGate.h"
 #include "HalvexUI/Views/AccessibleHeadedList.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/IconTile.h"
@@ -160,15 +161,22 @@ void SettingsView::select(std::optional<SettingsPane> pane) {
 }
 
 void SettingsView::syncSidebar() {
-    const QSignalBlocker blocker(sidebar_);
-    sidebar_->clearSelection();
-    for (int i = 0; pane_ && i < sidebar_->count(); ++i) {
+    QListWidgetItem* row = nullptr;
+    for (int i = 0; pane_ && !row && i < sidebar_->count(); ++i) {
         QListWidgetItem* item = sidebar_->item(i);
         if ((item->flags() & Qt::ItemIsSelectable) &&
-            item->data(kPaneRole).toInt() == static_cast<int>(*pane_)) {
-            sidebar_->setCurrentItem(item);
-            item->setSelected(true);
-        }
+            item->data(kPaneRole).toInt() == static_cast<int>(*pane_))
+            row = item;
+    }
+    // A row the list chose itself (a click, an arrow key; the list makes it current next) is
+    // left as it is: chosen again, it would tell assistive tools it was left and chosen anew.
+    const auto selected = sidebar_->selectedItems();
+    if (row ? selected == QList<QListWidgetItem*>{row} : selected.isEmpty()) return;
+    const QSignalBlocker blocker(sidebar_);
+    sidebar_->clearSelection();
+    if (row) {
+        sidebar_->setCurrentItem(row);
+        row->setSelected(true);
     }
     sidebar_->viewport()->update();
 }
@@ -179,6 +187,10 @@ void SettingsView::rebuildDetail() {
     detailTitle_->setText(paneInfo(shown).title);
     // A new form: whatever the last pane held (a half-typed name, an open row) is gone.
     auto* form = new QWidget;
+    // Made and shown at once, it is new to any reader, which reads it afresh as it comes to
+    // it: the word of each part showing, and of each name, would only hold up what the
+    // reader says of the row the keys are on.
+    passOverUntilIdle(*form);
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(20, 12, 20, 20);
     column->setSpacing(18);
@@ -188,10 +200,12 @@ void SettingsView::rebuildDetail() {
     paneView_ = makePaneView(shown, model_, notifications_);
     if (paneView_) column->addWidget(paneView_);
     column->addStretch(1);
-    if (QWidget* old = scroll_->takeWidget()) {
+    if (QWidget* old = scroll_->widget()) {
         // The old pane may be what led here (a click in it), so it goes once control returns;
         // kept a child of the window meanwhile, so that it goes with the window at the latest
-        // and never outlives the model it shows.
+        // and never outlives the model it shows. Nothing of it is read again.
+        passOverUntilIdle(*old);
+        scroll_->takeWidget();
         old->setParent(this);
         old->hide();
         old->deleteLater();

@@ -82,7 +82,7 @@ StatusItemController::StatusItemController(AppModel& model, NotificationCenter& 
                 if (!popover_->isShown() && sinceClosed_.isValid() &&
                     sinceClosed_.elapsed() < clickCloseWindowMs)
                     return;
-                showPopover();
+                showPopover(Qt::MouseFocusReason);
             }
         });
     }
@@ -188,11 +188,15 @@ void StatusItemController::updateButton() {
     tray_->setToolTip(QString::fromStdString(tip));
 }
 
-void StatusItemController::showPopover() {
+void StatusItemController::showPopover(Qt::FocusReason reason) {
     if (popover_->isShown()) {
         popover_->dismiss();
         return;
     }
+    openPopover(std::nullopt, reason);
+}
+
+void StatusItemController::openPopover(std::optional<PopoverRoute> route, Qt::FocusReason reason) {
     if (!hasButton()) return;
     model_.setFastPowerSampling(true);
     model_.refreshPowerSnapshot(true);
@@ -201,8 +205,12 @@ void StatusItemController::showPopover() {
     } else {
         model_.energy().prime();
     }
+    // It opens on the screen asked for, with the keys there, rather than on home for a moment,
+    // where the keys, and a reader with them, would go first.
+    if (route) popover_->view().go(*route);
     const QRect icon = tray_->geometry();
-    popover_->showAnchored(icon.isValid() && !icon.isEmpty() ? std::optional<QRect>(icon) : std::nullopt);
+    popover_->showAnchored(icon.isValid() && !icon.isEmpty() ? std::optional<QRect>(icon) : std::nullopt,
+                           reason);
     popover_->activateWindow();
 }
 
@@ -277,7 +285,7 @@ void StatusItemController::perform(StatusMenuCommand command, int tag) {
 }
 
 void StatusItemController::show(PopoverRoute route) {
-    if (!popover_->isShown()) showPopover();
+    if (!popover_->isShown()) openPopover(route, Qt::PopupFocusReason);
     notifications_.post(kPopoverRouteNotification, route);
 }
 

@@ -56,8 +56,9 @@ public:
     static bool systemTrayAvailable();
     ~StatusItemController() override;
 
-    /// Toggles the dashboard.
-    void showPopover();
+    /// Toggles the dashboard; `reason` says how it was asked for (a click on the icon
+    /// opens it without a focus ring).
+    void showPopover(Qt::FocusReason reason = Qt::PopupFocusReason);
     /// Builds the right-click menu anew and shows it under the icon, unless it is open already.
     void showMenu();
     /// The menu for the model's state now (not shown).
@@ -101,6 +102,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Opens the dashboard on `route` (where it was without one); `reason` as for showPopover.
+    void openPopover(std::optional<PopoverRoute> route, Qt::FocusReason reason);
     void closeSetupWindow();
     void scheduleUpdate();
     /// The tray's icon moved or changed size: read the panel again once it has settled.

@@ -1,13 +1,19 @@
 #include "HalvexUI/Views/AccessibleEventGate.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QHash>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "Platform/Qt/AccessibilityBusStates.h"
 
@@ -40,10 +46,29 @@ QHash<QObject*, Owed>& owedChanges() {
     return owed;
 }
 
+/// The widgets whose end the gate watches, to forget what they owed: each once, however
+/// often it hides, changes and shows.
+QSet<QObject*>& watched() {
+    static QSet<QObject*> widgets;
+    return widgets;
+}
+
 /// The context of the connections that forget what a destroyed widget owed.
 QObject& forgetting() {
     static QObject context;
     return context;
+}
+
+/// The views that readers hear nothing of until control returns to the event loop.
+std::vector<QPointer<QWidget>>& passedOver() {
+    static std::vector<QPointer<QWidget>> views;
+    return views;
+}
+
+bool isPassedOver(const QWidget& widget) {
+    return std::any_of(passedOver().begin(), passedOver().end(), [&](const QPointer<QWidget>& view) {
+        return view && (view == &widget || view->isAncestorOf(&widget));
+    });
 }
 
 QAccessible::UpdateHandler& bridge() {
@@ -87,13 +112,30 @@ bool changesWhatIsRead(QAccessible::Event type) {
     }
 }
 
+bool isActivation(const QAccessibleEvent& event) {
+    return event.type() == QAccessible::StateChanged &&
+           static_cast<const QAccessibleStateChangeEvent&>(event).changedStates().active;
+}
+
+/// Passes on a change of `widget`'s states, and sends by hand the one of them that Qt's
+/// bridge drops on its way to the bus.
+void passStates(QWidget& widget, QAccessibleStateChangeEvent& event) {
+    pass(&event);
+    if (!event.changedStates().expanded) return;
+    if (const QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&widget))
+        announceBusState(widget, QStringLiteral("expanded"), element->state().expanded);
+}
+
 void hold(QWidget& widget, const QAccessibleEvent& event) {
-    auto& owed = owedChanges();
-    if (!owed.contains(&widget)) {
+    if (!watched().contains(&widget)) {
+        watched().insert(&widget);
         QObject::connect(&widget, &QObject::destroyed, &forgetting(),
-                         [object = static_cast<QObject*>(&widget)] { owedChanges().remove(object); });
+                         [object = static_cast<QObject*>(&widget)] {
+                             owedChanges().remove(object);
+                             watched().remove(object);
+                         });
     }
-    Owed& changes = owed[&widget];
+    Owed& changes = owedChanges()[&widget];
     switch (event.type()) {
         case QAccessible::NameChanged:
             changes.name = true;
@@ -140,35 +182,41 @@ void settle(QWidget& widget) {
     }
     if (!(owed.states == QAccessible::State())) {
         QAccessibleStateChangeEvent event(&widget, owed.states);
-        pass(&event);
+        passStates(widget, event);
     }
 }
 
 void gate(QAccessibleEvent* event) {
+    const QAccessible::Event type = event->type();
+    // Qt applied a table's change to its element before the gate, and the bridge tells
+    // nothing of it: passing it on would apply it twice.
+    if (type == QAccessible::TableModelChanged) return;
     QWidget* widget = qobject_cast<QWidget*>(event->object());
-    switch (event->type()) {
-        case QAccessible::TableModelChanged:
-            // Qt applied the change to the table's element before the gate, and the bridge
-            // tells nothing of it: passing it on would apply it twice.
-            return;
-        case QAccessible::ObjectShow:
-            pass(event);
-            if (widget) {
-                announceBusState(*widget, QStringLiteral("visible"), true);
-                settle(*widget);
-            }
-            return;
-        case QAccessible::ObjectHide:
-            pass(event);
-            if (widget) announceBusState(*widget, QStringLiteral("visible"), false);
-            return;
-        default:
-            if (widget && !widget->isVisible() && changesWhatIsRead(event->type())) {
-                hold(*widget, *event);
-                return;
-            }
-            pass(event);
+    // Only widgets are held back or passed over; and wherever the keys go, a reader follows:
+    // into a control, and into or out of a window.
+    if (!widget || type == QAccessible::Focus || isActivation(*event)) {
+        pass(event);
+        return;
     }
+    if (isPassedOver(*widget)) return;
+    if (type == QAccessible::ObjectShow) {
+        pass(event);
+        // A reader that met the widget hidden keeps it as not visible, and Qt tells it only
+        // that the widget shows. (One that met it shown reads no more of it once Qt tells
+        // that it no longer shows: a hiding needs no word of its own.)
+        announceBusState(*widget, QStringLiteral("visible"), true);
+        settle(*widget);
+        return;
+    }
+    if (!widget->isVisible() && changesWhatIsRead(type)) {
+        hold(*widget, *event);
+        return;
+    }
+    if (type == QAccessible::StateChanged) {
+        passStates(*widget, static_cast<QAccessibleStateChangeEvent&>(*event));
+        return;
+    }
+    pass(event);
 }
 
 }  // namespace
@@ -177,6 +225,17 @@ void installAccessibleEventGate() {
     static bool installed = false;
     if (std::exchange(installed, true)) return;
     bridge() = QAccessible::installUpdateHandler(gate);
+}
+
+void passOverUntilIdle(QWidget& widget) {
+    auto& views = passedOver();
+    std::erase_if(views, [](const QPointer<QWidget>& view) { return view.isNull(); });
+    if (views.empty()) {
+        // Queued behind what runs now: the views are read afresh from then on.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { passedOver().clear(); }, Qt::QueuedConnection);
+    }
+    views.emplace_back(&widget);
 }
 
 }  // namespace halvex

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleApplication>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
@@ -50,9 +51,19 @@ public:
     }
 };
 
+bool isNamedPopup(const QObject* object) {
+    const auto& windows = popups();
+    return std::any_of(windows.begin(), windows.end(),
+                       [&](const QPointer<QWidget>& window) { return window && window == object; });
+}
+
 QAccessibleInterface* popupFactory(const QString&, QObject* object) {
-    if (!object || object != QCoreApplication::instance()) return nullptr;
-    return new ApplicationInterface;
+    if (!object) return nullptr;
+    if (object == QCoreApplication::instance()) return new ApplicationInterface;
+    // Read as the window it is, which a reader knows to be active while it shows.
+    if (isNamedPopup(object))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
 }
 
 }  // namespace
@@ -65,7 +76,20 @@ void readPopupAsWindow(QWidget& window) {
     registerApplicationAccessibility();
     auto& windows = popups();
     std::erase_if(windows, [](const QPointer<QWidget>& kept) { return kept.isNull(); });
-    if (std::find(windows.begin(), windows.end(), &window) == windows.end()) windows.emplace_back(&window);
+    if (std::find(windows.begin(), windows.end(), &window) != windows.end()) return;
+    windows.emplace_back(&window);
+    // An element Qt made of it before it was named here is made again, as a window.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&window);
+    if (made && made->role() != QAccessible::Window)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void announcePopupActivation(QWidget& window) {
+    // Qt's bridge tells a window's activation, or its end, by the state it has now.
+    QAccessible::State changed;
+    changed.active = true;
+    QAccessibleStateChangeEvent event(&window, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace halvex

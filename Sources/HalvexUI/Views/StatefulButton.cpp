@@ -5,7 +5,6 @@
 #include <QAccessibleWidget>
 
 #include "HalvexUI/Views/AccessibleFactory.h"
-#include "Platform/Qt/AccessibilityBusStates.h"
 
 namespace halvex {
 namespace {
@@ -100,13 +99,9 @@ void announceStateChange(QWidget& button, StatefulButton::Trait trait) {
     } else {
         changed.checked = true;
     }
+    // The gate carries an opening or closing to the bus itself, which Qt's bridge does not.
     QAccessibleStateChangeEvent event(&button, changed);
     QAccessible::updateAccessibility(&event);
-    // Qt's bridge drops this one on its way to the bus: sent there by hand.
-    if (trait == StatefulButton::Trait::disclosure) {
-        if (auto* stateful = dynamic_cast<StatefulButton*>(&button))
-            announceBusState(button, QStringLiteral("expanded"), stateful->accessibleOn());
-    }
 }
 
 }  // namespace halvex

@@ -8,14 +8,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <optional>
@@ -61,6 +65,7 @@
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/LimitSlider.h"
 #include "HalvexUI/Views/PresetBar.h"
 #include "HalvexUI/Views/SailingRangeBar.h"
@@ -68,10 +73,12 @@
 #include "HalvexUI/Views/ToggleSwitch.h"
 #include "HalvexUI/Windows/SettingsWindow.h"
 #include "HalvexUI/Windows/SetupWindow.h"
+#include "Platform/Qt/AccessibilityBusStates.h"
 #include "ScreenReaderOfRun.h"
 #include "Support/AccessibilityClient.h"
 #include "Support/App/EnergyScript.h"
 #include "Support/App/ScriptedUpdater.h"
+#include "Support/CapturedOutput.h"
 #include "Support/PrivateSessionBus.h"
 
 namespace halvex::test {
@@ -584,6 +591,99 @@ TEST_F(ScreenReader, TheSettingsSidebarIsHeardAsTheRowTheKeysAreOn) {
     closeSettings();
 }
 
+// The gate keeps what a hidden widget changed until it shows, and forgets it when the widget
+// goes: however often a widget hides, changes and shows, it watches for its end once.
+TEST_F(ScreenReader, AWidgetThatHidesChangesAndShowsOverAndOverIsWatchedForItsEndOnce) {
+    class Watched final : public QLabel {
+    public:
+        int watchers() const { return receivers(SIGNAL(destroyed(QObject*))); }
+    };
+    QWidget window;
+    auto* label = new Watched;
+    label->setParent(&window);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return label->isVisible(); }));
+    const int before = label->watchers();
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        label->hide();
+        label->setAccessibleName(QString::number(cycle));
+        label->show();
+    }
+    EXPECT_LE(label->watchers(), before + 1);
+}
+
+// A row opened while it is hidden is told open once it shows, as a reader reads it then.
+TEST_F(ScreenReader, ARowOpenedWhileItIsHiddenIsToldOpenOnceItShows) {
+    EnergyPane& pane = energyScreen(false);
+    const auto header = reach(pane.row(200)->header());
+    ASSERT_TRUE(header);
+    QTimer::singleShot(300, &pane, [&pane] {
+        pane.hide();
+        pane.toggle(200);
+    });
+    QTimer::singleShot(900, &pane, [&pane] { pane.show(); });
+    const auto events = overBus([&] { return client->eventsOver(*root, 3); });
+    ASSERT_TRUE(pane.row(200) && pane.row(200)->input().expanded) << "the row did not open";
+    const auto of = [&](const char* detail, int number) {
+        return std::find_if(events.begin(), events.end(), [&](const AccessibilityClient::Event& event) {
+            return event.path == header->path && event.kind == "StateChanged" && event.detail == detail &&
+                   event.number == number;
+        });
+    };
+    const auto shows = of("showing", 1);
+    const auto opened = of("expanded", 1);
+    ASSERT_NE(opened, events.end()) << "the row's opening was never told";
+    ASSERT_NE(shows, events.end()) << "the row never told it shows again";
+    EXPECT_LT(shows - events.begin(), opened - events.begin()) << "the row was told open while it was hidden";
+}
+
+// A click on the icon opens the dashboard with the keys on its first control, or back on the
+// one that had them: a reader hears the window, then that control. A click draws no ring.
+TEST_F(ScreenReader, OpenedByAClickTheDashboardIsHeardAsItsWindowThenItsKeysAndDrawsNoRing) {
+    PopoverWindow& popover = *controller->popover();
+    const QPoint icon = controller->trayIcon()->geometry().center();
+    struct Opening {
+        const char* keys;
+        /// Done with the dashboard before it closes.
+        std::function<void()> then;
+    };
+    const std::vector<Opening> openings{
+        {"Menu", [&] { press(XInput::tab); }},
+        // Tab drew the ring on the next control, and the dashboard closed by Escape.
+        {"All", [] {}},
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.keys);
+        forgetEvents();
+        input->clickAt(icon, XInput::left);
+        ASSERT_TRUE(waitFor([&] { return popover.isVisible() && QApplication::focusWidget(); }))
+            << "the click did not open the dashboard with the keys in it";
+        QWidget& keys = *QApplication::focusWidget();
+        EXPECT_EQ(accessibleName(keys), opening.keys);
+        EXPECT_FALSE(KeyboardFocus::shown(keys)) << "the click drew the focus ring";
+        // In the order heard: the window becomes the active one, then the control takes the keys.
+        const auto heard = overBus([&]() -> std::optional<std::pair<Node, Node>> {
+            std::optional<Node> window;
+            for (auto event = client->nextEvent(eventWait); event; event = client->nextEvent(eventWait)) {
+                if (event->bus != root->bus) continue;
+                if (event->kind == "Activate") window = Node{event->bus, event->path};
+                if (window && event->kind == "StateChanged" && event->detail == "focused" &&
+                    event->number == 1)
+                    return std::make_pair(*window, Node{event->bus, event->path});
+            }
+            return std::nullopt;
+        });
+        ASSERT_TRUE(heard) << "a reader heard no window become active and then a control take the keys";
+        EXPECT_EQ(hear(heard->first).name, "Halvex");
+        EXPECT_EQ(hear(heard->second).name, opening.keys);
+        opening.then();
+        press(XInput::escape);
+        ASSERT_TRUE(waitFor([&] { return !popover.isVisible(); }));
+        // A click just after the dashboard closed counts as the click that closed it.
+        rest(400);
+    }
+}
+
 TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenOrClosed) {
     EnergyPane& pane = energyScreen(false);
     ProcessRow& row = *pane.row(200);
@@ -855,6 +955,33 @@ TEST_F(ScreenReader, ButtonsAnswerReturnAndSayWhatTheyAreFor) {
         EXPECT_EQ(reading->description, "Do this every time");
     }
     closePopover();
+}
+
+// The states Qt's bridge leaves out leave from its connection to the bus, found by the name
+// Qt 6.4 gives it. Under a Qt that names it otherwise nothing can be sent, each time alike:
+// that is logged, once. (The connection's name is taken away for the rest of the process,
+// which ctest starts for this test alone.)
+TEST_F(ScreenReader, StatesThatCannotBeSentAreLoggedOnce) {
+    QLabel& label = *new QLabel(QStringLiteral("Not sent"), &controller->popover()->view());
+    QDBusConnection::disconnectFromBus(QStringLiteral("a11y"));
+    CapturedOutput log;
+    std::fflush(stderr);
+    const int kept = ::dup(STDERR_FILENO);
+    ::dup2(log.fd(), STDERR_FILENO);
+    for (const bool on : {true, false}) {
+        announceBusState(label, QStringLiteral("visible"), on);
+        announceBusState(label, QStringLiteral("expanded"), on);
+    }
+    std::fflush(stderr);
+    ::dup2(kept, STDERR_FILENO);
+    ::close(kept);
+    const std::string written = log.tail();
+    const std::string line = "are not told of";
+    std::size_t lines = 0;
+    for (auto at = written.find(line); at != std::string::npos; at = written.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << written;
+    EXPECT_NE(written.find("\"a11y\""), std::string::npos)
+        << "the log does not say what is missing: " << written;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "HalvexUI/Views/AccessibleEventGate.h"
 #include "InterfaceTestRun.h"
 #include "ScreenReaderOfRun.h"
 #include "Support/AccessibilityClient.h"
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
                 // The events the tests hear: the registry passes the wish on to the applications
                 // that register from now on, and keeps it while this client is connected.
                 for (const char* type :
-                     {"object:state-changed:focused", "object:state-changed:checked",
-                      "object:state-changed:expanded", "object:state-changed:showing",
+                     {"window:activate", "object:state-changed:showing", "object:state-changed:focused",
+                      "object:state-changed:checked", "object:state-changed:expanded",
                       "object:text-changed:insert", "object:text-changed:delete", "object:text-caret-moved",
                       "object:property-change:accessible-value", "object:property-change:accessible-name"})
                     screenReader->listenFor(type);
@@ -76,5 +77,7 @@ int main(int argc, char** argv) {
     }
     DesktopUnderTest::current() = desktop.get();
     screenReaderOfRun() = screenReader.get();
+    // What reaches a reader passes the application's gate, as in the application.
+    halvex::installAccessibleEventGate();
     return runInterfaceTests(argc, argv);
 }
