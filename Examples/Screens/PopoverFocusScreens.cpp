@@ -215,7 +215,7 @@ void popoverFocusScreens(Pictures& pictures) {
             QStringLiteral("focus-popover-actions-analytics") + suffix);
         pictures.save(focusSheet({{energy(false), {"compiler"}},
                                   {energy(false), {"Rules"}},
-                                  {energy(true), {"1.5 W"}},
+                                  {energy(true), {"Limit, 1.5 W"}},
                                   {energy(true), {"Power cap", 0}},
                                   {energy(true), {"Power cap amount"}},
                                   {energy(true), {"Full speed while it's the app in front"}}},
