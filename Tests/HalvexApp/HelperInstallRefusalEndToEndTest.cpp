@@ -2,7 +2,7 @@
 // Contents/Resources anyone may write (as `cp -a` of a tree made with umask 0 leaves it),
 // where another user has put their own script in the installer's place with `mv -f`; and
 // one whose folder's access list lets another user write it while `ls -l` shows only the
-// group able to. The administrator prompt used to run the other user's script as root.
+// group able to. The administrator prompt must not run the other user's script as root.
 // The Helper pane is read through the accessibility bus, as an assistive tool reads it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -11,6 +11,7 @@
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/ModeChip.h"
 #include "HalvexUI/Energy/StepSlider.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/ToolTipText.h"
 #include "PaneOnModel.h"
@@ -129,6 +130,9 @@ TEST_F(LimitEditorTest, ARefusalIsToldUnderTheChipsUntilTheNextChange) {
     editor->select(ThrottleKind::efficiency);
     EXPECT_EQ(editor->refusalText().toStdString(), "Editor is no longer running.");
     EXPECT_EQ(model().errorMessage.get(), std::nullopt) << "told where it happened, not on the home screen";
+    const Announcement* told = Announcement::of(window);
+    ASSERT_NE(told, nullptr) << "a screen reader was not told";
+    EXPECT_EQ(told->accessibleName().toStdString(), "Editor is no longer running.");
     EXPECT_EQ(chips(), (QStringList{"Off*", "E-cores", "Power cap"}));
     show();  // a publish of new figures keeps it
     EXPECT_EQ(editor->refusalText().toStdString(), "Editor is no longer running.");

@@ -15,6 +15,7 @@
 #include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Energy/RowExpansion.h"
 #include "HalvexUI/Energy/UsageChart.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex::test {
@@ -110,6 +111,9 @@ TEST_F(ProcessRowTest, ARefusedQuitIsToldInItsRowUntilTheNextAction) {
     row(11).details().quitButton()->click();
     EXPECT_EQ(row(11).details().refusalText().toStdString(), refusal);
     EXPECT_FALSE(model().errorMessage.get()) << "told where it happened, not on the home screen";
+    const Announcement* told = Announcement::of(window);
+    ASSERT_NE(told, nullptr) << "a screen reader was not told";
+    EXPECT_EQ(told->accessibleName().toStdString(), refusal);
     row(11).pressLimit();
     EXPECT_TRUE(row(11).details().refusalText().isEmpty());
     open(11);

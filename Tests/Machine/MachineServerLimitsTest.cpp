@@ -200,8 +200,8 @@ private:
         : HolderAsUser(uid, [&] { return makeAssertions(address, request, attempts); }) {}
 };
 
-// One user used to take the whole table, after which the application's assertions (the
-// console user's) and root's failed, and the status grew past one reply.
+// One user may not take the whole table: the application's assertions (the console
+// user's) and root's still succeed, and the status stays within one reply.
 TEST(MachineServerLimitsTest, OneUserTakingTheAssertionTableLeavesTheConsoleUsersAssertionsWorking) {
     test::SimulatedLaptop laptop;
     const auto address = UnixSocket::address(laptop.socketPath());

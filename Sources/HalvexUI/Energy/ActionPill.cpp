@@ -42,10 +42,12 @@ void ActionPill::setSymbol(const QString& symbol) {
 
 void ActionPill::setChevron(bool shown, bool turned) {
     if (shown == chevron_ && turned == turned_) return;
+    const bool wasOpen = accessibleOn();
     chevron_ = shown;
     turned_ = turned;
     updateGeometry();
     update();
+    if (accessibleOn() != wasOpen) announceStateChange(*this, Trait::disclosure);
 }
 
 void ActionPill::setLabel(const QString& label) {

@@ -3,14 +3,16 @@
 #include <QAbstractButton>
 
 #include "HalvexUI/Drawing/AdaptiveColor.h"
+#include "HalvexUI/Views/StatefulButton.h"
 
 namespace halvex {
 
 /// A pill button whose look follows the row's state: its tint and prominence
 /// change in place, and it may carry a symbol before its text and a small
 /// chevron after it (turned over while what it opens is open). Drawn as
-/// `PillButton` draws, on one line at its natural size.
-class ActionPill final : public QAbstractButton {
+/// `PillButton` draws, on one line at its natural size. With its chevron it is read as
+/// the opener of what it opens, expanded while that is open.
+class ActionPill final : public QAbstractButton, public StatefulButton {
     Q_OBJECT
 
 public:
@@ -28,6 +30,10 @@ public:
     void setLabel(const QString& text);
 
     QSize sizeHint() const override;
+
+    Trait accessibleTrait() const override { return chevron_ ? Trait::disclosure : Trait::plain; }
+    bool accessibleOn() const override { return chevron_ && turned_; }
+    void accessiblePress() override { click(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -18,6 +18,7 @@
 #include "HalvexUI/Energy/StepSlider.h"
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Views/AccessibleTexts.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
@@ -254,6 +255,7 @@ void LimitEditor::apply(const ThrottleSpec& spec) {
         context_.throttler.apply(input_.process.pid, input_.process.name, spec, input_.process.started);
     } catch (const ThrottleError& error) {
         showRefusal(QString::fromStdString(error.text()));
+        Announcement::announce(*this, refusal_);
     }
 }
 

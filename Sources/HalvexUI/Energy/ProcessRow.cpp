@@ -144,6 +144,7 @@ void ProcessRow::quit(bool force) {
                    .quit(context_.quitter.pinned(process.pid, process.started), process.name, members, force)
                    .value_or(std::string());
     refresh();
+    Announcement::announce(*this, QString::fromStdString(refusal_));
 }
 
 }  // namespace halvex

@@ -16,6 +16,7 @@ QAccessible::Role roleOf(StatefulButton::Trait trait) {
         case StatefulButton::Trait::toggle:
             return QAccessible::CheckBox;
         case StatefulButton::Trait::disclosure:
+        case StatefulButton::Trait::plain:
             break;
     }
     return QAccessible::Button;
@@ -44,6 +45,8 @@ public:
                 // updates alone, and it would go on reading the row as closed.
                 state.expandable = true;
                 state.expanded = on;
+                break;
+            case StatefulButton::Trait::plain:
                 break;
         }
         return state;

@@ -9,7 +9,8 @@ namespace halvex {
 /// A control drawn as a button that assistive technologies should read with a state of
 /// its own beside its name: one of a set of choices (a radio button, checked while it is
 /// the chosen one), a day or item that is on or off by itself (a check box), or the opener
-/// of what lies under it (a button, expanded while that is open).
+/// of what lies under it (a button, expanded while that is open). A kind of button that is
+/// an opener only at times reads as a plain button at the others.
 class StatefulButton {
 public:
     enum class Trait {
@@ -20,6 +21,8 @@ public:
         toggle,
         /// Opens and closes what lies under it.
         disclosure,
+        /// A push button with no state of its own.
+        plain,
     };
 
     virtual ~StatefulButton() = default;

@@ -1,7 +1,7 @@
 // The controls as a screen reader meets them: the application's tree read over the
 // accessibility bus (AT-SPI) of this run's session bus, the keys from the X server. Each
 // adjustable carries its number and announces its change, each switch its checked state,
-// each choice whether it is the chosen one, each process row whether it is open.
+// each choice whether it is the chosen one, each opener whether what it opens is open.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -32,6 +33,7 @@
 
 #include "ApplicationOnDesktop.h"
 #include "Halvex/Energy/Confirmation.h"
+#include "Halvex/Processes/ThrottleError.h"
 #include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/EnergyPane.h"
 #include "HalvexUI/Energy/LimitEditor.h"
@@ -684,44 +686,72 @@ TEST_F(ScreenReader, OpenedByAClickTheDashboardIsHeardAsItsWindowThenItsKeysAndD
     }
 }
 
-TEST_F(ScreenReader, AProcessRowSaysWhetherItIsOpenOrClosed) {
+TEST_F(ScreenReader, AProcessRowAndItsLimitButtonSayWhetherWhatTheyOpenIsOpen) {
     EnergyPane& pane = energyScreen(false);
     ProcessRow& row = *pane.row(200);
     const auto header = reach(row.header());
     ASSERT_TRUE(header);
-    const Heard closed = hear(*header);
-    EXPECT_EQ(closed.role, pushButton);
-    EXPECT_EQ(closed.name, "compiler");
-    EXPECT_TRUE(closed.in(State::expandable));
-    EXPECT_FALSE(closed.in(State::expanded));
     EXPECT_EQ(overBus([&] {
                   const auto reading = client->read(*header);
                   return reading ? reading->description : std::string();
               }),
               row.header().liveDescription().toStdString())
         << "the row's figures are not read";
-    // A screen reader keeps the states it read and applies the events to them, reading them
-    // afresh no more: what it keeps must read as what the row shows.
-    std::set<State> kept = closed.states;
-    for (const bool open : {true, false}) {
-        forgetEvents();
-        press(' ');
-        ASSERT_TRUE(waitFor([&] { return row.input().expanded == open; }))
-            << "Space did not open or close the row";
-        const auto event = announced(*header, "StateChanged", "expanded");
-        EXPECT_EQ(event, open ? 1 : 0)
-            << "the row's " << (open ? "opening" : "closing") << " was not announced";
-        if (event == 1) kept.insert(State::expanded);
-        if (event == 0) kept.erase(State::expanded);
-        finishRows();
-        const Heard now = hear(*header);
-        EXPECT_EQ(now.in(State::expanded), open);
-        for (const State state : {State::expanded, State::collapsed})
-            EXPECT_EQ(kept.count(state), now.states.count(state))
-                << "a screen reader that kept the row's states reads a state " << static_cast<unsigned>(state)
-                << " the row is " << (now.in(state) ? "in" : "not in") << " once "
-                << (open ? "opened" : "closed");
+    struct Opener {
+        const char* what;
+        /// Shows the opener, closed; returns it.
+        std::function<QWidget&()> show;
+        std::function<bool()> open;
+        std::string name;
+    };
+    const std::vector<Opener> openers{
+        {"the row", [&]() -> QWidget& { return row.header(); }, [&] { return row.input().expanded; },
+         "compiler"},
+        // The limit editor opens under the open row.
+        {"the row's Limit",
+         [&]() -> QWidget& {
+             pane.toggle(200);
+             finishRows();
+             return *row.details().limitButton();
+         },
+         [&] { return row.editing(); }, "Limit"},
+    };
+    for (const Opener& opener : openers) {
+        SCOPED_TRACE(opener.what);
+        QWidget& control = opener.show();
+        const auto node = reach(control);
+        ASSERT_TRUE(node);
+        const Heard closed = hear(*node);
+        EXPECT_EQ(closed.role, pushButton);
+        EXPECT_EQ(closed.name, opener.name);
+        EXPECT_TRUE(closed.in(State::expandable));
+        EXPECT_FALSE(closed.in(State::expanded));
+        // A screen reader keeps the states it read and applies the events to them, reading
+        // them afresh no more: what it keeps must read as what the control shows.
+        std::set<State> kept = closed.states;
+        for (const bool open : {true, false}) {
+            forgetEvents();
+            press(' ');
+            ASSERT_TRUE(waitFor([&] { return opener.open() == open; })) << "Space did not open or close it";
+            const auto event = announced(*node, "StateChanged", "expanded");
+            EXPECT_EQ(event, open ? 1 : 0)
+                << "the " << (open ? "opening" : "closing") << " was not announced";
+            if (event == 1) kept.insert(State::expanded);
+            if (event == 0) kept.erase(State::expanded);
+            finishRows();
+            const Heard now = hear(*node);
+            EXPECT_EQ(now.in(State::expanded), open);
+            for (const State state : {State::expanded, State::collapsed})
+                EXPECT_EQ(kept.count(state), now.states.count(state))
+                    << "a screen reader that kept the states reads a state " << static_cast<unsigned>(state)
+                    << " the control is " << (now.in(state) ? "in" : "not in") << " once "
+                    << (open ? "opened" : "closed");
+        }
     }
+    // The row's other pills open nothing and read as plain buttons.
+    const auto force = reach(*row.details().forceButton());
+    ASSERT_TRUE(force);
+    EXPECT_FALSE(hear(*force).in(State::expandable));
 }
 
 // Arming a confirmation changes only its button's name, and Qt 6.4 tells of a new name
@@ -839,6 +869,22 @@ TEST_F(ScreenReader, EachOutcomeThatOnlyShowsIsHeardOnceAsItHappens) {
              press(' ');
          },
          "Limit off", "", [&] { closeSettings(); }},
+        {"a limit the process refuses",
+         [&] {
+             EnergyPane& pane = energyScreen(true);
+             throttler->refusal = ThrottleError(ESRCH, "Editor");
+             QAbstractButton* chip = nullptr;
+             for (auto* candidate : pane.row(100)->editor().findChildren<QAbstractButton*>())
+                 if (candidate->text() == QStringLiteral("E-cores")) chip = candidate;
+             ASSERT_NE(chip, nullptr);
+             ASSERT_TRUE(reach(*chip));
+             press(' ');
+         },
+         "Editor is no longer running.", "",
+         [&] {
+             throttler->refusal.reset();
+             closePopover();
+         }},
         {"the tour's Continue",
          [&] {
              controller->openSetup(true);
