@@ -72,7 +72,6 @@ TEST(CapEngineProcessTest, HoldsBusyProcessesToTheirCaps) {
     for (const auto& child : children) {
         EXPECT_TRUE(eventually([&] { return schedulerState(child.pid()) != 'T'; })) << child.pid();
     }
-    int checked = 0;
     for (std::size_t i = 0; i < children.size(); ++i) {
         // A child that ran past its cap and its bucket of credit must have been held; one the
         // machine left no room for says nothing about the engine. A tenth of a core-second
@@ -82,14 +81,15 @@ TEST(CapEngineProcessTest, HoldsBusyProcessesToTheirCaps) {
             EXPECT_TRUE(wasHeld(i)) << caps[i] << " was never held, though it ran " << usedWhileWaiting[i]
                                     << " core-seconds in " << waited << " s";
         }
-        if (room < caps[i] * 1.5) continue;
-        if (!wasHeld(i)) continue;
-        ++checked;
-        EXPECT_GT(shares[i], caps[i] * 0.5) << caps[i] << " with " << room << " of a core free";
-        EXPECT_LT(shares[i], caps[i] * 1.5 + 0.05) << caps[i] << " with " << room << " of a core free";
-    }
-    if (checked == 0) {
-        GTEST_SKIP() << "too busy a machine: an unlimited child got " << room * 100 << " % of a core";
+        // Once its credit is spent, a child runs no further past its cap than the bands allow;
+        // a busy machine only leaves it less.
+        if (wasHeld(i)) {
+            EXPECT_LT(shares[i], caps[i] * 1.5 + 0.05) << caps[i] << " with " << room << " of a core free";
+        }
+        // Nor is it held shut: it gets its cap, or what the machine leaves a busy process
+        // where that is less.
+        EXPECT_GT(shares[i], std::min(caps[i], room) * 0.5 - 0.03)
+            << caps[i] << " with " << room << " of a core free";
     }
 }
 

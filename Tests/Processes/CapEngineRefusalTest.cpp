@@ -196,6 +196,16 @@ TEST(CapEngineRefusalTest, AnotherUsersChildOfALimitedAppCountsButIsNeverStopped
     // Moved into the background band: the app may be, its child is not.
     engine.set({{"app", {app.app()}, {Mode::priority()}}});
     watch(1.5);
+    // Reported on for as long as the child takes to run a third of a second: a busy
+    // machine may leave it less in the seconds above.
+    const auto ranEnough = [&] {
+        std::lock_guard lock(mutex);
+        return seen.member && seen.lastCpu - seen.firstCpu >= 0.3;
+    };
+    eventually([&] {
+        watch(0.1);
+        return ranEnough();
+    });
     engine.set({});
 
     EXPECT_TRUE(appStopped) << "the limit never held the app";
@@ -204,7 +214,7 @@ TEST(CapEngineRefusalTest, AnotherUsersChildOfALimitedAppCountsButIsNeverStopped
     std::lock_guard lock(mutex);
     ASSERT_TRUE(seen.member) << "another user's child of the app never counted in its group";
     const double used = seen.lastCpu - seen.firstCpu;
-    if (used < 0.3) GTEST_SKIP() << "too busy a machine: the child ran for " << used << " s";
+    ASSERT_GE(used, 0.3) << "the child was reported on for only " << used << " s of its CPU";
     // The reports cover the same seconds as the child's own count, give or take a sample.
     EXPECT_GT(seen.reportedCpu, 0.5 * used) << "its " << used << " s of CPU";
     EXPECT_LT(seen.reportedCpu, 1.5 * used + 0.5) << "its " << used << " s of CPU";

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Halvex/Processes/CapLimitEngine.h"
+#include "Halvex/Processes/LimitConfig.h"
 #include "Halvex/Processes/ProcessThrottler.h"
 #include "Platform/BootSession.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
@@ -49,7 +50,7 @@ TEST(ProcessThrottlerProcessTest, ARuleHoldsABusyChildNearItsCapUntilTheLimitsAr
     rule.name = name;
     rule.spec.kind = ThrottleKind::cap;
     rule.spec.cap = 25;
-    const double unlimitedAtEnforce = accountedCpu(unlimited.pid());
+    const double childAtEnforce = accountedCpu(child.pid());
     const auto enforced = std::chrono::steady_clock::now();
     throttler.enforce({rule}, false);
     ASSERT_EQ(throttler.limits().size(), 1u);
@@ -66,21 +67,25 @@ TEST(ProcessThrottlerProcessTest, ARuleHoldsABusyChildNearItsCapUntilTheLimitsAr
         },
         10.0);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - enforced).count();
-    const double roomWhileWaiting = (accountedCpu(unlimited.pid()) - unlimitedAtEnforce) / waited;
+    const double usedWhileWaiting = accountedCpu(child.pid()) - childAtEnforce;
     const std::vector<double> shares =
         held ? test::sharesOver({child.pid(), unlimited.pid()}, 2.0) : std::vector<double>{0.0, 0.0};
     const double share = shares[0];
     const double room = shares[1];
 
-    // Generous bands for a loaded machine: well below a full core, and not held shut. A
-    // share below the lower bound says nothing where the machine left no room to reach it.
-    constexpr double lowerBound = 0.25 * 0.4;
-    const bool lowerBoundTold = room >= 0.5 || share > lowerBound;
+    // A child that ran past its cap and its bucket of credit must have been held; one that a
+    // busy machine left no more than its cap had nothing to be held for. A tenth of a
+    // core-second covers the engine's sampling.
+    const double allowed = 0.25 * waited + LimitConfig{LimitConfig::Mode::cpu(0.25)}.bucketSize() + 0.1;
+    if (usedWhileWaiting > allowed) {
+        EXPECT_TRUE(held) << "the child was never held, though it ran " << usedWhileWaiting
+                          << " core-seconds in " << waited << " s";
+    }
+    // Generous bands for a loaded machine: well below a full core, and not held shut: the cap,
+    // or what the machine leaves a busy process where that is less.
     if (held) {
         EXPECT_LT(share, 0.25 * 1.6 + 0.05) << "with " << room << " of a core free";
-        if (lowerBoundTold) {
-            EXPECT_GT(share, lowerBound) << "with " << room << " of a core free";
-        }
+        EXPECT_GT(share, std::min(0.25, room) * 0.4 - 0.03) << "with " << room << " of a core free";
     }
 
     throttler.commit({});
@@ -94,17 +99,6 @@ TEST(ProcessThrottlerProcessTest, ARuleHoldsABusyChildNearItsCapUntilTheLimitsAr
     }
     EXPECT_FALSE(defaults.contains(ThrottleRecovery::pidsKey));
     EXPECT_FALSE(defaults.contains(ThrottleRecovery::identityKey));
-
-    // A machine that leaves the child little more than its cap never makes it spend its credit.
-    if (!held && roomWhileWaiting < 0.5)
-        GTEST_SKIP() << "too busy a machine: an unlimited child got " << roomWhileWaiting
-                     << " of a core while the cap was waited for";
-    EXPECT_TRUE(held) << "the child was never held, with " << roomWhileWaiting << " of a core free";
-    // Everything else was checked; what a busy machine left untold is said, not passed over.
-    if (held && !lowerBoundTold)
-        GTEST_SKIP() << "too busy a machine to check that the cap does not hold the child shut: an "
-                        "unlimited child got "
-                     << room << " of a core beside the capped one, which got " << share;
 }
 
 }  // namespace
