@@ -79,31 +79,19 @@ TEST(EnergyRulesPaneOnLaptop, ARuleAddedInThePaneIsHeldAfterTheNextCheckAndItsCa
     ASSERT_TRUE(holds(*throttler, id));
     EXPECT_EQ(throttler->limits().front().spec, (ThrottleSpec{ThrottleKind::cap, 25, 1000, false}));
     pump(rig, 3);  // the first bucket of credit is spent
-    // A cap is no test of the limiter where the machine leaves the child no room to reach
-    // it, or the limiter no time to hold it: an unlimited child over the same window tells.
+    // Held to the cap where the machine leaves room for it; an unlimited child over the same
+    // window tells.
     const ShareBeside capped = shareBesideUnlimited(rig, child.pid(), 10.0);
-    const bool roomForTheCap = capped.room >= 0.4;
-    if (roomForTheCap) {
-        EXPECT_NEAR(capped.share, 0.25, 0.04) << "with " << capped.room << " of a core free";
-    }
+    expectHeldToCap(capped, 0.25, 0.04);
 
     pane->rules()[0]->removeButton().click();
     pump(rig, 0.5);
     EXPECT_TRUE(throttler->limits().empty());
     const ShareBeside released = shareBesideUnlimited(rig, child.pid(), 3.0);
-    const bool roomForTheRelease = released.room >= 0.5;
-    // Released, it runs well above its cap. (Not as fast as the unlimited child: either
-    // may share its core with more of the machine's other work than the other.)
-    if (roomForTheRelease) {
-        EXPECT_GT(released.share, 0.25 * 1.5) << "with " << released.room << " of a core free";
-    }
+    expectReleasedFromCap(released, 0.25);
     std::printf(
         "busy child: %.3f under the rule's 25%% cap over 10 s (%.3f free), %.3f after removal (%.3f free)\n",
         capped.share, capped.room, released.share, released.room);
-    if (!roomForTheCap || !roomForTheRelease)
-        GTEST_SKIP() << "too busy a machine to tell all: an unlimited child got " << capped.room
-                     << " of a core beside the capped one and " << released.room
-                     << " beside the released one";
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QVBoxLayout>
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -113,20 +112,13 @@ TEST_F(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) 
     ASSERT_EQ(editor.ownLimit()->spec.cap, 25);
 
     pump(rig, 3);  // the first bucket of credit is spent
-    // The limiter holds the child to its cap where the machine leaves it room to reach it and
-    // the limiter time to hold it; an unlimited child over the same window tells. Where it
-    // does not, the child still gets no more than its cap, nor is it held shut.
+    // Held to the cap where the machine leaves room for it; an unlimited child over the same
+    // window tells.
     const ShareBeside capped = shareBesideUnlimited(rig, child.pid(), 20.0);
-    const bool roomForTheCap = capped.room >= 0.4;
-    if (roomForTheCap) {
-        EXPECT_NEAR(capped.share, 0.25, 0.03) << "with " << capped.room << " of a core free";
-    } else {
-        EXPECT_LT(capped.share, 0.25 + 0.03) << "with " << capped.room << " of a core free";
-        EXPECT_GT(capped.share, capped.room * 0.5 - 0.03) << "with " << capped.room << " of a core free";
-    }
+    expectHeldToCap(capped, 0.25, 0.03);
     EXPECT_FALSE(row.header().badge()->isHidden());
     EXPECT_EQ(row.header().badge()->look().text, "25%");
-    if (roomForTheCap) {
+    if (capped.roomFor(0.25)) {
         EXPECT_TRUE(row.header().badge()->look().held)
             << "the badge shows the pause symbol while it holds the child";
     }
@@ -137,11 +129,7 @@ TEST_F(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) 
     EXPECT_TRUE(row.header().badge()->isHidden());
     const ShareBeside released = shareBesideUnlimited(rig, child.pid(), 3.0);
     monitor->stop();
-    // Released, it runs well above its cap, or as any busy process does where the machine
-    // leaves less. (Not as fast as the unlimited child: either may share its core with more
-    // of the machine's other work than the other.)
-    EXPECT_GT(released.share, std::min(0.25 * 1.5, released.room * 0.5 - 0.03))
-        << "with " << released.room << " of a core free";
+    expectReleasedFromCap(released, 0.25);
     std::printf("busy child: %.3f under the 25%% cap over 20 s (%.3f free), %.3f after Off (%.3f free)\n",
                 capped.share, capped.room, released.share, released.room);
 }

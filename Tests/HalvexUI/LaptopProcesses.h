@@ -2,8 +2,10 @@
 
 // What the tests of screens over a real busy child on the simulated laptop share.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -69,7 +71,31 @@ inline void pump(AppModelOnLaptop& rig, double seconds) {
 struct ShareBeside {
     double share;
     double room;
+
+    /// Whether the machine left a busy process room for a cap of `cap` and the limiter room
+    /// to hold it there.
+    bool roomFor(double cap) const { return room >= cap * 1.6; }
 };
+
+/// A busy child under a cap of `cap` of a core, judged by what the machine left it: held to
+/// the cap within `tolerance` where there was room for it; where there was less, no more than
+/// the cap, nor held shut (it gets about what the unlimited child gets).
+inline void expectHeldToCap(const ShareBeside& capped, double cap, double tolerance) {
+    if (capped.roomFor(cap)) {
+        EXPECT_NEAR(capped.share, cap, tolerance) << "with " << capped.room << " of a core free";
+    } else {
+        EXPECT_LT(capped.share, cap + tolerance) << "with " << capped.room << " of a core free";
+        EXPECT_GT(capped.share, capped.room * 0.5 - 0.03) << "with " << capped.room << " of a core free";
+    }
+}
+
+/// A busy child released from a cap of `cap`: well above it, or as any busy process runs where
+/// the machine leaves less. (Not as fast as the unlimited child: either may share its core
+/// with more of the machine's other work than the other.)
+inline void expectReleasedFromCap(const ShareBeside& released, double cap) {
+    EXPECT_GT(released.share, std::min(cap * 1.5, released.room * 0.5 - 0.03))
+        << "with " << released.room << " of a core free";
+}
 
 /// The share of one core `pid` gets over `seconds` while the screen runs, from its CPU time
 /// in /proc, beside an unlimited busy child started for the window. That one runs in this
