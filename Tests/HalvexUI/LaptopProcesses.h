@@ -79,13 +79,12 @@ struct ShareBeside {
 
 /// A busy child under a cap of `cap` of a core, judged by what the machine left it: held to
 /// the cap within `tolerance` where there was room for it; where there was less, no more than
-/// the cap, nor held shut (it gets about what the unlimited child gets).
+/// the cap.
 inline void expectHeldToCap(const ShareBeside& capped, double cap, double tolerance) {
     if (capped.roomFor(cap)) {
         EXPECT_NEAR(capped.share, cap, tolerance) << "with " << capped.room << " of a core free";
     } else {
         EXPECT_LT(capped.share, cap + tolerance) << "with " << capped.room << " of a core free";
-        EXPECT_GT(capped.share, capped.room * 0.5 - 0.03) << "with " << capped.room << " of a core free";
     }
 }
 

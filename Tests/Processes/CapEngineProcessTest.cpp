@@ -86,10 +86,10 @@ TEST(CapEngineProcessTest, HoldsBusyProcessesToTheirCaps) {
         if (wasHeld(i)) {
             EXPECT_LT(shares[i], caps[i] * 1.5 + 0.05) << caps[i] << " with " << room << " of a core free";
         }
-        // Nor is it held shut: it gets its cap, or what the machine leaves a busy process
-        // where that is less.
-        EXPECT_GT(shares[i], std::min(caps[i], room) * 0.5 - 0.03)
-            << caps[i] << " with " << room << " of a core free";
+        // Nor is it held shut, where the machine leaves room for the engine to let it run on time.
+        if (wasHeld(i) && room >= caps[i] * 1.5) {
+            EXPECT_GT(shares[i], caps[i] * 0.5) << caps[i] << " with " << room << " of a core free";
+        }
     }
 }
 

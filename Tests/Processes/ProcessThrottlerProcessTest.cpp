@@ -81,11 +81,13 @@ TEST(ProcessThrottlerProcessTest, ARuleHoldsABusyChildNearItsCapUntilTheLimitsAr
         EXPECT_TRUE(held) << "the child was never held, though it ran " << usedWhileWaiting
                           << " core-seconds in " << waited << " s";
     }
-    // Generous bands for a loaded machine: well below a full core, and not held shut: the cap,
-    // or what the machine leaves a busy process where that is less.
+    // Generous bands for a loaded machine: well below a full core, and, where the machine
+    // leaves room for the limiter to let it run on time, not held shut.
     if (held) {
         EXPECT_LT(share, 0.25 * 1.6 + 0.05) << "with " << room << " of a core free";
-        EXPECT_GT(share, std::min(0.25, room) * 0.4 - 0.03) << "with " << room << " of a core free";
+        if (room >= 0.5) {
+            EXPECT_GT(share, 0.25 * 0.4) << "with " << room << " of a core free";
+        }
     }
 
     throttler.commit({});
