@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -20,7 +21,9 @@
 #include "Platform/RootPrefix.h"
 #include "Platform/Socket/UnixSocket.h"
 #include "Platform/Subprocess.h"
+#include "Support/PollUntil.h"
 #include "Support/SpawnedProcess.h"
+#include "Support/ThreadAsUser.h"
 
 namespace halvex {
 namespace {
@@ -216,13 +219,27 @@ TEST(HelperServerTest, ALineAwaitingItsLookupGoesBeforeTheLinesAcceptedAfterIt) 
     harness.start();
     harness.fakes.consoleUser->set(UserIds{65534, 65534});
     harness.fakes.consoleUser->lookupGate.close();
-    std::thread consoleUser([] {
-        EXPECT_EQ(exchangeAsNobody(R"({"id":"A","command":"smcWrite","key":"bfD0","bytes":[60,0,0,0]})"), 0);
+    // The console user's whole line is on its way before root connects: a line still
+    // incomplete holds no one back.
+    std::atomic<bool> sent = false;
+    std::thread consoleUser([&] {
+        test::onThreadAsUser(65534, [&] {
+            UnixSocket socket = UnixSocket::connectTo(HelperServer::socketPath());
+            socket.setTimeouts(30);
+            EXPECT_TRUE(socket.sendAll(
+                std::string(R"({"id":"A","command":"smcWrite","key":"bfD0","bytes":[60,0,0,0]})"
+                            "\n")));
+            sent = true;
+            const ReceivedLine reply = socket.receiveLine(65536);
+            ASSERT_TRUE(reply.line()) << "no reply";
+            EXPECT_TRUE(nlohmann::json::parse(*reply.line()).value("ok", false)) << *reply.line();
+        });
     });
-    if (!harness.fakes.consoleUser->lookupGate.waitUntilWaiting(30)) {
+    if (!harness.fakes.consoleUser->lookupGate.waitUntilWaiting(30) ||
+        !test::pollUntil(30, [&] { return sent.load(); })) {
         harness.fakes.consoleUser->lookupGate.open();
         consoleUser.join();
-        FAIL() << "the console user's connection was never looked up";
+        FAIL() << "the console user's line was never sent and looked up";
     }
     std::thread root([] { HelperClient().smcWrite("bfD0", {61, 0, 0, 0}, 30); });
     // A moment for root's line to reach the daemon while the lookup is out: it must not
