@@ -74,10 +74,8 @@ TEST(CapEngineProcessTest, HoldsBusyProcessesToTheirCaps) {
     }
     for (std::size_t i = 0; i < children.size(); ++i) {
         // A child that ran past its cap and its bucket of credit must have been held; one the
-        // machine left no room for says nothing about the engine. A tenth of a core-second
-        // covers the engine's sampling.
-        const double allowed = caps[i] * waited + LimitConfig{Mode::cpu(caps[i])}.bucketSize() + 0.1;
-        if (usedWhileWaiting[i] > allowed) {
+        // machine left no room for says nothing about the engine.
+        if (test::ranPastItsCap(usedWhileWaiting[i], caps[i], waited)) {
             EXPECT_TRUE(wasHeld(i)) << caps[i] << " was never held, though it ran " << usedWhileWaiting[i]
                                     << " core-seconds in " << waited << " s";
         }

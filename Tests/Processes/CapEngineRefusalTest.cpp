@@ -180,12 +180,15 @@ TEST(CapEngineRefusalTest, AnotherUsersChildOfALimitedAppCountsButIsNeverStopped
     bool childStopped = false;
     bool childReniced = false;
     bool appStopped = false;
+    const auto look = [&] {
+        childStopped = childStopped || schedulerState(app.child()) == 'T';
+        childReniced = childReniced || niceOf(app.child()).value_or(*niceBefore) != *niceBefore;
+        appStopped = appStopped || schedulerState(app.app()) == 'T';
+    };
     const auto watch = [&](double seconds) {
         eventually(
             [&] {
-                childStopped = childStopped || schedulerState(app.child()) == 'T';
-                childReniced = childReniced || niceOf(app.child()).value_or(*niceBefore) != *niceBefore;
-                appStopped = appStopped || schedulerState(app.app()) == 'T';
+                look();
                 return false;
             },
             seconds);
@@ -203,7 +206,7 @@ TEST(CapEngineRefusalTest, AnotherUsersChildOfALimitedAppCountsButIsNeverStopped
         return seen.member && seen.lastCpu - seen.firstCpu >= 0.3;
     };
     eventually([&] {
-        watch(0.1);
+        look();
         return ranEnough();
     });
     engine.set({});

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "Halvex/Processes/CapLimitEngine.h"
-#include "Halvex/Processes/LimitConfig.h"
 #include "Halvex/Processes/ProcessThrottler.h"
 #include "Platform/BootSession.h"
 #include "Platform/Dispatch/DrainedMainQueue.h"
@@ -74,10 +73,8 @@ TEST(ProcessThrottlerProcessTest, ARuleHoldsABusyChildNearItsCapUntilTheLimitsAr
     const double room = shares[1];
 
     // A child that ran past its cap and its bucket of credit must have been held; one that a
-    // busy machine left no more than its cap had nothing to be held for. A tenth of a
-    // core-second covers the engine's sampling.
-    const double allowed = 0.25 * waited + LimitConfig{LimitConfig::Mode::cpu(0.25)}.bucketSize() + 0.1;
-    if (usedWhileWaiting > allowed) {
+    // busy machine left no more than its cap had nothing to be held for.
+    if (test::ranPastItsCap(usedWhileWaiting, 0.25, waited)) {
         EXPECT_TRUE(held) << "the child was never held, though it ran " << usedWhileWaiting
                           << " core-seconds in " << waited << " s";
     }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Halvex/Processes/LimitConfig.h"
 #include "Platform/Process/ProcFsProcessTable.h"
 #include "Support/SpawnedProcess.h"
 
@@ -52,6 +53,13 @@ inline std::vector<double> sharesOver(const std::vector<Pid>& pids, double secon
     for (std::size_t i = 0; i < pids.size(); ++i)
         shares.push_back((accountedCpu(pids[i]) - before[i]) / wall);
     return shares;
+}
+
+/// Whether a process that ran `used` core-seconds in `seconds` under a cap of `cap` cores ran
+/// past its cap and its bucket of credit, so that the limiter must have held it. A tenth of
+/// a core-second covers the limiter's sampling.
+inline bool ranPastItsCap(double used, double cap, double seconds) {
+    return used > cap * seconds + LimitConfig{LimitConfig::Mode::cpu(cap)}.bucketSize() + 0.1;
 }
 
 /// A busy child: hashes an endless stream of zeros on one core.
