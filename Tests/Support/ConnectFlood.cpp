@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "Support/OtherUser.h"
@@ -20,11 +21,25 @@ constexpr int connectedOnce = 0;
 constexpr int neverConnected = 1;
 /// Connections a process that waits to be turned away keeps open at once.
 constexpr int heldConnections = 64;
+/// What a process that sends half a line sends on each connection.
+constexpr char halfLine[] = R"({"id":"A","command":"smcWr)";
+
+/// What one flooding process does with its connections.
+enum class Kind { churns, holds, sendsHalfLines, busyLoop };
+
+/// Spins until `stopRead` is readable or closed.
+int busyLoop(int stopRead) {
+    for (volatile std::uint64_t spins = 0;; ++spins) {
+        if (spins % (1U << 20) != 0) continue;
+        pollfd stop{stopRead, POLLIN, 0};
+        if (::poll(&stop, 1, 0) != 0) return connectedOnce;
+    }
+}
 
 }  // namespace
 
-ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, int processes)
-    : statuses_(static_cast<std::size_t>(processes), -1) {
+ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, int processes, int busyLoops)
+    : statuses_(static_cast<std::size_t>(processes + busyLoops), -1), connecting_(static_cast<std::size_t>(processes)) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return;
     stopRead_.reset(ends[0]);
@@ -39,13 +54,15 @@ ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, int process
     const int stopWrite = stopWrite_.get();
     const int connected = connectedWrite_.get();
     for (std::size_t index = 0; index < statuses_.size(); ++index) {
-        // Half of them hang up at once; the others keep many connections open, each until the
-        // daemon turns it away, so that every one of them has to be decided on.
-        const bool holds = index % 2 == 1;
-        waiters_.emplace_back([this, index, uid, address, stopRead, stopWrite, connected, holds] {
+        // Those that keep connections open do so until the daemon turns each away, so that
+        // every one of them has to be decided on.
+        const Kind kind = index >= connecting_ ? Kind::busyLoop : static_cast<Kind>(index % 3);
+        waiters_.emplace_back([this, index, uid, address, stopRead, stopWrite, connected, kind] {
             // In the forked child only system calls: it was forked from a process with threads.
-            statuses_[index] = asOtherUser(uid, [address, stopRead, stopWrite, connected, holds] {
+            statuses_[index] = asOtherUser(uid, [address, stopRead, stopWrite, connected, kind] {
                 ::close(stopWrite);
+                if (kind == Kind::busyLoop) return busyLoop(stopRead);
+                const bool holds = kind != Kind::churns;
                 int status = neverConnected;
                 // Slot 0 watches for the end of the flood, the others hold connections.
                 pollfd slots[1 + heldConnections];
@@ -65,6 +82,10 @@ ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, int process
                             status = connectedOnce;
                             const char byte = 1;
                             [[maybe_unused]] const ssize_t written = ::write(connected, &byte, 1);
+                        }
+                        if (kind == Kind::sendsHalfLines) {
+                            [[maybe_unused]] const ssize_t sent =
+                                ::send(fd, halfLine, sizeof halfLine - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
                         }
                         if (holds) {
                             slots[slot].fd = fd;
@@ -91,7 +112,7 @@ ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, int process
 bool ConnectFlood::waitUntilFlooding(double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::size_t heard = 0;
-    while (heard < statuses_.size()) {
+    while (heard < connecting_) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;

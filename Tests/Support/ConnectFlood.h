@@ -10,19 +10,23 @@
 
 namespace halvex::test {
 
-/// Another local user churning connects on a socket: `processes` processes of user `uid`
-/// connect, over and over, at the priority the test runs at, until this goes; half of them
-/// hang up at once, the others keep connections open until the server turns them away.
+/// Another local user flooding a socket: `processes` processes of user `uid` connect, over
+/// and over, at the priority the test runs at, until this goes. A third of them hang up at
+/// once; a third keep connections open until the server turns them away; a third keep them
+/// open sending half a request line. Beside them, `busyLoops` processes of the same user
+/// keep a core busy each.
 class ConnectFlood {
 public:
-    ConnectFlood(const std::string& socketPath, uid_t uid, int processes);
+    ConnectFlood(const std::string& socketPath, uid_t uid, int processes, int busyLoops = 0);
     ~ConnectFlood();
     ConnectFlood(const ConnectFlood&) = delete;
     ConnectFlood& operator=(const ConnectFlood&) = delete;
 
-    /// Waits until every process has connected once; false when that takes over `seconds`.
+    /// Waits until every connecting process has connected once; false when that takes over
+    /// `seconds`.
     bool waitUntilFlooding(double seconds);
-    /// Ends the flood; whether every process became the user and connected at least once.
+    /// Ends the flood; whether every process became the user and every connecting one
+    /// connected at least once.
     bool stop();
 
 private:
@@ -34,6 +38,8 @@ private:
     UniqueFd connectedWrite_;
     std::vector<std::thread> waiters_;
     std::vector<int> statuses_;
+    /// How many of the processes connect (the busy loops come after them).
+    std::size_t connecting_ = 0;
 };
 
 }  // namespace halvex::test
