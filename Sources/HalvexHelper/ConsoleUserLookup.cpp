@@ -18,7 +18,7 @@ ConsoleUserLookup::~ConsoleUserLookup() {
     waiting_.clear();
 }
 
-void ConsoleUserLookup::ask(Answer answer) {
+void ConsoleUserLookup::ask(AnswerHandler answer) {
     std::lock_guard lock(mutex_);
     if (closing_) return;
     waiting_.push_back(std::move(answer));
@@ -29,7 +29,7 @@ void ConsoleUserLookup::ask(Answer answer) {
 
 void ConsoleUserLookup::answerWaiting() {
     for (;;) {
-        std::vector<Answer> answered;
+        std::vector<AnswerHandler> answered;
         {
             std::lock_guard lock(mutex_);
             if (waiting_.empty() || closing_) {
@@ -40,7 +40,7 @@ void ConsoleUserLookup::answerWaiting() {
             answered.swap(waiting_);
         }
         const UserIds user = lookUp();
-        for (const Answer& answer : answered) answer(user);
+        for (const AnswerHandler& answer : answered) answer(user);
     }
 }
 

@@ -20,7 +20,8 @@ namespace halvex {
 /// questions costs one lookup at a time. Nothing is kept from one lookup to the next.
 class ConsoleUserLookup {
 public:
-    using Answer = std::function<void(UserIds)>;
+    /// Takes the ids a lookup answered.
+    using AnswerHandler = std::function<void(UserIds)>;
 
     explicit ConsoleUserLookup(std::shared_ptr<ConsoleUserSource> source);
     /// Waits for the lookup that is out, which answers its questions; those waiting for the
@@ -31,7 +32,7 @@ public:
 
     /// Calls `answer` on the lookup's own thread with the ids from a lookup that starts
     /// after this call.
-    void ask(Answer answer);
+    void ask(AnswerHandler answer);
 
     /// One lookup on the calling thread, which it blocks.
     UserIds lookUp() const;
@@ -42,7 +43,7 @@ private:
 
     std::shared_ptr<ConsoleUserSource> source_;
     std::mutex mutex_;
-    std::vector<Answer> waiting_;
+    std::vector<AnswerHandler> waiting_;
     bool lookingUp_ = false;
     bool closing_ = false;
     /// Last, so that it is joined before anything its work uses goes.

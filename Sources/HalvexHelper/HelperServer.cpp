@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
@@ -18,7 +19,6 @@
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/HelperSocketFile.h"
 #include "HalvexHelper/HelperStartupError.h"
-#include "Platform/Dispatch/ThreadQuality.h"
 #include "Platform/RootPrefix.h"
 
 namespace halvex {
@@ -38,8 +38,9 @@ constexpr int loopSliceMilliseconds = 100;
 constexpr int eventBatch = 64;
 /// Connections accepted per turn of the loop, before it looks at the others again.
 constexpr int acceptBatch = 16;
-/// The loop thread's nice value.
-constexpr int acceptLoopNice = -10;
+/// The daemon's records of its two socket files.
+constexpr char sharedSocketRecord[] = "socket";
+constexpr char consoleSocketRecord[] = "console-socket";
 
 std::string systemText(int error) {
     return std::strerror(error);
@@ -73,30 +74,73 @@ std::string HelperServer::socketPath() {
     return RootPrefix::resolve(HelperClient::socketPath);
 }
 
-void HelperServer::startSocket() {
-    const std::string path = socketPath();
+std::string HelperServer::consoleSocketPath() {
+    return RootPrefix::resolve(HelperClient::consoleSocketPath);
+}
+
+namespace {
+
+/// A listening socket at `path` whose accepts never block; logs and throws
+/// HelperStartupError when it cannot be made.
+std::pair<UnixSocket, HelperSocketFile> listenAt(const std::string& path, mode_t mode, const char* record) {
     UnixSocket socket = UnixSocket::create();
     if (!socket.valid()) failStartup("socket() failed: " + systemText(errno));
-    HelperSocketFile file = HelperSocketFile::listen(socket, path, socketMode, backlog);
+    HelperSocketFile file = HelperSocketFile::listen(socket, path, mode, HelperServer::backlog, record);
     // The event loop accepts until the backlog is empty, so accept must never block.
     ::fcntl(socket.fd(), F_SETFL, ::fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
+    return {std::move(socket), std::move(file)};
+}
+
+}  // namespace
+
+void HelperServer::startSocket() {
+    auto [socket, file] = listenAt(socketPath(), socketMode, sharedSocketRecord);
+    std::optional<std::pair<UnixSocket, HelperSocketFile>> console;
+    try {
+        console = listenAt(consoleSocketPath(), consoleSocketMode, consoleSocketRecord);
+    } catch (const HelperStartupError&) {
+        HXLog::file("no console socket: root and the console user connect at " + socketPath() + " too");
+    }
     {
         std::lock_guard lock(listenerMutex_);
-        socketFile_ = file;
+        shared_.file = file;
+        if (console) console_.file = console->second;
         if (stopping_) {
-            // A stop that came while the socket was being set up (a signal at start) wins.
-            socketFile_.remove();
+            // A stop that came while the sockets were being set up (a signal at start) wins.
+            shared_.file.remove();
+            console_.file.remove();
             return;
         }
-        listener_ = std::move(socket);
+        shared_.socket = std::move(socket);
+        if (console) console_.socket = std::move(console->first);
     }
-    HXLog::file("listening on " + path + ", console uid " + std::to_string(consoleUser_.lookUp().uid));
+    const UserIds user = consoleUser_.lookUp();
+    giveConsoleSocketTo(user);
+    HXLog::file("listening on " + socketPath() + ", console uid " + std::to_string(user.uid));
+}
+
+void HelperServer::giveConsoleSocketTo(UserIds user) {
+    std::lock_guard lock(ownerMutex_);
+    if (consoleSocketOwner_ == user) return;
+    if (!console_.file.giveTo(user.uid, user.gid)) {
+        HXLog::file("the console socket could not be given to uid " + std::to_string(user.uid) + ": " +
+                    systemText(errno));
+        return;
+    }
+    consoleSocketOwner_ = user;
+}
+
+void HelperServer::lookUp(std::function<void(UserIds)> then) {
+    consoleUser_.ask([this, then = std::move(then)](UserIds user) {
+        giveConsoleSocketTo(user);
+        then(user);
+    });
 }
 
 void HelperServer::startAccepting() {
     {
         std::lock_guard lock(listenerMutex_);
-        if (!listener_.valid() || stopping_) return;
+        if (!shared_.socket.valid() || stopping_) return;
         wake_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
         if (!wake_) failStartup("eventfd() failed: " + systemText(errno));
         accepting_ = true;
@@ -114,26 +158,27 @@ void HelperServer::stop() {
             const std::uint64_t one = 1;
             [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
         }
-        if (!accepting_) listener_.close();
-        // Another daemon started later on the same root may have put its own socket there.
-        socketFile_.remove();
+        if (!accepting_) {
+            shared_.socket.close();
+            console_.socket.close();
+        }
+        // Another daemon started later on the same root may have put its own sockets there.
+        shared_.file.remove();
+        console_.file.remove();
     }
 }
 
 void HelperServer::eventLoop() {
-    // Ahead of ordinary processes: the socket is open to every user, and peers of one that
-    // keep connecting must not take the loop's turns on the processor, and with them the
-    // backlog, from those it serves. Without the right (not root), it runs as it is.
-    ThreadQuality::setCurrentPriority(acceptLoopNice);
     const UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
     if (epoll) {
-        watch(epoll.get(), listener_.fd(), EPOLLIN);
+        watch(epoll.get(), shared_.socket.fd(), EPOLLIN);
+        if (console_.socket.valid()) watch(epoll.get(), console_.socket.fd(), EPOLLIN);
         watch(epoll.get(), wake_.get(), EPOLLIN);
     } else {
         HXLog::file("epoll_create1() failed: " + systemText(errno));
     }
-    bool paused = false;
-    auto pausedUntil = std::chrono::steady_clock::now();
+    // The console socket was given to the console user at the start.
+    double nextOwnerCheck = clock_->uptime() + ownerCheckSeconds;
     epoll_event events[eventBatch];
     while (epoll && !stopping_) {
         const int count = ::epoll_wait(epoll.get(), events, eventBatch, loopSliceMilliseconds);
@@ -148,25 +193,22 @@ void HelperServer::eventLoop() {
                 [[maybe_unused]] const ssize_t taken = ::read(fd, &wakes, sizeof wakes);
                 takeReplies(epoll.get());
                 takeAnswers(epoll.get());
-            } else if (fd != listener_.fd()) {
+            } else if (Listener* listener = fd == shared_.socket.fd()    ? &shared_
+                                            : fd == console_.socket.fd() ? &console_
+                                                                         : nullptr) {
+                if (!acceptWaiting(epoll.get(), *listener)) pause(epoll.get(), *listener);
+            } else {
                 serviceConnection(epoll.get(), fd);
-            } else if (!acceptWaiting(epoll.get())) {
-                // Out of descriptors: stop watching the listener for a while.
-                epoll_event none{};
-                none.data.fd = fd;
-                ::epoll_ctl(epoll.get(), EPOLL_CTL_MOD, fd, &none);
-                paused = true;
-                pausedUntil = std::chrono::steady_clock::now() + descriptorBackoff;
             }
         }
-        if (paused && std::chrono::steady_clock::now() >= pausedUntil) {
-            epoll_event resumed{};
-            resumed.events = EPOLLIN;
-            resumed.data.fd = listener_.fd();
-            ::epoll_ctl(epoll.get(), EPOLL_CTL_MOD, listener_.fd(), &resumed);
-            paused = false;
-        }
+        resumeIfDue(epoll.get(), shared_);
+        resumeIfDue(epoll.get(), console_);
         closeExpired(epoll.get());
+        // A new console user gets the console socket even before anyone connects.
+        if (const double now = clock_->uptime(); now >= nextOwnerCheck) {
+            nextOwnerCheck = now + ownerCheckSeconds;
+            lookUp([](UserIds) {});
+        }
     }
     // Requests not yet complete are dropped, and so are replies still going out; requests
     // already handed on go on, but their replies are abandoned too.
@@ -182,14 +224,33 @@ void HelperServer::eventLoop() {
     for (auto& [fd, entry] : lingering_) entry.first->closeWithoutReply();
     lingering_.clear();
     std::lock_guard lock(listenerMutex_);
-    listener_.close();
+    shared_.socket.close();
+    console_.socket.close();
 }
 
-bool HelperServer::acceptWaiting(int epoll) {
+void HelperServer::pause(int epoll, Listener& listener) {
+    // Out of descriptors: the listener is not watched for a while.
+    epoll_event none{};
+    none.data.fd = listener.socket.fd();
+    ::epoll_ctl(epoll, EPOLL_CTL_MOD, listener.socket.fd(), &none);
+    listener.paused = true;
+    listener.resumeAt = std::chrono::steady_clock::now() + descriptorBackoff;
+}
+
+void HelperServer::resumeIfDue(int epoll, Listener& listener) {
+    if (!listener.paused || std::chrono::steady_clock::now() < listener.resumeAt) return;
+    epoll_event resumed{};
+    resumed.events = EPOLLIN;
+    resumed.data.fd = listener.socket.fd();
+    ::epoll_ctl(epoll, EPOLL_CTL_MOD, listener.socket.fd(), &resumed);
+    listener.paused = false;
+}
+
+bool HelperServer::acceptWaiting(int epoll, Listener& listener) {
     // A few at a time: peers that keep connecting could otherwise keep the loop here, while
-    // the lines and replies of those already admitted wait.
+    // the lines and replies of those already admitted, and the other socket, wait.
     for (int taken = 0; taken < acceptBatch; ++taken) {
-        UnixSocket client = listener_.accept();
+        UnixSocket client = listener.socket.accept();
         if (!client.valid()) {
             const int error = errno;
             if (error == EAGAIN || error == EWOULDBLOCK) return true;
@@ -268,11 +329,13 @@ bool HelperServer::readRequest(int epoll, int fd) {
 
 void HelperServer::askFor(Reading& reading) {
     if (reading.connection->peerUid() == 0) return;
-    ++reading.awaitedAnswers;
-    consoleUser_.ask([this, accepted = reading.accepted](UserIds user) {
+    const double now = clock_->uptime();
+    if (reading.awaitedAnswers++ == 0) reading.awaitingSince = now;
+    reading.lastAskedAt = now;
+    lookUp([this, accepted = reading.accepted](UserIds user) {
         std::lock_guard lock(handoffMutex_);
         if (loopEnded_ || stopping_) return;
-        answers_.push_back(Answer{accepted, user});
+        answers_.push_back(LookupAnswer{accepted, user});
         // One wake takes every answer handed over until the loop looks.
         if (answers_.size() > 1) return;
         const std::uint64_t one = 1;
@@ -281,28 +344,34 @@ void HelperServer::askFor(Reading& reading) {
 }
 
 void HelperServer::takeAnswers(int epoll) {
-    std::vector<Answer> taken;
+    std::vector<LookupAnswer> taken;
     {
         std::lock_guard lock(handoffMutex_);
         taken.swap(answers_);
     }
     bool decided = false;
-    for (const Answer& answer : taken) {
+    for (const LookupAnswer& answer : taken) {
         // The connection may have ended or timed out meanwhile, or been refused already.
         const auto byAccept = readingByAccept_.find(answer.accepted);
         if (byAccept == readingByAccept_.end()) continue;
         decided = true;
         Reading& reading = reading_.at(byAccept->second);
         if (reading.connection->peerUid() == answer.consoleUser.uid) {
-            --reading.awaitedAnswers;
+            // Questions are answered in the order asked: the next one is the last asked.
+            if (--reading.awaitedAnswers > 0) reading.awaitingSince = reading.lastAskedAt;
             continue;
         }
-        const auto connection = reading.connection;
-        forget(epoll, connection->fd());
-        refusals_.refused(connection->peerUid());
-        linger(epoll, connection);
+        refuse(epoll, reading.connection);
     }
     if (decided) handOnReady(epoll);
+}
+
+void HelperServer::refuse(int epoll, const std::shared_ptr<HelperConnection>& connection) {
+    // Held here: forgetting the reading drops its own hold.
+    const auto refused = connection;
+    forget(epoll, refused->fd());
+    refusals_.refused(refused->peerUid());
+    linger(epoll, refused);
 }
 
 void HelperServer::handOnReady(int epoll) {
@@ -338,9 +407,15 @@ void HelperServer::handOnReady(int epoll) {
 void HelperServer::closeExpired(int epoll) {
     const double now = clock_->uptime();
     std::vector<std::shared_ptr<HelperConnection>> expired;
+    std::vector<std::shared_ptr<HelperConnection>> unanswered;
     for (const auto& [fd, entry] : reading_) {
-        // A complete line waits only for its answers, which come in a lookup's time.
-        if (!entry.complete && now >= entry.connection->readDeadline()) expired.push_back(entry.connection);
+        // A lookup that does not answer in time counts as failed: without an answer only
+        // root is served, and nobody waits longer for another peer's lookup.
+        if (entry.awaitedAnswers > 0 && now >= entry.awaitingSince + lookupDeadlineSeconds) {
+            unanswered.push_back(entry.connection);
+        } else if (!entry.complete && now >= entry.connection->readDeadline()) {
+            expired.push_back(entry.connection);
+        }
     }
     for (const auto& [fd, entry] : lingering_) {
         if (now >= entry.second) expired.push_back(entry.first);
@@ -352,6 +427,8 @@ void HelperServer::closeExpired(int epoll) {
         forget(epoll, connection->fd());
         connection->closeWithoutReply();
     }
+    for (const auto& connection : unanswered) refuse(epoll, connection);
+    if (!unanswered.empty()) handOnReady(epoll);
 }
 
 void HelperServer::forget(int epoll, int fd) {

@@ -3,11 +3,13 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,17 +27,24 @@
 
 namespace halvex {
 
-/// The daemon's socket: sets it up; one event loop on the accept queue accepts
+/// The daemon's sockets: sets them up; one event loop on the accept queue accepts
 /// connections, admits only root and the console user, and gathers every request line
 /// without a thread per connection, then decodes each on the I/O queue and hands it on.
-/// Requests are handed on in the order their connections were accepted (two peers racing
-/// to connect are ordered by the kernel); a connection whose line is still incomplete holds
-/// no one back.
+/// Requests are handed on in the order their connections were accepted, across both sockets
+/// (two peers racing to connect are ordered by the kernel); a connection whose line is still
+/// incomplete holds no one back.
+///
+/// Beside the socket anyone may open there is the console socket, whose file belongs to the
+/// console user of the moment with no rights for others, so that only they and root can
+/// connect there: a user who is refused anyway cannot fill its backlog. The file is given
+/// to whoever each lookup names. It is only a first gate: who is served is decided as for
+/// the other socket.
 ///
 /// A peer other than root is admitted when it is the console user by a lookup that started
 /// after its connection was accepted, and again by one that started after its line was
 /// complete; until both have answered, its line may gather but is not handed on, nor are
-/// the complete lines of connections accepted after it.
+/// the complete lines of connections accepted after it. A lookup with no answer within
+/// `lookupDeadlineSeconds` refuses the peer that waits for it.
 class HelperServer {
 public:
     /// Connections that may wait to be accepted. While the daemon is held up, the
@@ -45,6 +54,13 @@ public:
     static constexpr int backlog = 64;
     /// Anyone may connect; the peer check decides who is served.
     static constexpr mode_t socketMode = 0666;
+    /// The console socket: its owner (the console user) and root only.
+    static constexpr mode_t consoleSocketMode = 0600;
+    /// How long a peer's line waits for a console-user lookup before the peer is refused as
+    /// for a lookup that failed; the lines of the connections accepted after it wait no longer.
+    static constexpr double lookupDeadlineSeconds = 1.5;
+    /// How often, by the daemon's clock, the console socket's owner is checked when no peer asks.
+    static constexpr double ownerCheckSeconds = 1;
     /// How long a refused peer's connection is kept, half closed, so that what it sends
     /// meanwhile can be read and dropped before the close.
     static constexpr double refusedLingerSeconds = 1;
@@ -66,11 +82,15 @@ public:
 
     /// The socket's path under the root prefix.
     static std::string socketPath();
+    /// The console socket's path under the root prefix.
+    static std::string consoleSocketPath();
 
     /// Replaces whatever is at the socket path with a new listening socket owned by root
     /// with mode 0666 and no access list, made so before it is moved there (no change by
     /// the public path, which a planted link could redirect). Logs and throws
-    /// HelperStartupError (status 2) when it cannot.
+    /// HelperStartupError (status 2) when it cannot. Does the same for the console socket,
+    /// with mode 0600, and gives it to the console user; without it (logged) clients use the
+    /// other socket.
     void startSocket();
     /// Starts the accept loop on the accept queue.
     void startAccepting();
@@ -94,16 +114,37 @@ private:
         bool complete = false;
         /// Console-user answers still to come before it may be handed on.
         int awaitedAnswers = 0;
+        /// The clock's uptime when the oldest question still unanswered was asked, and when
+        /// the last one was.
+        double awaitingSince = 0;
+        double lastAskedAt = 0;
     };
-    /// A console-user answer to a question asked for connection `accepted`.
-    struct Answer {
+    /// A console-user lookup's answer to the question asked for connection `accepted`.
+    struct LookupAnswer {
         std::uint64_t accepted;
         UserIds consoleUser;
     };
+    /// A listening socket and its file.
+    struct Listener {
+        UnixSocket socket;
+        HelperSocketFile file;
+        /// Not watched until `resumeAt`, after the process ran out of descriptors.
+        bool paused = false;
+        std::chrono::steady_clock::time_point resumeAt;
+    };
 
     void eventLoop();
-    /// Accepts a batch of the waiting connections; false when the loop must pause accepting.
-    bool acceptWaiting(int epoll);
+    /// Accepts a batch of the connections waiting on `listener`; false when the loop must
+    /// pause accepting.
+    bool acceptWaiting(int epoll, Listener& listener);
+    /// Stops watching `listener` for a while, or watches it again once that while is over.
+    void pause(int epoll, Listener& listener);
+    void resumeIfDue(int epoll, Listener& listener);
+    /// Asks who is at the console; `then` gets the answer on the lookup's thread, after the
+    /// console socket was given to that user.
+    void lookUp(std::function<void(UserIds)> then);
+    /// Makes `user` the console socket's owner, unless they are already.
+    void giveConsoleSocketTo(UserIds user);
     /// Reads what a connection sent and hands on what is ready; or sends more of its reply.
     void serviceConnection(int epoll, int fd);
     /// Reads what a connection still gathering its line sent; true when the line is complete.
@@ -112,13 +153,16 @@ private:
     void askFor(Reading& reading);
     /// Admits or refuses the connections whose answers have come.
     void takeAnswers(int epoll);
+    /// Turns a peer away: its connection lingers, half closed, and the refusal is logged.
+    void refuse(int epoll, const std::shared_ptr<HelperConnection>& connection);
     /// Hands on, in the order of their accepts, the complete lines of admitted connections
     /// up to the first complete line that still awaits an answer, once what has arrived on
     /// the connections accepted before them has been read.
     void handOnReady(int epoll);
     /// Watches the replies handed over since the last look.
     void takeReplies(int epoll);
-    /// Closes the connections whose time is up.
+    /// Closes the connections whose time is up, and refuses those whose lookup did not
+    /// answer in time.
     void closeExpired(int epoll);
     void forget(int epoll, int fd);
     /// Half closes a refused connection and keeps it briefly to drop what it sends.
@@ -132,12 +176,16 @@ private:
     RequestHandler onRequest_;
     RefusalLog refusals_;
     RequestOrder order_;
-    /// Guards closing the listener against shutting it down from another thread.
+    /// Guards closing the listeners against shutting them down from another thread.
     std::mutex listenerMutex_;
-    UnixSocket listener_;
+    /// The socket anyone may open, and the console user's.
+    Listener shared_;
+    Listener console_;
     /// Wakes the event loop when the server stops, a reply is handed over or an answer comes.
     UniqueFd wake_;
-    HelperSocketFile socketFile_;
+    /// Who the console socket was last given to.
+    std::mutex ownerMutex_;
+    std::optional<UserIds> consoleSocketOwner_;
     /// Connections whose request line has not been handed on, and refused ones lingering;
     /// only the event loop touches them.
     std::map<int, Reading> reading_;
@@ -151,7 +199,7 @@ private:
     /// Replies and answers handed to the event loop and not yet taken by it.
     std::mutex handoffMutex_;
     std::vector<std::shared_ptr<HelperConnection>> handoff_;
-    std::vector<Answer> answers_;
+    std::vector<LookupAnswer> answers_;
     bool loopEnded_ = false;
     bool accepting_ = false;
     std::atomic<bool> stopping_{false};

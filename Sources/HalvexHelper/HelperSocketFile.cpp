@@ -23,13 +23,11 @@ namespace {
 constexpr const char* boundName = "s";
 /// Tries to move the socket into place while others keep putting things at its path.
 constexpr int placeAttempts = 8;
-/// The daemon's record of the socket it made last.
-constexpr const char* socketRecord = "socket";
 
 }  // namespace
 
 HelperSocketFile HelperSocketFile::listen(UnixSocket& socket, const std::string& path, mode_t mode,
-                                          int backlog) {
+                                          int backlog, const std::string& record) {
     if (!UnixSocket::address(path)) HelperStartupError::logAndThrow("socket path too long");
     auto entry = std::make_shared<RunFolderEntry>(path);
     if (!entry->valid())
@@ -69,6 +67,13 @@ HelperSocketFile HelperSocketFile::listen(UnixSocket& socket, const std::string&
     } else if (errno != ENODATA && errno != EOPNOTSUPP) {
         fail("chmod() on socket failed: " + std::string(std::strerror(errno)));
     }
+    // Taken while nobody else can reach the file: whatever is at its public path later, an
+    // owner given by this descriptor goes to this very socket.
+    auto handle = std::make_shared<UniqueFd>(::openat(folder->fd(), boundName, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened;
+    if (!handle->valid() || ::fstat(handle->get(), &opened) != 0)
+        fail("open() of the socket failed: " + std::string(std::strerror(errno)));
+    if (!FileIdentity::of(info).matches(opened)) fail("open() of the socket failed: the socket file was replaced");
     if (const int error = socket.listen(backlog))
         fail("listen() failed: " + std::string(std::strerror(error)));
     // The socket a crashed run left is recorded as the daemon's own: it alone is removed
@@ -78,7 +83,7 @@ HelperSocketFile HelperSocketFile::listen(UnixSocket& socket, const std::string&
     // rename itself, which would delete it.
     const auto records = HelperRecords::open();
     const auto previousSocket =
-        records ? FileIdentity::parse(records->read(socketRecord).value_or("")) : std::nullopt;
+        records ? FileIdentity::parse(records->read(record).value_or("")) : std::nullopt;
     int placeError = 0;
     for (int attempt = 0; attempt < placeAttempts; ++attempt) {
         if (::renameat2(folder->fd(), boundName, entry->folder(), entry->name().c_str(), RENAME_NOREPLACE) ==
@@ -95,10 +100,12 @@ HelperSocketFile HelperSocketFile::listen(UnixSocket& socket, const std::string&
     }
     if (placeError != 0) fail("rename() of the socket failed: " + std::string(std::strerror(placeError)));
     const FileIdentity identity = FileIdentity::of(info);
-    if (records) records->write(socketRecord, identity.text());
+    if (records) records->write(record, identity.text());
     HelperSocketFile file;
     file.entry_ = std::move(entry);
     file.identity_ = identity;
+    file.record_ = record;
+    file.handle_ = std::move(handle);
     return file;
 }
 
@@ -112,9 +119,17 @@ void HelperSocketFile::remove() const {
     if (!entry_) return;
     entry_->removeIfOurs(identity_);
     if (const auto records = HelperRecords::open();
-        records && records->read(socketRecord) == std::optional<std::string>(identity_.text())) {
-        records->remove(socketRecord);
+        records && records->read(record_) == std::optional<std::string>(identity_.text())) {
+        records->remove(record_);
     }
+}
+
+bool HelperSocketFile::giveTo(uid_t uid, gid_t gid) const {
+    if (!handle_) {
+        errno = EBADF;
+        return false;
+    }
+    return ::fchownat(handle_->get(), "", uid, gid, AT_EMPTY_PATH) == 0;
 }
 
 }  // namespace halvex

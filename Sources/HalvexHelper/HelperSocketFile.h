@@ -7,6 +7,7 @@
 
 #include "HalvexHelper/FileIdentity.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Platform/UniqueFd.h"
 
 namespace halvex {
 
@@ -25,8 +26,10 @@ public:
     /// whatever was there. Logs and throws HelperStartupError (status 2) when it cannot (the
     /// run folder cannot be opened or written, the socket cannot listen, or others keep
     /// putting things in the way), or when the bound file is not that socket with that
-    /// owner, mode and no list.
-    static HelperSocketFile listen(UnixSocket& socket, const std::string& path, mode_t mode, int backlog);
+    /// owner, mode and no list. `record` names the daemon's record of the file, by which a
+    /// later start knows the one a crashed run left.
+    static HelperSocketFile listen(UnixSocket& socket, const std::string& path, mode_t mode, int backlog,
+                                   const std::string& record);
 
     HelperSocketFile() = default;
 
@@ -34,11 +37,18 @@ public:
     bool isAtPath() const;
     /// Removes the file when it is still the one bound here.
     void remove() const;
+    /// Makes `uid` and `gid` the file's owner, so that its mode's owner bits are theirs. The
+    /// file is reached by the descriptor taken where it was bound, never by its public path.
+    /// False, with errno set, when it cannot.
+    bool giveTo(uid_t uid, gid_t gid) const;
 
 private:
     /// The public path, through the run folder opened when it was bound.
     std::shared_ptr<const RunFolderEntry> entry_;
     FileIdentity identity_;
+    std::string record_;
+    /// The socket file itself (a path descriptor).
+    std::shared_ptr<const UniqueFd> handle_;
 };
 
 }  // namespace halvex

@@ -39,6 +39,7 @@
 #include "Support/SpawnedProcess.h"
 #include "Support/StoppedProcess.h"
 #include "Support/TempDirectory.h"
+#include "Support/ThreadCalls.h"
 
 namespace halvex::test {
 namespace {
@@ -55,23 +56,13 @@ constexpr double slack = 1.0;
 /// for the daemon (10 s): on a desktop with an accessibility bus, two quits with their settings
 /// open on a busy machine were seen to differ by just over a second.
 constexpr double installWaitSlack = 3.0;
-/// The same under another user's connect flood, where every step of the hand-back waits its
-/// turn at a full backlog: the quit is to end within 2 s of one with the socket to itself.
+/// The same under another user's connect flood: the quit is to end within 2 s of one with the
+/// socket to itself.
 constexpr double floodSlack = 2.0;
 
 /// Whether a thread of process `pid` named after the queue `label` waits in a receive now.
 bool queueThreadReceives(pid_t pid, const std::string& label) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(tasks, error)) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        if (name != ThreadName::shortened(label)) continue;
-        long call = -1;
-        std::ifstream(task.path() / "syscall") >> call;
-        if (call == SYS_recvfrom) return true;
-    }
-    return false;
+    return test::threadsIn(SYS_recvfrom, pid, ThreadName::shortened(label)) > 0;
 }
 
 /// How many times the daemon's log says it disabled sleep.
@@ -291,10 +282,19 @@ INSTANTIATE_TEST_SUITE_P(Sessions, QuitInASessionTest,
                                            Session{"FullCharge", "halvex://topup", false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return info.param.name; });
 
-// Another user, whom the daemon does not admit, churns connects on its socket from 32
-// processes at the priority of everyone else, keeping its backlog full. The quit still hands
-// everything back, within 2 s of a quit with the socket to itself.
-TEST_F(SessionQuitTest, UnderAnotherUsersConnectFloodTheQuitStillHandsEverythingBack) {
+/// Another user's flood: how many processes connect, and how many busy loops of theirs run
+/// beside.
+struct Flood {
+    int processes;
+    int busyLoops;
+};
+
+class FloodedSessionQuitTest : public SessionQuitTest, public ::testing::WithParamInterface<Flood> {};
+
+// Another user, whom the daemon does not admit, floods its socket at the priority of everyone
+// else (churning connects, holding connections, sending half-lines, with busy loops beside).
+// Each quit still hands everything back, within 2 s of a quit with the socket to itself.
+TEST_P(FloodedSessionQuitTest, EachQuitStillHandsEverythingBack) {
     const Session discharge{"Discharge", "halvex://discharge?target=50", true};
     const InstalledDaemon installed;
     ASSERT_TRUE(pollUntil(60, [&] { return daemon().has_value(); }));
@@ -302,16 +302,25 @@ TEST_F(SessionQuitTest, UnderAnotherUsersConnectFloodTheQuitStillHandsEverything
     const double usual = secondsToExitAfterSigterm(control);
     EXPECT_TRUE(handedBack()) << "with no flood";
 
-    SpawnedProcess app = startInSession(discharge);
-    ConnectFlood flood(RootPrefix::resolve(HelperClient::socketPath), 65534, 32);
-    ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
-    // The daemon answers its own user throughout.
-    for (int probe = 0; probe < 5; ++probe)
-        EXPECT_TRUE(HelperClient().probe(1.0).isConnected()) << "probe " << probe << " under the flood";
-    EXPECT_LT(secondsToExitAfterSigterm(app), usual + floodSlack) << "with no flood: " << usual << " s";
-    EXPECT_TRUE(handedBack()) << "under the flood";
-    EXPECT_TRUE(flood.stop());
+    for (int quit = 0; quit < 2; ++quit) {
+        SpawnedProcess app = startInSession(discharge);
+        ConnectFlood flood(RootPrefix::resolve(HelperClient::socketPath), 65534, GetParam().processes,
+                           GetParam().busyLoops);
+        ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
+        // The daemon answers its own user throughout.
+        for (int probe = 0; probe < 5; ++probe)
+            EXPECT_TRUE(HelperClient().probe(1.0).isConnected()) << "probe " << probe << " under the flood";
+        EXPECT_LT(secondsToExitAfterSigterm(app), usual + floodSlack)
+            << "quit " << quit << "; with no flood: " << usual << " s";
+        EXPECT_TRUE(handedBack()) << "quit " << quit << " under the flood";
+        EXPECT_TRUE(flood.stop());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Floods, FloodedSessionQuitTest, ::testing::Values(Flood{32, 4}, Flood{64, 4}),
+                         [](const ::testing::TestParamInfo<Flood>& info) {
+                             return std::to_string(info.param.processes) + "Processes";
+                         });
 
 TEST_F(QuitEndToEndTest, AfterAnInstallThatStartedNothingTheQuitWaitsNotForTheDaemon) {
     const std::string missing = PrivateSessionBus::missingDesktopPrograms();

@@ -29,6 +29,8 @@
 #include "Platform/Socket/UnixSocket.h"
 #include "Platform/UniqueFd.h"
 #include "Support/FakeDaemon.h"
+#include "Support/PollUntil.h"
+#include "Support/ThreadCalls.h"
 #include "Support/TempDirectory.h"
 
 namespace halvex {
@@ -604,6 +606,91 @@ TEST_F(HelperClientTest, ASocketServedByAnotherUserIsNotBelieved) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "requests sent to the impostor";
+}
+
+// Nothing wakes a connect that waits for room in a full backlog: the end of the application
+// and an interrupt still cut it short at once, not when its own time-out (an hour here) runs out.
+TEST_F(HelperClientTest, AConnectWaitingForRoomInAFullBacklogIsCutShortByTheEndAndByAnInterrupt) {
+    struct Case {
+        const char* name;
+        std::function<void(const HelperClient&)> cut;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the end", [](const HelperClient& c) { c.finishWithin(replyTimeout); },
+         "Helper connection failed: the application is ending"},
+        {"an interrupt", [](const HelperClient& c) { c.interrupt(); },
+         "Helper connection failed: interrupted: the application is ending"},
+    };
+    for (const Case& item : cases) {
+        const HelperClient fresh;
+        UnixSocket daemon = UnixSocket::listenAt(socketFile(), 0666, 0);
+        const UnixSocket crowd = UnixSocket::connectTo(socketFile());
+        ASSERT_TRUE(crowd.valid()) << item.name;
+        auto inFlight = std::async(std::launch::async, [&fresh] {
+            return helperErrorText([&fresh] { fresh.call(HelperCommand::adapterCut, {}, {}, {}, false, 3600); });
+        });
+        // Once it waits at the full backlog.
+        ASSERT_TRUE(test::pollUntil(30, [] { return test::threadsIn(SYS_connect) > 0; })) << item.name;
+        item.cut(fresh);
+        ASSERT_EQ(inFlight.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+            << item.name << ": the connect waited out its own time-out";
+        EXPECT_EQ(inFlight.get(), item.expected) << item.name;
+        std::filesystem::remove(socketFile());
+    }
+}
+
+// The console socket, where only root and the console user can connect, is tried first; where
+// it is missing, not listening or not this user's, the socket anyone may open is used.
+TEST_F(HelperClientTest, TheConsoleSocketIsTriedFirstAndTheOtherWhereItCannotBeUsed) {
+    const std::string consoleFile = RootPrefix::resolve(HelperClient::consoleSocketPath);
+    const bool asRoot = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::optional<FakeDaemon::Mode> console;
+        /// The console socket is root's alone and the call is made as another user.
+        bool asAnotherUser;
+        bool reachesConsoleSocket;
+    };
+    for (const Case& item : {Case{"the console socket listens", FakeDaemon::Mode::listeningOnly, false, true},
+                             Case{"no console socket", std::nullopt, false, false},
+                             Case{"the console socket does not listen", FakeDaemon::Mode::boundOnly, false, false},
+                             Case{"not this user's", FakeDaemon::Mode::listeningOnly, true, false}}) {
+        if (item.asAnotherUser && !asRoot) continue;
+        for (const std::string& dir : {root.path(), root.path() + "/var", root.path() + "/var/run"})
+            ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+        const FakeDaemon shared(socketFile(), FakeDaemon::Mode::listeningOnly);
+        ASSERT_EQ(::chmod(socketFile().c_str(), 0666), 0);
+        std::optional<FakeDaemon> console;
+        if (item.console) console.emplace(consoleFile, *item.console);
+        if (console) {
+            ASSERT_EQ(::chmod(consoleFile.c_str(), item.asAnotherUser ? 0600 : 0666), 0);
+        }
+        // The daemon never answers: the request waits in the backlog it reached.
+        const auto call = [] {
+            return helperErrorText(
+                [] { HelperClient().call(HelperCommand::ping, {}, {}, {}, {}, shortTimeout); });
+        };
+        if (item.asAnotherUser) {
+            int status = 0;
+            reportOfChild(
+                [&call]() -> std::string {
+                    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                        ::setresuid(65534, 65534, 65534) != 0) {
+                        return "could not drop to uid 65534";
+                    }
+                    return call();
+                },
+                status);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << item.name;
+        } else {
+            EXPECT_EQ(call(), "Helper did not respond in time") << item.name;
+        }
+        EXPECT_EQ(shared.hasWaitingConnection(), !item.reachesConsoleSocket) << item.name;
+        if (item.console == FakeDaemon::Mode::listeningOnly) {
+            EXPECT_EQ(console->hasWaitingConnection(), item.reachesConsoleSocket) << item.name;
+        }
+    }
 }
 
 TEST(HelperClientTimeValueTest, TruncatesAndNeverWaitsForeverOrNotAtAll) {

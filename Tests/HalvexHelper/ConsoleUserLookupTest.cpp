@@ -64,7 +64,7 @@ class Answers {
 public:
     explicit Answers(std::size_t questions) : answers_(questions) {}
 
-    ConsoleUserLookup::Answer to(std::size_t question) {
+    ConsoleUserLookup::AnswerHandler to(std::size_t question) {
         return [this, question](UserIds user) {
             std::lock_guard lock(mutex_);
             answers_[question] = user;

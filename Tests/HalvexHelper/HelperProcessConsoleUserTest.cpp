@@ -23,13 +23,18 @@ using test::SpawnedProcess;
 const std::string statusRequest = R"({"id":"A","command":"status"})";
 
 /// Runs `halvex-machine console-user UID` as root on `laptop`; true once it has succeeded.
+/// The command is the test's tool, not what is tested: on a busy machine it may miss the
+/// laptop's time-out, and it is tried again.
 bool switchConsoleUser(const SimulatedLaptop& laptop, uid_t uid) {
     SpawnedProcess::Options options;
     options.environment = {"HALVEX_ROOT=" + laptop.rootPath()};
-    SpawnedProcess command(HALVEX_MACHINE_PROGRAM, {"halvex-machine", "console-user", std::to_string(uid)},
-                           options);
-    const auto status = command.reap(30);
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SpawnedProcess command(HALVEX_MACHINE_PROGRAM, {"halvex-machine", "console-user", std::to_string(uid)},
+                               options);
+        const auto status = command.reap(30);
+        if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return true;
+    }
+    return false;
 }
 
 TEST(HelperProcessConsoleUserTest, RightAfterEachSwitchThePreviousUserIsRefusedAndTheNewOneServed) {
@@ -43,7 +48,7 @@ TEST(HelperProcessConsoleUserTest, RightAfterEachSwitchThePreviousUserIsRefusedA
     for (int index = 0; index < switches; ++index) {
         const uid_t previous = users[index % 2];
         const uid_t next = users[(index + 1) % 2];
-        ASSERT_TRUE(switchConsoleUser(laptop, next)) << "switch " << index;
+        ASSERT_TRUE(switchConsoleUser(laptop, next)) << "setup: the laptop's command failed three times at switch " << index;
         if (test::exchangeAs(previous, statusRequest) != 2) ++previousServed;
         if (test::exchangeAs(next, statusRequest) != 0) ++newRefused;
     }

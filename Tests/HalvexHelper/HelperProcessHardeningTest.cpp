@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -29,7 +33,9 @@
 #include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
+#include "Support/StoppedProcess.h"
 #include "Support/ThreadAsUser.h"
+#include "Support/ThreadCalls.h"
 
 namespace halvex {
 namespace {
@@ -95,34 +101,103 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }
 
-// Another user, whom the daemon does not admit, churns connects from 32 processes at the
-// priority of everyone else. Root and the console user are still answered within a second.
-TEST(HelperProcessHardeningTest, UnderAConnectFloodRootAndTheConsoleUserAreAnsweredWithinASecond) {
+/// The longest of 20 probes each as root and as `consoleUser`, in seconds, and how many of
+/// them were not answered.
+std::pair<double, int> probeAsRootAndConsoleUser(uid_t consoleUser) {
+    double longest = 0;
+    int unanswered = 0;
+    for (int probe = 0; probe < 20; ++probe) {
+        for (const uid_t user : {uid_t{0}, consoleUser}) {
+            bool answered = false;
+            const auto began = std::chrono::steady_clock::now();
+            test::onThreadAsUser(user, [&] { answered = HelperClient().probe(5.0).isConnected(); });
+            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+            if (!answered) ++unanswered;
+        }
+    }
+    return {longest, unanswered};
+}
+
+/// A flood by another user: how many processes connect, and how many busy loops of theirs
+/// run beside.
+struct Flood {
+    int processes;
+    int busyLoops;
+};
+
+class HelperProcessFloodTest : public testing::TestWithParam<Flood> {};
+
+// Another user, whom the daemon does not admit, floods its socket at the priority of everyone
+// else, churning connects, holding connections and sending half-lines, with busy loops beside.
+// Root and the console user are answered within a second more than the machine takes without
+// the flood.
+TEST_P(HelperProcessFloodTest, RootAndTheConsoleUserAreAnsweredWithinASecond) {
     constexpr uid_t consoleUser = 65533;
     SimulatedLaptop laptop;
     laptop.machine().system().setConsoleUser(ConsoleSession{consoleUser, consoleUser});
     SpawnedProcess daemon = startDaemon(laptop);
     ASSERT_TRUE(waitUntilServing());
-    test::ConnectFlood flood(HelperServer::socketPath(), 65534, 32);
+    const auto [usual, usualUnanswered] = probeAsRootAndConsoleUser(consoleUser);
+    EXPECT_EQ(usualUnanswered, 0) << "without a flood";
+    test::ConnectFlood flood(HelperServer::socketPath(), 65534, GetParam().processes, GetParam().busyLoops);
     ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
-    double longest = 0;
-    int late = 0;
-    for (int probe = 0; probe < 20; ++probe) {
-        for (const uid_t user : {uid_t{0}, consoleUser}) {
-            bool answered = false;
-            const auto began = std::chrono::steady_clock::now();
-            test::onThreadAsUser(user, [&] { answered = HelperClient().probe(1.0).isConnected(); });
-            const double took =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-            longest = std::max(longest, took);
-            if (!answered || took > 1.0) ++late;
-            EXPECT_TRUE(answered) << "probe " << probe << " as uid " << user;
-            EXPECT_LE(took, 1.0) << "probe " << probe << " as uid " << user;
-        }
-    }
-    std::cout << "[ measure ] longest probe " << longest << " s, " << late << " of 40 late or unanswered\n";
+    const auto [longest, unanswered] = probeAsRootAndConsoleUser(consoleUser);
+    std::cout << "[ measure ] longest probe " << longest << " s under the flood, " << usual << " s without\n";
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_LE(longest, usual + 1.0) << "without the flood the longest took " << usual << " s";
     EXPECT_TRUE(flood.stop());
     EXPECT_EQ(test::exchangeAsNobody(pingRequest), 2) << "the flooding user is still refused";
+    EXPECT_EQ(stopWithSigterm(daemon), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, HelperProcessFloodTest, testing::Values(Flood{32, 4}, Flood{64, 4}),
+                         [](const testing::TestParamInfo<Flood>& info) {
+                             return std::to_string(info.param.processes) + "Processes";
+                         });
+
+// While the daemon is held up, another user fills the backlog of the socket anyone may open:
+// root's and the console user's requests still reach the daemon, at the console socket, and
+// are carried out once it goes on.
+TEST(HelperProcessHardeningTest, AStrangerWhoFillsTheSharedBacklogKeepsNoOneFromTheDaemon) {
+    constexpr uid_t consoleUser = 65533;
+    SimulatedLaptop laptop;
+    laptop.machine().system().setConsoleUser(ConsoleSession{consoleUser, consoleUser});
+    SpawnedProcess daemon = startDaemon(laptop);
+    ASSERT_TRUE(waitUntilServing());
+    std::future<std::string> rootWrite;
+    std::future<std::string> consoleStatus;
+    {
+        const test::StoppedProcess stopped(daemon.pid());
+        test::ConnectFlood flood(HelperServer::socketPath(), 65534, 1);
+        ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
+        ASSERT_TRUE(test::pollUntil(30, [] {
+            UnixSocket probe = UnixSocket::create();
+            ::fcntl(probe.fd(), F_SETFL, O_NONBLOCK);
+            const auto address = UnixSocket::address(HelperServer::socketPath());
+            return probe.connect(*address) == EAGAIN;
+        })) << "the backlog never filled";
+        std::atomic<pid_t> rootThread = 0;
+        std::atomic<pid_t> consoleThread = 0;
+        rootWrite = std::async(std::launch::async, [&rootThread] {
+            rootThread = ::gettid();
+            return test::outcome([] { HelperClient().smcWrite("bfD0", {61, 0, 0, 0}, 30); });
+        });
+        consoleStatus = std::async(std::launch::async, [&consoleThread] {
+            std::string result;
+            test::onThreadAsUser(consoleUser, [&] {
+                consoleThread = ::gettid();
+                result = test::outcome([] { HelperClient().status(30); });
+            });
+            return result;
+        });
+        // Both wait for their replies: their requests were sent, while the daemon is stopped.
+        EXPECT_TRUE(test::pollUntil(10, [&] {
+            return test::callOfThread(rootThread) == SYS_recvfrom && test::callOfThread(consoleThread) == SYS_recvfrom;
+        })) << "a request never reached the daemon";
+    }
+    EXPECT_EQ(rootWrite.get(), "ok");
+    EXPECT_EQ(consoleStatus.get(), "ok");
+    EXPECT_EQ(SMCConnection::open()->readUInt8("bfD0"), 61);
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }
 
@@ -143,10 +218,10 @@ std::vector<int> threadPriorities(pid_t pid) {
     return priorities;
 }
 
-// Only the accept loop may run ahead of ordinary processes: the threads it starts work on
-// (reading, the console-user lookup) and those they start in turn (the control and
-// operations queues) run at the default priority.
-TEST(HelperProcessHardeningTest, EveryThreadButTheAcceptLoopRunsAtTheDefaultPriority) {
+// No thread runs ahead of ordinary processes: neither the accept loop nor the threads it
+// starts work on (reading, the console-user lookup), nor those they start in turn (the control
+// and operations queues).
+TEST(HelperProcessHardeningTest, EveryThreadRunsAtTheDefaultPriority) {
     SimulatedLaptop laptop;
     SpawnedProcess daemon = startDaemon(laptop);
     ASSERT_TRUE(waitUntilServing());
@@ -164,9 +239,9 @@ TEST(HelperProcessHardeningTest, EveryThreadButTheAcceptLoopRunsAtTheDefaultPrio
     test::pollUntil(10, [&] {
         priorities = threadPriorities(daemon.pid());
         raised = std::count_if(priorities.begin(), priorities.end(), [](int nice) { return nice != 0; });
-        return raised <= 1;
+        return raised == 0;
     });
-    EXPECT_LE(raised, 1) << "threads not at the default priority, of " << priorities.size();
+    EXPECT_EQ(raised, 0) << "threads not at the default priority, of " << priorities.size();
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }
 

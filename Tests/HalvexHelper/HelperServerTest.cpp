@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -29,6 +30,7 @@ namespace halvex {
 namespace {
 
 using test::exchangeAsNobody;
+using test::outcome;
 using test::HelperHarness;
 
 /// Sends `bytes` on a new connection, closes the sending side, and returns everything the
@@ -249,6 +251,63 @@ TEST(HelperServerTest, ALineAwaitingItsLookupGoesBeforeTheLinesAcceptedAfterIt) 
     consoleUser.join();
     root.join();
     EXPECT_EQ(harness.smcByte("bfD0"), 61);
+}
+
+// A lookup that never answers (a system that has stopped) refuses the peer that waits for it
+// once its time is up, and holds root's line, accepted after it, no longer than that. The
+// next connection asks again, and is served once the system answers.
+TEST(HelperServerTest, ALookupWithoutAnAnswerInTimeRefusesItsPeerAndHoldsNoOneLonger) {
+    HelperHarness harness;
+    harness.start();
+    harness.fakes.consoleUser->set(UserIds{65534, 65534});
+    harness.fakes.consoleUser->lookupGate.close();
+    // Moves the daemon's clock until `exchange` has ended.
+    const auto advanceUntilDone = [&harness](std::future<int>& exchange) {
+        for (int step = 0; step < 600; ++step) {
+            if (exchange.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) break;
+            harness.advance(HelperServer::lookupDeadlineSeconds / 4);
+        }
+        return exchange.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? exchange.get() : -1;
+    };
+    auto consoleUser = std::async(std::launch::async, [] { return exchangeAsNobody(pingLine); });
+    ASSERT_TRUE(harness.fakes.consoleUser->lookupGate.waitUntilWaiting(30)) << "no lookup was asked for";
+    auto root = std::async(std::launch::async, [] { return outcome([] { HelperClient().status(30); }); });
+    EXPECT_EQ(advanceUntilDone(consoleUser), 2) << "refused, as without an answer";
+    EXPECT_EQ(root.get(), "ok") << "root's line waited for the lookup";
+    EXPECT_TRUE(harness.logged("rejected connection from uid 65534"));
+
+    auto again = std::async(std::launch::async, [] { return exchangeAsNobody(pingLine); });
+    EXPECT_EQ(advanceUntilDone(again), 2) << "the system still does not answer";
+    harness.fakes.consoleUser->lookupGate.open();
+    EXPECT_EQ(exchangeAsNobody(pingLine), 0) << "the next connection asks again";
+}
+
+// Only the console user and root can connect at the console socket, whoever the console user
+// is: the file goes to each new one.
+TEST(HelperServerTest, TheConsoleSocketIsTheConsoleUsersAloneFromUserToUser) {
+    HelperHarness harness;
+    harness.fakes.consoleUser->set(UserIds{65534, 65534});
+    harness.start();
+    const std::string path = HelperServer::consoleSocketPath();
+    // Whether `uid` can connect at the console socket.
+    const auto connects = [&path](uid_t uid) {
+        bool connected = false;
+        test::onThreadAsUser(uid, [&] { connected = UnixSocket::connectTo(path).valid(); });
+        return connected;
+    };
+    for (const uid_t user : {uid_t{65534}, uid_t{65533}}) {
+        harness.fakes.consoleUser->set(UserIds{user, user});
+        struct stat info {};
+        EXPECT_TRUE(test::pollUntil(30, [&] {
+            harness.advance(HelperServer::ownerCheckSeconds);
+            return ::stat(path.c_str(), &info) == 0 && info.st_uid == user;
+        })) << "never given to uid " << user;
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_TRUE(connects(user)) << "the console user, uid " << user;
+        EXPECT_FALSE(connects(user == 65534 ? 65533 : 65534)) << "another user, with uid " << user << " at the console";
+        EXPECT_TRUE(connects(0)) << "root";
+    }
 }
 
 // Root gave the run folder a default access list: the socket inherited a list of its own,

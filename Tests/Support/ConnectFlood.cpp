@@ -29,7 +29,9 @@ enum class Kind { churns, holds, sendsHalfLines, busyLoop };
 
 /// Spins until `stopRead` is readable or closed.
 int busyLoop(int stopRead) {
-    for (volatile std::uint64_t spins = 0;; ++spins) {
+    volatile std::uint64_t work = 0;
+    for (std::uint64_t spins = 0;; ++spins) {
+        work = work + spins;
         if (spins % (1U << 20) != 0) continue;
         pollfd stop{stopRead, POLLIN, 0};
         if (::poll(&stop, 1, 0) != 0) return connectedOnce;

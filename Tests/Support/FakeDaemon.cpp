@@ -114,6 +114,11 @@ void FakeDaemon::bindAt(Mode mode) {
     if (const int error = listener_.listen(8); error != 0) fail("listen", error);
 }
 
+bool FakeDaemon::hasWaitingConnection() const {
+    pollfd waiting{listener_.fd(), POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 1;
+}
+
 FakeDaemon::~FakeDaemon() {
     if (thread_.joinable()) {
         const char byte = 0;

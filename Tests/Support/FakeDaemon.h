@@ -69,6 +69,8 @@ public:
 
     /// Every request line read so far, in order.
     std::vector<std::string> requests() const;
+    /// Whether a connection waits in the backlog of a socket that is only listening.
+    bool hasWaitingConnection() const;
 
     /// Reads the request, then sends `line` and a newline.
     static FakeScript replying(std::string line);

@@ -127,6 +127,14 @@ public:
         return std::clamp(std::max(left, floor), 0.0, timeout);
     }
 
+    /// Throws when the exchange was interrupted or the application's end began while it
+    /// was in flight.
+    void checkGoingOn() const {
+        std::lock_guard hold(interruption_.lock);
+        if (interruption_.interrupted) throw HelperError::connection(interruptedText);
+        if (cutShort_) throw HelperError::connection(endingText);
+    }
+
     /// Whether the application's end began while the exchange was in flight.
     bool cutShort() const {
         std::lock_guard hold(interruption_.lock);
@@ -229,11 +237,11 @@ std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, 
         return error;
     };
 
-    const auto address = UnixSocket::address(RootPrefix::resolve(socketPath));
-    if (!address) throw HelperError::connection("socket path too long");
     // A connect to a full backlog waits for room within the step's time-out.
-    bound(reachFloor);
-    if (const int error = socket.connect(*address); error != 0) throw failed(connectFailure(error));
+    const std::optional<double> reachLeft = bound(reachFloor);
+    if (const int error = reach(socket, inFlight, reachLeft ? std::max(*reachLeft, noTimeLeft) : ownSeconds);
+        error != 0)
+        throw failed(connectFailure(error));
     // Where the run folder is writable by others, whoever binds the path first would
     // answer as the daemon: only a peer of root (the daemon) or of this very user (who
     // can fool only themselves) is believed, and nothing is sent to anyone else.
@@ -267,6 +275,41 @@ std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, 
     } catch (const HelperDecodingError& error) {
         throw HelperError::invalidResponse(error.what());
     }
+}
+
+int HelperClient::reach(UnixSocket& socket, const InFlight& inFlight, double seconds) const {
+    const Instant deadline = std::chrono::steady_clock::now() +
+                             std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds));
+    int error = ENOENT;
+    for (const std::string_view path : {consoleSocketPath, socketPath}) {
+        const auto address = UnixSocket::address(RootPrefix::resolve(path));
+        if (!address) {
+            // Under a long root prefix the console socket's longer path may not fit where the
+            // other's does.
+            if (path == consoleSocketPath) continue;
+            throw HelperError::connection("socket path too long");
+        }
+        // Nothing wakes a connect that waits for room in a full backlog, not even a shutdown
+        // of its socket: it waits in slices, and looks between them whether it was cut short.
+        // A place the daemon frees is taken by whoever connects first, so a slice ends and
+        // the next begins without a pause.
+        for (;;) {
+            inFlight.checkGoingOn();
+            const double left =
+                std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) {
+                error = EAGAIN;
+                break;
+            }
+            socket.setSendTimeout(timeValue(std::min(left, connectSliceSeconds)));
+            error = socket.connect(*address);
+            if (error != EAGAIN && error != EINTR) break;
+        }
+        // Where the console socket is not this user's, or not there (an older daemon, or
+        // none), the socket anyone may open is used.
+        if (error != EACCES && error != EPERM && error != ENOENT && error != ECONNREFUSED) break;
+    }
+    return error;
 }
 
 HelperReply HelperClient::call(HelperCommand command, std::optional<std::string> key,

@@ -16,6 +16,7 @@
 #include "HalvexCore/HelperProtocol/HelperReply.h"
 #include "HalvexCore/HelperProtocol/HelperRequest.h"
 #include "HalvexCore/HelperProtocol/HelperStatus.h"
+#include "Platform/Socket/UnixSocket.h"
 
 namespace halvex {
 
@@ -27,6 +28,12 @@ class HelperClient {
 public:
     /// The daemon's listening socket (resolved under the root prefix when used).
     static constexpr std::string_view socketPath = "/var/run/com.halvex.helper.sock";
+    /// The daemon's socket for root and the console user alone, tried first: others cannot
+    /// fill its backlog. Where it cannot be used, `socketPath` is.
+    static constexpr std::string_view consoleSocketPath = "/var/run/com.halvex.helper.console.sock";
+    /// How often a connect that waits for room in a full backlog looks whether it was cut
+    /// short, in seconds: nothing wakes it from that wait.
+    static constexpr double connectSliceSeconds = 0.02;
     /// The installed daemon executable.
     static constexpr std::string_view helperPath = "/Library/PrivilegedHelperTools/com.halvex.helper";
     /// The daemon's launchd job file.
@@ -78,7 +85,7 @@ public:
 
     /// Makes the exchanges of this client and its copies the application's last ones, so
     /// that a daemon that has stopped answering cannot hold its end: those in flight stop
-    /// waiting at once, and later ones wait for their reply `seconds` from now at most,
+    /// waiting at once (a connect included), and later ones wait for their reply `seconds` from now at most,
     /// then not at all; reaching the daemon (the connect and the send) keeps a short floor
     /// of time even then, for a backlog that others keep full. A request that changes something and was sent
     /// whole counts as done without its reply: it stays on the daemon's socket, whose requests the daemon
@@ -92,8 +99,7 @@ public:
 
     /// Ends the exchanges of this client and its copies that are in flight now, and fails
     /// every later one, at once with a connection error: for the application's end, once
-    /// what it holds has been handed back. A connect that waits for room in the daemon's
-    /// full backlog still waits out its time-out.
+    /// what it holds has been handed back.
     void interrupt() const;
     /// Whether `interrupt` was called.
     bool interrupted() const;
@@ -109,6 +115,9 @@ private:
     /// The daemon's reply; none when the request was sent whole and left unanswered
     /// at the application's end (see `finishWithin`).
     std::optional<HelperReply> exchange(const HelperRequest& request, double timeout) const;
+    /// Connects `socket` to the console socket, or where that cannot be used to the other
+    /// one, within `seconds`; 0 or the errno of the failure.
+    int reach(UnixSocket& socket, const InFlight& inFlight, double seconds) const;
 
     std::shared_ptr<Interruption> interruption_;
 };
