@@ -121,13 +121,14 @@ void HelperServer::startSocket() {
 
 void HelperServer::giveConsoleSocketTo(UserIds user) {
     std::lock_guard lock(ownerMutex_);
-    if (consoleSocketOwner_ == user) return;
+    if (!console_.file.valid() || consoleSocketOwner_ == user) return;
+    // Tried once per console user: a failure is logged once, and the user connects at the
+    // other socket meanwhile.
+    consoleSocketOwner_ = user;
     if (!console_.file.giveTo(user.uid, user.gid)) {
         HXLog::file("the console socket could not be given to uid " + std::to_string(user.uid) + ": " +
                     systemText(errno));
-        return;
     }
-    consoleSocketOwner_ = user;
 }
 
 void HelperServer::lookUp(std::function<void(UserIds)> then) {

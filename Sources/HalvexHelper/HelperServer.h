@@ -183,7 +183,7 @@ private:
     Listener console_;
     /// Wakes the event loop when the server stops, a reply is handed over or an answer comes.
     UniqueFd wake_;
-    /// Who the console socket was last given to.
+    /// Who the console socket was last given to, or tried to be.
     std::mutex ownerMutex_;
     std::optional<UserIds> consoleSocketOwner_;
     /// Connections whose request line has not been handed on, and refused ones lingering;

@@ -69,11 +69,13 @@ HelperSocketFile HelperSocketFile::listen(UnixSocket& socket, const std::string&
     }
     // Taken while nobody else can reach the file: whatever is at its public path later, an
     // owner given by this descriptor goes to this very socket.
-    auto handle = std::make_shared<UniqueFd>(::openat(folder->fd(), boundName, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    auto handle =
+        std::make_shared<UniqueFd>(::openat(folder->fd(), boundName, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened;
     if (!handle->valid() || ::fstat(handle->get(), &opened) != 0)
         fail("open() of the socket failed: " + std::string(std::strerror(errno)));
-    if (!FileIdentity::of(info).matches(opened)) fail("open() of the socket failed: the socket file was replaced");
+    if (!FileIdentity::of(info).matches(opened))
+        fail("open() of the socket failed: the socket file was replaced");
     if (const int error = socket.listen(backlog))
         fail("listen() failed: " + std::string(std::strerror(error)));
     // The socket a crashed run left is recorded as the daemon's own: it alone is removed

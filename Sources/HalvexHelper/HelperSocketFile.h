@@ -33,6 +33,8 @@ public:
 
     HelperSocketFile() = default;
 
+    /// Whether a socket file was bound here.
+    bool valid() const { return handle_ != nullptr; }
     /// True while the path still holds the socket file bound here.
     bool isAtPath() const;
     /// Removes the file when it is still the one bound here.

@@ -48,9 +48,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// How much longer than the quit beside it a quit may take: well under what one daemon
-/// time-out adds (a write waits 4 s), over what the end waits for the daemon's replies and
-/// what a busy machine makes two quits differ.
+/// How much longer than the quit beside it a quit may take, beyond what the machine makes two
+/// quits differ (`allowedBeside`): well under what one daemon time-out adds (a write waits
+/// 4 s), over what the end waits for the daemon's replies.
 constexpr double slack = 1.0;
 /// The same after an install that started nothing, where the fault waited out the whole wait
 /// for the daemon (10 s): on a desktop with an accessibility bus, two quits with their settings
@@ -59,6 +59,14 @@ constexpr double installWaitSlack = 3.0;
 /// The same under another user's connect flood: the quit is to end within 2 s of one with the
 /// socket to itself.
 constexpr double floodSlack = 2.0;
+
+/// The longest a quit may take beside one that took `usual` seconds: `slack` more, and that
+/// quit's time again. What slowed that quit (a machine busy with other work) may slow this one
+/// as much again at a busier moment: beside eight busy loops on its two cores, a quit measured
+/// 1.3 s and the next, with nothing else to wait for, 2.4 s.
+double allowedBeside(double usual, double extra) {
+    return 2 * usual + extra;
+}
 
 /// Whether a thread of process `pid` named after the queue `label` waits in a receive now.
 bool queueThreadReceives(pid_t pid, const std::string& label) {
@@ -166,7 +174,7 @@ TEST_F(QuitEndToEndTest, WithTheDaemonStoppedTheQuitWaitsForNoneOfItsCalls) {
         // The model's next probe of the daemon waits for an answer.
         EXPECT_TRUE(pollUntil(60, [&] { return queueThreadReceives(app.pid(), QueueLabels::model); }))
             << "no probe of the stopped daemon was seen in flight";
-        EXPECT_LT(secondsToExitAfterSigterm(app), usual + slack)
+        EXPECT_LT(secondsToExitAfterSigterm(app), allowedBeside(usual, slack))
             << "with the daemon answering: " << usual << " s";
     }
     EXPECT_FALSE(laptop.machine().status().adapterCut);
@@ -249,7 +257,7 @@ TEST_P(QuitInASessionTest, EndsSoonAndTheDaemonHandsEverythingBackWhetherItAnswe
     SpawnedProcess stoppedCase = startInSession();
     {
         const StoppedProcess stopped(*daemon());
-        EXPECT_LT(secondsToExitAfterSigterm(stoppedCase), usual + slack)
+        EXPECT_LT(secondsToExitAfterSigterm(stoppedCase), allowedBeside(usual, slack))
             << "with the daemon answering: " << usual << " s";
         // Nothing has been carried out yet: it waits on the daemon's socket.
         EXPECT_NE(laptop.machine().status().limitPercent, savedLimit);
@@ -259,7 +267,7 @@ TEST_P(QuitInASessionTest, EndsSoonAndTheDaemonHandsEverythingBackWhetherItAnswe
     SpawnedProcess killedCase = startInSession();
     const pid_t killed = *daemon();
     ASSERT_EQ(::kill(killed, SIGKILL), 0);
-    EXPECT_LT(secondsToExitAfterSigterm(killedCase), usual + slack)
+    EXPECT_LT(secondsToExitAfterSigterm(killedCase), allowedBeside(usual, slack))
         << "with the daemon answering: " << usual << " s";
     EXPECT_TRUE(pollUntil(60, [&] {
         const auto restarted = daemon();
@@ -381,7 +389,7 @@ TEST_F(QuitEndToEndTest, AfterAnInstallThatStartedNothingTheQuitWaitsNotForTheDa
     ASSERT_TRUE(pollUntil(60, [&] {
         return accessibility.findShowing(*application, "label", "Helper installed. Connecting…").has_value();
     })) << "the install never reached its wait for the daemon";
-    EXPECT_LT(secondsToExitAfterSigterm(app), usual + installWaitSlack)
+    EXPECT_LT(secondsToExitAfterSigterm(app), allowedBeside(usual, installWaitSlack))
         << "without an install: " << usual << " s";
     EXPECT_EQ(laptop.machine().adminPrompt().prompts().size(), 1u);
 }

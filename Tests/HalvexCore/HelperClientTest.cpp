@@ -30,8 +30,8 @@
 #include "Platform/UniqueFd.h"
 #include "Support/FakeDaemon.h"
 #include "Support/PollUntil.h"
-#include "Support/ThreadCalls.h"
 #include "Support/TempDirectory.h"
+#include "Support/ThreadCalls.h"
 
 namespace halvex {
 namespace {
@@ -628,7 +628,8 @@ TEST_F(HelperClientTest, AConnectWaitingForRoomInAFullBacklogIsCutShortByTheEndA
         const UnixSocket crowd = UnixSocket::connectTo(socketFile());
         ASSERT_TRUE(crowd.valid()) << item.name;
         auto inFlight = std::async(std::launch::async, [&fresh] {
-            return helperErrorText([&fresh] { fresh.call(HelperCommand::adapterCut, {}, {}, {}, false, 3600); });
+            return helperErrorText(
+                [&fresh] { fresh.call(HelperCommand::adapterCut, {}, {}, {}, false, 3600); });
         });
         // Once it waits at the full backlog.
         ASSERT_TRUE(test::pollUntil(30, [] { return test::threadsIn(SYS_connect) > 0; })) << item.name;
@@ -652,10 +653,11 @@ TEST_F(HelperClientTest, TheConsoleSocketIsTriedFirstAndTheOtherWhereItCannotBeU
         bool asAnotherUser;
         bool reachesConsoleSocket;
     };
-    for (const Case& item : {Case{"the console socket listens", FakeDaemon::Mode::listeningOnly, false, true},
-                             Case{"no console socket", std::nullopt, false, false},
-                             Case{"the console socket does not listen", FakeDaemon::Mode::boundOnly, false, false},
-                             Case{"not this user's", FakeDaemon::Mode::listeningOnly, true, false}}) {
+    for (const Case& item :
+         {Case{"the console socket listens", FakeDaemon::Mode::listeningOnly, false, true},
+          Case{"no console socket", std::nullopt, false, false},
+          Case{"the console socket does not listen", FakeDaemon::Mode::boundOnly, false, false},
+          Case{"not this user's", FakeDaemon::Mode::listeningOnly, true, false}}) {
         if (item.asAnotherUser && !asRoot) continue;
         for (const std::string& dir : {root.path(), root.path() + "/var", root.path() + "/var/run"})
             ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);

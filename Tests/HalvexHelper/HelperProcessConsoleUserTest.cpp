@@ -29,8 +29,8 @@ bool switchConsoleUser(const SimulatedLaptop& laptop, uid_t uid) {
     SpawnedProcess::Options options;
     options.environment = {"HALVEX_ROOT=" + laptop.rootPath()};
     for (int attempt = 0; attempt < 3; ++attempt) {
-        SpawnedProcess command(HALVEX_MACHINE_PROGRAM, {"halvex-machine", "console-user", std::to_string(uid)},
-                               options);
+        SpawnedProcess command(HALVEX_MACHINE_PROGRAM,
+                               {"halvex-machine", "console-user", std::to_string(uid)}, options);
         const auto status = command.reap(30);
         if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return true;
     }
@@ -48,7 +48,8 @@ TEST(HelperProcessConsoleUserTest, RightAfterEachSwitchThePreviousUserIsRefusedA
     for (int index = 0; index < switches; ++index) {
         const uid_t previous = users[index % 2];
         const uid_t next = users[(index + 1) % 2];
-        ASSERT_TRUE(switchConsoleUser(laptop, next)) << "setup: the laptop's command failed three times at switch " << index;
+        ASSERT_TRUE(switchConsoleUser(laptop, next))
+            << "setup: the laptop's command failed three times at switch " << index;
         if (test::exchangeAs(previous, statusRequest) != 2) ++previousServed;
         if (test::exchangeAs(next, statusRequest) != 0) ++newRefused;
     }

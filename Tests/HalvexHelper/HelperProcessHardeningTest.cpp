@@ -1,12 +1,12 @@
 // The real daemon program against hostile peers and a hostile file system.
 #ifdef HALVEX_HELPER_PROGRAM
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,7 +111,8 @@ std::pair<double, int> probeAsRootAndConsoleUser(uid_t consoleUser) {
             bool answered = false;
             const auto began = std::chrono::steady_clock::now();
             test::onThreadAsUser(user, [&] { answered = HelperClient().probe(5.0).isConnected(); });
-            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+            longest = std::max(
+                longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
             if (!answered) ++unanswered;
         }
     }
@@ -192,7 +193,8 @@ TEST(HelperProcessHardeningTest, AStrangerWhoFillsTheSharedBacklogKeepsNoOneFrom
         });
         // Both wait for their replies: their requests were sent, while the daemon is stopped.
         EXPECT_TRUE(test::pollUntil(10, [&] {
-            return test::callOfThread(rootThread) == SYS_recvfrom && test::callOfThread(consoleThread) == SYS_recvfrom;
+            return test::callOfThread(rootThread) == SYS_recvfrom &&
+                   test::callOfThread(consoleThread) == SYS_recvfrom;
         })) << "a request never reached the daemon";
     }
     EXPECT_EQ(rootWrite.get(), "ok");

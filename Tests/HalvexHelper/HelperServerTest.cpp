@@ -30,8 +30,8 @@ namespace halvex {
 namespace {
 
 using test::exchangeAsNobody;
-using test::outcome;
 using test::HelperHarness;
+using test::outcome;
 
 /// Sends `bytes` on a new connection, closes the sending side, and returns everything the
 /// daemon sent before it closed the connection.
@@ -298,14 +298,17 @@ TEST(HelperServerTest, TheConsoleSocketIsTheConsoleUsersAloneFromUserToUser) {
     for (const uid_t user : {uid_t{65534}, uid_t{65533}}) {
         harness.fakes.consoleUser->set(UserIds{user, user});
         struct stat info {};
-        EXPECT_TRUE(test::pollUntil(30, [&] {
-            harness.advance(HelperServer::ownerCheckSeconds);
-            return ::stat(path.c_str(), &info) == 0 && info.st_uid == user;
-        })) << "never given to uid " << user;
+        EXPECT_TRUE(test::pollUntil(30,
+                                    [&] {
+                                        harness.advance(HelperServer::ownerCheckSeconds);
+                                        return ::stat(path.c_str(), &info) == 0 && info.st_uid == user;
+                                    }))
+            << "never given to uid " << user;
         EXPECT_TRUE(S_ISSOCK(info.st_mode));
         EXPECT_EQ(info.st_mode & 07777, 0600u);
         EXPECT_TRUE(connects(user)) << "the console user, uid " << user;
-        EXPECT_FALSE(connects(user == 65534 ? 65533 : 65534)) << "another user, with uid " << user << " at the console";
+        EXPECT_FALSE(connects(user == 65534 ? 65533 : 65534))
+            << "another user, with uid " << user << " at the console";
         EXPECT_TRUE(connects(0)) << "root";
     }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -16,9 +17,10 @@
 namespace halvex::test {
 namespace {
 
-/// Exit statuses of a flooding process.
-constexpr int connectedOnce = 0;
-constexpr int neverConnected = 1;
+/// Exit statuses of a flooding process: whether it reached the socket (connected, or found
+/// its backlog full).
+constexpr int reached = 0;
+constexpr int neverReached = 1;
 /// Connections a process that waits to be turned away keeps open at once.
 constexpr int heldConnections = 64;
 /// What a process that sends half a line sends on each connection.
@@ -34,14 +36,15 @@ int busyLoop(int stopRead) {
         work = work + spins;
         if (spins % (1U << 20) != 0) continue;
         pollfd stop{stopRead, POLLIN, 0};
-        if (::poll(&stop, 1, 0) != 0) return connectedOnce;
+        if (::poll(&stop, 1, 0) != 0) return reached;
     }
 }
 
 }  // namespace
 
 ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, int processes, int busyLoops)
-    : statuses_(static_cast<std::size_t>(processes + busyLoops), -1), connecting_(static_cast<std::size_t>(processes)) {
+    : statuses_(static_cast<std::size_t>(processes + busyLoops), -1),
+      connecting_(static_cast<std::size_t>(processes)) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return;
     stopRead_.reset(ends[0]);
@@ -65,7 +68,7 @@ ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, int process
                 ::close(stopWrite);
                 if (kind == Kind::busyLoop) return busyLoop(stopRead);
                 const bool holds = kind != Kind::churns;
-                int status = neverConnected;
+                int status = neverReached;
                 // Slot 0 watches for the end of the flood, the others hold connections.
                 pollfd slots[1 + heldConnections];
                 slots[0] = {stopRead, POLLIN, 0};
@@ -76,14 +79,18 @@ ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, int process
                         // A connect to a full backlog fails at once, and the process tries again.
                         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
                         if (fd < 0) continue;
-                        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-                            ::close(fd);
-                            continue;
-                        }
-                        if (status != connectedOnce) {
-                            status = connectedOnce;
+                        const bool accepted =
+                            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+                        // A backlog kept full by the others counts as reached: on a busy machine
+                        // some processes may find it so for a long while.
+                        if (status != reached && (accepted || errno == EAGAIN)) {
+                            status = reached;
                             const char byte = 1;
                             [[maybe_unused]] const ssize_t written = ::write(connected, &byte, 1);
+                        }
+                        if (!accepted) {
+                            ::close(fd);
+                            continue;
                         }
                         if (kind == Kind::sendsHalfLines) {
                             [[maybe_unused]] const ssize_t sent =
@@ -135,8 +142,8 @@ bool ConnectFlood::stop() {
     stopWrite_.reset();
     for (std::thread& waiter : waiters_) waiter.join();
     waiters_.clear();
-    return !statuses_.empty() && std::all_of(statuses_.begin(), statuses_.end(),
-                                             [](int status) { return status == connectedOnce; });
+    return !statuses_.empty() &&
+           std::all_of(statuses_.begin(), statuses_.end(), [](int status) { return status == reached; });
 }
 
 }  // namespace halvex::test

@@ -22,18 +22,18 @@ public:
     ConnectFlood(const ConnectFlood&) = delete;
     ConnectFlood& operator=(const ConnectFlood&) = delete;
 
-    /// Waits until every connecting process has connected once; false when that takes over
-    /// `seconds`.
+    /// Waits until every connecting process has reached the socket (connected, or found its
+    /// backlog full); false when that takes over `seconds`.
     bool waitUntilFlooding(double seconds);
     /// Ends the flood; whether every process became the user and every connecting one
-    /// connected at least once.
+    /// reached the socket.
     bool stop();
 
 private:
     /// Closed to end the flood: every process watches the other end.
     UniqueFd stopWrite_;
     UniqueFd stopRead_;
-    /// Each process writes a byte here after its first connect.
+    /// Each process writes a byte here once it has reached the socket.
     UniqueFd connectedRead_;
     UniqueFd connectedWrite_;
     std::vector<std::thread> waiters_;

@@ -278,8 +278,8 @@ std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, 
 }
 
 int HelperClient::reach(UnixSocket& socket, const InFlight& inFlight, double seconds) const {
-    const Instant deadline = std::chrono::steady_clock::now() +
-                             std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds));
+    const Instant deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<Instant::duration>(
+                                                                    std::chrono::duration<double>(seconds));
     int error = ENOENT;
     for (const std::string_view path : {consoleSocketPath, socketPath}) {
         const auto address = UnixSocket::address(RootPrefix::resolve(path));
