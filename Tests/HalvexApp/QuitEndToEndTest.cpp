@@ -290,14 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, QuitInASessionTest,
                                            Session{"FullCharge", "halvex://topup", false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return info.param.name; });
 
-/// Another user's flood: how many processes connect, and how many busy loops of theirs run
-/// beside.
-struct Flood {
-    int processes;
-    int busyLoops;
-};
-
-class FloodedSessionQuitTest : public SessionQuitTest, public ::testing::WithParamInterface<Flood> {};
+class FloodedSessionQuitTest : public SessionQuitTest, public ::testing::WithParamInterface<FloodSize> {};
 
 // Another user, whom the daemon does not admit, floods its socket at the priority of everyone
 // else (churning connects, holding connections, sending half-lines, with busy loops beside).
@@ -312,8 +305,7 @@ TEST_P(FloodedSessionQuitTest, EachQuitStillHandsEverythingBack) {
 
     for (int quit = 0; quit < 2; ++quit) {
         SpawnedProcess app = startInSession(discharge);
-        ConnectFlood flood(RootPrefix::resolve(HelperClient::socketPath), 65534, GetParam().processes,
-                           GetParam().busyLoops);
+        ConnectFlood flood(RootPrefix::resolve(HelperClient::socketPath), 65534, GetParam());
         ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
         // The daemon answers its own user throughout.
         for (int probe = 0; probe < 5; ++probe)
@@ -325,10 +317,8 @@ TEST_P(FloodedSessionQuitTest, EachQuitStillHandsEverythingBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Floods, FloodedSessionQuitTest, ::testing::Values(Flood{32, 4}, Flood{64, 4}),
-                         [](const ::testing::TestParamInfo<Flood>& info) {
-                             return std::to_string(info.param.processes) + "Processes";
-                         });
+INSTANTIATE_TEST_SUITE_P(Floods, FloodedSessionQuitTest, ::testing::ValuesIn(testedFloods),
+                         [](const auto& info) { return floodName(info.param); });
 
 TEST_F(QuitEndToEndTest, AfterAnInstallThatStartedNothingTheQuitWaitsNotForTheDaemon) {
     const std::string missing = PrivateSessionBus::missingDesktopPrograms();

@@ -119,14 +119,13 @@ std::pair<double, int> probeAsRootAndConsoleUser(uid_t consoleUser) {
     return {longest, unanswered};
 }
 
-/// A flood by another user: how many processes connect, and how many busy loops of theirs
-/// run beside.
-struct Flood {
-    int processes;
-    int busyLoops;
-};
+/// The daemon on `laptop`, whose console user is `user`.
+SpawnedProcess startDaemonWithConsoleUser(SimulatedLaptop& laptop, uid_t user) {
+    laptop.machine().system().setConsoleUser(ConsoleSession{user, user});
+    return startDaemon(laptop);
+}
 
-class HelperProcessFloodTest : public testing::TestWithParam<Flood> {};
+class HelperProcessFloodTest : public testing::TestWithParam<test::FloodSize> {};
 
 // Another user, whom the daemon does not admit, floods its socket at the priority of everyone
 // else, churning connects, holding connections and sending half-lines, with busy loops beside.
@@ -135,12 +134,11 @@ class HelperProcessFloodTest : public testing::TestWithParam<Flood> {};
 TEST_P(HelperProcessFloodTest, RootAndTheConsoleUserAreAnsweredWithinASecond) {
     constexpr uid_t consoleUser = 65533;
     SimulatedLaptop laptop;
-    laptop.machine().system().setConsoleUser(ConsoleSession{consoleUser, consoleUser});
-    SpawnedProcess daemon = startDaemon(laptop);
+    SpawnedProcess daemon = startDaemonWithConsoleUser(laptop, consoleUser);
     ASSERT_TRUE(waitUntilServing());
     const auto [usual, usualUnanswered] = probeAsRootAndConsoleUser(consoleUser);
     EXPECT_EQ(usualUnanswered, 0) << "without a flood";
-    test::ConnectFlood flood(HelperServer::socketPath(), 65534, GetParam().processes, GetParam().busyLoops);
+    test::ConnectFlood flood(HelperServer::socketPath(), 65534, GetParam());
     ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
     const auto [longest, unanswered] = probeAsRootAndConsoleUser(consoleUser);
     std::cout << "[ measure ] longest probe " << longest << " s under the flood, " << usual << " s without\n";
@@ -151,10 +149,8 @@ TEST_P(HelperProcessFloodTest, RootAndTheConsoleUserAreAnsweredWithinASecond) {
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Floods, HelperProcessFloodTest, testing::Values(Flood{32, 4}, Flood{64, 4}),
-                         [](const testing::TestParamInfo<Flood>& info) {
-                             return std::to_string(info.param.processes) + "Processes";
-                         });
+INSTANTIATE_TEST_SUITE_P(Floods, HelperProcessFloodTest, testing::ValuesIn(test::testedFloods),
+                         [](const auto& info) { return test::floodName(info.param); });
 
 // While the daemon is held up, another user fills the backlog of the socket anyone may open:
 // root's and the console user's requests still reach the daemon, at the console socket, and
@@ -162,14 +158,13 @@ INSTANTIATE_TEST_SUITE_P(Floods, HelperProcessFloodTest, testing::Values(Flood{3
 TEST(HelperProcessHardeningTest, AStrangerWhoFillsTheSharedBacklogKeepsNoOneFromTheDaemon) {
     constexpr uid_t consoleUser = 65533;
     SimulatedLaptop laptop;
-    laptop.machine().system().setConsoleUser(ConsoleSession{consoleUser, consoleUser});
-    SpawnedProcess daemon = startDaemon(laptop);
+    SpawnedProcess daemon = startDaemonWithConsoleUser(laptop, consoleUser);
     ASSERT_TRUE(waitUntilServing());
     std::future<std::string> rootWrite;
     std::future<std::string> consoleStatus;
     {
         const test::StoppedProcess stopped(daemon.pid());
-        test::ConnectFlood flood(HelperServer::socketPath(), 65534, 1);
+        test::ConnectFlood flood(HelperServer::socketPath(), 65534, {1});
         ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
         ASSERT_TRUE(test::pollUntil(30, [] {
             UnixSocket probe = UnixSocket::create();

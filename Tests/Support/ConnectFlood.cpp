@@ -42,9 +42,9 @@ int busyLoop(int stopRead) {
 
 }  // namespace
 
-ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, int processes, int busyLoops)
-    : statuses_(static_cast<std::size_t>(processes + busyLoops), -1),
-      connecting_(static_cast<std::size_t>(processes)) {
+ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, FloodSize size)
+    : statuses_(static_cast<std::size_t>(size.processes + size.busyLoops), -1),
+      connecting_(static_cast<std::size_t>(size.processes)) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return;
     stopRead_.reset(ends[0]);

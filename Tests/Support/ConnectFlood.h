@@ -10,14 +10,29 @@
 
 namespace halvex::test {
 
-/// Another local user flooding a socket: `processes` processes of user `uid` connect, over
+/// A flood's size: how many processes connect, and how many busy loops of the same user run
+/// beside them.
+struct FloodSize {
+    int processes;
+    int busyLoops = 0;
+};
+
+/// The floods the daemon is held against: the flooding user's loops leave the daemon less
+/// of the machine.
+inline constexpr FloodSize testedFloods[] = {{32, 4}, {64, 4}};
+
+/// A test's name for `size`.
+inline std::string floodName(const FloodSize& size) {
+    return std::to_string(size.processes) + "Processes";
+}
+
+/// Another local user flooding a socket: the processes of `size`, of user `uid`, connect, over
 /// and over, at the priority the test runs at, until this goes. A third of them hang up at
 /// once; a third keep connections open until the server turns them away; a third keep them
-/// open sending half a request line. Beside them, `busyLoops` processes of the same user
-/// keep a core busy each.
+/// open sending half a request line. Beside them, its busy loops keep a core busy each.
 class ConnectFlood {
 public:
-    ConnectFlood(const std::string& socketPath, uid_t uid, int processes, int busyLoops = 0);
+    ConnectFlood(const std::string& socketPath, uid_t uid, FloodSize size);
     ~ConnectFlood();
     ConnectFlood(const ConnectFlood&) = delete;
     ConnectFlood& operator=(const ConnectFlood&) = delete;
