@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -187,6 +188,11 @@ void HelperServer::eventLoop() {
             HXLog::file("epoll_wait() failed: " + systemText(errno));
             break;
         }
+        // The console socket and its connections first: whatever the others keep sending, a
+        // turn of the loop takes root's and the console user's before it.
+        std::stable_partition(events, events + std::max(count, 0), [this](const epoll_event& event) {
+            return event.data.fd == console_.socket.fd() || consoleConnections_.contains(event.data.fd);
+        });
         for (int index = 0; index < count && !stopping_; ++index) {
             const int fd = events[index].data.fd;
             if (fd == wake_.get()) {
@@ -265,6 +271,7 @@ bool HelperServer::acceptWaiting(int epoll, Listener& listener) {
         if (!peer) continue;
         auto connection = std::make_shared<HelperConnection>(std::move(client), peer->uid, clock_->uptime());
         const std::uint64_t accepted = accepts_++;
+        if (&listener == &console_) consoleConnections_.insert(connection->fd());
         reading_.emplace(connection->fd(), Reading{connection, accepted});
         readingByAccept_.emplace(accepted, connection->fd());
         watch(epoll, connection->fd(), EPOLLIN | EPOLLRDHUP);
@@ -440,6 +447,7 @@ void HelperServer::forget(int epoll, int fd) {
     }
     lingering_.erase(fd);
     writing_.erase(fd);
+    consoleConnections_.erase(fd);
 }
 
 void HelperServer::takeReplies(int epoll) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,9 @@ private:
     std::map<int, std::pair<std::shared_ptr<HelperConnection>, double>> lingering_;
     /// Connections with a reply still going out.
     std::map<int, std::shared_ptr<HelperConnection>> writing_;
+    /// The descriptors of the connections accepted at the console socket whose lines have not
+    /// been handed on.
+    std::set<int> consoleConnections_;
     /// Replies and answers handed to the event loop and not yet taken by it.
     std::mutex handoffMutex_;
     std::vector<std::shared_ptr<HelperConnection>> handoff_;

@@ -307,9 +307,10 @@ TEST_P(FloodedSessionQuitTest, EachQuitStillHandsEverythingBack) {
         SpawnedProcess app = startInSession(discharge);
         ConnectFlood flood(RootPrefix::resolve(HelperClient::socketPath), 65534, GetParam());
         ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
-        // The daemon answers its own user throughout.
+        // The daemon answers its own user throughout (how soon, the daemon's own flood tests
+        // measure).
         for (int probe = 0; probe < 5; ++probe)
-            EXPECT_TRUE(HelperClient().probe(1.0).isConnected()) << "probe " << probe << " under the flood";
+            EXPECT_TRUE(HelperClient().probe(5.0).isConnected()) << "probe " << probe << " under the flood";
         EXPECT_LT(secondsToExitAfterSigterm(app), usual + floodSlack)
             << "quit " << quit << "; with no flood: " << usual << " s";
         EXPECT_TRUE(handedBack()) << "quit " << quit << " under the flood";

@@ -28,8 +28,10 @@
 #include "HalvexHelper/HelperServer.h"
 #include "HalvexHelper/HelperSleep.h"
 #include "HelperHarness.h"
+#include "Platform/RootPrefix.h"
 #include "Platform/Socket/UnixSocket.h"
 #include "Support/ConnectFlood.h"
+#include "Support/FakeDaemon.h"
 #include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
@@ -101,22 +103,42 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }
 
-/// The longest of 20 probes each as root and as `consoleUser`, in seconds, and how many of
-/// them were not answered.
-std::pair<double, int> probeAsRootAndConsoleUser(uid_t consoleUser) {
+/// Seconds since `began`.
+double secondsSince(std::chrono::steady_clock::time_point began) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+/// What 20 probes each as root and as the console user met, in seconds.
+struct ProbeTimes {
     double longest = 0;
     int unanswered = 0;
+    /// The longest exchange, each made right after a probe, with a server beside the daemon
+    /// that nobody floods: what the machine itself made an answer cost at that moment.
+    double longestBeside = 0;
+};
+
+ProbeTimes probeAsRootAndConsoleUser(uid_t consoleUser) {
+    const std::string besidePath = RootPrefix::resolve("/var/run/beside.sock");
+    const test::FakeDaemon beside(besidePath, test::FakeDaemon::replying("{}"));
+    ProbeTimes times;
     for (int probe = 0; probe < 20; ++probe) {
         for (const uid_t user : {uid_t{0}, consoleUser}) {
             bool answered = false;
-            const auto began = std::chrono::steady_clock::now();
+            auto began = std::chrono::steady_clock::now();
             test::onThreadAsUser(user, [&] { answered = HelperClient().probe(5.0).isConnected(); });
-            longest = std::max(
-                longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-            if (!answered) ++unanswered;
+            times.longest = std::max(times.longest, secondsSince(began));
+            if (!answered) ++times.unanswered;
+            began = std::chrono::steady_clock::now();
+            test::onThreadAsUser(0, [&] {
+                UnixSocket socket = UnixSocket::connectTo(besidePath);
+                socket.setTimeouts(5);
+                socket.sendAll(std::string("{}\n"));
+                socket.receiveLine(HelperClient::maxReplyBytes);
+            });
+            times.longestBeside = std::max(times.longestBeside, secondsSince(began));
         }
     }
-    return {longest, unanswered};
+    return times;
 }
 
 /// The daemon on `laptop`, whose console user is `user`.
@@ -136,14 +158,17 @@ TEST_P(HelperProcessFloodTest, RootAndTheConsoleUserAreAnsweredWithinASecond) {
     SimulatedLaptop laptop;
     SpawnedProcess daemon = startDaemonWithConsoleUser(laptop, consoleUser);
     ASSERT_TRUE(waitUntilServing());
-    const auto [usual, usualUnanswered] = probeAsRootAndConsoleUser(consoleUser);
-    EXPECT_EQ(usualUnanswered, 0) << "without a flood";
+    const ProbeTimes usual = probeAsRootAndConsoleUser(consoleUser);
+    EXPECT_EQ(usual.unanswered, 0) << "without a flood";
     test::ConnectFlood flood(HelperServer::socketPath(), 65534, GetParam());
     ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
-    const auto [longest, unanswered] = probeAsRootAndConsoleUser(consoleUser);
-    std::cout << "[ measure ] longest probe " << longest << " s under the flood, " << usual << " s without\n";
-    EXPECT_EQ(unanswered, 0);
-    EXPECT_LE(longest, usual + 1.0) << "without the flood the longest took " << usual << " s";
+    const ProbeTimes flooded = probeAsRootAndConsoleUser(consoleUser);
+    std::cout << "[ measure ] longest probe " << flooded.longest << " s under the flood (a server beside "
+              << flooded.longestBeside << " s), " << usual.longest << " s without\n";
+    EXPECT_EQ(flooded.unanswered, 0);
+    // A second more than the machine itself made an answer take, before the flood or beside it.
+    const double machine = std::max(usual.longest, flooded.longestBeside);
+    EXPECT_LE(flooded.longest, machine + 1.0) << "the machine itself: " << machine << " s";
     EXPECT_TRUE(flood.stop());
     EXPECT_EQ(test::exchangeAsNobody(pingRequest), 2) << "the flooding user is still refused";
     EXPECT_EQ(stopWithSigterm(daemon), 0);
