@@ -118,16 +118,18 @@ object_of() {
     fi
   done
 }
-# The compile command of the object $1 in the build folder $2, without its output and
-# dependency file, with the flags that make it a syntax check. GCC's collector runs seldom:
-# it would spend a fifth of each run on a heap the run frees at its end anyway.
-command_of() {
+# The compile commands of the objects named on standard input, in the build folder $1, read
+# in one call: "object<TAB>command" lines, the commands without their output and dependency
+# file and with the flags that make them a syntax check. GCC's collector runs seldom: it
+# would spend a fifth of each run on a heap the run frees at its end anyway.
+commands_of() {
   local flags="-fsyntax-only"
-  if grep -qs 'CMAKE_CXX_COMPILER_ID "GNU"' "$2"/CMakeFiles/*/CMakeCXXCompiler.cmake; then
+  if grep -qs 'CMAKE_CXX_COMPILER_ID "GNU"' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake; then
     flags+=" --param ggc-min-expand=1000 --param ggc-min-heapsize=2000000"
   fi
-  echo "$(ninja -C "$2" -t commands "$1" | tail -n 1 |
-    sed -E -e 's/ -MD -MT [^ ]+ -MF [^ ]+//' -e 's/ -o [^ ]+ -c [^ ]+$//' -e 's/^[^ ]*ccache //') $flags"
+  sort -u | xargs ninja -C "$1" -t commands |
+    sed -n -E -e 's/ -MD -MT [^ ]+ -MF [^ ]+//' -e 's/^[^ ]*ccache //' \
+      -e "s/^(.*) -o ([^ ]+\.o) -c [^ ]+$/\2\t\1 $flags/p"
 }
 # The object whose flags parse the file $1 in the build folder $2: its own for a source
 # file; for a header, that of a source file beside it, or in the nearest folder above it
@@ -162,18 +164,30 @@ for configuration in "${configurations[@]}"; do
   ninja -C "$configuration" -t targets all | sed -n 's/^\([^:]*\.cpp\.o\): .*/\1/p' \
     >"$configuration/.check-includes-objects"
   left=()
+  declare -A parser=() command=()
   for file in "${pending[@]}"; do
     object=$(parser_of "$file" "$configuration")
     if [[ -z $object ]]; then
       left+=("$file")
-    elif [[ $file == *.cpp ]]; then
-      printf '%s\t%s\t%s %s\n' "$file" "$configuration" "$(command_of "$object" "$configuration")" \
-        "$PWD/$file" >>"$jobs_file"
     else
-      printf '%s\t%s\t%s -x c++ - <<<%q\n' "$file" "$configuration" "$(command_of "$object" "$configuration")" \
+      parser[$file]=$object
+    fi
+  done
+  if ((${#parser[@]})); then
+    while IFS=$'\t' read -r object line; do
+      command[$object]=$line
+    done < <(printf '%s\n' "${parser[@]}" | commands_of "$configuration")
+  fi
+  for file in "${pending[@]}"; do
+    [[ -n ${parser[$file]:-} ]] || continue
+    if [[ $file == *.cpp ]]; then
+      printf '%s\t%s\t%s %s\n' "$file" "$configuration" "${command[${parser[$file]}]}" "$PWD/$file" >>"$jobs_file"
+    else
+      printf '%s\t%s\t%s -x c++ - <<<%q\n' "$file" "$configuration" "${command[${parser[$file]}]}" \
         "#include \"$PWD/$file\"" >>"$jobs_file"
     fi
   done
+  unset parser command
   pending=("${left[@]}")
 done
 if ((${#pending[@]})); then
