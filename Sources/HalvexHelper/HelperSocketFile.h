@@ -25,7 +25,8 @@ public:
     /// whatever was there. Logs and throws HelperStartupError (status 2) when it cannot (the
     /// run folder cannot be opened or written, the socket cannot listen, or others keep
     /// putting things in the way), or when the bound file is not that socket with that
-    /// owner, mode and no list.
+    /// owner, mode and no list. The socket is recorded as the daemon's own for the next
+    /// start; a record that cannot be written is logged.
     static HelperSocketFile listen(UnixSocket& socket, const std::string& path, mode_t mode, int backlog);
 
     HelperSocketFile() = default;
