@@ -16,8 +16,7 @@
 # Only the programs it runs are built, in build/: unoptimised with line tables, files
 # compiled in batches by Ninja, linked with lld, through ccache; without the sanitizers,
 # which the tests have and a demonstration needs not. With HALVEX_BUILD=FOLDER it runs
-# the programs of a build folder configured already, as it is configured (CI runs the
-# tests' build so, rather than compiling everything a second time).
+# the programs of a build folder configured already, as it is configured.
 #
 # The script ends with a non-zero status, saying why, when a step fails: a build, a tool or
 # example that fails, the daemon or the application that does not start, ends too early or

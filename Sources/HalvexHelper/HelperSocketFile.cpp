@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/HelperRecords.h"
 #include "HalvexHelper/HelperStartupError.h"
 #include "HalvexHelper/PrivateRunFolder.h"
@@ -84,6 +85,7 @@ HelperSocketFile HelperSocketFile::listen(UnixSocket& socket, const std::string&
     // another user's goes, root's is kept aside intact. Nothing is ever replaced by the
     // rename itself, which would delete it.
     const auto records = HelperRecords::open();
+    const int recordsError = records ? 0 : errno;
     const auto previousSocket =
         records ? FileIdentity::parse(records->read(record).value_or("")) : std::nullopt;
     int placeError = 0;
@@ -102,7 +104,13 @@ HelperSocketFile HelperSocketFile::listen(UnixSocket& socket, const std::string&
     }
     if (placeError != 0) fail("rename() of the socket failed: " + std::string(std::strerror(placeError)));
     const FileIdentity identity = FileIdentity::of(info);
-    if (records) records->write(record, identity.text());
+    // Unrecorded, the socket is not known as the daemon's at the next start: it is then
+    // removed only as a socket nothing listens on, once this daemon is gone.
+    if (!records) {
+        HXLog::file("could not record the socket " + path + ": " + std::strerror(recordsError));
+    } else if (!records->write(record, identity.text())) {
+        HXLog::file("could not record the socket " + path + ": " + std::strerror(errno));
+    }
     HelperSocketFile file;
     file.entry_ = std::move(entry);
     file.identity_ = identity;
@@ -121,8 +129,9 @@ void HelperSocketFile::remove() const {
     if (!entry_) return;
     entry_->removeIfOurs(identity_);
     if (const auto records = HelperRecords::open();
-        records && records->read(record_) == std::optional<std::string>(identity_.text())) {
-        records->remove(record_);
+        records && records->read(record_) == std::optional<std::string>(identity_.text()) &&
+        !records->remove(record_)) {
+        HXLog::file("could not forget the socket " + entry_->path() + ": " + std::strerror(errno));
     }
 }
 

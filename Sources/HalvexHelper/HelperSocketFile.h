@@ -27,7 +27,8 @@ public:
     /// run folder cannot be opened or written, the socket cannot listen, or others keep
     /// putting things in the way), or when the bound file is not that socket with that
     /// owner, mode and no list. `record` names the daemon's record of the file, by which a
-    /// later start knows the one a crashed run left.
+    /// later start knows the one a crashed run left; a record that cannot be written is
+    /// logged.
     static HelperSocketFile listen(UnixSocket& socket, const std::string& path, mode_t mode, int backlog,
                                    const std::string& record);
 

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/HelperRecords.h"
 #include "Platform/ByteOrder.h"
+#include "Platform/Socket/UnixSocket.h"
 
 namespace halvex {
 namespace {
@@ -31,9 +34,12 @@ constexpr int attempts = 16;
 /// keep the daemon busy is left, kept, for the next start to go on with.
 constexpr int removalBudget = 10000;
 constexpr int maxDepth = 64;
-/// The record of the folders kept in the run folder: one "name device inode" line each.
+/// The record of the daemon's folders in the run folder: one "name device inode pid" line
+/// each. A folder is recorded as soon as it is made, with the process that uses it, so that
+/// one left by a daemon killed midway is known to the next start; it is forgotten once
+/// removed, and recorded with pid 0 when it is kept for the next start.
 constexpr const char* keptRecord = "kept-run-folders";
-/// Kept folders finished at one start; more than that were not made by the daemon.
+/// Folders recorded at once; more than that were not made by the daemon.
 constexpr std::size_t maxKept = 64;
 
 /// Guards the record of kept folders, which the start-up, the operations and the stop
@@ -108,6 +114,8 @@ bool makeRootsAlone(int fd) {
 struct KeptFolder {
     std::string name;
     FileIdentity identity;
+    /// The process that made the folder and may still be using it; 0 once it is only kept.
+    pid_t user = 0;
 };
 
 std::vector<KeptFolder> readKept(const HelperRecords& records) {
@@ -115,22 +123,61 @@ std::vector<KeptFolder> readKept(const HelperRecords& records) {
     std::istringstream lines(records.read(keptRecord).value_or(""));
     std::string line;
     while (std::getline(lines, line) && kept.size() < maxKept) {
-        const auto blank = line.find(' ');
-        if (blank == std::string::npos) continue;
-        const auto identity = FileIdentity::parse(line.substr(blank + 1));
-        if (identity) kept.push_back({line.substr(0, blank), *identity});
+        std::istringstream fields(line);
+        std::string name;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        if (!(fields >> name >> device >> inode)) continue;
+        long long user = 0;
+        // Written without a process by earlier versions.
+        if (!(fields >> user)) user = 0;
+        kept.push_back({name, FileIdentity{static_cast<dev_t>(device), static_cast<ino_t>(inode)},
+                        static_cast<pid_t>(user)});
     }
     return kept;
 }
 
-void writeKept(const HelperRecords& records, const std::vector<KeptFolder>& kept) {
-    if (kept.empty()) {
-        records.remove(keptRecord);
-        return;
-    }
+bool writeKept(const HelperRecords& records, const std::vector<KeptFolder>& kept) {
+    if (kept.empty()) return records.remove(keptRecord);
     std::string text;
-    for (const KeptFolder& folder : kept) text += folder.name + " " + folder.identity.text() + "\n";
-    records.write(keptRecord, text);
+    for (const KeptFolder& folder : kept)
+        text += folder.name + " " + folder.identity.text() + " " + std::to_string(folder.user) + "\n";
+    return records.write(keptRecord, text);
+}
+
+/// A folder recorded as in use by another process that still runs is left to it (a daemon
+/// started beside a running one must not take its folder away). A dead daemon's number taken
+/// by another process only puts the clearing off to a later start.
+bool inUseElsewhere(const KeptFolder& folder) {
+    if (folder.user <= 0 || folder.user == ::getpid()) return false;
+    return ::kill(folder.user, 0) == 0 || errno == EPERM;
+}
+
+/// True when `entry` of the private folder open as `folder` is a socket of root's that
+/// nothing listens on: one left by a daemon that was killed, or bound and never listened
+/// on. It can never be used again, so removing it loses nothing, wherever it came from.
+/// Nobody else can change the entry between this look and its removal.
+bool isRootsDeadSocket(int folder, const std::string& entry) {
+    struct stat info;
+    if (::fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(info.st_mode) ||
+        info.st_uid != 0) {
+        return false;
+    }
+    const auto address = UnixSocket::address("/proc/self/fd/" + std::to_string(folder) + "/" + entry);
+    if (!address) return false;
+    // Never waits: a socket whose queue is full has someone listening on it.
+    const UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!probe) return false;
+    return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 &&
+           errno == ECONNREFUSED;
+}
+
+/// Removes `entry` of the folder open as `folder` when it is root's dead socket (found at
+/// `from`), and says so.
+bool removeIfDeadSocket(int folder, const std::string& entry, const std::string& from) {
+    if (!isRootsDeadSocket(folder, entry) || ::unlinkat(folder, entry.c_str(), 0) != 0) return false;
+    HXLog::file("removed root's socket found at " + from + ": nothing listens on it");
+    return true;
 }
 
 }  // namespace
@@ -164,7 +211,10 @@ std::unique_ptr<PrivateRunFolder> PrivateRunFolder::make(int parent, const std::
             (info.st_mode & 07777) == made) {
             auto folder = std::unique_ptr<PrivateRunFolder>(
                 new PrivateRunFolder(parent, parentPath, name, std::move(fd), info.st_dev, info.st_ino));
-            if (makeRootsAlone(folder->fd())) return folder;
+            if (makeRootsAlone(folder->fd())) {
+                folder->record(::getpid());
+                return folder;
+            }
             // Gone with the folder, while it is still empty.
             error = std::strerror(errno);
             return nullptr;
@@ -177,19 +227,7 @@ std::unique_ptr<PrivateRunFolder> PrivateRunFolder::make(int parent, const std::
 PrivateRunFolder::~PrivateRunFolder() {
     if (!namesIn(fd_.get(), 1).empty()) {
         // Root's things, or what could not be removed within bounds: kept for the next start.
-        std::lock_guard lock(keptRecordMutex());
-        const auto records = HelperRecords::open();
-        if (!records) {
-            HXLog::file("could not record the kept folder " + path() + ": " + std::strerror(errno));
-            return;
-        }
-        auto kept = readKept(*records);
-        for (const KeptFolder& folder : kept) {
-            if (folder.identity.device == device_ && folder.identity.inode == inode_) return;
-        }
-        if (kept.size() >= maxKept) kept.erase(kept.begin());
-        kept.push_back({name_, FileIdentity{device_, inode_}});
-        writeKept(*records, kept);
+        record(0);
         return;
     }
     struct stat info;
@@ -197,6 +235,34 @@ PrivateRunFolder::~PrivateRunFolder() {
         info.st_ino == inode_) {
         ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
     }
+    forget();
+}
+
+void PrivateRunFolder::record(pid_t user) const {
+    std::lock_guard lock(keptRecordMutex());
+    const auto records = HelperRecords::open();
+    auto kept = records ? readKept(*records) : std::vector<KeptFolder>();
+    if (records) {
+        std::erase_if(kept, [this](const KeptFolder& folder) {
+            return folder.identity.device == device_ && folder.identity.inode == inode_;
+        });
+        if (kept.size() >= maxKept) kept.erase(kept.begin());
+        kept.push_back({name_, FileIdentity{device_, inode_}, user});
+    }
+    // Unrecorded, a folder left holding something stays in the run folder for good.
+    if (!records || !writeKept(*records, kept))
+        HXLog::file("could not record the folder " + path() + ": " + std::strerror(errno));
+}
+
+void PrivateRunFolder::forget() const {
+    std::lock_guard lock(keptRecordMutex());
+    const auto records = HelperRecords::open();
+    if (!records) return;
+    auto kept = readKept(*records);
+    const auto removed = std::erase_if(kept, [this](const KeptFolder& folder) {
+        return folder.identity.device == device_ && folder.identity.inode == inode_;
+    });
+    if (removed > 0) writeKept(*records, kept);
 }
 
 std::string PrivateRunFolder::pathByDescriptor() const {
@@ -222,8 +288,10 @@ void PrivateRunFolder::settle(const std::string& entry, std::optional<FileIdenti
         return;
     }
     if (info.st_uid == 0) {
-        // Put there by someone who may rename root's things in the run folder: root's own
-        // files are never the daemon's to delete.
+        // Put there by someone who may rename root's things in the run folder, or left by a
+        // daemon killed before it recorded its socket: root's own files are never the
+        // daemon's to delete, but for a socket nothing can use any more.
+        if (removeIfDeadSocket(fd_.get(), entry, from)) return;
         HXLog::file("moved root's " + kindOf(info) + " found at " + from + " aside to " + path() + "/" +
                     entry);
         return;
@@ -280,7 +348,14 @@ void PrivateRunFolder::finishKept(int runFolder, const std::string& runPath) {
         std::lock_guard lock(keptRecordMutex());
         const auto records = HelperRecords::open();
         if (!records) return;
+        // What is not found as recorded is forgotten; what is found stays recorded, as this
+        // process's, until it is removed or kept again.
+        std::vector<KeptFolder> recorded;
         for (const KeptFolder& kept : readKept(*records)) {
+            if (inUseElsewhere(kept)) {
+                recorded.push_back(kept);
+                continue;
+            }
             // Only the very folder recorded: one put in its place by name is not the daemon's.
             UniqueFd fd(
                 ::openat(runFolder, kept.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -291,18 +366,24 @@ void PrivateRunFolder::finishKept(int runFolder, const std::string& runPath) {
             }
             folders.push_back(std::unique_ptr<PrivateRunFolder>(new PrivateRunFolder(
                 runFolder, runPath, kept.name, std::move(fd), info.st_dev, info.st_ino)));
+            recorded.push_back({kept.name, kept.identity, ::getpid()});
         }
-        // Each folder records itself again as it goes, if it still holds something.
-        records->remove(keptRecord);
+        writeKept(*records, recorded);
     }
     for (auto& folder : folders) {
         int budget = removalBudget;
         for (const std::string& entry : namesIn(folder->fd(), removalBudget)) {
             struct stat info;
-            if (::fstatat(folder->fd(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid == 0)
+            if (::fstatat(folder->fd(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const std::string from = folder->path() + "/" + entry;
+            // A start killed midway left its socket here, bound, and maybe others' sockets it
+            // had moved aside; root's other things stay whole.
+            if (info.st_uid == 0) {
+                removeIfDeadSocket(folder->fd(), entry, from);
                 continue;
+            }
             if (budget <= 0) break;
-            folder->removeOthers(entry, folder->path() + "/" + entry, budget, 0);
+            folder->removeOthers(entry, from, budget, 0);
         }
     }
 }

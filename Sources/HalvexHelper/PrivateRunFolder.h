@@ -21,9 +21,10 @@ inline constexpr const char* accessListAttribute = "system.posix_acl_access";
 /// descriptor, so that swapping it for another by name changes nothing.
 ///
 /// What is moved in here is removed when the daemon made it or another user owns it (a
-/// folder of theirs emptied entry by entry, each moved in here first, within bounds); what
-/// is root's is kept intact. A folder left holding something is kept and recorded, for the
-/// next start to finish.
+/// folder of theirs emptied entry by entry, each moved in here first, within bounds), or when
+/// it is a socket of root's that nothing listens on; what else is root's is kept intact. The
+/// folder is recorded as soon as it is made: one left holding something, or left behind by a
+/// daemon killed while it used it, is finished by the next start.
 class PrivateRunFolder {
 public:
     /// Makes one in the folder open as `parent` (whose path, for the log, is
@@ -53,9 +54,10 @@ public:
     /// Puts `entry` back as `name` of `parent`, unless something is there again.
     bool moveBack(const std::string& entry, int parent, const std::string& name);
 
-    /// At start: finishes the folders that earlier runs kept in the run folder open as
-    /// `runFolder` (path `runPath`): what is not root's goes, within bounds, and a folder
-    /// left empty goes too.
+    /// At start: finishes the folders that earlier runs kept or left in the run folder open
+    /// as `runFolder` (path `runPath`), but for those another running process still uses:
+    /// what is not root's goes, within bounds, and so do root's sockets that nothing listens
+    /// on; a folder left empty goes too.
     static void finishKept(int runFolder, const std::string& runPath);
 
 private:
@@ -67,6 +69,10 @@ private:
     /// `entry` itself stays.
     bool removeOthers(const std::string& entry, const std::string& from, int& budget, int depth);
     std::string freshEntry();
+    /// Records the folder as made by `user` (0: kept for the next start); logs a failure.
+    void record(pid_t user) const;
+    /// Drops the folder from the record.
+    void forget() const;
     std::string path() const { return parentPath_ + "/" + name_; }
 
     int parent_;

@@ -424,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {"At the end, the adapter cut could not be released (Helper is installed but not "
                         "running): charging stays cut until the daemon starts again and clears it",
                         "At the end, sleep could not be turned back on (Helper is installed but not "
-                        "running): it stays off until the daemon starts again and restores it"}},
+                        "running): it stays off until the daemon restores it, about 300 s after it "
+                        "starts again"}},
         FailedHandBack{"TheDaemonDoesNotAnswer",
                        false,
                        HelperError::timeout(),
@@ -436,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
                        true,
                        HelperError::notInstalled(),
                        {"At the end, sleep could not be turned back on (Helper is not installed): it stays "
-                        "off until the daemon starts again and restores it"}}),
+                        "off until the daemon restores it, about 300 s after it starts again"}}),
     [](const ::testing::TestParamInfo<FailedHandBack>& info) { return info.param.name; });
 
 }  // namespace

@@ -270,7 +270,7 @@ void AppModel::releaseForQuit(bool sessionEnded) {
         services_.systemLog(std::string("At the end, sleep could not be turned back on (") + error.what() +
                             "): it stays off until " +
                             (noDaemonRuns(error)
-                                 ? "the daemon starts again and restores it"
+                                 ? "the daemon restores it, about 300 s after it starts again"
                                  : "the daemon restores it, about 300 s after the last request"));
     }
 }
