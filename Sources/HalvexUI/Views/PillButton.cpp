@@ -62,8 +62,9 @@ void PillButton::setRole(Role role) {
 }
 
 void PillButton::keepOffReturn() {
-    // In a dialog every push button answers Return once it has the focus, and the
-    // default one wherever the focus is: a destructive one does neither.
+    // In a dialog the default button answers Return wherever the focus is, and a push
+    // button becomes the default while it has the focus: a destructive one never does, so
+    // that Return presses it only while it has the focus itself.
     if (role_ != Role::destructive) return;
     setAutoDefault(false);
     setDefault(false);

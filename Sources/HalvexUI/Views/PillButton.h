@@ -26,7 +26,8 @@ public:
 
     Role role() const { return role_; }
     /// Changes the role in place, for a button whose meaning follows the model. A
-    /// destructive button is never a dialog's default and never answers Return.
+    /// destructive button is never a dialog's default: Return presses it only while it has
+    /// the focus.
     void setRole(Role role);
     /// A catalogue symbol drawn before the text; empty for none.
     void setSymbol(const QString& symbol);
@@ -51,7 +52,7 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
-    /// A destructive role gives up the dialog's default and Return.
+    /// A destructive role gives up the dialog's default.
     void keepOffReturn();
 
     QColor tint_;
