@@ -8,6 +8,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/BoltPath.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/Chip.h"
@@ -120,19 +121,20 @@ TEST(PaletteKit, ChipWithoutSymbolKeepsItsPadding) {
 }
 
 TEST(PaletteKit, ButtonLooksByState) {
-    const auto prominent = PillButton::look(Palette::blue(), true, false);
-    const auto prominentPressed = PillButton::look(Palette::blue(), true, true);
+    const auto prominent = PillButton::look(Palette::blue(), true, false, Appearance::light);
+    const auto prominentPressed = PillButton::look(Palette::blue(), true, true, Appearance::light);
     EXPECT_EQ(prominentPressed.fill, prominent.fill);
     EXPECT_EQ(prominentPressed.text, QColor(Qt::white));
     EXPECT_DOUBLE_EQ(prominentPressed.opacity, 0.8);
     EXPECT_DOUBLE_EQ(prominent.opacity, 1.0);
 
-    const auto plain = PillButton::look(Palette::blue(), false, false);
-    const auto plainPressed = PillButton::look(Palette::blue(), false, true);
+    const auto plain = PillButton::look(Palette::blue(), false, false, Appearance::light);
+    const auto plainPressed = PillButton::look(Palette::blue(), false, true, Appearance::light);
     EXPECT_NEAR(plain.fill.alphaF(), 0.13, 0.005);
     EXPECT_NEAR(plainPressed.fill.alphaF(), 0.22, 0.005);
     EXPECT_DOUBLE_EQ(plainPressed.opacity, 0.8);
-    EXPECT_EQ(plain.text, Palette::blue());
+    EXPECT_EQ(plain.text, readableTint(Palette::blue(), 0.13, Appearance::light))
+        << "the tint, made readable";
 
     EXPECT_DOUBLE_EQ(IconButton::fillOpacity(true, true), 0.14);
     EXPECT_DOUBLE_EQ(IconButton::fillOpacity(false, true), 0.08);

@@ -49,9 +49,10 @@ TEST_F(SetupViewTest, SkippingTheHelperOnTheNativeLimitLetsSetupFinish) {
     EXPECT_EQ(setup().verifyStep().badge().status(), Status::done);
     EXPECT_TRUE(setup().verifyStep().contentShown());
     EXPECT_EQ(setup().closeButton().text(), QStringLiteral("Done"));
-    // Escape does nothing while "Done" is shown; Return finishes.
+    // Escape does nothing while "Done" is shown; Return finishes where no button has the keys.
     press(Qt::Key_Escape);
     EXPECT_TRUE(window->isVisible());
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     press(Qt::Key_Return);
     EXPECT_EQ(finished, 1);
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/PillButton.h"
@@ -70,7 +71,8 @@ QSize ActionPill::sizeHint() const {
 void ActionPill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const PillButton::Look look = PillButton::look(tint_.in(*this), prominent_, isDown());
+    const PillButton::Look look =
+        PillButton::look(tint_.in(*this), prominent_, isDown(), appearanceOf(*this));
     painter.setOpacity(isEnabled() ? look.opacity : look.opacity * 0.5);
     fillCapsule(painter, QRectF(rect()), look.fill);
     // The content is centred as one run: symbol, text, chevron.

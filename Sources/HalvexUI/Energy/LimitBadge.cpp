@@ -5,6 +5,7 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Views/ViewPaint.h"
@@ -12,6 +13,7 @@
 namespace halvex {
 namespace {
 
+constexpr double fillOpacity = 0.15;
 constexpr double badgePadX = 4, badgePadY = 1, badgeSpacing = 2, badgeSymbolPoints = 6.5;
 constexpr char pauseSymbol[] = "pause.fill";
 
@@ -49,15 +51,16 @@ void LimitBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor tint = color();
-    fillCapsule(painter, QRectF(rect()), scaledAlpha(tint, 0.15));
+    fillCapsule(painter, QRectF(rect()), scaledAlpha(tint, fillOpacity));
+    const QColor ink = readableTint(tint, fillOpacity, appearanceOf(*this));
     double x = badgePadX;
     if (look_.held) {
         const QSizeF size = symbolSize(pauseSymbol, badgeSymbolPoints, FontWeight::bold);
         drawSymbol(painter, pauseSymbol, badgeSymbolPoints, FontWeight::bold,
-                   QRectF(x, 0, size.width(), height()), tint);
+                   QRectF(x, 0, size.width(), height()), ink);
         x += size.width() + badgeSpacing;
     }
-    drawText(painter, QRectF(x, 0, width() - x - badgePadX + 1, height()), labelFont(), tint,
+    drawText(painter, QRectF(x, 0, width() - x - badgePadX + 1, height()), labelFont(), ink,
              QString::fromStdString(look_.text), Qt::AlignLeft | Qt::AlignVCenter);
 }
 

@@ -16,7 +16,8 @@ public:
 
     void setLimit(const ActiveLimit& limit);
     const LimitBadgeLook& look() const { return look_; }
-    /// The badge's colour: secondary while lifted, else blue.
+    /// The badge's colour: secondary while lifted, else blue. Its text is drawn in it, made
+    /// readable on the badge (readableTint).
     QColor color() const;
 
     QSize sizeHint() const override;

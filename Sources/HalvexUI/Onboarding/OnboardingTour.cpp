@@ -71,9 +71,9 @@ QWidget* OnboardingTour::bottomBar() {
     });
     connect(back_, &QAbstractButton::clicked, this, &OnboardingTour::back);
     connect(main_, &QAbstractButton::clicked, this, &OnboardingTour::mainAction);
-    // The left arrow is Back's key and Return the main button's, for the whole window
-    // wherever the focus is (a button, a preset) or while nothing holds it; Space stays
-    // the focused button's.
+    // The left arrow is Back's key for the whole window, wherever the focus is; Return is
+    // the main button's where no push button has the focus (a preset, or nothing), as
+    // Return and Space press the focused button.
     auto* backKey = new QShortcut(QKeySequence(Qt::Key_Left), this, this, &OnboardingTour::back);
     backKey->setContext(Qt::WindowShortcut);
     auto* mainKey = new QShortcut(this);

@@ -22,7 +22,8 @@ class TourPage;
 /// The welcome tour: four pages (illustration, title, text and rows or controls) and
 /// a bottom bar with the page dots, "Skip Tour", "Back" and the main button. It shows
 /// the values it is given and acts only through `setLimit` and `onDone`. Left arrow
-/// goes back and Return presses the main button, as the window's shortcuts.
+/// goes back and Return presses the main button, as the window's shortcuts; a focused
+/// push button takes Return first.
 class OnboardingTour final : public QWidget {
     Q_OBJECT
 

@@ -181,8 +181,9 @@ QWidget* SetupView::footer() {
     close_ = new TourButton(QStringLiteral("Finish Later"), TourButton::Style::standard);
     row->addWidget(close_);
     connect(close_, &QAbstractButton::clicked, this, &SetupView::pressClosingButton);
-    // Return is "Done"'s key for the whole window, wherever the focus is, and only while
-    // "Done" is shown; Escape, "Finish Later"'s, is the window's own close key.
+    // Return is "Done"'s key for the whole window where no push button has the focus (the
+    // focused button takes it), and only while "Done" is shown; Escape, "Finish Later"'s,
+    // is the window's own close key.
     doneKey_ = new QShortcut(this);
     doneKey_->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     doneKey_->setContext(Qt::WindowShortcut);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/ViewPaint.h"
@@ -11,7 +12,7 @@
 namespace halvex {
 namespace {
 
-constexpr double symbolPoints = 8.5, textPoints = 10, chipSpacing = 3, padX = 7, padY = 3;
+constexpr double symbolPoints = 8.5, textPoints = 10, chipSpacing = 3, padX = 7, padY = 3, fillOpacity = 0.14;
 
 QFont chipFont() {
     return SystemFont::font(textPoints, FontWeight::semibold);
@@ -62,18 +63,19 @@ void Chip::paintEvent(QPaintEvent*) {
     const QSizeF size = contentSize();
     const QRectF capsule((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
                          size.height());
-    fillCapsule(painter, capsule, scaledAlpha(color, 0.14));
+    fillCapsule(painter, capsule, scaledAlpha(color, fillOpacity));
+    const QColor ink = readableTint(color, fillOpacity, appearanceOf(*this));
     double x = capsule.left() + padX;
     if (systemImage_) {
         const QSizeF symbol = symbolSize(systemImage_->toStdString(), symbolPoints, FontWeight::bold);
         if (!symbol.isEmpty()) {
             drawSymbol(painter, systemImage_->toStdString(), symbolPoints, FontWeight::bold,
-                       QRectF(x, capsule.top(), symbol.width(), capsule.height()), color);
+                       QRectF(x, capsule.top(), symbol.width(), capsule.height()), ink);
             x += symbol.width() + chipSpacing;
         }
     }
-    drawText(painter, QRectF(x, capsule.top(), capsule.right() - padX - x, capsule.height()), chipFont(),
-             color, text_, Qt::AlignLeft | Qt::AlignVCenter);
+    drawText(painter, QRectF(x, capsule.top(), capsule.right() - padX - x, capsule.height()), chipFont(), ink,
+             text_, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 DividerLine::DividerLine(QWidget* parent) : QWidget(parent) {

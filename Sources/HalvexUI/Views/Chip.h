@@ -9,7 +9,8 @@
 namespace halvex {
 
 /// A status chip: an optional symbol and a short text, in `color` (resolved in the
-/// appearance the chip is drawn in), on a capsule of the same colour at 14 %.
+/// appearance the chip is drawn in, and made readable on the chip by readableTint), on a
+/// capsule of the same colour at 14 %.
 class Chip final : public QWidget {
     Q_OBJECT
 

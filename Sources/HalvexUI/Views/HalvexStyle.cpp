@@ -16,6 +16,7 @@
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/MenuItemLook.h"
+#include "HalvexUI/Views/PressKeys.h"
 
 namespace halvex {
 namespace {
@@ -112,6 +113,7 @@ void HalvexStyle::install() {
     QApplication::setStyle(new HalvexStyle);
     SystemFont::useAsApplicationFont();
     KeyboardFocus::install();
+    PressKeys::install();
 }
 
 QPalette HalvexStyle::standardPalette() const {

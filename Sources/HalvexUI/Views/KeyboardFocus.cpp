@@ -1,7 +1,6 @@
 #include "HalvexUI/Views/KeyboardFocus.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
@@ -23,21 +22,6 @@ bool isArrow(int key) {
 bool isTab(const QKeyEvent& key) {
     const auto others = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     return (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && others == Qt::NoModifier;
-}
-
-bool isReturn(const QKeyEvent& key) {
-    const auto others = key.modifiers() & ~Qt::KeypadModifier;
-    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && others == Qt::NoModifier;
-}
-
-/// Whether Return presses `widget` as Space does: a push button (with or without a menu) of
-/// the app's own views, where Qt leaves Return to a dialog's default button. What is read as
-/// a switch or a choice keeps Space alone.
-bool pressesByReturn(QWidget& widget) {
-    if (!qobject_cast<QAbstractButton*>(&widget) || !widget.isEnabled() || !TabChain::scopeOf(&widget))
-        return false;
-    const QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&widget);
-    return element && (element->role() == QAccessible::Button || element->role() == QAccessible::ButtonMenu);
 }
 
 /// A time box moves from field to field with Tab before the focus leaves it.
@@ -76,11 +60,6 @@ public:
                 if (keepsTab(*widget, key->key() == Qt::Key_Tab)) return false;
                 if (QWidget* view = TabChain::scopeOf(widget))
                     return TabChain::move(*view, widget, key->key() == Qt::Key_Tab);
-            }
-            if (isReturn(*key) && watched == focused(watched) &&
-                pressesByReturn(*static_cast<QWidget*>(watched))) {
-                static_cast<QAbstractButton*>(watched)->click();
-                return true;
             }
             // Qt's buttons pass an arrow key on as a move of the focus to the next or the
             // previous control; in the app's own views, whose controls step by the arrow

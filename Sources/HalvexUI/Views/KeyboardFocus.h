@@ -11,12 +11,11 @@ namespace halvex {
 /// not the press moved the focus, until the keyboard moves the focus again. And in the
 /// views whose Tab follows their layout (TabChain), the arrow keys belong to the focused
 /// control: on a button, which has no use for them, they do nothing, where Qt would move
-/// the focus to a neighbour (whose own arrow keys would then change it); and Return presses
-/// a push button as Space does, where Qt keeps Return for a dialog's default button. Other
-/// windows' buttons (an alert's) keep Qt's keys.
+/// the focus to a neighbour (whose own arrow keys would then change it). Other windows'
+/// buttons (an alert's) keep Qt's arrow keys.
 namespace KeyboardFocus {
 
-/// Installs, once, the application's watch over focus moves, mouse presses, arrow keys and Return.
+/// Installs, once, the application's watch over focus moves, mouse presses, Tab and arrow keys.
 void install();
 
 /// Whether `control` draws the focus ring now.

@@ -6,6 +6,7 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ToolTipText.h"
@@ -62,8 +63,9 @@ void PillButton::setRole(Role role) {
 }
 
 void PillButton::keepOffReturn() {
-    // In a dialog every push button answers Return once it has the focus, and the
-    // default one wherever the focus is: a destructive one does neither.
+    // In a dialog the default button answers Return wherever the focus is, and a push
+    // button becomes the default while it has the focus: a destructive one never does, so
+    // that Return presses it only while it has the focus itself.
     if (role_ != Role::destructive) return;
     setAutoDefault(false);
     setDefault(false);
@@ -75,10 +77,11 @@ void PillButton::setSymbol(const QString& symbol) {
     update();
 }
 
-PillButton::Look PillButton::look(const QColor& tint, bool prominent, bool pressed) {
+PillButton::Look PillButton::look(const QColor& tint, bool prominent, bool pressed, Appearance appearance) {
     const double opacity = pressed ? 0.8 : 1.0;
     if (prominent) return Look{tint, Qt::white, opacity};
-    return Look{scaledAlpha(tint, pressed ? 0.22 : 0.13), tint, opacity};
+    const double fill = pressed ? 0.22 : 0.13;
+    return Look{scaledAlpha(tint, fill), readableTint(tint, fill, appearance), opacity};
 }
 
 PillButton::Look PillButton::disabledLook(const QColor& primary, const QColor& secondary) {
@@ -99,7 +102,7 @@ void PillButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = appearanceOf(*this);
     const QColor tint = tint_.isValid() ? tint_ : primaryColor(appearance);
-    Look l = isEnabled() ? look(tint, prominent_, isDown())
+    Look l = isEnabled() ? look(tint, prominent_, isDown(), appearance)
                          : disabledLook(primaryColor(appearance), secondaryColor(appearance));
     // Plain: the text alone, with the faint fill only while it is pressed.
     if (role_ == Role::plain && isEnabled() && !isDown()) l.fill = Qt::transparent;

@@ -4,14 +4,16 @@
 #include <QColor>
 #include <QPushButton>
 
+#include "HalvexUI/Drawing/Appearance.h"
+
 namespace halvex {
 
 /// A capsule button with a short text: the one push button of every window.
-/// Prominent: filled with `tint`, white text. Otherwise: `tint` text on the tint at
-/// 13 % (22 % while pressed). The whole button dims to 80 % while pressed. Disabled,
-/// any role is drawn grey and faint. It takes the keyboard focus only by Tab, so a
-/// click leaves the window's keys where they were, and shows the kit's focus ring while
-/// the keyboard has put the focus there.
+/// Prominent: filled with `tint`, white text. Otherwise: text in the tint, made readable on
+/// its pill (readableTint), on the tint at 13 % (22 % while pressed). The whole button dims to 80 % while
+/// pressed. Disabled, any role is drawn grey and faint. It takes the keyboard focus only by Tab, so a click
+/// leaves the window's keys where they were, and shows the kit's focus ring while the keyboard has put the
+/// focus there.
 class PillButton final : public QPushButton {
     Q_OBJECT
 
@@ -26,7 +28,8 @@ public:
 
     Role role() const { return role_; }
     /// Changes the role in place, for a button whose meaning follows the model. A
-    /// destructive button is never a dialog's default and never answers Return.
+    /// destructive button is never a dialog's default: Return presses it only while it has
+    /// the focus.
     void setRole(Role role);
     /// A catalogue symbol drawn before the text; empty for none.
     void setSymbol(const QString& symbol);
@@ -37,7 +40,7 @@ public:
         QColor text;
         double opacity;
     };
-    static Look look(const QColor& tint, bool prominent, bool pressed);
+    static Look look(const QColor& tint, bool prominent, bool pressed, Appearance appearance);
     /// The look of a disabled button of any role: the primary colour's faint fill and
     /// the secondary text colour, at half opacity.
     static Look disabledLook(const QColor& primary, const QColor& secondary);
@@ -51,7 +54,7 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
-    /// A destructive role gives up the dialog's default and Return.
+    /// A destructive role gives up the dialog's default.
     void keepOffReturn();
 
     QColor tint_;

@@ -3,12 +3,16 @@
 #include <QPainter>
 #include <cmath>
 
+#include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
 namespace {
+
+constexpr double fillOpacity = 0.15;
 
 QFont pillLabelFont() {
     return SystemFont::font(11, FontWeight::semibold);
@@ -43,8 +47,9 @@ void PillLabel::setOpacity(double opacity) {
 void PillLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setOpacity(opacity_);
-    fillCapsule(painter, QRectF(rect()), scaledAlpha(tint_, 0.15));
-    drawText(painter, QRectF(rect()), pillLabelFont(), tint_, text_);
+    fillCapsule(painter, QRectF(rect()), scaledAlpha(tint_, fillOpacity));
+    drawText(painter, QRectF(rect()), pillLabelFont(), readableTint(tint_, fillOpacity, appearanceOf(*this)),
+             text_);
     if (focusOwner_) ControlPaint::focusRing(painter, *focusOwner_, QRectF(rect()), height() / 2.0);
 }
 

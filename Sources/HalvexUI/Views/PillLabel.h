@@ -6,8 +6,8 @@
 
 namespace halvex {
 
-/// A short text in `tint` on a capsule of the tint at 15 %: the visible label
-/// of the actions pane's pop-up menus.
+/// A short text in `tint` (made readable on its capsule by readableTint) on a capsule of
+/// the tint at 15 %: the visible label of the actions pane's pop-up menus.
 class PillLabel final : public QWidget {
     Q_OBJECT
 

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <set>
 
 #include "EventLoopWait.h"
 #include "HalvexUI/Popover/PopoverView.h"
@@ -15,6 +17,31 @@
 #include "Support/DisplayRequired.h"
 
 namespace halvex::test {
+namespace {
+
+/// Counts the repeats of one key that reach the application, whatever widget they go to
+/// and whether or not anything takes them; installed last, it sees them first.
+class RepeatCount final : public QObject {
+public:
+    explicit RepeatCount(unsigned keysym) : keysym_(keysym) { qApp->installEventFilter(this); }
+    int count() const { return int(times_.size()); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // The X platform gives the keysym as the native key; one repeat goes to several
+            // widgets (and first as a shortcut override), always with its own time.
+            if (key->isAutoRepeat() && key->nativeVirtualKey() == keysym_) times_.insert(key->timestamp());
+        }
+        return false;
+    }
+
+private:
+    unsigned keysym_;
+    std::set<quint64> times_;
+};
+
+}  // namespace
 
 ApplicationOnDesktop::ApplicationOnDesktop() = default;
 
@@ -78,6 +105,16 @@ void ApplicationOnDesktop::press(unsigned key) {
     // same millisecond for the key held down, and a time box steps on by itself while a key
     // is held.
     rest(200);
+}
+
+bool ApplicationOnDesktop::hold(unsigned key, int repeats, const std::function<void()>& held) {
+    RepeatCount seen(key);
+    input->hold(key);
+    const bool repeated = waitFor([&] { return seen.count() >= repeats; });
+    if (held) held();
+    input->release(key);
+    rest(200);
+    return repeated;
 }
 
 void ApplicationOnDesktop::closeWindow(QWidget& window) {

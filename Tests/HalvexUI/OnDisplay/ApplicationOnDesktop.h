@@ -35,6 +35,10 @@ protected:
     void clickOn(const QWidget& widget, int button = 1);
     /// Presses `key` as a user does, and lets the application answer.
     void press(unsigned key);
+    /// Holds `key` down as a user does, until the application has had `repeats` of the
+    /// server's repeats of it, runs `held` while it is still down, then lets it go and lets
+    /// the application answer. False when the repeats never came.
+    bool hold(unsigned key, int repeats, const std::function<void()>& held = {});
     /// Closes `window` and waits until it is gone.
     void closeWindow(QWidget& window);
     /// Shows the popover on `route`, as a route request does, and waits until it has the

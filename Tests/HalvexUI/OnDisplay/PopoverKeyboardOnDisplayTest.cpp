@@ -13,12 +13,15 @@
 
 #include "ApplicationOnDesktop.h"
 #include "FocusWalk.h"
+#include "Halvex/Energy/Confirmation.h"
 #include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/EnergyPane.h"
 #include "HalvexUI/Energy/LimitEditor.h"
 #include "HalvexUI/Energy/ModeChip.h"
 #include "HalvexUI/Energy/ProcessDetails.h"
 #include "HalvexUI/Energy/ProcessRow.h"
+#include "HalvexUI/Energy/ProcessRowHeader.h"
+#include "HalvexUI/Energy/QuickQuitButton.h"
 #include "HalvexUI/Energy/RowExpansion.h"
 #include "HalvexUI/Energy/StepSlider.h"
 #include "HalvexUI/Popover/BackButton.h"
@@ -253,6 +256,60 @@ TEST_F(PopoverKeyboard, AProcessRowOpensBySpaceAndReturnAndItsLimitIsSetByKeys) 
     press(XInput::arrowRight);
     EXPECT_TRUE(waitFor([&] { return throttler->applied.back().spec.milliwatts > chosen; }))
         << "Right did not raise the cap";
+}
+
+// Space and Return press a button alike: once, as the key goes down, however often the
+// server repeats a held key. So a held key arms a two-step confirmation and never gets past it.
+TEST_F(PopoverKeyboard, AHeldSpaceOrReturnArmsAConfirmationAndNeverConfirmsIt) {
+    openPopover(PopoverRoute::energy);
+    listProcesses();
+    EnergyPane& pane = energyPane();
+    ProcessRow& row = *pane.row(200);
+    struct Step {
+        const char* name;
+        /// Shows the button; returns it.
+        std::function<QAbstractButton&()> show;
+        std::function<bool()> armed;
+    };
+    const std::vector<Step> steps{
+        {"the open row's Force",
+         [&]() -> QAbstractButton& {
+             pane.toggle(200);
+             finishRows();
+             return *row.details().forceButton();
+         },
+         [&] { return row.confirmForce(); }},
+        {"the memory list's quick quit",
+         [&]() -> QAbstractButton& {
+             pane.toggle(200);
+             finishRows();
+             energy->monitor().setSort(ProcessSort::memory);
+             settle();
+             return *row.header().quickQuit();
+         },
+         [&] { return row.confirmQuit(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QAbstractButton& button = step.show();
+        ASSERT_TRUE(waitFor([&] { return button.isVisible(); }));
+        int presses = 0;
+        const auto counted =
+            QObject::connect(&button, &QAbstractButton::clicked, &button, [&presses] { ++presses; });
+        for (const unsigned key : {unsigned(' '), XInput::enter}) {
+            SCOPED_TRACE(key == ' ' ? "Space" : "Return");
+            presses = 0;
+            ASSERT_TRUE(walk.tabTo(button)) << "Tab never reached it";
+            ASSERT_TRUE(hold(key, 4, [&] { EXPECT_EQ(presses, 1) << "while the key was down"; }))
+                << "the server did not repeat the key";
+            EXPECT_EQ(presses, 1) << "once the key was let go";
+            EXPECT_TRUE(step.armed()) << "the held key got past the confirmation";
+            // The confirmation runs out before the next key.
+            clock->advance(Confirmation::window);
+            ASSERT_TRUE(waitFor([&] { return !step.armed(); }));
+        }
+        QObject::disconnect(counted);
+    }
 }
 
 }  // namespace

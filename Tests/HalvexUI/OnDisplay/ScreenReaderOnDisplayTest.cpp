@@ -383,6 +383,14 @@ TEST_F(ScreenReaderOnDisplay, TheFirstRunWindowReadsEachPageAsItShowsIt) {
             EXPECT_FALSE(showsNamed(pages[page].hidden)) << pages[page].hidden << " shows";
         }
         expectRound(pages[page].stops);
+        // Return presses the button that has the keys: the main one moves on.
+        const std::string main = pages[page].stops.back().name;
+        const auto onMain = [&] {
+            const auto now = focus();
+            return now && now->second.name == main;
+        };
+        for (int press = 0; press < 8 && !pollUntil(1, onMain); ++press) input->key(XInput::tab);
+        ASSERT_TRUE(onMain()) << "Tab never reached " << main;
         input->key(XInput::enter);
         if (page + 1 < pages.size()) {
             EXPECT_EQ(accessibility->nextAnnouncement(*root, 60),

@@ -1,7 +1,8 @@
 // The first-run window as a keyboard user meets it on a desktop: Tab walks the tour's and
 // the checklist's buttons in the order they are seen, each ringed and named by its label,
-// Space presses the one with the focus, and the window's own keys (Left and Return in the
-// tour, Return for "Done" on the checklist) work wherever the focus is.
+// Space and Return press the one with the focus, and the window's own keys work wherever
+// the focus is (Left in the tour) or wherever no button has it (Return, moving on in the
+// tour and "Done" on the checklist).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include "HalvexUI/Onboarding/SetupView.h"
 #include "HalvexUI/Onboarding/TourButton.h"
 #include "HalvexUI/StatusItem/StatusItemController.h"
+#include "HalvexUI/Views/PresetBar.h"
 #include "HalvexUI/Windows/SetupWindow.h"
 
 namespace halvex::test {
@@ -82,7 +84,8 @@ TEST_F(SetupWindowOnDisplay, TabWalksEachTourPageAsItIsSeenAndReturnMovesOn) {
         ASSERT_EQ(window.onboarding().tour()->currentPage(), test.page);
         walk.expectRound(test.stops);
         if (test.page == Page::pluggedIn) break;
-        // Return is the main button's wherever the focus stands.
+        // Return presses the button that has the keys, as Space does.
+        ASSERT_TRUE(walk.tabTo(window.onboarding().tour()->mainButton()));
         press(XInput::enter);
         EXPECT_TRUE(waitFor([&] { return window.onboarding().tour()->currentPage() != test.page; }, 5000));
     }
@@ -150,16 +153,77 @@ TEST_F(SetupWindowOnDisplay, SpacePressesTheFocusedButtonAndTheWindowsKeysStay) 
     SetupView& setup = *onboarding.setup();
     EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == &setup.actionButton(); }, 5000));
 
-    // Return is "Done"'s only while "Done" is shown.
+    // Where no button has the keys, Return is "Done"'s, and only while "Done" is shown.
+    QApplication::focusWidget()->clearFocus();
     press(XInput::enter);
     rest(300);
     EXPECT_TRUE(window.isVisible());
     pressBySpace(setup.skipButton());
     ASSERT_TRUE(waitFor([&] { return setup.closeButton().text() == QStringLiteral("Done"); }, 5000))
         << "Space did not skip the helper";
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     press(XInput::enter);
     EXPECT_TRUE(waitFor([&] { return model().settings.get().hasCompletedOnboarding; }, 5000))
         << "Return did not press Done";
+}
+
+// Return presses the button that has the keys, as Space does; the window's own Return
+// (moving on) is for where no button has them.
+TEST_F(SetupWindowOnDisplay, SpaceAndReturnEachPressTheFocusedButtonBackGoesBack) {
+    SetupWindow& window = open(true);
+    OnboardingTour& tour = *window.onboarding().tour();
+    pressBySpace(tour.mainButton());
+    pressBySpace(tour.mainButton());
+    ASSERT_TRUE(waitFor([&] { return tour.currentPage() == Page::actions; }, 5000));
+    for (const unsigned key : {space, XInput::enter}) {
+        SCOPED_TRACE(key == space ? "Space" : "Return");
+        ASSERT_TRUE(walk.tabTo(tour.backButton())) << "Tab never reached Back";
+        press(key);
+        EXPECT_TRUE(waitFor([&] { return tour.currentPage() != Page::actions; }, 5000));
+        ASSERT_EQ(tour.currentPage(), Page::limit) << "Back did not go back";
+        pressBySpace(tour.mainButton());
+        ASSERT_TRUE(waitFor([&] { return tour.currentPage() == Page::actions; }, 5000));
+    }
+}
+
+// A key held down is one press: the server's repeats of Return turn no more pages, whether
+// the focused button or the window's own Return takes it.
+TEST_F(SetupWindowOnDisplay, AHeldReturnTurnsOnePage) {
+    SetupWindow& window = open(true);
+    OnboardingView& onboarding = window.onboarding();
+    const auto page = [&] { return onboarding.tour() ? onboarding.tour()->currentPage() : Page::pluggedIn; };
+    pressBySpace(onboarding.tour()->mainButton());
+    ASSERT_TRUE(waitFor([&] { return page() == Page::limit; }, 5000));
+    struct Case {
+        const char* name;
+        /// The control that has the keys while Return is held.
+        std::function<QWidget*()> focus;
+        Page from;
+    };
+    const std::vector<Case> cases{
+        // A choice, not a push button: Return is the window's.
+        {"a preset",
+         [&]() -> QWidget* {
+             for (auto* preset : onboarding.tour()->presetBar()->findChildren<QAbstractButton*>())
+                 if (preset->isEnabled() && preset->isVisible()) return preset;
+             return nullptr;
+         },
+         Page::limit},
+        {"Continue", [&]() -> QWidget* { return &onboarding.tour()->mainButton(); }, Page::actions},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_EQ(page(), test.from);
+        QWidget* focus = test.focus();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_TRUE(walk.tabTo(*focus)) << "Tab never reached it";
+        ASSERT_TRUE(hold(XInput::enter, 4)) << "the server did not repeat the key";
+        EXPECT_TRUE(waitFor([&] { return page() != test.from; }, 5000)) << "Return turned no page";
+        rest(300);
+        ASSERT_EQ(static_cast<int>(page()), static_cast<int>(test.from) + 1)
+            << "the repeats turned pages too";
+        ASSERT_TRUE(window.isVisible());
+    }
 }
 
 }  // namespace

@@ -60,6 +60,20 @@ void XInput::key(unsigned keysym, bool control) {
     sync();
 }
 
+void XInput::hold(unsigned keysym) {
+    if (const unsigned char code = keycode(keysym)) {
+        xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+}
+
+void XInput::release(unsigned keysym) {
+    if (const unsigned char code = keycode(keysym)) {
+        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+}
+
 unsigned char XInput::keycode(unsigned keysym) const {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const int count = setup->max_keycode - setup->min_keycode + 1;

@@ -34,6 +34,11 @@ public:
     void clickAt(QPoint global, int button);
     /// Presses and releases the key of `keysym` (an X keysym), with Control held when `control`.
     void key(unsigned keysym, bool control = false);
+    /// Presses the key of `keysym` and keeps it down: past the server's delay the server
+    /// repeats it, as it does for a user who holds a key.
+    void hold(unsigned keysym);
+    /// Lets go of the key of `keysym`.
+    void release(unsigned keysym);
 
 private:
     /// The keycode that gives `keysym` unshifted; 0 when the keymap has none.
