@@ -33,6 +33,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void openMenu();
+
     PillLabel* label_;
     QMenu* menu_;
 };
