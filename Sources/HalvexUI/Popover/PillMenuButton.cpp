@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/KeyboardFocus.h"
 #include "HalvexUI/Views/PillLabel.h"
 
@@ -27,8 +28,12 @@ PillMenuButton::PillMenuButton(const QString& text, const QColor& tint, QMenu* m
 
 void PillMenuButton::openMenu() {
     // Read by its button's name: a reader says which menu the keys came into.
-    menu_->setAccessibleName(accessibleName().isEmpty() ? text() : accessibleName());
+    const QString name = accessibleName().isEmpty() ? text() : accessibleName();
+    menu_->setAccessibleName(name);
     const bool byKeys = KeyboardFocus::shown(*this);
+    // Qt presents a menu with a role that readers leave unsaid as they enter it: the menu is
+    // told first, and the entry the keys come to follows it.
+    if (byKeys) Announcement::announce(*this, name + QStringLiteral(" menu"));
     menu_->popup(mapToGlobal(QPoint(0, height() + 2)));
     if (!byKeys) return;
     // Opened from the keys, as a desktop menu is, on its first item that can be chosen: a

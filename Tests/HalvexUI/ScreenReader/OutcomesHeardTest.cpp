@@ -80,6 +80,8 @@ TEST_F(OutcomesHeard, AStartButtonsMenuIsReadAsAMenuWithTheEntryTheKeysAreOn) {
         forgetEvents();
         press(' ');
         ASSERT_TRUE(waitFor([&] { return opener.button.menu()->isVisible(); })) << "Space opened no menu";
+        // Qt gives the menu a role that readers leave unsaid: the menu is told.
+        EXPECT_EQ(told(), opener.name + std::string(" menu"));
         const auto item = overBus([&] { return client->lastFocused(*root); });
         ASSERT_TRUE(item) << "the keys were heard nowhere";
         const Heard entry = hear(*item);
