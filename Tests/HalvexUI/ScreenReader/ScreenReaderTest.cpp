@@ -726,7 +726,7 @@ TEST_F(ScreenReader, WhatAnActionAddsOrPutsInPlaceOfItsControlTakesTheKeys) {
              ASSERT_TRUE(waitFor([&] { return pane.nameField().text() == QStringLiteral("cmake"); }));
              press(XInput::enter);
          },
-         "cmake"},
+         "Enabled, cmake"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
