@@ -33,8 +33,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void openMenu();
-
     PillLabel* label_;
     QMenu* menu_;
 };
