@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +20,7 @@
 #include "HalvexUI/Energy/ProcessDetails.h"
 #include "HalvexUI/Onboarding/TourButton.h"
 #include "HalvexUI/Popover/ActionsPane.h"
+#include "HalvexUI/Popover/HomeTitleBar.h"
 #include "HalvexUI/Popover/PillMenuButton.h"
 #include "HalvexUI/Popover/PopoverHome.h"
 #include "HalvexUI/Popover/StatsRow.h"
@@ -59,27 +61,47 @@ protected:
     }
 };
 
-TEST_F(OutcomesHeard, AStartButtonsMenuIsReadAsAMenuWithTheEntryTheKeysAreOn) {
+TEST_F(OutcomesHeard, AMenuIsReadAsAMenuWithTheEntryTheKeysAreOn) {
     hardware->engineSide.setReadingPercentage(65);
     publishReading(reading(65, true, true));
-    ActionsPane& pane = actionsPane();
     struct Opener {
         const char* name;
-        PillMenuButton& button;
+        /// Shows the screen; the button that opens the menu.
+        std::function<QAbstractButton&()> show;
         /// The entry the keys come to, then the one Down takes them to.
         std::string first;
         std::string second;
     };
-    // At 65 % the targets from 60 % down can be chosen.
+    ActionsPane* actions = nullptr;
     const std::vector<Opener> openers{
-        {"Start full charge", pane.durationMenu(), "Hold for 1h", "Hold for 2h"},
-        {"Start discharge", pane.targetMenu(), "To 60%", "To 50%"}};
+        {"Start full charge",
+         [&]() -> QAbstractButton& {
+             actions = &actionsPane();
+             return actions->durationMenu();
+         },
+         "Hold for 1h", "Hold for 2h"},
+        // At 65 % the targets from 60 % down can be chosen.
+        {"Start discharge", [&]() -> QAbstractButton& { return actions->targetMenu(); }, "To 60%", "To 50%"},
+        {"Menu",
+         [&]() -> QAbstractButton& {
+             closePopover();
+             PopoverWindow& popover = openPopover(PopoverRoute::home);
+             return *popover.view().home().titleBar().findChild<MenuButton*>();
+         },
+         // Without the update key of a bundle, its check is not offered: Down passes it by.
+         "Settings\u2026", "Quit Halvex"},
+    };
     for (const Opener& opener : openers) {
         SCOPED_TRACE(opener.name);
-        ASSERT_TRUE(reach(opener.button));
+        QAbstractButton& button = opener.show();
+        ASSERT_TRUE(reach(button));
         forgetEvents();
         press(' ');
-        ASSERT_TRUE(waitFor([&] { return opener.button.menu()->isVisible(); })) << "Space opened no menu";
+        ASSERT_TRUE(waitFor([&] {
+            return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+        })) << "Space opened no menu";
+        // Some menus are made for each opening and go as they close.
+        const QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         // Qt gives the menu a role that readers leave unsaid: the menu is told.
         EXPECT_EQ(told(), opener.name + std::string(" menu"));
         const auto item = overBus([&] { return client->lastFocused(*root); });
@@ -87,21 +109,21 @@ TEST_F(OutcomesHeard, AStartButtonsMenuIsReadAsAMenuWithTheEntryTheKeysAreOn) {
         const Heard entry = hear(*item);
         EXPECT_EQ(entry.role, "menu item");
         EXPECT_EQ(entry.name, opener.first);
-        const auto menu = overBus([&] { return client->parent(*item); });
-        ASSERT_TRUE(menu);
-        const Heard heardMenu = hear(*menu);
+        const auto parent = overBus([&] { return client->parent(*item); });
+        ASSERT_TRUE(parent);
+        const Heard heardMenu = hear(*parent);
         EXPECT_EQ(heardMenu.role, "popup menu");
         EXPECT_EQ(heardMenu.name, opener.name) << "the menu does not say whose it is";
         // A reader that cannot find the menu among the application's children takes it for
         // one that has gone.
         const auto tree = overBus([&] { return client->showingTree(*root); });
         EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [&](const Node& node) {
-            return node.path == menu->path;
+            return node.path == parent->path;
         })) << "the menu is not in the application's tree";
         press(XInput::arrowDown);
         EXPECT_TRUE(keysHeardOn(opener.second));
         press(XInput::escape);
-        EXPECT_TRUE(waitFor([&] { return !opener.button.menu()->isVisible(); }));
+        EXPECT_TRUE(waitFor([&] { return !menu || !menu->isVisible(); }));
         EXPECT_TRUE(keysHeardOn(opener.name)) << "Escape did not bring the keys back to the button";
     }
     closePopover();
