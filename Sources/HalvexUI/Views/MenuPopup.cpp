@@ -19,8 +19,10 @@ void popUpMenu(QMenu& menu, QWidget& opener, QPoint at) {
     menu.setAccessibleName(name);
     const bool byKeys = KeyboardFocus::shown(opener);
     // Qt presents a menu with a role that readers leave unsaid as they enter it: the menu is
-    // told first, and the entry the keys come to follows it.
-    if (byKeys && !name.isEmpty()) Announcement::announce(opener, name + QStringLiteral(" menu"));
+    // told first, and the entry the keys come to follows it. ("Menu" is not told twice.)
+    const bool saysMenu = name.endsWith(QStringLiteral("menu"), Qt::CaseInsensitive);
+    if (byKeys && !name.isEmpty())
+        Announcement::announce(opener, saysMenu ? name : name + QStringLiteral(" menu"));
     menu.popup(at);
     if (!byKeys) return;
     // On the entry chosen now, where the menu is a choice; else on the first that can be chosen.

@@ -102,8 +102,9 @@ TEST_F(OutcomesHeard, AMenuIsReadAsAMenuWithTheEntryTheKeysAreOn) {
         })) << "Space opened no menu";
         // Some menus are made for each opening and go as they close.
         const QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        // Qt gives the menu a role that readers leave unsaid: the menu is told.
-        EXPECT_EQ(told(), opener.name + std::string(" menu"));
+        // Qt gives the menu a role that readers leave unsaid: the menu is told, once.
+        const std::string name = opener.name;
+        EXPECT_EQ(told(), name == "Menu" ? name : name + " menu");
         const auto item = overBus([&] { return client->lastFocused(*root); });
         ASSERT_TRUE(item) << "the keys were heard nowhere";
         const Heard entry = hear(*item);
