@@ -17,7 +17,10 @@ void popUpMenu(QMenu& menu, QWidget& opener, QPoint at) {
     const QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&opener);
     const QString name = button ? button->text(QAccessible::Name) : opener.accessibleName();
     menu.setAccessibleName(name);
-    const bool byKeys = KeyboardFocus::shown(opener);
+    // A click presses the button under the pointer and hides the focus ring; Space or Return
+    // press it wherever the pointer is, with the ring shown unless the keys came by another
+    // way (a link that opened the dashboard).
+    const bool byKeys = KeyboardFocus::shown(opener) || !opener.underMouse();
     // Qt presents a menu with a role that readers leave unsaid as they enter it: the menu is
     // told first, and the entry the keys come to follows it. ("Menu" is not told twice.)
     const bool saysMenu = name.endsWith(QStringLiteral("menu"), Qt::CaseInsensitive);
