@@ -95,6 +95,10 @@ std::string EnergyTexts::quitLabel(const ProcessUsage& row) {
     return row.processCount < 2 ? "Quit" : "Quit all " + std::to_string(row.processCount);
 }
 
+std::string EnergyTexts::quitOutcome(const ProcessUsage& row, bool force) {
+    return row.name + (force ? " force quit" : " quit");
+}
+
 std::string EnergyTexts::forceHelp(const ProcessUsage& row) {
     return row.processCount < 2 ? "Force quit: unsaved work is lost"
                                 : "Force quit the app and every helper: unsaved work is lost";

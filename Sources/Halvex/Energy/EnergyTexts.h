@@ -60,6 +60,8 @@ public:
     /// "Quit" or "Quit all <n>".
     static std::string quitLabel(const ProcessUsage& row);
     static std::string forceHelp(const ProcessUsage& row);
+    /// What a quit that was sent tells: "bash quit", "bash force quit".
+    static std::string quitOutcome(const ProcessUsage& row, bool force);
     /// The Battery fact, when the rate per hour can be told.
     static std::optional<std::string> batteryFact(std::optional<double> percentPerHour);
     /// "Busiest of its <n> processes".

@@ -7,6 +7,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Views/ControlPaint.h"
+#include "HalvexUI/Views/MenuPopup.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -38,10 +39,12 @@ RangeMenuButton::RangeMenuButton(ChartRange range, std::function<void(ChartRange
         });
         items_.push_back(action);
     }
-    connect(
-        this, &QAbstractButton::clicked, this,
-        // Just under the text, past the ring's room below it.
-        [this] { menu_->popup(mapToGlobal(QPoint(0, height() - int(ControlPaint::textFocusPadding) + 2))); });
+    connect(this, &QAbstractButton::clicked, this,
+            // Just under the text, past the ring's room below it.
+            [this] {
+                popUpMenu(*menu_, *this,
+                          mapToGlobal(QPoint(0, height() - int(ControlPaint::textFocusPadding) + 2)));
+            });
 }
 
 void RangeMenuButton::setRange(ChartRange range) {

@@ -1,9 +1,12 @@
 #include "HalvexUI/Energy/EnergyPane.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Energy/EnergySummaryCard.h"
 #include "HalvexUI/Energy/LinkButton.h"
+#include "HalvexUI/Energy/ProcessRowHeader.h"
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Views/Chip.h"
 #include "HalvexUI/Views/MetricButton.h"
@@ -188,6 +192,7 @@ void EnergyPane::refresh() {
 
 void EnergyPane::showRows(const std::vector<ProcessUsage>& list, double peak) {
     const ProcessSort sort = inputs_.energy.sort().get();
+    const std::vector<ProcessRow*> before = rows();
     std::map<std::string, int> named;
     for (const auto& process : list) ++named[process.name];
     std::map<Pid, ProcessRow*> kept;
@@ -207,6 +212,7 @@ void EnergyPane::showRows(const std::vector<ProcessUsage>& list, double peak) {
         shown->setInput({process, peak, sort, inputs_.throttler.limitFor(process.pid),
                          order_.expanded() == process.pid, named[process.name] > 1});
     }
+    keepKeysInList(before, kept);
     // Rows whose process left the list go with their state.
     for (const auto& [pid, gone] : rows_) {
         listLayout_->removeWidget(gone);
@@ -231,6 +237,28 @@ void EnergyPane::showRows(const std::vector<ProcessUsage>& list, double peak) {
     for (std::size_t index = 0; index < separators_.size(); ++index) {
         separators_[index]->setVisible(index + 1 < list.size());
     }
+}
+
+void EnergyPane::keepKeysInList(const std::vector<ProcessRow*>& before,
+                                const std::map<Pid, ProcessRow*>& kept) {
+    // A row that goes with the keys in it (its process quit) would hand them to whatever Qt
+    // finds next, the screen's Back where it was the last: they stay in the list, on the row
+    // that followed it, or on the one before where it was the last.
+    QWidget* focus = QApplication::focusWidget();
+    const auto holder = std::find_if(before.begin(), before.end(), [&](ProcessRow* row) {
+        return focus && (row == focus || row->isAncestorOf(focus));
+    });
+    if (holder == before.end()) return;
+    const auto stays = [&](ProcessRow* row) {
+        return std::any_of(kept.begin(), kept.end(), [&](const auto& entry) { return entry.second == row; });
+    };
+    if (stays(*holder)) return;
+    ProcessRow* next = nullptr;
+    for (auto at = holder + 1; at != before.end() && !next; ++at)
+        if (stays(*at)) next = *at;
+    for (auto at = std::make_reverse_iterator(holder); at != before.rend() && !next; ++at)
+        if (stays(*at)) next = *at;
+    if (next) next->header().setFocus(Qt::OtherFocusReason);
 }
 
 std::vector<ProcessRow*> EnergyPane::rows() const {

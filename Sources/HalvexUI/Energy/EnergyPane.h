@@ -83,6 +83,8 @@ private:
     QWidget* makeList();
     QWidget* makeFooter();
     void showRows(const std::vector<ProcessUsage>& list, double peak);
+    /// Where the keys were in a row of `before` that is not `kept`, puts them on a row that stays.
+    void keepKeysInList(const std::vector<ProcessRow*>& before, const std::map<Pid, ProcessRow*>& kept);
 
     Inputs inputs_;
     ProcessRow::Context rowContext_;

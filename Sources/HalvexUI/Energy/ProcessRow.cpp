@@ -144,7 +144,11 @@ void ProcessRow::quit(bool force) {
                    .quit(context_.quitter.pinned(process.pid, process.started), process.name, members, force)
                    .value_or(std::string());
     refresh();
-    Announcement::announce(*this, QString::fromStdString(refusal_));
+    // Gone from the list a moment later, the process is otherwise heard of only by the keys
+    // moving on: the outcome is told either way.
+    Announcement::announce(
+        *this,
+        QString::fromStdString(refusal_.empty() ? EnergyTexts::quitOutcome(process, force) : refusal_));
 }
 
 }  // namespace halvex

@@ -160,6 +160,9 @@ void ActionsPane::setState(const State& state) {
     // What the session row now says, heard as it changes: the start, and each phase after it.
     if (state.sessionRunning && state.sessionTitle != before.sessionTitle)
         Announcement::announce(*this, state.sessionTitle);
+    // And its end, which otherwise shows only as the row going (and the keys, where they
+    // were on Stop, coming back to a trigger).
+    if (before.sessionRunning && !state.sessionRunning) Announcement::announce(*this, state.endedText);
 }
 
 void ActionsPane::paintEvent(QPaintEvent*) {

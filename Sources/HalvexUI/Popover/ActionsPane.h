@@ -35,6 +35,8 @@ public:
         bool sessionRunning = false;
         /// The running session's title, "Discharging to 60%" for example.
         QString sessionTitle;
+        /// While none runs, what the last one's end said: "Discharge finished: Stopped".
+        QString endedText;
         bool helperAvailable = false;
         /// The battery's own percentage.
         int batteryPercentage = 0;

@@ -11,6 +11,8 @@ ActionsPane::State actionsPaneState(const AppModel& model) {
     ActionsPane::State state;
     state.sessionRunning = engine.isBusy();
     state.sessionTitle = state.sessionRunning ? QString::fromStdString(engine.mode.title()) : QString();
+    // The engine tells a session's end before the mode it leaves it in.
+    if (!state.sessionRunning) state.endedText = QString::fromStdString(model.lastEventText.get());
     state.helperAvailable = model.helperAvailable.get();
     state.batteryPercentage = model.snapshot.get().percentage;
     state.dischargeFloor = policy.dischargeFloor;

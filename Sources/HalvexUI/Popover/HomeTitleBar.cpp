@@ -11,6 +11,7 @@
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/Chip.h"
 #include "HalvexUI/Views/ControlPaint.h"
+#include "HalvexUI/Views/MenuPopup.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
 namespace halvex {
@@ -23,7 +24,7 @@ MenuButton::MenuButton(std::function<QMenu*(QWidget*)> buildMenu, QWidget* paren
         if (!buildMenu_) return;
         QMenu* menu = buildMenu_(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(mapToGlobal(QPoint(0, height())));
+        popUpMenu(*menu, *this, mapToGlobal(QPoint(0, height())));
     });
 }
 

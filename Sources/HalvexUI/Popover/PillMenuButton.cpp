@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QMenu>
 
+#include "HalvexUI/Views/MenuPopup.h"
 #include "HalvexUI/Views/PillLabel.h"
 
 namespace halvex {
@@ -19,7 +20,7 @@ PillMenuButton::PillMenuButton(const QString& text, const QColor& tint, QMenu* m
     if (menu_) {
         menu_->setParent(this, menu_->windowFlags());
         connect(this, &QAbstractButton::clicked, this,
-                [this] { menu_->popup(mapToGlobal(QPoint(0, height() + 2))); });
+                [this] { popUpMenu(*menu_, *this, mapToGlobal(QPoint(0, height() + 2))); });
     }
 }
 

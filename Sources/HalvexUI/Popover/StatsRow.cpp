@@ -8,7 +8,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
-#include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Popover/StatCell.h"
 #include "HalvexUI/Views/Surface.h"
 #include "HalvexUI/Views/ToolTipText.h"
 
@@ -41,16 +41,8 @@ StatsRow::StatsRow(std::function<void()> openAnalytics, QWidget* parent)
     row->setSpacing(0);
     for (int i = 0; i < 4; ++i) {
         if (i > 0) row->addWidget(new CellDivider, 0, Qt::AlignVCenter);
-        auto* cell = new QVBoxLayout;
-        cell->setContentsMargins(0, 0, 0, 0);
-        cell->setSpacing(1);
-        values_[i] = new TextLine(SystemFont::font(12.5, FontWeight::semibold));
-        labels_[i] = new TextLine(SystemFont::font(9.5), TextLine::Tone::secondary);
-        values_[i]->setAlignment(Qt::AlignHCenter);
-        labels_[i]->setAlignment(Qt::AlignHCenter);
-        cell->addWidget(values_[i]);
-        cell->addWidget(labels_[i]);
-        row->addLayout(cell, 1);
+        cells_[i] = new StatCell;
+        row->addWidget(cells_[i], 1);
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,19 +61,15 @@ void StatsRow::setStats(const HomeStatus::Stats& stats, std::optional<double> he
     colors_ = {};
     if (healthValue) colors_[0] = Palette::health(*healthValue);
     if (stats.hot) colors_[2] = Palette::orange();
-    for (int i = 0; i < 4; ++i) {
-        values_[i]->setPlain(texts[i][0]);
-        labels_[i]->setPlain(texts[i][1]);
-        values_[i]->setColor(colors_[i]);
-    }
+    for (int i = 0; i < 4; ++i) cells_[i]->set(texts[i][0], texts[i][1], colors_[i]);
 }
 
 QString StatsRow::value(int index) const {
-    return values_.at(index)->text();
+    return cells_.at(index)->value().text();
 }
 
 QString StatsRow::label(int index) const {
-    return labels_.at(index)->text();
+    return cells_.at(index)->label().text();
 }
 
 std::optional<QColor> StatsRow::valueColor(int index) const {

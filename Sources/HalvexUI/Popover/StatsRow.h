@@ -8,7 +8,7 @@
 
 namespace halvex {
 
-class TextLine;
+class StatCell;
 
 /// The four battery figures on a card: health, cycles, temperature and power.
 /// A click anywhere on it opens the analytics screen.
@@ -34,8 +34,7 @@ protected:
 private:
     std::function<void()> openAnalytics_;
     HomeStatus::Stats stats_;
-    std::array<TextLine*, 4> values_{};
-    std::array<TextLine*, 4> labels_{};
+    std::array<StatCell*, 4> cells_{};
     std::array<std::optional<QColor>, 4> colors_{};
 };
 

@@ -10,6 +10,7 @@
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
 #include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/PillButton.h"
 
 namespace halvex {
@@ -57,6 +58,9 @@ QHBoxLayout* ActiveLimitRow::build() {
 
 void ActiveLimitRow::refresh(const ActiveLimit& limit) {
     name_->setPlain(QString::fromStdString(limit.name));
+    // Each row has its Remove: it says whose limit it lifts.
+    if (remove_)
+        updateAccessibleName(*remove_, QStringLiteral("Remove, ") + QString::fromStdString(limit.name));
     count_->setText(countText(limit.processCount));
     status_->setText(QString::fromStdString(limit.statusText()));
     title_->setText(QString::fromStdString(limit.spec.title()) +

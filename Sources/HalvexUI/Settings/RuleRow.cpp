@@ -83,10 +83,10 @@ void RuleRow::refresh(const ProcessRule& rule, const std::string& refusal) {
     setDimmed(*this, !rule.enabled);
     enabled_->setOn(rule.enabled);
     static_cast<TextLine*>(name_)->setPlain(QString::fromStdString(rule.name));
-    // The switch is read by the name beside it, the rule's; the rule's other controls by
-    // what they set and by the rule: "Limit, compiler".
+    // The rule's controls are read by what they set and by the rule: "Enabled, compiler",
+    // "Limit, compiler"; the name alone would not say what the switch turns.
     const QString name = QString::fromStdString(rule.name);
-    updateAccessibleName(*enabled_, name);
+    updateAccessibleName(*enabled_, QStringLiteral("Enabled, ") + name);
     updateAccessibleName(*remove_, QStringLiteral("Delete, ") + name);
     updateAccessibleName(*limit_, QStringLiteral("Limit, ") + name);
     updateAccessibleName(*when_, QStringLiteral("When, ") + name);

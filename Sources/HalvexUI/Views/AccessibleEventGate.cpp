@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,24 @@ QAccessible::State unite(const QAccessible::State& first, const QAccessible::Sta
 QHash<QObject*, Owed>& owedChanges() {
     static QHash<QObject*, Owed> owed;
     return owed;
+}
+
+/// The name and description a widget had as it was last hidden: what a reader that met it
+/// shown may still hold of it.
+struct Told {
+    QString name;
+    QString description;
+};
+
+QHash<QObject*, Told>& toldAtHiding() {
+    static QHash<QObject*, Told> told;
+    return told;
+}
+
+/// Whether each window was last told active or not.
+QHash<QObject*, bool>& toldActive() {
+    static QHash<QObject*, bool> told;
+    return told;
 }
 
 /// The widgets whose end the gate watches, to forget what they owed: each once, however
@@ -126,15 +145,44 @@ void passStates(QWidget& widget, QAccessibleStateChangeEvent& event) {
         announceBusState(widget, QStringLiteral("expanded"), element->state().expanded);
 }
 
+/// Forgets what `widget` owed and was told once it is destroyed.
+void watch(QWidget& widget) {
+    if (watched().contains(&widget)) return;
+    watched().insert(&widget);
+    QObject::connect(&widget, &QObject::destroyed, &forgetting(), [object = static_cast<QObject*>(&widget)] {
+        owedChanges().remove(object);
+        toldAtHiding().remove(object);
+        toldActive().remove(object);
+        watched().remove(object);
+    });
+}
+
+/// Keeps what a reader may hold of `widget` as it hides.
+void rememberAtHiding(QWidget& widget) {
+    const QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&widget);
+    if (!element) return;
+    watch(widget);
+    toldAtHiding().insert(&widget,
+                          {element->text(QAccessible::Name), element->text(QAccessible::Description)});
+}
+
+/// Whether the activation or deactivation of `window` that Qt tells now says what the last
+/// one told of it said. The bridge tells the state the window is in, and a popup is told as
+/// it shows and again once the window system makes it active: a reader would announce the
+/// window twice, and may lose what the keys meet in between.
+bool repeatsActivation(QWidget& window) {
+    const QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&window);
+    if (!element) return false;
+    const bool active = element->state().active;
+    watch(window);
+    const auto told = toldActive().constFind(&window);
+    if (told != toldActive().constEnd() && *told == active) return true;
+    toldActive().insert(&window, active);
+    return false;
+}
+
 void hold(QWidget& widget, const QAccessibleEvent& event) {
-    if (!watched().contains(&widget)) {
-        watched().insert(&widget);
-        QObject::connect(&widget, &QObject::destroyed, &forgetting(),
-                         [object = static_cast<QObject*>(&widget)] {
-                             owedChanges().remove(object);
-                             watched().remove(object);
-                         });
-    }
+    watch(widget);
     Owed& changes = owedChanges()[&widget];
     switch (event.type()) {
         case QAccessible::NameChanged:
@@ -159,17 +207,28 @@ void hold(QWidget& widget, const QAccessibleEvent& event) {
     }
 }
 
-/// Tells what `widget` changed while it was hidden, now that it shows.
+/// Tells what `widget` changed while it was hidden, now that it shows. A name or description
+/// is told only where it differs from the one the widget had as it last hid: a widget never
+/// shown before, or one set back to what it showed, tells none, which a reader would have
+/// to hear out before what matters (a page built afresh sets every text of its controls).
 void settle(QWidget& widget) {
     const auto found = owedChanges().constFind(&widget);
+    const auto told = toldAtHiding().constFind(&widget);
+    const std::optional<Told> before =
+        told == toldAtHiding().constEnd() ? std::nullopt : std::optional<Told>(*told);
+    if (told != toldAtHiding().constEnd()) toldAtHiding().erase(told);
     if (found == owedChanges().constEnd()) return;
     const Owed owed = *found;
     owedChanges().erase(found);
-    if (owed.name) {
+    const QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&widget);
+    const auto differs = [&](QAccessible::Text text, QString Told::*field) {
+        return before && element && element->text(text) != (*before).*field;
+    };
+    if (owed.name && differs(QAccessible::Name, &Told::name)) {
         QAccessibleEvent event(&widget, QAccessible::NameChanged);
         pass(&event);
     }
-    if (owed.description) {
+    if (owed.description && differs(QAccessible::Description, &Told::description)) {
         QAccessibleEvent event(&widget, QAccessible::DescriptionChanged);
         pass(&event);
     }
@@ -194,7 +253,11 @@ void gate(QAccessibleEvent* event) {
     QWidget* widget = qobject_cast<QWidget*>(event->object());
     // Only widgets are held back or passed over; and wherever the keys go, a reader follows:
     // into a control, and into or out of a window.
-    if (!widget || type == QAccessible::Focus || isActivation(*event)) {
+    if (widget && isActivation(*event)) {
+        if (!repeatsActivation(*widget)) pass(event);
+        return;
+    }
+    if (!widget || type == QAccessible::Focus) {
         pass(event);
         return;
     }
@@ -206,6 +269,11 @@ void gate(QAccessibleEvent* event) {
         // that it no longer shows: a hiding needs no word of its own.)
         announceBusState(*widget, QStringLiteral("visible"), true);
         settle(*widget);
+        return;
+    }
+    if (type == QAccessible::ObjectHide) {
+        pass(event);
+        rememberAtHiding(*widget);
         return;
     }
     if (!widget->isVisible() && changesWhatIsRead(type)) {

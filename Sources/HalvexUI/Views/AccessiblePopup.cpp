@@ -3,7 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleApplication>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -24,11 +26,16 @@ std::vector<QObject*> shownPopups() {
     std::vector<QObject*> shown;
     for (const QPointer<QWidget>& window : popups())
         if (window && window->isVisible()) shown.push_back(window.data());
+    // Open menus too: a menu's element names the application as its parent, and a reader
+    // that cannot find the menu among the application's children takes it for one that has
+    // gone, and says nothing of it as the keys move in it.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(window) && window->isVisible()) shown.push_back(window);
     return shown;
 }
 
-/// The application's element: Qt's top-level windows, then the shown popups named above.
-/// Each popup's own element already names the application as its parent.
+/// The application's element: Qt's top-level windows, then the shown popups named above and
+/// the open menus. Each popup's own element already names the application as its parent.
 class ApplicationInterface final : public QAccessibleApplication {
 public:
     int childCount() const override {

@@ -18,7 +18,7 @@ void readPopupAsWindow(QWidget& window);
 /// window it knew, or none, and reads nothing of the popup's controls.
 void announcePopupActivation(QWidget& window);
 
-/// Registers, once, the application's element that lists those popups. Qt keeps the
+/// Registers, once, the application's element that lists those popups, and the open menus. Qt keeps the
 /// first element it made for the application: call this before the tree is first read,
 /// before the event loop runs.
 void registerApplicationAccessibility();

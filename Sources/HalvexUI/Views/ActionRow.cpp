@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/IconTile.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -35,10 +36,18 @@ ActionRow::ActionRow(const QString& icon, const QColor& tint, const QString& tit
     layout->addWidget(text_, 1, Qt::AlignVCenter);
     if (trailing_) layout->addWidget(trailing_, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    describeTrailing(detail);
 }
 
 void ActionRow::setTexts(const QString& title, const QString& detail) {
     text_->set(title, detail);
+    describeTrailing(detail);
+}
+
+void ActionRow::describeTrailing(const QString& detail) {
+    // The keys reach the row only on its control: the detail says what it does ("Charge to
+    // 100% once") or why it cannot ("Needs the helper"), heard with it.
+    if (trailing_) updateAccessibleDescription(*trailing_, detail);
 }
 
 void ActionRow::setTile(const QString& icon, const QColor& tint) {
@@ -54,12 +63,14 @@ RowText::RowText(QString title, QString detail, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), detail_(std::move(detail)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
+    updateAccessibleName(*this, detail_.isEmpty() ? title_ : title_ + QStringLiteral(", ") + detail_);
 }
 
 void RowText::set(const QString& title, const QString& detail) {
     if (title == title_ && detail == detail_) return;
     title_ = title;
     detail_ = detail;
+    updateAccessibleName(*this, detail_.isEmpty() ? title_ : title_ + QStringLiteral(", ") + detail_);
     updateGeometry();
     refreshToolTip();
     update();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "HalvexUI/Views/AccessibleElement.h"
+
 namespace halvex {
 
 class IconTile;
@@ -27,16 +29,20 @@ public:
     QString shownDetail() const;
 
 private:
+    void describeTrailing(const QString& detail);
+
     IconTile* tile_;
     RowText* text_;
     QWidget* trailing_;
 };
 
-/// A title over a detail line cut to the width offered, both plain text.
-class RowText final : public QWidget {
+/// A title over a detail line cut to the width offered, both plain text; read whole, as one
+/// text, however it is cut.
+class RowText final : public QWidget, public AccessibleElement {
     Q_OBJECT
 
 public:
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
     RowText(QString title, QString detail, QWidget* parent = nullptr);
 
     void set(const QString& title, const QString& detail);

@@ -18,15 +18,23 @@ Announcement::Announcement(QWidget& window) : QWidget(&window), hide_(new QTimer
 }
 
 Announcement* Announcement::of(const QWidget& window) {
-    return window.findChild<Announcement*>(QString(), Qt::FindDirectChildrenOnly);
+    Announcement* last = nullptr;
+    for (Announcement* announcement :
+         window.findChildren<Announcement*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!last || announcement->told_ > last->told_) last = announcement;
+    return last;
 }
 
 void Announcement::announce(QWidget& source, const QString& text) {
     QWidget* window = source.window();
     if (text.isEmpty() || !window->isVisible()) return;
-    Announcement* announcement = of(*window);
-    if (!announcement) announcement = new Announcement(*window);
-    announcement->tell(text);
+    // One that still shows may not have been read yet: it keeps its text.
+    Announcement* free = nullptr;
+    for (Announcement* announcement :
+         window->findChildren<Announcement*>(QString(), Qt::FindDirectChildrenOnly))
+        if (announcement->isHidden()) free = announcement;
+    if (!free) free = new Announcement(*window);
+    free->tell(text);
 }
 
 void Announcement::announceName(QWidget& control) {
@@ -36,8 +44,9 @@ void Announcement::announceName(QWidget& control) {
 }
 
 void Announcement::tell(const QString& text) {
-    // A reader speaks a notification as it starts to show: one still shown goes first.
-    hide();
+    static quint64 told = 0;
+    told_ = ++told;
+    // A reader speaks a notification as it starts to show.
     if (accessibleName() != text) setAccessibleName(text);
     show();
     hide_->start();

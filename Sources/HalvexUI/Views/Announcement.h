@@ -13,10 +13,12 @@ namespace halvex {
 /// on screen (a session started, a check's result, a page turned), or a control that
 /// changed its name while the keys are on it (a confirmation armed). Qt 6.4 has no call
 /// that asks a reader to speak, and the name change it sends carries no text a reader can
-/// speak: each window holds one hidden notification that takes the text as its name and
-/// shows, which readers speak wherever the keys are. It draws nothing, takes no focus and
-/// no pointer, and goes again a few seconds later, so that a review of the screen does not
-/// read an outcome long past.
+/// speak: a window tells each text by a hidden notification that takes the text as its name
+/// and shows, which readers speak wherever the keys are. A reader fetches the name when it
+/// comes to the showing, which may be well after it: a notification keeps its text while it
+/// shows, and a second outcome told meanwhile shows a notification of its own. Each draws
+/// nothing, takes no focus and no pointer, and goes again a few seconds later, so that a
+/// review of the screen does not read an outcome long past; gone, it tells the next one.
 class Announcement final : public QWidget, public AccessibleElement {
     Q_OBJECT
 
@@ -30,7 +32,7 @@ public:
     /// Tells the name `control` has now, as a reader says a control's new name: only while
     /// the keys are on it.
     static void announceName(QWidget& control);
-    /// The window's notification, none before its first.
+    /// The window's notification told last, none before its first.
     static Announcement* of(const QWidget& window);
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Notification; }
@@ -40,6 +42,8 @@ private:
     void tell(const QString& text);
 
     QTimer* hide_;
+    /// When it was told, in the order of the window's notifications.
+    quint64 told_ = 0;
 };
 
 }  // namespace halvex

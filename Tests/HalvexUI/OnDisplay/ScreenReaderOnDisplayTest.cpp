@@ -66,12 +66,18 @@ TEST_F(ScreenReaderOnDisplay, TheDashboardAndAllItHoldsAreInTheTreeWhileItShows)
             return name.starts_with("Adapter ") && name.ends_with(" W");
         });
     };
-    const std::vector<std::string> expected = {"Battery 64 percent", "Limit not in force", "Cycles", "Temp"};
+    // Each figure of the stats row is read with its label.
+    const auto readsTemperature = [&] {
+        return std::any_of(names.begin(), names.end(),
+                           [](const std::string& name) { return name.ends_with("° Temp"); });
+    };
+    const std::vector<std::string> expected = {"Battery 64 percent", "Limit not in force", "187 Cycles"};
     EXPECT_TRUE(pollUntil(60, [&] {
         names = showingNames();
-        return std::all_of(expected.begin(), expected.end(), has) && readsAdapter();
+        return std::all_of(expected.begin(), expected.end(), has) && readsAdapter() && readsTemperature();
     })) << "the dashboard never read all it holds";
     for (const std::string& name : expected) EXPECT_TRUE(has(name)) << name;
+    EXPECT_TRUE(readsTemperature()) << "the temperature is not read with its label";
     EXPECT_TRUE(readsAdapter()) << "the power flow's adapter is not read";
 
     input->key(XInput::escape);
@@ -142,12 +148,12 @@ TEST_F(ScreenReaderOnDisplay, AReaderThatKeepsWhatItWasToldReadsEachDashboardScr
         std::vector<std::string> read;
     };
     const std::vector<Screen> screens{
-        {"home", {"Battery 64 percent", "Limit not in force", "Cycles", "Temp", "Charge limit", "Analytics"}},
+        {"home", {"Battery 64 percent", "Limit not in force", "187 Cycles", "Charge limit", "Analytics"}},
         {"limit", {"Limit charging", "Charge limit", "Drift"}},
         {"actions", {"Start full charge", "Start calibration"}},
         {"analytics", {"Charge", "Power", "Health"}},
         {"energy", {"Energy", "CPU", "Memory", "Rules"}},
-        {"home", {"Battery 64 percent", "Cycles"}},
+        {"home", {"Battery 64 percent", "187 Cycles"}},
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.route);
@@ -308,11 +314,11 @@ TEST_F(ScreenReaderOnDisplay, EachSettingsPaneReadsEveryTabStopByANameOfItsOwn) 
           toggle("Keep the display awake")}},
         {"energy",
          {{"list item", "Energy Rules"},
-          toggle("compiler"),
+          toggle("Enabled, compiler"),
           button("Delete, compiler"),
           {"combo box", "Limit, compiler"},
           {"combo box", "When, compiler"},
-          toggle("browser"),
+          toggle("Enabled, browser"),
           button("Delete, browser"),
           {"combo box", "Limit, browser"},
           {"combo box", "When, browser"},

@@ -270,7 +270,8 @@ TEST_F(SettingsWindowOnDisplay, TabWalksEachPaneAsItIsSeenAndEachStopShowsTheRin
          {"Power & Sleep", "Low Power Mode", "Turn on automatically", "When the battery is below",
           "Keep the Mac awake while charging", "Keep the display awake", "Disable sleep completely"}},
         {SettingsPane::energy,
-         {"Energy Rules", "builder", "Delete, builder", "Limit, builder", "When, builder", "Process name"}},
+         {"Energy Rules", "Enabled, builder", "Delete, builder", "Limit, builder", "When, builder",
+          "Process name"}},
         {SettingsPane::helper, {"Helper", "Reinstall…", "Refresh", "Copy diagnostics"}},
         {SettingsPane::about, {"About", "Show Welcome Tour", "Check for updates automatically"}},
     };

@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
                      {"window:activate", "object:state-changed:showing", "object:state-changed:focused",
                       "object:state-changed:checked", "object:state-changed:expanded",
                       "object:text-changed:insert", "object:text-changed:delete", "object:text-caret-moved",
-                      "object:property-change:accessible-value", "object:property-change:accessible-name"})
+                      "object:property-change:accessible-value", "object:property-change:accessible-name",
+                      "object:property-change:accessible-description"})
                     screenReader->listenFor(type);
             } catch (const std::runtime_error& error) {
                 std::cerr << error.what() << "\n";
