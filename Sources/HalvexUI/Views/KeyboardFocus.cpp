@@ -10,6 +10,7 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include "HalvexUI/Views/ApplicationFilter.h"
 #include "HalvexUI/Views/TabChain.h"
 
 namespace halvex::KeyboardFocus {
@@ -120,12 +121,7 @@ private:
 }  // namespace
 
 void install() {
-    static Watch* const watch = [] {
-        auto* made = new Watch(qApp);
-        qApp->installEventFilter(made);
-        return made;
-    }();
-    (void)watch;
+    installApplicationFilter<Watch>();
 }
 
 bool shown(const QWidget& control) {

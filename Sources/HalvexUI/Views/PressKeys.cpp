@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "HalvexUI/Views/ApplicationFilter.h"
+
 namespace halvex::PressKeys {
 namespace {
 
@@ -97,12 +99,7 @@ private:
 }  // namespace
 
 void install() {
-    static Watch* const watch = [] {
-        auto* made = new Watch(qApp);
-        qApp->installEventFilter(made);
-        return made;
-    }();
-    (void)watch;
+    installApplicationFilter<Watch>();
 }
 
 }  // namespace halvex::PressKeys
