@@ -5,12 +5,12 @@
 # file batched before it includes that; this finds it. A header is compiled as a file that
 # includes only that header.
 #   bash scripts/check-includes.sh [BUILD_DIR] [--since REVISION | --all | FILE...]
-# Without a choice it takes the files changed since the newest commit made twelve hours or
-# more before the newest one, which holds a working session's commits, and the files
-# changed in the work tree. Every file costs two to ten seconds of a core to parse (the
-# JSON library, the test framework and Qt's headers are large), so CI checks the files a
-# session changed, not the whole tree; a session of more than twelve hours checks the rest
-# of its files with --since. With the changed files it checks the files that include a
+# Without a choice it takes the files changed since the newest commit made three hours or
+# more before the newest one, which holds a working session's commits (a session lasts three
+# hours at most, and the one before it was checked by its own CI), and the files changed in
+# the work tree. Every file costs two to ten seconds of a core to parse (the JSON library,
+# the test framework and Qt's headers are large), so CI checks the files a session changed,
+# not the whole tree; a longer stretch of work checks the rest of its files with --since. With the changed files it checks the files that include a
 # changed header themselves: a header that no longer includes what it passed on breaks
 # them, though nobody touched them. Files that reach the header only through another are
 # not taken: that is most of the tree for a header such as the JSON helpers'.
@@ -31,7 +31,7 @@ if (($# == 0)) || [[ $1 == --since ]]; then
     base=$2
   else
     newest=$(git log -1 --format=%ct)
-    base=$(git rev-list -1 --before="$((newest - 12 * 3600))" HEAD || true)
+    base=$(git rev-list -1 --before="$((newest - 3 * 3600))" HEAD || true)
   fi
   if [[ -n $base ]]; then
     mapfile -t files < <({ git diff --name-only --diff-filter=AMR "$base" HEAD; git diff --name-only --diff-filter=AMR HEAD; } |
