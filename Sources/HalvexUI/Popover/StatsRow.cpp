@@ -9,6 +9,7 @@
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Popover/StatCell.h"
+#include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Views/Surface.h"
 #include "HalvexUI/Views/ToolTipText.h"
 
