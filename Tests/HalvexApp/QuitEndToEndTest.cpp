@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "Support/AccessibilityClient.h"
 #include "Support/ConnectFlood.h"
 #include "Support/DisplayRequired.h"
+#include "Support/FakeDaemon.h"
 #include "Support/PollUntil.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/PrivateSessionBus.h"
@@ -57,7 +59,7 @@ constexpr double slack = 1.0;
 /// open on a busy machine were seen to differ by just over a second.
 constexpr double installWaitSlack = 3.0;
 /// The same under another user's connect flood: the quit is to end within 2 s of one with the
-/// socket to itself.
+/// socket to itself, beside the same flood aimed elsewhere.
 constexpr double floodSlack = 2.0;
 
 /// The longest a quit may take beside one that took `usual` seconds: `slack` more, and that
@@ -290,31 +292,51 @@ INSTANTIATE_TEST_SUITE_P(Sessions, QuitInASessionTest,
                                            Session{"FullCharge", "halvex://topup", false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return info.param.name; });
 
-class FloodedSessionQuitTest : public SessionQuitTest, public ::testing::WithParamInterface<FloodSize> {};
+class FloodedSessionQuitTest : public SessionQuitTest, public ::testing::WithParamInterface<FloodSize> {
+protected:
+    const Session discharge{"Discharge", "halvex://discharge?target=50", true};
+
+    /// Quits the application in a discharge while the flood of this test, by another user,
+    /// aims at `socketPath`; the seconds it took. The laptop has everything back afterwards.
+    double quitInADischargeUnderAFloodOf(const std::string& socketPath, const std::string& name) {
+        SpawnedProcess app = startInSession(discharge);
+        ConnectFlood flood(socketPath, 65534, GetParam());
+        EXPECT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached " << name;
+        // The daemon answers its own user throughout (how soon, the daemon's own flood tests
+        // measure).
+        for (int probe = 0; probe < 5; ++probe)
+            EXPECT_TRUE(HelperClient().probe(5.0).isConnected())
+                << "probe " << probe << " under a flood of " << name;
+        const double seconds = secondsToExitAfterSigterm(app);
+        EXPECT_TRUE(handedBack()) << "under a flood of " << name;
+        EXPECT_TRUE(flood.stop()) << "a flood of " << name;
+        return seconds;
+    }
+};
 
 // Another user, whom the daemon does not admit, floods its socket at the priority of everyone
 // else (churning connects, holding connections, sending half-lines, with busy loops beside).
-// Each quit still hands everything back, within 2 s of a quit with the socket to itself.
+// Each quit still hands everything back, within 2 s of a quit with the socket to itself. The
+// flood's processes take the machine from the quit whatever they aim at: each quit is held
+// against one made just before it beside the same flood aimed at a socket nobody serves, and
+// against one with no flood.
 TEST_P(FloodedSessionQuitTest, EachQuitStillHandsEverythingBack) {
-    const Session discharge{"Discharge", "halvex://discharge?target=50", true};
     const InstalledDaemon installed;
     ASSERT_TRUE(pollUntil(60, [&] { return daemon().has_value(); }));
     SpawnedProcess control = startInSession(discharge);
     const double usual = secondsToExitAfterSigterm(control);
     EXPECT_TRUE(handedBack()) << "with no flood";
 
+    const std::string besidePath = RootPrefix::resolve("/var/run/beside.sock");
+    const FakeDaemon beside(besidePath, FakeDaemon::Mode::listeningOnly);
+    fs::permissions(besidePath, fs::perms::all);
     for (int quit = 0; quit < 2; ++quit) {
-        SpawnedProcess app = startInSession(discharge);
-        ConnectFlood flood(RootPrefix::resolve(HelperClient::socketPath), 65534, GetParam());
-        ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
-        // The daemon answers its own user throughout (how soon, the daemon's own flood tests
-        // measure).
-        for (int probe = 0; probe < 5; ++probe)
-            EXPECT_TRUE(HelperClient().probe(5.0).isConnected()) << "probe " << probe << " under the flood";
-        EXPECT_LT(secondsToExitAfterSigterm(app), usual + floodSlack)
-            << "quit " << quit << "; with no flood: " << usual << " s";
-        EXPECT_TRUE(handedBack()) << "quit " << quit << " under the flood";
-        EXPECT_TRUE(flood.stop());
+        const double aside = quitInADischargeUnderAFloodOf(besidePath, "a socket beside");
+        const double machine = std::max(usual, aside);
+        EXPECT_LT(quitInADischargeUnderAFloodOf(RootPrefix::resolve(HelperClient::socketPath),
+                                                "the daemon's socket"),
+                  allowedBeside(machine, floodSlack))
+            << "quit " << quit << "; with no flood: " << usual << " s, beside the flood: " << aside << " s";
     }
 }
 
