@@ -50,14 +50,38 @@ function(halvex_tests target)
   add_executable(${target}Tests ${sources})
   target_link_libraries(${target}Tests PRIVATE ${ARG_DEPS} HalvexTestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   halvex_use_precompiled_headers(${target}Tests tests DEPS ${ARG_DEPS})
-  include(GoogleTest)
-  gtest_discover_tests(${target}Tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+  halvex_discover_tests(${target}Tests)
+endfunction()
+
+# Registers the tests of program `target` with ctest each time it is linked
+# (cmake/DiscoverTests.cmake): a suite to a process, each test within 300 s, and one to a
+# process the tests given properties by name (halvex_discovered_tests_properties).
+# ENVIRONMENT: variables the tests run with.
+function(halvex_discover_tests target)
+  cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_TARGET=${target} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
+      -D CTEST_FILE=${ctest_file} -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+      "-D SINGLES=$<JOIN:$<TARGET_PROPERTY:${target},HALVEX_SINGLE_TESTS>,|>"
+      "-D ENVIRONMENT=${ARG_ENVIRONMENT}" -D TIMEOUT=300
+      -P ${CMAKE_SOURCE_DIR}/cmake/DiscoverTests.cmake
+    BYPRODUCTS ${ctest_file} VERBATIM)
+  # Until the program is built there is nothing to list: a test that fails says so.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${ctest_file}]==])\n"
+    "  include([==[${ctest_file}]==])\n"
+    "else()\n"
+    "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # The tests of `target` (discovered at build time) whose names match `pattern` measure
 # what share of a core busy child processes get: ctest runs no two of them side by side,
 # so they never take each other's cores. Other tests still run beside them. Call it after
-# the target's gtest_discover_tests, whose list of names this reads when ctest starts.
+# the target's halvex_discover_tests, whose list of names this reads when ctest starts.
 function(halvex_cpu_share_tests target pattern)
   halvex_discovered_tests_properties(${target} cpu_share "${pattern}" RESOURCE_LOCK cpu-share)
 endfunction()
@@ -77,8 +101,10 @@ function(halvex_flood_tests target pattern)
 endfunction()
 
 # Sets `ARGN` (property value …) on the discovered tests of `target` matching `pattern`,
-# when ctest starts (the list of names exists only then); `tag` names the script.
+# when ctest starts (the list of names exists only then); `tag` names the script. Those
+# tests run one to a process, so that the properties hold for them alone.
 function(halvex_discovered_tests_properties target tag pattern)
+  set_property(TARGET ${target} APPEND PROPERTY HALVEX_SINGLE_TESTS "${pattern}")
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_${tag}.cmake")
   string(REPLACE ";" " " properties "${ARGN}")
   file(WRITE "${script}"

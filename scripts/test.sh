@@ -62,7 +62,8 @@ bash scripts/check-includes.sh
 stage "ASan/UBSan: every test"
 # Two tests a core: most tests wait on sockets, processes and simulated time, not on a
 # core, and the suite holds on a machine busier than that (scripts/test-busy.sh runs it
-# beside eight busy loops). The few that measure a busy child's share of a core run one at
+# beside eight busy loops). A ctest test is a whole suite, in one process
+# (cmake/DiscoverTests.cmake), but for the tests named below. The few that measure a busy child's share of a core run one at
 # a time (their RESOURCE_LOCK) and judge it beside an unlimited child measured over the same
 # window; the tests that click through a real X server run alone.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
