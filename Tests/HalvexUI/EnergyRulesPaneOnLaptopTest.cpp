@@ -78,7 +78,7 @@ TEST(EnergyRulesPaneOnLaptop, ARuleAddedInThePaneIsHeldAfterTheNextCheckAndItsCa
     pump(rig, 0.2);
     ASSERT_TRUE(holds(*throttler, id));
     EXPECT_EQ(throttler->limits().front().spec, (ThrottleSpec{ThrottleKind::cap, 25, 1000, false}));
-    pump(rig, 3);  // the first bucket of credit is spent
+    pumpUntilHeld(rig, *throttler, 10);  // the first bucket of credit is spent
     // Held to the cap where the machine leaves room for it; an unlimited child over the same
     // window tells.
     const ShareBeside capped = shareBesideUnlimited(rig, child.pid(), 10.0);

@@ -111,7 +111,7 @@ TEST_F(EnergyScreenOnLaptop, ACapSetInTheEditorHoldsABusyChildAndOffReleasesIt) 
     ASSERT_TRUE(editor.ownLimit());
     ASSERT_EQ(editor.ownLimit()->spec.cap, 25);
 
-    pump(rig, 3);  // the first bucket of credit is spent
+    pumpUntilHeld(rig, *throttler, 10);  // the first bucket of credit is spent
     // Held to the cap where the machine leaves room for it; an unlimited child over the same
     // window tells.
     const ShareBeside capped = shareBesideUnlimited(rig, child.pid(), 20.0);

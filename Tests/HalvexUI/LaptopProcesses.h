@@ -66,6 +66,18 @@ inline void pump(AppModelOnLaptop& rig, double seconds) {
     } while (std::chrono::steady_clock::now() < end);
 }
 
+/// Runs the screen until `throttler` has held a process, for `seconds` at most: a busy child
+/// under a cap is held once it has spent its first bucket of credit, which takes longer where
+/// a busy machine gives it less of a core.
+inline void pumpUntilHeld(AppModelOnLaptop& rig, const ProcessThrottler& throttler, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        pump(rig, 0.1);
+        for (const ActiveLimit& limit : throttler.limits())
+            if (limit.heldPercent > 0) return;
+    } while (std::chrono::steady_clock::now() < end);
+}
+
 /// A child's share of one core over a window, and that of an unlimited busy child over
 /// the same window: what a shared machine left a busy process while the first was measured.
 struct ShareBeside {
