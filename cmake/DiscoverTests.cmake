@@ -35,7 +35,9 @@ endforeach()
 set(content "")
 set(names)
 set(skip [==[\[  SKIPPED \]]==])
-macro(add_one name filter timeout)
+# Adds the ctest test `name`, which runs the tests `filter` picks; one that `skips` shows as
+# skipped when its test skips itself.
+macro(add_one name filter timeout skips)
   string(APPEND content
     "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
@@ -43,6 +45,10 @@ macro(add_one name filter timeout)
   if(ENVIRONMENT)
     string(APPEND content " ENVIRONMENT [==[${ENVIRONMENT}]==]")
   endif()
+  if(${skips})
+    string(APPEND content " SKIP_REGULAR_EXPRESSION [==[${skip}]==]")
+  endif()
+  string(APPEND content ")\n")
   list(APPEND names "${name}")
 endmacro()
 
@@ -56,10 +62,10 @@ foreach(suite IN LISTS suites)
       list(APPEND grouped "${suite}.${test}")
     endif()
   endforeach()
+  # A test of its own that skips itself shows as skipped; in a suite's run it passes (a skip
+  # pattern there would hide a failure beside it).
   foreach(test IN LISTS alone)
-    add_one("${test}" "${test}" ${TIMEOUT})
-    # A single test that skips itself shows as skipped; in a suite's run it passes.
-    string(APPEND content " SKIP_REGULAR_EXPRESSION [==[${skip}]==])\n")
+    add_one("${test}" "${test}" ${TIMEOUT} TRUE)
   endforeach()
   list(LENGTH grouped count)
   if(count EQUAL 0)
@@ -71,8 +77,7 @@ foreach(suite IN LISTS suites)
     string(APPEND filter "-${others}")
   endif()
   math(EXPR timeout "${TIMEOUT} * ${count}")
-  add_one("${suite}.*" "${filter}" ${timeout})
-  string(APPEND content ")\n")
+  add_one("${suite}.*" "${filter}" ${timeout} FALSE)
 endforeach()
 
 string(APPEND content "set([==[${TEST_TARGET}_TESTS]==] ")
