@@ -10,6 +10,7 @@
 #   3. ThreadSanitizer: the hardware controller's tests, whose detection is read from several
 #      threads, and the daemon's, whose queues share its state;
 #   4. libFuzzer (clang, ASan/UBSan): the daemon's request decoder.
+# The builds of 3 and 4 run beside the tests of 1, at the lowest priority.
 # The builds are unoptimised (optimising costs about 1.6 times the compile time, which the
 # tests, mostly waiting on sockets, processes and queues, never win back) with line tables
 # only, for the reports' stack traces. ccache is used when it is installed. Every build
@@ -19,7 +20,7 @@
 # programs in a fraction of the default linker's time; the AddressSanitizer programs are
 # linked at fixed addresses: a position-independent one spends half its start applying
 # millions of relocations to the sanitizer's table of globals, and the suite starts over a
-# thousand of them (a process per test). Ninja builds the files of all targets side by side
+# thousand of them (a process per suite, and the programs the tests start). Ninja builds the files of all targets side by side
 # (scripts/configure.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,33 +60,50 @@ bash scripts/configure.sh build-asan "${common[@]}" "-DCMAKE_EXE_LINKER_FLAGS=-f
 cmake --build build-asan -j"$jobs"
 stage "Each changed file on its own"
 bash scripts/check-includes.sh
-stage "ASan/UBSan: every test"
+stage "ASan/UBSan: every test, and beside them the TSan and libFuzzer builds"
+# The ThreadSanitizer build (the hardware controller's tests, whose detection is read from
+# several threads, and the daemon's, whose queues share its state) and the libFuzzer build
+# (clang, ASan/UBSan: the daemon's request decoder) run at the lowest priority beside the
+# tests: most tests wait rather than compute, and a test always gets a core before them.
+builds_log=$(mktemp)
+# A process group of their own, so that a stop takes every compiler with it.
+set -m
+(
+  set -e
+  nice -n 19 bash scripts/configure.sh build-tsan "${common[@]}" -DHALVEX_UNITY=ON -DHALVEX_SANITIZE=thread \
+    -DHALVEX_BENCHMARKS=OFF
+  nice -n 19 cmake --build build-tsan -j"$jobs" --target HalvexCoreTests HalvexHelperTests
+  CC=clang CXX=clang++ nice -n 19 bash scripts/configure.sh build-fuzz "${common[@]}" -DHALVEX_UNITY=ON \
+    -DHALVEX_FUZZERS=ON -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF
+  nice -n 19 cmake --build build-fuzz -j"$jobs" --target fuzz-HelperRequest
+) </dev/null >"$builds_log" 2>&1 &
+builds=$!
+set +m
+trap 'kill -- -"$builds" 2>/dev/null || true; rm -f "$times_file" "$builds_log"' EXIT
 # Two tests a core: most tests wait on sockets, processes and simulated time, not on a
 # core, and the suite holds on a machine busier than that (scripts/test-busy.sh runs it
 # beside eight busy loops). A ctest test is a whole suite, in one process
-# (cmake/DiscoverTests.cmake), but for the tests named below. The few that measure a busy child's share of a core run one at
-# a time (their RESOURCE_LOCK) and judge it beside an unlimited child measured over the same
-# window; the tests that click through a real X server run alone.
+# (cmake/DiscoverTests.cmake), but for these: the few that measure a busy child's share of a
+# core run one at a time (their RESOURCE_LOCK) and judge it beside an unlimited child
+# measured over the same window; the tests that click through a real X server run alone.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$((jobs * 2))"
 
-stage "TSan: build"
-bash scripts/configure.sh build-tsan "${common[@]}" -DHALVEX_UNITY=ON -DHALVEX_SANITIZE=thread \
-  -DHALVEX_BENCHMARKS=OFF
-cmake --build build-tsan -j"$jobs" --target HalvexCoreTests HalvexHelperTests
+stage "TSan and libFuzzer builds: what was left of them after the tests"
+if ! wait "$builds"; then
+  cat "$builds_log"
+  echo "the TSan or libFuzzer build failed" >&2
+  exit 1
+fi
 stage "TSan: tests"
 TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexCore/HalvexCoreTests --gtest_filter='HardwareController*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexHelper/HalvexHelperTests
 
-# The daemon's request decoder under libFuzzer (clang, ASan/UBSan), for a fixed number of
-# runs from the seed corpus; new inputs go to a scratch folder, never into the tree.
-stage "libFuzzer: build"
-CC=clang CXX=clang++ bash scripts/configure.sh build-fuzz "${common[@]}" -DHALVEX_UNITY=ON -DHALVEX_FUZZERS=ON \
-  -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF
-cmake --build build-fuzz -j"$jobs" --target fuzz-HelperRequest
+# The daemon's request decoder under libFuzzer, for a fixed number of runs from the seed
+# corpus; new inputs go to a scratch folder, never into the tree.
 stage "libFuzzer: run"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch" "$times_file"' EXIT
+trap 'rm -rf "$scratch" "$times_file" "$builds_log"' EXIT
 build-fuzz/Tests/Fuzz/fuzz-HelperRequest -runs=100000 -seed=1 -max_len=2048 \
   -dict=Tests/Fuzz/HelperRequest.dict "$scratch" Tests/Fuzz/corpus/HelperRequest
 echo "fuzz-HelperRequest: 100000 runs without a finding"
