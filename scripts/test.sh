@@ -66,16 +66,18 @@ stage "ASan/UBSan: every test, and beside them the TSan and libFuzzer builds"
 # (clang, ASan/UBSan: the daemon's request decoder) run at the lowest priority beside the
 # tests: most tests wait rather than compute, and a test always gets a core before them.
 builds_log=$(mktemp)
+# Four compilers at most beside the tests: each takes a gigabyte or more.
+build_jobs=$((jobs < 4 ? jobs : 4))
 # A process group of their own, so that a stop takes every compiler with it.
 set -m
 (
   set -e
   nice -n 19 bash scripts/configure.sh build-tsan "${common[@]}" -DHALVEX_UNITY=ON -DHALVEX_SANITIZE=thread \
     -DHALVEX_BENCHMARKS=OFF
-  nice -n 19 cmake --build build-tsan -j"$jobs" --target HalvexCoreTests HalvexHelperTests
+  nice -n 19 cmake --build build-tsan -j"$build_jobs" --target HalvexCoreTests HalvexHelperTests
   CC=clang CXX=clang++ nice -n 19 bash scripts/configure.sh build-fuzz "${common[@]}" -DHALVEX_UNITY=ON \
     -DHALVEX_FUZZERS=ON -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF
-  nice -n 19 cmake --build build-fuzz -j"$jobs" --target fuzz-HelperRequest
+  nice -n 19 cmake --build build-fuzz -j"$build_jobs" --target fuzz-HelperRequest
 ) </dev/null >"$builds_log" 2>&1 &
 builds=$!
 set +m
