@@ -10,10 +10,11 @@
 # hours at most, and the one before it was checked by its own CI), and the files changed in
 # the work tree. Every file costs two to ten seconds of a core to parse (the JSON library,
 # the test framework and Qt's headers are large), so CI checks the files a session changed,
-# not the whole tree; a longer stretch of work checks the rest of its files with --since. With the changed files it checks the files that include a
-# changed header themselves: a header that no longer includes what it passed on breaks
-# them, though nobody touched them. Files that reach the header only through another are
-# not taken: that is most of the tree for a header such as the JSON helpers'.
+# not the whole tree; a longer stretch of work checks the rest of its files with --since.
+# With the changed files it checks the files that include a changed header themselves: a
+# header that no longer includes what it passed on breaks them, though nobody touched them.
+# Files that reach the header only through another are not taken: that is most of the tree
+# for a header such as the JSON helpers'.
 # A file that the default configuration does not build (the fuzz target's, built by clang
 # alone) is checked in the configuration that builds it; one that none builds fails the
 # check.

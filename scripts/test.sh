@@ -20,8 +20,8 @@
 # programs in a fraction of the default linker's time; the AddressSanitizer programs are
 # linked at fixed addresses: a position-independent one spends half its start applying
 # millions of relocations to the sanitizer's table of globals, and the suite starts over a
-# thousand of them (a process per suite, and the programs the tests start). Ninja builds the files of all targets side by side
-# (scripts/configure.sh).
+# thousand of them (a process per suite, and the programs the tests start). Ninja builds the
+# files of all targets side by side (scripts/configure.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
