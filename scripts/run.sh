@@ -21,7 +21,8 @@
 # The script ends with a non-zero status, saying why, when a step fails: a build, a tool or
 # example that fails, the daemon or the application that does not start, ends too early or
 # does not end with status 0 after SIGTERM, a second launch that does not hand its link
-# over, or a picture it names that was not written. CI runs it with a short --for.
+# over, a picture it names that was not written, or a daemon that refused the application.
+# CI runs it with a short --for.
 set -eEuo pipefail
 cd "$(dirname "$0")/.."
 # Names the step that stopped the script. Reported once, by the script's own shell: a
@@ -236,6 +237,9 @@ echo "the daemon runs under launchd: $("$root/bin/launchctl" print system/com.ha
 # single-instance socket in folders of this run.
 user="${SUDO_USER:-root}"
 [ -n "$user" ] && id -u "$user" >/dev/null 2>&1 || user=root
+# The daemon serves root and the user at the console: that user is logged in there.
+# Root alone is "nobody logged in", whom the daemon serves as root.
+"$machine" console-user "$(id -u "$user")" "$(id -g "$user")"
 home="$root/home"
 mkdir -p "$home/config" "$home/data" "$home/runtime"
 chmod 700 "$home/runtime"
@@ -440,4 +444,6 @@ echo "bfD0 (charge limit): $("$machine" smc read bfD0)"
 echo "CHIE (adapter cut): $("$machine" smc read CHIE)"
 "$root/usr/bin/pmset" -g | grep SleepDisabled || true
 echo "history: $(ls "$home/data/halvex/" 2>/dev/null | tr '\n' ' ')"
+refusals=$(grep -c "rejected connection from uid $(id -u "$user")\$" "$root/var/log/halvex-helper.log" || true)
+[ "$refusals" -eq 0 ] || fail "the daemon refused $refusals of the application's connections (it runs as $user)"
 echo "pictures are in $shots"
