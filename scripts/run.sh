@@ -239,7 +239,8 @@ user="${SUDO_USER:-root}"
 [ -n "$user" ] && id -u "$user" >/dev/null 2>&1 || user=root
 # The daemon serves root and the user at the console: that user is logged in there.
 # Root alone is "nobody logged in", whom the daemon serves as root.
-"$machine" console-user "$(id -u "$user")" "$(id -g "$user")"
+uid=$(id -u "$user")
+"$machine" console-user "$uid" "$(id -g "$user")"
 home="$root/home"
 mkdir -p "$home/config" "$home/data" "$home/runtime"
 chmod 700 "$home/runtime"
@@ -444,6 +445,6 @@ echo "bfD0 (charge limit): $("$machine" smc read bfD0)"
 echo "CHIE (adapter cut): $("$machine" smc read CHIE)"
 "$root/usr/bin/pmset" -g | grep SleepDisabled || true
 echo "history: $(ls "$home/data/halvex/" 2>/dev/null | tr '\n' ' ')"
-refusals=$(grep -c "rejected connection from uid $(id -u "$user")\$" "$root/var/log/halvex-helper.log" || true)
+refusals=$(grep -c "rejected connection from uid $uid\$" "$root/var/log/halvex-helper.log" || true)
 [ "$refusals" -eq 0 ] || fail "the daemon refused $refusals of the application's connections (it runs as $user)"
 echo "pictures are in $shots"

@@ -61,10 +61,8 @@ cmake --build build-asan -j"$jobs"
 stage "Each changed file on its own"
 bash scripts/check-includes.sh
 stage "ASan/UBSan: every test, and beside them the TSan and libFuzzer builds"
-# The ThreadSanitizer build (the hardware controller's tests, whose detection is read from
-# several threads, and the daemon's, whose queues share its state) and the libFuzzer build
-# (clang, ASan/UBSan: the daemon's request decoder) run at the lowest priority beside the
-# tests: most tests wait rather than compute, and a test always gets a core before them.
+# The TSan and libFuzzer builds (3 and 4 above) run at the lowest priority beside the tests:
+# most tests wait rather than compute, and a test always gets a core before them.
 builds_log=$(mktemp)
 # Four compilers at most beside the tests: each takes a gigabyte or more.
 build_jobs=$((jobs < 4 ? jobs : 4))
