@@ -13,7 +13,8 @@ inline SpawnedProcess startDaemon(const SimulatedLaptop& laptop, bool asNobody =
     return startDaemon(laptop.rootPath(), asNobody);
 }
 
-/// Waits (for the real process) until its socket answers; false after a few seconds.
+/// Waits (for the real process) until its socket answers; false after a time only a fault
+/// reaches.
 bool waitUntilServing();
 
 /// The whole log file.
