@@ -2,8 +2,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
+#include "HalvexCore/HelperProtocol/HelperCommand.h"
 #include "HalvexCore/Logger/HXLog.h"
 #include "Support/PollUntil.h"
 
@@ -24,6 +26,10 @@ SpawnedProcess startDaemon(const std::string& root, bool asNobody) {
 
 bool waitUntilServing() {
     return pollUntil(faultSeconds, [] { return HelperClient().ping(); });
+}
+
+void disableSleep() {
+    HelperClient().call(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt, true, faultSeconds);
 }
 
 std::string logText() {

@@ -61,13 +61,6 @@ int stopWithSigterm(SpawnedProcess& daemon) {
     return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
-/// Asks the daemon to disable sleep, waiting for its answer (it runs pmset) as long as only a
-/// fault would make it.
-void disableSleep() {
-    HelperClient().call(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt, true,
-                        test::faultSeconds);
-}
-
 TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
     SimulatedLaptop laptop;
     SpawnedProcess daemon = startDaemon(laptop);
@@ -275,7 +268,7 @@ TEST(HelperProcessHardeningTest, SigtermEndsTheDaemonWhateverIsQueuedAndUndoesEv
     SpawnedProcess daemon = startDaemon(laptop);
     ASSERT_TRUE(waitUntilServing());
     HelperClient().smcWrite("CHIE", {8}, test::faultSeconds);
-    disableSleep();
+    test::disableSleep();
 
     // Fifty native-limit changes that each poll for seconds, and clients that never read
     // a reply bigger than the socket's buffer.
@@ -312,7 +305,7 @@ TEST(HelperProcessHardeningTest, AFifoAtTheSleepMarkerPathHoldsNothingUp) {
     EXPECT_NE(::lstat(marker.c_str(), &info), 0) << "a FIFO is no marker; it went at start";
 
     ASSERT_EQ(::mkfifo(marker.c_str(), 0666), 0);
-    EXPECT_NO_THROW(disableSleep());
+    EXPECT_NO_THROW(test::disableSleep());
     ASSERT_EQ(::lstat(marker.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_TRUE(HelperClient().status(test::faultSeconds).sleepDisabledByHelper);

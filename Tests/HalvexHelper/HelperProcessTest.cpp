@@ -104,7 +104,7 @@ TEST(HelperProcessTest, SigtermReleasesTheCutRestoresSleepRemovesTheSocketAndExi
     SpawnedProcess daemon = startDaemon(laptop);
     ASSERT_TRUE(waitUntilServing());
     HelperClient().smcWrite("CHIE", {8}, test::faultSeconds);
-    HelperClient().setSleepDisabled(true);
+    test::disableSleep();
     const HelperStatus status = HelperClient().status(test::faultSeconds);
     EXPECT_TRUE(status.adapterCut);
     EXPECT_TRUE(status.sleepDisabledByHelper);
