@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     bool allMet = true;
     std::vector<std::pair<std::string, test::FloodSize>> floods{{"no flood", {0}}};
     for (const test::FloodSize& size : test::testedFloods)
-        floods.emplace_back("flood of " + test::floodName(size), size);
+        floods.emplace_back("flood of " + std::to_string(size.processes) + " processes", size);
     for (const auto& [name, size] : floods) {
         test::SimulatedLaptop laptop;
         laptop.machine().system().setConsoleUser(ConsoleSession{consoleUser, consoleUser});

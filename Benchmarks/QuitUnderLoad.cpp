@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     std::vector<Phase> phases{{"daemon answering", false, std::nullopt},
                               {"daemon stopped", true, std::nullopt}};
     for (const test::FloodSize& size : test::testedFloods)
-        phases.push_back({"flood of " + test::floodName(size), false, size});
+        phases.push_back({"flood of " + std::to_string(size.processes) + " processes", false, size});
     std::printf("the application's quit in a discharge, SIGTERM to its exit, %d quits a phase\n", quits);
     bool allMet = true;
     for (const Phase& phase : phases) {

@@ -24,6 +24,7 @@
 
 #include "DaemonProgram.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
+#include "HalvexCore/HelperProtocol/HelperProbe.h"
 #include "HalvexCore/SMC/SMCConnection.h"
 #include "HalvexHelper/HelperServer.h"
 #include "HalvexHelper/HelperSleep.h"
@@ -94,17 +95,18 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }
 
-/// How many of 20 probes each as root and as the console user went unanswered. Each waits for
-/// its answer as long as only a fault would make it: how soon the answers come under a flood
-/// is `bench-FloodAnswers`'s to measure.
-int unansweredProbes(uid_t consoleUser) {
-    int unanswered = 0;
+/// What 20 probes each as root and as the console user met that was not an answer, one line
+/// each; empty when every one was answered. Each waits for its answer as long as only a fault
+/// would make it: how soon the answers come under a flood is `bench-FloodAnswers`'s to measure.
+std::string unansweredProbes(uid_t consoleUser) {
+    std::string unanswered;
     for (int probe = 0; probe < 20; ++probe) {
         for (const uid_t user : {uid_t{0}, consoleUser}) {
-            bool answered = false;
-            test::onThreadAsUser(user,
-                                 [&] { answered = HelperClient().probe(test::faultSeconds).isConnected(); });
-            if (!answered) ++unanswered;
+            std::optional<HelperProbe> met;
+            test::onThreadAsUser(user, [&] { met = HelperClient().probe(test::faultSeconds); });
+            if (!met->isConnected())
+                unanswered += "probe " + std::to_string(probe) + " as uid " + std::to_string(user) + ": " +
+                              met->summary() + "\n";
         }
     }
     return unanswered;
@@ -127,10 +129,10 @@ TEST_P(HelperProcessFloodTest, RootAndTheConsoleUserAreAnsweredAndTheFloodingUse
     SimulatedLaptop laptop;
     SpawnedProcess daemon = startDaemonWithConsoleUser(laptop, consoleUser);
     ASSERT_TRUE(waitUntilServing());
-    EXPECT_EQ(unansweredProbes(consoleUser), 0) << "without a flood";
+    EXPECT_EQ(unansweredProbes(consoleUser), "") << "without a flood";
     test::ConnectFlood flood(HelperServer::socketPath(), 65534, GetParam());
     ASSERT_TRUE(flood.start());
-    EXPECT_EQ(unansweredProbes(consoleUser), 0) << "under the flood";
+    EXPECT_EQ(unansweredProbes(consoleUser), "") << "under the flood";
     EXPECT_EQ(test::exchangeAsNobody(pingRequest), 2) << "the flooding user is refused under the flood";
     EXPECT_TRUE(flood.stop());
     EXPECT_EQ(test::exchangeAsNobody(pingRequest), 2) << "the flooding user is still refused";
