@@ -2,7 +2,10 @@
 # that runs them. Each suite runs as one ctest test, in one process: starting a program built
 # with the sanitizers costs about a second of processor time, more than most tests take.
 # The tests whose names match SINGLES run one to a process, under their own names, so that
-# properties given to them by name (running alone, a lock) hold for them alone.
+# properties given to them by name (running alone, a lock) hold for them alone. Inside a
+# suite's process the tests' watchdog (Tests/Support/Watch) gives each test TIMEOUT seconds
+# and names the one that hangs; ctest's time-out for the suite, TIMEOUT for each of its tests,
+# is left for a hang outside any test.
 #   -D TEST_TARGET=name -D TEST_EXECUTABLE=path -D CTEST_FILE=path -D WORKING_DIRECTORY=path
 #   -D SINGLES=regex (may be empty) -D "ENVIRONMENT=a=b;c=d" -D TIMEOUT=seconds a test
 cmake_minimum_required(VERSION 3.25)
@@ -41,10 +44,11 @@ macro(add_one name filter timeout skips)
   string(APPEND content
     "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
-    " TIMEOUT ${timeout}")
+    " TIMEOUT ${timeout} ENVIRONMENT [==[HALVEX_TEST_WATCHDOG_SECONDS=${TIMEOUT}")
   if(ENVIRONMENT)
-    string(APPEND content " ENVIRONMENT [==[${ENVIRONMENT}]==]")
+    string(APPEND content ";${ENVIRONMENT}")
   endif()
+  string(APPEND content "]==]")
   if(${skips})
     string(APPEND content " SKIP_REGULAR_EXPRESSION [==[${skip}]==]")
   endif()
@@ -63,7 +67,8 @@ foreach(suite IN LISTS suites)
     endif()
   endforeach()
   # A test of its own that skips itself shows as skipped; in a suite's run it passes (a skip
-  # pattern there would hide a failure beside it).
+  # pattern there would hide a failure beside it), and the skip report names it with its
+  # reason (scripts/skipped-tests.sh).
   foreach(test IN LISTS alone)
     add_one("${test}" "${test}" ${TIMEOUT} TRUE)
   endforeach()

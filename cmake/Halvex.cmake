@@ -55,10 +55,14 @@ endfunction()
 
 # Registers the tests of program `target` with ctest each time it is linked
 # (cmake/DiscoverTests.cmake): a suite to a process, each test within 300 s, and one to a
-# process the tests given properties by name (halvex_discovered_tests_properties).
+# process the tests given properties by name (halvex_discovered_tests_properties). The
+# program gets the tests' watch (Tests/Support/Watch): a test that runs past its 300 s ends
+# the suite's run at once, with its name, instead of after ctest's time for the whole suite,
+# and a test that skips itself goes to the skip report.
 # ENVIRONMENT: variables the tests run with.
 function(halvex_discover_tests target)
   cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+  target_link_libraries(${target} PRIVATE HalvexTestWatch)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D TEST_TARGET=${target} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>

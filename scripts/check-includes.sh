@@ -5,12 +5,15 @@
 # file batched before it includes that; this finds it. A header is compiled as a file that
 # includes only that header.
 #   bash scripts/check-includes.sh [BUILD_DIR] [--since REVISION | --all | FILE...]
-# Without a choice it takes the files changed since the newest commit made three hours or
-# more before the newest one, which holds a working session's commits (a session lasts three
-# hours at most, and the one before it was checked by its own CI), and the files changed in
-# the work tree. Every file costs two to ten seconds of a core to parse (the JSON library,
-# the test framework and Qt's headers are large), so CI checks the files a session changed,
-# not the whole tree; a longer stretch of work checks the rest of its files with --since.
+# Without a choice it takes the files changed since the commit that .ci/includes-checked
+# names, in commits and in the work tree (new files too): the last commit that landed before
+# this work began, which CI passed, as every landed commit did. Each working session sets it
+# to the main it started from (README, "Testing"), so the check covers all the session's
+# changes however long it took, and those of the sessions merged beside it; a file left
+# naming an older commit only makes the check cover more. A name that is not a commit before
+# HEAD fails the check: nothing would be covered. Every file costs two to ten seconds of a
+# core to parse (the JSON library, the test framework and Qt's headers are large), so CI
+# checks the files changed since then, not the whole tree.
 # With the changed files it checks the files that include a changed header themselves: a
 # header that no longer includes what it passed on breaks them, though nobody touched them.
 # Files that reach the header only through another are not taken: that is most of the tree
@@ -31,17 +34,22 @@ if (($# == 0)) || [[ $1 == --since ]]; then
   if (($#)); then
     base=$2
   else
-    newest=$(git log -1 --format=%ct)
-    base=$(git rev-list -1 --before="$((newest - 3 * 3600))" HEAD || true)
+    base=$(sed -n 's/^\([0-9a-f]\{7,40\}\).*/\1/p' .ci/includes-checked 2>/dev/null | head -n 1)
+    if [[ -z $base ]]; then
+      echo "check-includes: .ci/includes-checked names no commit: set it to the main this work started from" >&2
+      exit 1
+    fi
   fi
-  if [[ -n $base ]]; then
-    mapfile -t files < <({ git diff --name-only --diff-filter=AMR "$base" HEAD; git diff --name-only --diff-filter=AMR HEAD; } |
-      sort -u | grep -E '^(Sources|Tests|Benchmarks|Examples)/.*\.(cpp|h)$' || true)
-    echo "check-includes: files changed since ${base:0:12}: ${#files[@]}"
-    includers_wanted=1
-  else
-    set -- --all
+  if ! git merge-base --is-ancestor "$base" HEAD 2>/dev/null; then
+    echo "check-includes: $base is not a commit before HEAD: nothing changed since it can be found;" \
+      "set .ci/includes-checked to the main this work started from" >&2
+    exit 1
   fi
+  mapfile -t files < <({ git diff --name-only --diff-filter=AMR "$base" HEAD; git diff --name-only --diff-filter=AMR HEAD
+                         git ls-files --others --exclude-standard; } |
+    sort -u | grep -E '^(Sources|Tests|Benchmarks|Examples)/.*\.(cpp|h)$' || true)
+  echo "check-includes: files changed since $(git rev-parse --short=12 "$base"): ${#files[@]}"
+  includers_wanted=1
 fi
 if (($#)) && [[ $1 == --all ]]; then
   mapfile -t files < <(git ls-files 'Sources/*.cpp' 'Sources/*.h' 'Tests/*.cpp' 'Tests/*.h' \

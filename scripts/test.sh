@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs every test. Each configuration is built once,
 # with only the targets its stage needs:
 #   1. AddressSanitizer and UndefinedBehaviorSanitizer: every program, test, example and
-#      benchmark; then every test (the benchmarks are only compiled here: scripts/bench.sh
-#      runs them optimised);
+#      benchmark; then every test, listing those that skipped themselves; then, for their
+#      figures only, the benchmarks of answers and quits under a flood (the others are only
+#      compiled here: scripts/bench.sh runs them optimised);
 #   2. each changed file on its own, with the flags the default configuration (no batches)
 #      gives it, as far as the compiler's checks go (scripts/check-includes.sh): the builds
 #      here compile files in batches, which hides a file that does not include what it uses;
@@ -86,8 +87,28 @@ trap 'kill -- -"$builds" 2>/dev/null || true; rm -f "$times_file" "$builds_log"'
 # (cmake/DiscoverTests.cmake), but for these: the few that measure a busy child's share of a
 # core run one at a time (their RESOURCE_LOCK) and judge it beside an unlimited child
 # measured over the same window; the tests that click through a real X server run alone.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$((jobs * 2))"
+# Every test that skips itself is listed with its reason (a skip inside a suite's run passes
+# unseen otherwise), and one that skipped for what this run has fails the stage.
+skips=$PWD/build-asan/skipped-tests.tsv
+rm -f "$skips"
+tests_status=0
+HALVEX_SKIP_REPORT=$skips ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$((jobs * 2))" || tests_status=$?
+bash scripts/skipped-tests.sh "$skips" || tests_status=1
+((tests_status == 0)) || exit "$tests_status"
+
+# How soon the daemon answers root and the console user under another user's connect flood,
+# and how soon a quit ends (the daemon answering, stopped, flooded): the figures beside their
+# goals (1 s, 2 s), from the benchmarks of this build, a few rounds each. The tests hold the
+# outcomes (every probe answered, everything handed back); these figures depend on the machine
+# and fail nothing. They act as other users, so only root runs them.
+stage "Benchmarks: answers and quits under a flood (figures only)"
+if [ "$(id -u)" -eq 0 ]; then
+  ASAN_OPTIONS=detect_leaks=0 build-asan/Benchmarks/bench-FloodAnswers 5
+  ASAN_OPTIONS=detect_leaks=0 build-asan/Benchmarks/bench-QuitUnderLoad 1
+else
+  echo "not root: bench-FloodAnswers and bench-QuitUnderLoad not run"
+fi
 
 stage "TSan and libFuzzer builds: what was left of them after the tests"
 if ! wait "$builds"; then
@@ -96,8 +117,13 @@ if ! wait "$builds"; then
   exit 1
 fi
 stage "TSan: tests"
+skips=$PWD/build-tsan/skipped-tests.tsv
+rm -f "$skips"
+export HALVEX_SKIP_REPORT=$skips
 TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexCore/HalvexCoreTests --gtest_filter='HardwareController*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/Tests/HalvexHelper/HalvexHelperTests
+unset HALVEX_SKIP_REPORT
+bash scripts/skipped-tests.sh "$skips"
 
 # The daemon's request decoder under libFuzzer, for a fixed number of runs from the seed
 # corpus; new inputs go to a scratch folder, never into the tree.

@@ -1,12 +1,13 @@
 #include "DaemonProgram.h"
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
-#include <thread>
+#include <optional>
 
 #include "HalvexCore/HelperProtocol/HelperClient.h"
+#include "HalvexCore/HelperProtocol/HelperCommand.h"
 #include "HalvexCore/Logger/HXLog.h"
+#include "Support/PollUntil.h"
 
 namespace halvex::test {
 
@@ -24,11 +25,11 @@ SpawnedProcess startDaemon(const std::string& root, bool asNobody) {
 #endif
 
 bool waitUntilServing() {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (HelperClient().ping()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return pollUntil(faultSeconds, [] { return HelperClient().ping(); });
+}
+
+void disableSleep() {
+    HelperClient().call(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt, true, faultSeconds);
 }
 
 std::string logText() {

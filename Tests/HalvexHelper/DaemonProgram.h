@@ -13,8 +13,14 @@ inline SpawnedProcess startDaemon(const SimulatedLaptop& laptop, bool asNobody =
     return startDaemon(laptop.rootPath(), asNobody);
 }
 
-/// Waits (for the real process) until its socket answers; false after a few seconds.
+/// Waits (for the real process) until its socket answers; false after a time only a fault
+/// reaches.
 bool waitUntilServing();
+
+/// Asks the daemon to disable sleep, waiting for its answer (it runs pmset, a program of its
+/// own) as long as only a fault would make it: the client's own time-out is for the
+/// application.
+void disableSleep();
 
 /// The whole log file.
 std::string logText();

@@ -9,6 +9,7 @@
 #include "HalvexHelper/SystemConsoleUser.h"
 #include "HalvexHelper/SystemNativeLimit.h"
 #include "HalvexHelper/SystemPmset.h"
+#include "Support/PollUntil.h"
 #include "Support/SpawnedProcess.h"
 
 namespace halvex::test {
@@ -82,7 +83,7 @@ std::uint8_t HelperHarness::smcByte(std::string_view key) {
 }
 
 int peerStatus(SpawnedProcess& peer) {
-    const auto status = peer.reap(30);
+    const auto status = peer.reap(faultSeconds);
     return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 

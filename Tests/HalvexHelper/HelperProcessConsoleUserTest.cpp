@@ -11,6 +11,7 @@
 
 #include "DaemonProgram.h"
 #include "HelperHarness.h"
+#include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
 
@@ -31,7 +32,7 @@ bool switchConsoleUser(const SimulatedLaptop& laptop, uid_t uid) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         SpawnedProcess command(HALVEX_MACHINE_PROGRAM,
                                {"halvex-machine", "console-user", std::to_string(uid)}, options);
-        const auto status = command.reap(30);
+        const auto status = command.reap(test::faultSeconds);
         if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return true;
     }
     return false;

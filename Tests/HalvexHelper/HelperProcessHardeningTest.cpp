@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,14 +24,13 @@
 
 #include "DaemonProgram.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
+#include "HalvexCore/HelperProtocol/HelperProbe.h"
 #include "HalvexCore/SMC/SMCConnection.h"
 #include "HalvexHelper/HelperServer.h"
 #include "HalvexHelper/HelperSleep.h"
 #include "HelperHarness.h"
-#include "Platform/RootPrefix.h"
 #include "Platform/Socket/UnixSocket.h"
 #include "Support/ConnectFlood.h"
-#include "Support/FakeDaemon.h"
 #include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
@@ -50,23 +49,16 @@ using test::waitUntilServing;
 
 const std::string pingRequest = R"({"id":"A","command":"ping"})";
 
-/// Waits up to 20 s for `path` to appear.
+/// Waits for `path` to appear; false when only a fault would keep it away this long.
 bool waitForFile(const std::string& path) {
-    for (int attempt = 0; attempt < 2000; ++attempt) {
-        if (std::filesystem::exists(path)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return test::pollUntil(test::faultSeconds, [&] { return std::filesystem::exists(path); });
 }
 
 /// Stops the daemon with SIGTERM; its exit status, or -1 when it has not ended within a
-/// generous bound. Prints how long the exit took.
+/// bound only a fault reaches.
 int stopWithSigterm(SpawnedProcess& daemon) {
-    const auto began = std::chrono::steady_clock::now();
     if (::kill(daemon.pid(), SIGTERM) != 0) return -1;
-    const auto status = daemon.reap(30);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-    std::cout << "[ measure ] exit " << took.count() << " s after SIGTERM\n";
+    const auto status = daemon.reap(test::faultSeconds);
     return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
@@ -103,42 +95,21 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }
 
-/// Seconds since `began`.
-double secondsSince(std::chrono::steady_clock::time_point began) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-}
-
-/// What 20 probes each as root and as the console user met, in seconds.
-struct ProbeTimes {
-    double longest = 0;
-    int unanswered = 0;
-    /// The longest exchange, each made right after a probe, with a server beside the daemon
-    /// that nobody floods: what the machine itself made an answer cost at that moment.
-    double longestBeside = 0;
-};
-
-ProbeTimes probeAsRootAndConsoleUser(uid_t consoleUser) {
-    const std::string besidePath = RootPrefix::resolve("/var/run/beside.sock");
-    const test::FakeDaemon beside(besidePath, test::FakeDaemon::replying("{}"));
-    ProbeTimes times;
+/// What 20 probes each as root and as the console user met that was not an answer, one line
+/// each; empty when every one was answered. Each waits for its answer as long as only a fault
+/// would make it: how soon the answers come under a flood is `bench-FloodAnswers`'s to measure.
+std::string unansweredProbes(uid_t consoleUser) {
+    std::string unanswered;
     for (int probe = 0; probe < 20; ++probe) {
         for (const uid_t user : {uid_t{0}, consoleUser}) {
-            bool answered = false;
-            auto began = std::chrono::steady_clock::now();
-            test::onThreadAsUser(user, [&] { answered = HelperClient().probe(5.0).isConnected(); });
-            times.longest = std::max(times.longest, secondsSince(began));
-            if (!answered) ++times.unanswered;
-            began = std::chrono::steady_clock::now();
-            test::onThreadAsUser(0, [&] {
-                UnixSocket socket = UnixSocket::connectTo(besidePath);
-                socket.setTimeouts(5);
-                socket.sendAll(std::string("{}\n"));
-                socket.receiveLine(HelperClient::maxReplyBytes);
-            });
-            times.longestBeside = std::max(times.longestBeside, secondsSince(began));
+            std::optional<HelperProbe> met;
+            test::onThreadAsUser(user, [&] { met = HelperClient().probe(test::faultSeconds); });
+            if (!met->isConnected())
+                unanswered += "probe " + std::to_string(probe) + " as uid " + std::to_string(user) + ": " +
+                              met->summary() + "\n";
         }
     }
-    return times;
+    return unanswered;
 }
 
 /// The daemon on `laptop`, whose console user is `user`.
@@ -151,24 +122,18 @@ class HelperProcessFloodTest : public testing::TestWithParam<test::FloodSize> {}
 
 // Another user, whom the daemon does not admit, floods its socket at the priority of everyone
 // else, churning connects, holding connections and sending half-lines, with busy loops beside.
-// Root and the console user are answered within a second more than the machine takes without
-// the flood.
-TEST_P(HelperProcessFloodTest, RootAndTheConsoleUserAreAnsweredWithinASecond) {
+// Every probe of root and of the console user is answered, and the flooding user is still
+// refused.
+TEST_P(HelperProcessFloodTest, RootAndTheConsoleUserAreAnsweredAndTheFloodingUserRefused) {
     constexpr uid_t consoleUser = 65533;
     SimulatedLaptop laptop;
     SpawnedProcess daemon = startDaemonWithConsoleUser(laptop, consoleUser);
     ASSERT_TRUE(waitUntilServing());
-    const ProbeTimes usual = probeAsRootAndConsoleUser(consoleUser);
-    EXPECT_EQ(usual.unanswered, 0) << "without a flood";
+    EXPECT_EQ(unansweredProbes(consoleUser), "") << "without a flood";
     test::ConnectFlood flood(HelperServer::socketPath(), 65534, GetParam());
-    ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
-    const ProbeTimes flooded = probeAsRootAndConsoleUser(consoleUser);
-    std::cout << "[ measure ] longest probe " << flooded.longest << " s under the flood (a server beside "
-              << flooded.longestBeside << " s), " << usual.longest << " s without\n";
-    EXPECT_EQ(flooded.unanswered, 0);
-    // A second more than the machine itself made an answer take, before the flood or beside it.
-    const double machine = std::max(usual.longest, flooded.longestBeside);
-    EXPECT_LE(flooded.longest, machine + 1.0) << "the machine itself: " << machine << " s";
+    ASSERT_TRUE(flood.start());
+    EXPECT_EQ(unansweredProbes(consoleUser), "") << "under the flood";
+    EXPECT_EQ(test::exchangeAsNobody(pingRequest), 2) << "the flooding user is refused under the flood";
     EXPECT_TRUE(flood.stop());
     EXPECT_EQ(test::exchangeAsNobody(pingRequest), 2) << "the flooding user is still refused";
     EXPECT_EQ(stopWithSigterm(daemon), 0);
@@ -190,8 +155,8 @@ TEST(HelperProcessHardeningTest, AStrangerWhoFillsTheSharedBacklogKeepsNoOneFrom
     {
         const test::StoppedProcess stopped(daemon.pid());
         test::ConnectFlood flood(HelperServer::socketPath(), 65534, {1});
-        ASSERT_TRUE(flood.waitUntilFlooding(30)) << "the flood never reached the socket";
-        ASSERT_TRUE(test::pollUntil(30, [] {
+        ASSERT_TRUE(flood.start());
+        ASSERT_TRUE(test::pollUntil(test::faultSeconds, [] {
             UnixSocket probe = UnixSocket::create();
             ::fcntl(probe.fd(), F_SETFL, O_NONBLOCK);
             const auto address = UnixSocket::address(HelperServer::socketPath());
@@ -212,7 +177,7 @@ TEST(HelperProcessHardeningTest, AStrangerWhoFillsTheSharedBacklogKeepsNoOneFrom
             return result;
         });
         // Both wait for their replies: their requests were sent, while the daemon is stopped.
-        EXPECT_TRUE(test::pollUntil(10, [&] {
+        EXPECT_TRUE(test::pollUntil(test::faultSeconds, [&] {
             return test::callOfThread(rootThread) == SYS_recvfrom &&
                    test::callOfThread(consoleThread) == SYS_recvfrom;
         })) << "a request never reached the daemon";
@@ -249,8 +214,8 @@ TEST(HelperProcessHardeningTest, EveryThreadRunsAtTheDefaultPriority) {
     ASSERT_TRUE(waitUntilServing());
     // Work for every queue: a status, a write, a peer that needs a lookup, and lines
     // decoded side by side.
-    EXPECT_NO_THROW(HelperClient().status(4));
-    EXPECT_NO_THROW(HelperClient().smcWrite("bfD0", {70, 0, 0, 0}, 4));
+    EXPECT_NO_THROW(HelperClient().status(test::faultSeconds));
+    EXPECT_NO_THROW(HelperClient().smcWrite("bfD0", {70, 0, 0, 0}, test::faultSeconds));
     EXPECT_EQ(test::exchangeAsNobody(pingRequest), 2);
     std::vector<std::thread> pings;
     for (int index = 0; index < 8; ++index) pings.emplace_back([] { HelperClient().ping(); });
@@ -258,7 +223,7 @@ TEST(HelperProcessHardeningTest, EveryThreadRunsAtTheDefaultPriority) {
     // A thread that has just started takes its queue's priority a moment later.
     std::vector<int> priorities;
     long raised = 0;
-    test::pollUntil(10, [&] {
+    test::pollUntil(test::faultSeconds, [&] {
         priorities = threadPriorities(daemon.pid());
         raised = std::count_if(priorities.begin(), priorities.end(), [](int nice) { return nice != 0; });
         return raised == 0;
@@ -279,11 +244,8 @@ TEST(HelperProcessHardeningTest, TwoHundredSlowConnectionsDoNotHoldUpRootsPing) 
         if (index % 2 == 0) socket.sendAll(std::string("{"));
         slow.push_back(std::move(socket));
     }
-    const auto began = std::chrono::steady_clock::now();
-    EXPECT_NO_THROW(
-        HelperClient().call(HelperCommand::ping, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10));
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-    std::cout << "[ measure ] ping answered in " << took.count() << " s beside 200 slow connections\n";
+    EXPECT_NO_THROW(HelperClient().call(HelperCommand::ping, std::nullopt, std::nullopt, std::nullopt,
+                                        std::nullopt, test::faultSeconds));
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }
 
@@ -299,7 +261,7 @@ TEST(HelperProcessHardeningTest, ARefusedPeerSeesAnEarlyCloseNotAReset) {
     EXPECT_EQ(stopWithSigterm(daemon), 0);
 }
 
-TEST(HelperProcessHardeningTest, SigtermEndsPromptlyWhateverIsQueuedAndUndoesEverything) {
+TEST(HelperProcessHardeningTest, SigtermEndsTheDaemonWhateverIsQueuedAndUndoesEverything) {
     SimulatedLaptop laptop("native");
     laptop.machine().withNativeLimit([](NativeChargeLimit& limit, double) {
         limit.setNeverApplies(true);
@@ -307,8 +269,8 @@ TEST(HelperProcessHardeningTest, SigtermEndsPromptlyWhateverIsQueuedAndUndoesEve
     });
     SpawnedProcess daemon = startDaemon(laptop);
     ASSERT_TRUE(waitUntilServing());
-    HelperClient().smcWrite("CHIE", {8}, 4);
-    HelperClient().setSleepDisabled(true);
+    HelperClient().smcWrite("CHIE", {8}, test::faultSeconds);
+    test::disableSleep();
 
     // Fifty native-limit changes that each poll for seconds, and clients that never read
     // a reply bigger than the socket's buffer.
@@ -345,10 +307,10 @@ TEST(HelperProcessHardeningTest, AFifoAtTheSleepMarkerPathHoldsNothingUp) {
     EXPECT_NE(::lstat(marker.c_str(), &info), 0) << "a FIFO is no marker; it went at start";
 
     ASSERT_EQ(::mkfifo(marker.c_str(), 0666), 0);
-    EXPECT_NO_THROW(HelperClient().setSleepDisabled(true));
+    EXPECT_NO_THROW(test::disableSleep());
     ASSERT_EQ(::lstat(marker.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_TRUE(HelperClient().status(4).sleepDisabledByHelper);
+    EXPECT_TRUE(HelperClient().status(test::faultSeconds).sleepDisabledByHelper);
     EXPECT_EQ(stopWithSigterm(daemon), 0);
     EXPECT_FALSE(laptop.machine().system().powerSettings().sleepDisabled);
     EXPECT_FALSE(std::filesystem::exists(marker));

@@ -21,6 +21,7 @@
 #include "HelperHarness.h"
 #include "Platform/RootPrefix.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Support/PollUntil.h"
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
 
@@ -39,7 +40,7 @@ TEST(HelperProcessTest, RefusesToRunWithoutRoot) {
     SimulatedLaptop laptop;
     SMCConnection::open()->writeUInt8("CHIE", 8);
     SpawnedProcess daemon = startDaemon(laptop, true);
-    const auto status = daemon.reap(20);
+    const auto status = daemon.reap(test::faultSeconds);
     ASSERT_TRUE(status && WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 1);
     EXPECT_FALSE(std::filesystem::exists(HelperServer::socketPath()));
@@ -85,14 +86,15 @@ TEST(HelperProcessTest, ServesRootOnAnOpenSocketAndAppliesTheWriteRules) {
         {"TB0T", {0, 0, 0, 0}, "key TB0T is not writable"},
     };
     for (const auto& item : cases) {
-        EXPECT_EQ(outcome([&] { client.smcWrite(item.key, item.bytes, 4); }), item.expected) << item.key;
+        EXPECT_EQ(outcome([&] { client.smcWrite(item.key, item.bytes, test::faultSeconds); }), item.expected)
+            << item.key;
     }
     EXPECT_EQ(SMCConnection::open()->read("bfD0").bytes, (HelperBytes{70, 0, 0, 0}));
     EXPECT_EQ(client.smcRead("B0FC", 4).size(), 2u);
     EXPECT_EQ(outcome([&] { client.smcRead("PDTR", 4); }), "key is not readable");
 
     ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
-    const auto status = daemon.reap(20);
+    const auto status = daemon.reap(test::faultSeconds);
     ASSERT_TRUE(status && WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
@@ -101,16 +103,16 @@ TEST(HelperProcessTest, SigtermReleasesTheCutRestoresSleepRemovesTheSocketAndExi
     SimulatedLaptop laptop;
     SpawnedProcess daemon = startDaemon(laptop);
     ASSERT_TRUE(waitUntilServing());
-    HelperClient().smcWrite("CHIE", {8}, 4);
-    HelperClient().setSleepDisabled(true);
-    const HelperStatus status = HelperClient().status(2);
+    HelperClient().smcWrite("CHIE", {8}, test::faultSeconds);
+    test::disableSleep();
+    const HelperStatus status = HelperClient().status(test::faultSeconds);
     EXPECT_TRUE(status.adapterCut);
     EXPECT_TRUE(status.sleepDisabledByHelper);
     EXPECT_TRUE(laptop.machine().system().powerSettings().sleepDisabled);
 
     ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
     ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);  // a second one while the first runs does nothing
-    const auto exit = daemon.reap(20);
+    const auto exit = daemon.reap(test::faultSeconds);
     ASSERT_TRUE(exit && WIFEXITED(*exit));
     EXPECT_EQ(WEXITSTATUS(*exit), 0);
     EXPECT_EQ(SMCConnection::open()->readUInt8("CHIE"), 0);
@@ -127,7 +129,7 @@ TEST(HelperProcessTest, SigintStopsItToo) {
     SpawnedProcess daemon = startDaemon(laptop);
     ASSERT_TRUE(waitUntilServing());
     ASSERT_EQ(::kill(daemon.pid(), SIGINT), 0);
-    const auto exit = daemon.reap(20);
+    const auto exit = daemon.reap(test::faultSeconds);
     ASSERT_TRUE(exit && WIFEXITED(*exit));
     EXPECT_EQ(WEXITSTATUS(*exit), 0);
     EXPECT_NE(logText().find("] helper shutting down: signal 2\n"), std::string::npos);
@@ -138,7 +140,7 @@ TEST(HelperProcessTest, AShutdownRequestIsAnsweredThenTheProcessEnds) {
     SpawnedProcess daemon = startDaemon(laptop);
     ASSERT_TRUE(waitUntilServing());
     EXPECT_EQ(outcome([] { HelperClient().shutdown(); }), "ok");
-    const auto status = daemon.reap(20);
+    const auto status = daemon.reap(test::faultSeconds);
     ASSERT_TRUE(status && WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_NE(logText().find("] helper shutting down: requested by app\n"), std::string::npos);
@@ -160,7 +162,7 @@ TEST(HelperProcessTest, ASocketFoundAtItsPathAlreadyListens) {
         }
         ASSERT_TRUE(connected) << "start " << start;
         ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
-        const auto status = daemon.reap(20);
+        const auto status = daemon.reap(test::faultSeconds);
         ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "start " << start;
     }
     EXPECT_EQ(refused, 0) << "connects refused in " << starts << " starts";
@@ -170,7 +172,7 @@ TEST(HelperProcessTest, ASocketThatCannotBeSetUpExitsTwo) {
     SimulatedLaptop laptop;
     std::filesystem::remove_all(RootPrefix::resolve("/var/run"));
     SpawnedProcess daemon = startDaemon(laptop);
-    const auto status = daemon.reap(20);
+    const auto status = daemon.reap(test::faultSeconds);
     ASSERT_TRUE(status && WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 2);
     EXPECT_NE(logText().find("] bind() failed: No such file or directory\n"), std::string::npos);

@@ -30,6 +30,7 @@
 #include "Platform/Socket/SocketReader.h"
 #include "Platform/Socket/UnixSocket.h"
 #include "Support/OtherUser.h"
+#include "Support/PollUntil.h"
 #include "Support/SpawnedProcess.h"
 #include "Support/TempDirectory.h"
 
@@ -331,7 +332,7 @@ TEST(HelperProcessTrustTest, ALaptopRunByAnotherUserIsNotBelieved) {
     EXPECT_TRUE(logHolds("listening on " + HelperServer::socketPath() + ", console uid 0"));
     EXPECT_EQ(test::exchangeAsNobody(R"({"id":"A","command":"ping"})"), 2) << "not admitted";
     ASSERT_EQ(::kill(daemon.pid(), SIGTERM), 0);
-    const auto status = daemon.reap(20);
+    const auto status = daemon.reap(test::faultSeconds);
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 

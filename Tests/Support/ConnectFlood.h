@@ -1,7 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,27 +29,43 @@ inline std::string floodName(const FloodSize& size) {
 }
 
 /// Another local user flooding a socket: the processes of `size`, of user `uid`, connect, over
-/// and over, at the priority the test runs at, until this goes. A third of them hang up at
-/// once; a third keep connections open until the server turns them away; a third keep them
-/// open sending half a request line. Beside them, its busy loops keep a core busy each.
+/// and over, at the priority the test runs at, from `start` until this goes. A third of them
+/// hang up at once; a third keep connections open until the server turns them away; a third
+/// keep them open sending half a request line. Beside them, its busy loops keep a core busy
+/// each. The processes are made (forked, and become the user) when this is, and wait for
+/// `start`: on a busy machine making dozens of them takes a while, which is the set-up's, not
+/// the flood's.
 class ConnectFlood {
 public:
+    /// How long each step of the set-up may take: only a fault reaches it.
+    static constexpr double setUpSeconds = 120;
+
     ConnectFlood(const std::string& socketPath, uid_t uid, FloodSize size);
     ~ConnectFlood();
     ConnectFlood(const ConnectFlood&) = delete;
     ConnectFlood& operator=(const ConnectFlood&) = delete;
 
-    /// Waits until every connecting process has reached the socket (connected, or found its
-    /// backlog full); false when that takes over `seconds`.
-    bool waitUntilFlooding(double seconds);
+    /// Waits until every process is ready, lets them go, and waits until every connecting
+    /// one has reached the socket (connected, or found its backlog full). A failure is the
+    /// set-up's, and says which step failed.
+    ::testing::AssertionResult start();
     /// Ends the flood; whether every process became the user and every connecting one
     /// reached the socket.
     bool stop();
 
 private:
+    /// Reads bytes from `fd` until `wanted` have come; how many came within `seconds`.
+    static std::size_t awaitBytes(int fd, std::size_t wanted, double seconds);
+
     /// Closed to end the flood: every process watches the other end.
     UniqueFd stopWrite_;
     UniqueFd stopRead_;
+    /// Each process writes a byte here once it has become the user.
+    UniqueFd readyRead_;
+    UniqueFd readyWrite_;
+    /// Closed to let the processes go.
+    UniqueFd goWrite_;
+    UniqueFd goRead_;
     /// Each process writes a byte here once it has reached the socket.
     UniqueFd connectedRead_;
     UniqueFd connectedWrite_;

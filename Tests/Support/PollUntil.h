@@ -8,6 +8,10 @@
 
 namespace halvex::test {
 
+/// How long a test waits for an outcome: a minute, which a loaded machine never takes for
+/// what takes it a moment when quiet, and which only a fault runs out.
+inline constexpr double faultSeconds = 60;
+
 /// Calls `found` until it gives a value or `seconds` have passed; the value, or none. The
 /// gaps between calls grow from 1 ms to 50 ms, so that what another thread does at once is
 /// seen at once and real processes, which take as long as the machine makes them, are not
