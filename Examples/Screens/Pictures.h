@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "HalvexUI/Drawing/Appearance.h"
@@ -39,6 +40,12 @@ private:
     bool ok_ = true;
 };
 
+/// Told of every widget just before its picture is taken, as it is shown then; none unless
+/// set. The tests measure through it what the pictures show.
+std::function<void(QWidget&)>& pictureWatcher();
+/// The picture of `widget` as it shows now; the watcher, if any, is told of it first.
+QImage pictureOf(QWidget& widget);
+
 inline QString appearanceName(Appearance appearance) {
     return appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
 }
@@ -52,6 +59,9 @@ std::unique_ptr<PopoverView> picturedPopover(AppModel& model, NotificationCenter
                                              Appearance appearance);
 /// Makes `view` as high as its whole column: the offscreen screen is shorter than a laptop's.
 void showWholeColumn(PopoverView& view);
+
+/// Every picture of the interface, part after part.
+void allScreens(Pictures& pictures);
 
 // The pictures of each part of the interface.
 void menuBarScreens(Pictures& pictures);
