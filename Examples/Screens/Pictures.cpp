@@ -10,20 +10,27 @@ std::function<void(QWidget&)>& pictureWatcher() {
     return watcher;
 }
 
+const std::vector<ScreenPart>& screenParts() {
+    static const std::vector<ScreenPart> parts{
+        {"menuBar", menuBarScreens},
+        {"views", viewScreens},
+        {"controls", controlScreens},
+        {"subPanes", subPaneScreens},
+        {"dashboard", dashboardScreens},
+        {"energy", energyScreens},
+        {"onboarding", onboardingScreens},
+        {"alerts", alertScreens},
+        {"settings", settingsScreens},
+        {"analytics", analyticsScreens},
+        {"scheduleRulesAbout", scheduleRulesAboutScreens},
+        {"focus", focusScreens},
+        {"popoverFocus", popoverFocusScreens},
+    };
+    return parts;
+}
+
 void allScreens(Pictures& pictures) {
-    menuBarScreens(pictures);
-    viewScreens(pictures);
-    controlScreens(pictures);
-    subPaneScreens(pictures);
-    dashboardScreens(pictures);
-    energyScreens(pictures);
-    onboardingScreens(pictures);
-    alertScreens(pictures);
-    settingsScreens(pictures);
-    analyticsScreens(pictures);
-    scheduleRulesAboutScreens(pictures);
-    focusScreens(pictures);
-    popoverFocusScreens(pictures);
+    for (const ScreenPart& part : screenParts()) part.take(pictures);
 }
 
 QImage pictureOf(QWidget& widget) {

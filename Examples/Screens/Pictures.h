@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "HalvexUI/Drawing/Appearance.h"
 
@@ -60,6 +61,13 @@ std::unique_ptr<PopoverView> picturedPopover(AppModel& model, NotificationCenter
 /// Makes `view` as high as its whole column: the offscreen screen is shorter than a laptop's.
 void showWholeColumn(PopoverView& view);
 
+/// A part of the interface and what takes its pictures.
+struct ScreenPart {
+    const char* name;
+    void (*take)(Pictures& pictures);
+};
+/// The parts of the interface, in the order the pictures are taken.
+const std::vector<ScreenPart>& screenParts();
 /// Every picture of the interface, part after part.
 void allScreens(Pictures& pictures);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFont>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
@@ -12,8 +13,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Examples/Screens/Pictures.h"
@@ -23,7 +26,14 @@
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "TextProbe.h"
 
-namespace halvex::test {
+namespace halvex {
+
+/// A part is named by its name in the test's listing.
+void PrintTo(const ScreenPart& part, std::ostream* out) {
+    *out << part.name;
+}
+
+namespace test {
 namespace {
 
 std::string describe(const ShownText& text) {
@@ -34,7 +44,11 @@ std::string describe(const ShownText& text) {
            std::to_string(text.needed()).substr(0, 3);
 }
 
-TEST(ScreenTextContrast, EveryTextOfEveryPictureReadsAgainstWhatIsBehindIt) {
+/// Each part of the interface in a test of its own, run in a process of its own (see the
+/// CMake file): the parts are measured side by side, each well within a test's time.
+class ScreenTextContrast : public testing::TestWithParam<ScreenPart> {};
+
+TEST_P(ScreenTextContrast, EveryTextOfEveryPictureReadsAgainstWhatIsBehindIt) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     // A text seen in many pictures is told once, with the number of times it was seen.
@@ -48,15 +62,22 @@ TEST(ScreenTextContrast, EveryTextOfEveryPictureReadsAgainstWhatIsBehindIt) {
             if (times++ == 0) first = text;
         }
     };
+    struct Unwatch {
+        ~Unwatch() { pictureWatcher() = {}; }
+    } unwatch;
     Pictures pictures{QDir(folder.path())};
-    allScreens(pictures);
-    pictureWatcher() = {};
+    GetParam().take(pictures);
     EXPECT_TRUE(pictures.ok());
     // The probe saw the screens' texts at all.
     EXPECT_GT(seen, 0);
     for (const auto& [key, found] : unreadable)
         ADD_FAILURE() << describe(found.first) << ", in " << found.second << " picture(s)";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPart, ScreenTextContrast, testing::ValuesIn(screenParts()),
+                         [](const testing::TestParamInfo<ScreenPart>& part) {
+                             return std::string(part.param.name);
+                         });
 
 /// A label of `color` in `font` in a window of `window`'s colour.
 struct LabelCase {
@@ -71,7 +92,7 @@ struct LabelCase {
 
 // The probe itself: it finds a label's text with the label's colour and the window behind
 // it, at the size and weight it is set in, and tells a disabled one.
-TEST(ScreenTextContrast, TheProbeReadsALabelsColourGroundSizeAndState) {
+TEST(TextProbe, ReadsALabelsColourGroundSizeAndState) {
     const QColor white = grey(1.0), black = grey(0.0);
     const std::vector<LabelCase> cases{
         {"black on white", white, black, SystemFont::font(13), true, 21, false},
@@ -110,7 +131,7 @@ TEST(ScreenTextContrast, TheProbeReadsALabelsColourGroundSizeAndState) {
 }
 
 // A text scrolled out of its clip is not on the screen, and a text scaled up shows larger.
-TEST(ScreenTextContrast, TheProbeLeavesOutClippedTextAndMeasuresScaledText) {
+TEST(TextProbe, LeavesOutClippedTextAndMeasuresScaledText) {
     class Drawn final : public QWidget {
     public:
         void paintEvent(QPaintEvent*) override {
@@ -135,4 +156,5 @@ TEST(ScreenTextContrast, TheProbeLeavesOutClippedTextAndMeasuresScaledText) {
 }
 
 }  // namespace
-}  // namespace halvex::test
+}  // namespace test
+}  // namespace halvex
