@@ -90,13 +90,14 @@ trap 'kill -- -"$builds" 2>/dev/null || true; rm -f "$times_file" "$builds_log"'
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$((jobs * 2))"
 
-# The picture tool, which no test runs: every picture into a scratch folder, headless. It
-# fails here when it stops short of a picture or cannot write one.
+# The picture tool's program, which no test starts: every picture into a scratch folder,
+# headless. It fails here when it stops short of a picture or cannot write one.
 stage "ASan/UBSan: the picture tool writes every picture"
 pictures=$(mktemp -d)
 trap 'kill -- -"$builds" 2>/dev/null || true; rm -rf "$times_file" "$builds_log" "$pictures"' EXIT
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
-  build-asan/Examples/example-Screens "$pictures" >/dev/null
+  build-asan/Examples/example-Screens "$pictures" >/dev/null ||
+  { echo "example-Screens failed (status $?)" >&2; exit 1; }
 echo "example-Screens: $(find "$pictures" -name '*.png' | wc -l) pictures"
 rm -rf "$pictures"
 
