@@ -11,6 +11,7 @@
 #   3. ThreadSanitizer: the hardware controller's tests, whose detection is read from several
 #      threads, and the daemon's, whose queues share its state;
 #   4. libFuzzer (clang, ASan/UBSan): the daemon's request decoder.
+# After the tests of 1, its picture tool (example-Screens) writes every picture.
 # The builds of 3 and 4 run beside the tests of 1, at the lowest priority.
 # The builds are unoptimised (optimising costs about 1.6 times the compile time, which the
 # tests, mostly waiting on sockets, processes and queues, never win back) with line tables
@@ -109,6 +110,17 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   echo "not root: bench-FloodAnswers and bench-QuitUnderLoad not run"
 fi
+
+# The picture tool's program, which no test starts: every picture into a scratch folder,
+# headless. It fails here when it stops short of a picture or cannot write one.
+stage "ASan/UBSan: the picture tool writes every picture"
+pictures=$(mktemp -d)
+trap 'kill -- -"$builds" 2>/dev/null || true; rm -rf "$times_file" "$builds_log" "$pictures"' EXIT
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+  build-asan/Examples/example-Screens "$pictures" >/dev/null ||
+  { echo "example-Screens failed (status $?)" >&2; exit 1; }
+echo "example-Screens: $(find "$pictures" -name '*.png' | wc -l) pictures"
+rm -rf "$pictures"
 
 stage "TSan and libFuzzer builds: what was left of them after the tests"
 if ! wait "$builds"; then

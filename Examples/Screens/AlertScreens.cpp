@@ -42,7 +42,7 @@ void alertScreens(Pictures& pictures) {
             // An alert takes the application's palette; the dark one is that of a dark desktop.
             if (appearance == Appearance::dark) box->setPalette(paletteFor(appearance));
             box->adjustSize();
-            pictures.save(box->grab().toImage(),
+            pictures.save(pictureOf(*box),
                           appearance == Appearance::dark ? shot.name + QStringLiteral("-dark") : shot.name);
         }
     }

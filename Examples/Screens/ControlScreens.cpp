@@ -128,7 +128,7 @@ QImage menuPicture(Appearance appearance) {
     // The highlighted item under the pointer.
     menu.setActiveAction(menu.actions().front());
     QCoreApplication::processEvents();
-    const QImage image = menu.grab().toImage();
+    const QImage image = pictureOf(menu);
     menu.hide();
     return image;
 }
@@ -143,7 +143,7 @@ QImage popupPicture(Appearance appearance) {
     combo->showPopup();
     QCoreApplication::processEvents();
     QWidget* popup = combo->view()->window();
-    const QImage image = popup->grab().toImage();
+    const QImage image = pictureOf(*popup);
     combo->hidePopup();
     return image;
 }
@@ -159,7 +159,7 @@ QImage tooltipPicture(Appearance appearance) {
                        QStringLiteral("The efficiency cores can't be left again on this system."), &window);
     QImage image;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->windowType() == Qt::ToolTip && top->isVisible()) image = top->grab().toImage();
+        if (top->windowType() == Qt::ToolTip && top->isVisible()) image = pictureOf(*top);
     }
     QToolTip::hideText();
     QCoreApplication::processEvents();

@@ -123,7 +123,7 @@ QImage homePicture(const HomeState& state, Appearance appearance) {
         QCoreApplication::processEvents();
     }
     showWholeColumn(*view);
-    QImage picture = view->grab().toImage();
+    QImage picture = pictureOf(*view);
     view->hide();
     return picture;
 }

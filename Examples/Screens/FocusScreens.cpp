@@ -2,7 +2,9 @@
 // kit's ring) and from a click (without); the settings window with its sidebar and a
 // control of each pane focused by Tab.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QListWidget>
+#include <QSlider>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <functional>
@@ -24,11 +26,17 @@
 #include "HalvexUI/Popover/BackButton.h"
 #include "HalvexUI/Popover/HomeTitleBar.h"
 #include "HalvexUI/Popover/PillMenuButton.h"
+#include "HalvexUI/Settings/ChargingPane.h"
+#include "HalvexUI/Settings/DischargePane.h"
 #include "HalvexUI/Settings/EditableRowParts.h"
+#include "HalvexUI/Settings/EnergyRulesPane.h"
+#include "HalvexUI/Settings/HeatPane.h"
 #include "HalvexUI/Settings/PowerPane.h"
+#include "HalvexUI/Settings/RuleRow.h"
 #include "HalvexUI/Settings/SettingsView.h"
 #include "HalvexUI/Settings/StepperRow.h"
 #include "HalvexUI/Settings/WeekdayButton.h"
+#include "HalvexUI/Views/LimitSlider.h"
 #include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Views/NavRow.h"
 #include "HalvexUI/Views/PillButton.h"
@@ -183,32 +191,48 @@ QImage settingsFocused(Appearance appearance, const std::function<QWidget*(Setti
     return settingsPicture(power, appearance, focus);
 }
 
-/// The Tab stop of `window` seen by `label`: a button's text, or the name of another control.
-QWidget* stopSeenAs(SettingsWindow& window, const QString& label) {
-    for (QWidget* stop : TabChain::stops(window.view())) {
-        const auto* button = qobject_cast<const QAbstractButton*>(stop);
-        if ((button != nullptr && button->text() == label) || stop->accessibleName() == label) return stop;
-    }
-    return nullptr;
+/// The Tab stop of `window` that shows `text`, the text a button carries on the screen.
+std::function<QWidget*(SettingsWindow&)> buttonShowing(const QString& text) {
+    return [text](SettingsWindow& window) -> QWidget* {
+        for (QWidget* stop : TabChain::stops(window.view())) {
+            const auto* button = qobject_cast<const QAbstractButton*>(stop);
+            if (button != nullptr && button->text() == text) return stop;
+        }
+        return nullptr;
+    };
+}
+
+/// The control `pick` takes from the pane `window` shows, when it shows a `Pane`. Controls
+/// without a text of their own are found so, not by the name a screen reader is given,
+/// which may be worded anew.
+template <typename Pane>
+std::function<QWidget*(SettingsWindow&)> inPane(std::function<QWidget*(Pane&)> pick) {
+    return [pick](SettingsWindow& window) -> QWidget* {
+        auto* pane = qobject_cast<Pane*>(window.view().paneView());
+        return pane != nullptr ? pick(*pane) : nullptr;
+    };
 }
 
 /// A pane, how the model is staged for it, and the control that holds the focus.
 struct PaneFocus {
     PaneState state;
-    QString focus;
+    std::function<QWidget*(SettingsWindow&)> focus;
 };
 
 std::vector<PaneFocus> paneFocuses() {
     const auto nothing = [](ModelStage&) {};
     return {
-        {{"general-style", SettingsPane::general, nothing}, QStringLiteral("Classic")},
-        {{"charging-preset", SettingsPane::charging, nothing}, QStringLiteral("80%")},
-        {{"charging-slider", SettingsPane::charging, nothing}, QStringLiteral("Charge limit")},
+        {{"general-style", SettingsPane::general, nothing}, buttonShowing(QStringLiteral("Classic"))},
+        {{"charging-preset", SettingsPane::charging, nothing}, buttonShowing(QStringLiteral("80%"))},
+        {{"charging-slider", SettingsPane::charging, nothing},
+         inPane<ChargingPane>([](ChargingPane& pane) -> QWidget* { return &pane.slider(); })},
         {{"heat-slider", SettingsPane::heat,
           [](ModelStage& s) { s.change([](AppSettings& a) { a.policy.heatProtectionEnabled = true; }); }},
-         QStringLiteral("Pause above")},
-        {{"discharge-stepper", SettingsPane::discharge, nothing}, QStringLiteral("Never go below")},
-        {{"calibration-start", SettingsPane::calibration, nothing}, QStringLiteral("Start calibration")},
+         inPane<HeatPane>([](HeatPane& pane) -> QWidget* { return &pane.slider(); })},
+        {{"discharge-stepper", SettingsPane::discharge, nothing},
+         inPane<DischargePane>([](DischargePane& pane) -> QWidget* { return &pane.floor().stepper(); })},
+        {{"calibration-start", SettingsPane::calibration, nothing},
+         buttonShowing(QStringLiteral("Start calibration"))},
         {{"schedule-weekday", SettingsPane::schedule,
           [](ModelStage& s) {
               s.change([](AppSettings& a) {
@@ -217,12 +241,12 @@ std::vector<PaneFocus> paneFocuses() {
                   a.scheduleTasks = {task};
               });
           }},
-         QStringLiteral("M")},
+         buttonShowing(QStringLiteral("M"))},
         {{"power-list", SettingsPane::power,
           [](ModelStage& s) {
               s.change([](AppSettings& a) { a.lowPowerAuto = LowPowerAutomation::belowThreshold; });
           }},
-         QStringLiteral("Turn on automatically")},
+         inPane<PowerPane>([](PowerPane& pane) -> QWidget* { return &pane.automation(); })},
         {{"energy-rule-switch", SettingsPane::energy,
           [](ModelStage& s) {
               s.change([](AppSettings& a) {
@@ -231,9 +255,11 @@ std::vector<PaneFocus> paneFocuses() {
                   a.processRules = {rule};
               });
           }},
-         QStringLiteral("builder")},
-        {{"helper-reinstall", SettingsPane::helper, nothing}, QStringLiteral("Reinstall…")},
-        {{"about-tour", SettingsPane::about, nothing}, QStringLiteral("Show Welcome Tour")},
+         inPane<EnergyRulesPane>([](EnergyRulesPane& pane) -> QWidget* {
+             return pane.rules().empty() ? nullptr : &pane.rules().front()->enabledSwitch();
+         })},
+        {{"helper-reinstall", SettingsPane::helper, nothing}, buttonShowing(QStringLiteral("Reinstall…"))},
+        {{"about-tour", SettingsPane::about, nothing}, buttonShowing(QStringLiteral("Show Welcome Tour"))},
     };
 }
 
@@ -254,11 +280,8 @@ void focusScreens(Pictures& pictures) {
                             [](SettingsWindow& window) -> QWidget* { return &window.view().sidebar(); }),
             QStringLiteral("focus-settings-sidebar") + suffix);
         for (const PaneFocus& shown : paneFocuses()) {
-            const QString label = shown.focus;
-            pictures.save(
-                settingsPicture(shown.state, appearance,
-                                [&label](SettingsWindow& window) { return stopSeenAs(window, label); }),
-                QStringLiteral("focus-settings-") + QString::fromUtf8(shown.state.name) + suffix);
+            pictures.save(settingsPicture(shown.state, appearance, shown.focus),
+                          QStringLiteral("focus-settings-") + QString::fromUtf8(shown.state.name) + suffix);
         }
     }
 }

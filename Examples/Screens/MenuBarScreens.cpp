@@ -159,7 +159,7 @@ QImage pickerPicture(const MenuBarConfig& stored, Appearance appearance) {
     picker.setPalette(paletteFor(appearance));
     picker.setAutoFillBackground(true);
     picker.resize(480, picker.sizeHint().height());
-    return picker.grab().toImage();
+    return pictureOf(picker);
 }
 
 /// Every symbol of the catalogue at three sizes, and the palette's colours.

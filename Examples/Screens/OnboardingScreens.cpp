@@ -81,7 +81,7 @@ QImage grabbed(QWidget& widget, Appearance appearance, QWidget* focus = nullptr)
         focus->setFocus(Qt::TabFocusReason);
     }
     letAnimationsEnd(widget);
-    return widget.grab().toImage();
+    return pictureOf(widget);
 }
 
 OnboardingTour::Input tourInput() {

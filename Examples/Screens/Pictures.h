@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QString>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "HalvexUI/Drawing/Appearance.h"
 
@@ -39,6 +41,12 @@ private:
     bool ok_ = true;
 };
 
+/// Told of every widget just before its picture is taken, as it is shown then; none unless
+/// set. The tests measure through it what the pictures show.
+std::function<void(QWidget&)>& pictureWatcher();
+/// The picture of `widget` as it shows now; the watcher, if any, is told of it first.
+QImage pictureOf(QWidget& widget);
+
 inline QString appearanceName(Appearance appearance) {
     return appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
 }
@@ -52,6 +60,16 @@ std::unique_ptr<PopoverView> picturedPopover(AppModel& model, NotificationCenter
                                              Appearance appearance);
 /// Makes `view` as high as its whole column: the offscreen screen is shorter than a laptop's.
 void showWholeColumn(PopoverView& view);
+
+/// A part of the interface and what takes its pictures.
+struct ScreenPart {
+    const char* name;
+    void (*take)(Pictures& pictures);
+};
+/// The parts of the interface, in the order the pictures are taken.
+const std::vector<ScreenPart>& screenParts();
+/// Every picture of the interface, part after part.
+void allScreens(Pictures& pictures);
 
 // The pictures of each part of the interface.
 void menuBarScreens(Pictures& pictures);

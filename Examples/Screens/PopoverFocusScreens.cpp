@@ -120,7 +120,7 @@ QImage focusedPopover(const Screen& screen, const Named& focused, Appearance app
         std::exit(1);
     }
     QCoreApplication::processEvents();
-    QImage picture = view.grab().toImage();
+    QImage picture = pictureOf(view);
     view.hide();
     return picture;
 }

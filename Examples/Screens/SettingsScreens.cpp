@@ -160,7 +160,7 @@ QImage settingsPicture(const PaneState& state, Appearance appearance,
         focused->setFocus(Qt::TabFocusReason);
     }
     QCoreApplication::processEvents();
-    return window.grab().toImage();
+    return pictureOf(window);
 }
 
 void settingsScreens(Pictures& pictures) {

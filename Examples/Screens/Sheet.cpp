@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 
+#include "Examples/Screens/Pictures.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 
@@ -33,7 +35,7 @@ QImage Sheet::grab() {
     window_->adjustSize();
     window_->show();
     QCoreApplication::processEvents();
-    return window_->grab().toImage();
+    return pictureOf(*window_);
 }
 
 QWidget* inRow(std::initializer_list<QWidget*> widgets) {
@@ -68,7 +70,7 @@ QWidget* focusedRow(Appearance appearance, const std::vector<std::function<Focus
         shot.focus->setFocus(reason);
         QCoreApplication::processEvents();
         auto* picture = new QLabel;
-        picture->setPixmap(window.grab());
+        picture->setPixmap(QPixmap::fromImage(pictureOf(window)));
         layout->addWidget(picture, 0, Qt::AlignVCenter);
     }
     layout->addStretch(1);

@@ -29,18 +29,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     halvex::Pictures pictures{QDir(QString::fromLocal8Bit(argv[1]))};
-    halvex::menuBarScreens(pictures);
-    halvex::viewScreens(pictures);
-    halvex::controlScreens(pictures);
-    halvex::subPaneScreens(pictures);
-    halvex::dashboardScreens(pictures);
-    halvex::energyScreens(pictures);
-    halvex::onboardingScreens(pictures);
-    halvex::alertScreens(pictures);
-    halvex::settingsScreens(pictures);
-    halvex::analyticsScreens(pictures);
-    halvex::scheduleRulesAboutScreens(pictures);
-    halvex::focusScreens(pictures);
-    halvex::popoverFocusScreens(pictures);
+    halvex::allScreens(pictures);
     return pictures.ok() ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include "ControlKinds.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/HalvexStyle.h"
 #include "HalvexUI/Views/MenuItemLook.h"
@@ -50,7 +51,7 @@ bool near(const QColor& a, const QColor& b) {
 
 TEST(HalvexStyleTest, TheApplicationDrawsInTheKitsPaletteInTheDesktopsAppearance) {
     ASSERT_NE(qobject_cast<HalvexStyle*>(QApplication::style()), nullptr);
-    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Palette::blue());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), fillUnderWhite(Palette::blue()));
     for (const Appearance appearance : appearances) {
         SCOPED_TRACE(nameOf(appearance));
         // What a desktop of that appearance offers becomes the kit's palette of it.
@@ -59,7 +60,7 @@ TEST(HalvexStyleTest, TheApplicationDrawsInTheKitsPaletteInTheDesktopsAppearance
         const QPalette kit = paletteFor(appearance);
         for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Text, QPalette::ToolTipBase})
             EXPECT_EQ(desktop.color(role), kit.color(role)) << role;
-        EXPECT_EQ(desktop.color(QPalette::Highlight), Palette::blue());
+        EXPECT_EQ(desktop.color(QPalette::Highlight), fillUnderWhite(Palette::blue()));
     }
 }
 
@@ -96,8 +97,8 @@ TEST(HalvexStyleTest, MenuWithoutIconsStartsItsTextAtTheEdgeAndHighlightsInTheAc
         menu.resize(menu.sizeHint());
         const QImage image = menu.grab().toImage();
         const QRect highlighted = menu.actionGeometry(settings);
-        EXPECT_TRUE(
-            near(image.pixelColor(highlighted.left() + 3, highlighted.center().y()), Palette::blue()));
+        EXPECT_TRUE(near(image.pixelColor(highlighted.left() + 3, highlighted.center().y()),
+                         fillUnderWhite(Palette::blue())));
         // The first ink of the plain item is its text, right after the item's padding.
         const QRect plain = menu.actionGeometry(quit);
         const QColor panel = image.pixelColor(plain.left() + 1, plain.center().y());
@@ -138,7 +139,7 @@ TEST(HalvexStyleTest, DropDownListOpensAsAMenuWithItsChosenItemChecked) {
         QPainter painter(&image);
         combo.style()->drawControl(QStyle::CE_MenuItem, &item, &painter, &combo);
         painter.end();
-        EXPECT_TRUE(near(image.pixelColor(3, 12), Palette::blue()));
+        EXPECT_TRUE(near(image.pixelColor(3, 12), fillUnderWhite(Palette::blue())));
         // The check mark, in white on the accent, in its column before the text.
         int white = 0;
         for (int x = MenuItemLook::padding; x < MenuItemLook::padding + MenuItemLook::checkColumn; ++x)

@@ -24,6 +24,7 @@
 #include "EventLoopWait.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Settings/EditableRowParts.h"
 #include "HalvexUI/Settings/SidebarDelegate.h"
@@ -200,7 +201,8 @@ TEST(KeyboardFocus, TheRingTakesTheAppearanceItIsPaintedIn) {
         // Along the top edge's middle: the ring's line, then its lining, then the pill's fill.
         EXPECT_LT(colourDistance(picture.pixelColor(picture.width() / 2, 0), colors.focus), 12);
         EXPECT_LT(colourDistance(picture.pixelColor(picture.width() / 2, 2), colors.focusLining), 12);
-        EXPECT_LT(colourDistance(picture.pixelColor(picture.width() / 2, 6), Palette::blue()), 12)
+        EXPECT_LT(colourDistance(picture.pixelColor(picture.width() / 2, 6), fillUnderWhite(Palette::blue())),
+                  12)
             << "the pill's fill";
     }
 }
@@ -256,7 +258,8 @@ TEST(KeyboardFocus, TheRingStandsAtThreeToOneAgainstTheWindowAndABlueFill) {
             EXPECT_GE(contrastRatio(ring, outside), 3.0) << "against the window";
             EXPECT_GE(contrastRatio(ring, lining), 3.0) << "against its lining";
             if (test.blueFill) {
-                EXPECT_LT(colourDistance(under, Palette::blue()), 12) << "the fill under the lining";
+                EXPECT_LT(colourDistance(under, fillUnderWhite(Palette::blue())), 12)
+                    << "the fill under the lining";
                 EXPECT_GE(contrastRatio(lining, under), 3.0) << "against the blue fill";
             }
         }

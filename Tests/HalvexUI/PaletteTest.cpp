@@ -123,16 +123,22 @@ TEST(PaletteKit, ChipWithoutSymbolKeepsItsPadding) {
 TEST(PaletteKit, ButtonLooksByState) {
     const auto prominent = PillButton::look(Palette::blue(), true, false, Appearance::light);
     const auto prominentPressed = PillButton::look(Palette::blue(), true, true, Appearance::light);
-    EXPECT_EQ(prominentPressed.fill, prominent.fill);
+    // Prominent: white on the tint as deep as white needs, deeper still while pressed; a
+    // press fades nothing, so the text reads as well as at rest.
+    EXPECT_EQ(prominent.fill, fillUnderWhite(Palette::blue()));
+    EXPECT_EQ(prominent.text, QColor(Qt::white));
+    EXPECT_LT(relativeLuminance(prominentPressed.fill), relativeLuminance(prominent.fill));
     EXPECT_EQ(prominentPressed.text, QColor(Qt::white));
-    EXPECT_DOUBLE_EQ(prominentPressed.opacity, 0.8);
+    EXPECT_DOUBLE_EQ(prominentPressed.opacity, 1.0);
     EXPECT_DOUBLE_EQ(prominent.opacity, 1.0);
 
     const auto plain = PillButton::look(Palette::blue(), false, false, Appearance::light);
     const auto plainPressed = PillButton::look(Palette::blue(), false, true, Appearance::light);
     EXPECT_NEAR(plain.fill.alphaF(), 0.13, 0.005);
     EXPECT_NEAR(plainPressed.fill.alphaF(), 0.22, 0.005);
-    EXPECT_DOUBLE_EQ(plainPressed.opacity, 0.8);
+    EXPECT_DOUBLE_EQ(plainPressed.opacity, 1.0);
+    EXPECT_EQ(plainPressed.text, readableTint(Palette::blue(), 0.22, Appearance::light))
+        << "the tint, made readable on the deeper fill";
     EXPECT_EQ(plain.text, readableTint(Palette::blue(), 0.13, Appearance::light))
         << "the tint, made readable";
 

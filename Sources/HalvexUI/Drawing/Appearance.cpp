@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 
 namespace halvex {
@@ -31,10 +32,12 @@ QPalette paletteFor(Appearance appearance) {
         palette.setColor(QPalette::Inactive, role, text);
         palette.setColor(QPalette::Disabled, role, muted);
     }
-    palette.setColor(QPalette::PlaceholderText, muted);
+    // A placeholder is read, unlike a disabled control's text: it takes the secondary colour.
+    palette.setColor(QPalette::PlaceholderText, secondaryColor(appearance));
     palette.setColor(QPalette::BrightText, dark ? grey(0.0) : grey(1.0));
     // Selections, checked boxes and filled slider tracks are in the accent.
-    palette.setColor(QPalette::Highlight, Palette::blue());
+    // Selections carry white text: the accent as deep as white needs to read on it.
+    palette.setColor(QPalette::Highlight, fillUnderWhite(Palette::blue()));
     palette.setColor(QPalette::HighlightedText, grey(1.0));
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
@@ -46,7 +49,10 @@ QColor primaryColor(Appearance appearance) {
 }
 
 QColor secondaryColor(Appearance appearance) {
-    return appearance == Appearance::dark ? grey(1.0, 0.55) : grey(0.0, 0.5);
+    // As strong as it must be to read at 4.5:1 on the deepest surface text stands on (a card
+    // or banner over the window, a pressed row), and no stronger, to stay apart from the
+    // primary colour.
+    return appearance == Appearance::dark ? grey(1.0, 0.65) : grey(0.0, 0.6);
 }
 
 QColor menuBarLabelColor(Appearance appearance) {

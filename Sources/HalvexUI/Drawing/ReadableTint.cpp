@@ -27,6 +27,19 @@ QColor worstGround(Appearance appearance) {
 /// is rounded to the 8 bits of a pixel.
 constexpr double soughtContrast = minimumTextContrast + 0.05;
 
+/// `color` taken towards `target` just far enough that `reads` holds of it: the contrast
+/// grows as a colour moves towards black (or white), so the interval to the least move that
+/// reads is halved, and the end that reads is kept.
+template <typename Reads>
+QColor movedUntil(const QColor& color, const QColor& target, const Reads& reads) {
+    double low = 0, high = 1;
+    for (int step = 0; step < 24; ++step) {
+        const double middle = (low + high) / 2;
+        (reads(toward(color, target, middle)) ? high : low) = middle;
+    }
+    return toward(color, target, high);
+}
+
 }  // namespace
 
 QColor over(const QColor& top, const QColor& bottom) {
@@ -44,15 +57,15 @@ QColor readableTint(const QColor& tint, double fillOpacity, Appearance appearanc
     };
     if (reads(tint)) return tint;
     // Moved as it shows on the pill: a see-through tint (the secondary colour) becomes solid.
-    const QColor shown = over(tint, pill);
-    // The contrast grows as the ink moves towards black (or white): halve the interval to
-    // the least move that reads, then keep the end that reads.
-    double low = 0, high = 1;
-    for (int step = 0; step < 24; ++step) {
-        const double middle = (low + high) / 2;
-        (reads(toward(shown, target, middle)) ? high : low) = middle;
-    }
-    return toward(shown, target, high);
+    return movedUntil(over(tint, pill), target, reads);
+}
+
+QColor fillUnderWhite(const QColor& tint) {
+    const QColor white(Qt::white);
+    const auto reads = [&white](const QColor& fill) { return contrastRatio(white, fill) >= soughtContrast; };
+    const QColor solid = tint.toRgb();
+    if (reads(solid)) return solid;
+    return movedUntil(solid, QColor(Qt::black), reads);
 }
 
 }  // namespace halvex

@@ -19,4 +19,9 @@ QColor over(const QColor& top, const QColor& bottom);
 /// white on a dark one, just far enough. Its hue stays, so the label keeps its pill's colour.
 QColor readableTint(const QColor& tint, double fillOpacity, Appearance appearance);
 
+/// The fill of a prominent control drawn in `tint` with white text: the opaque tint where
+/// white reads on it at minimumTextContrast, else the tint taken towards black just far
+/// enough, in every appearance. Its hue stays.
+QColor fillUnderWhite(const QColor& tint);
+
 }  // namespace halvex

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/ControlPaint.h"
@@ -51,11 +52,12 @@ void LinkButton::paintEvent(QPaintEvent*) {
     ControlPaint::textFocusRing(painter, *this);
     if (isDown()) painter.setOpacity(0.6);
     const double w = textWidth(textFont(), text());
-    drawText(painter, QRectF(pad, 0, w + 1, height()), textFont(), tint_, text(),
+    const QColor ink = readableTint(tint_, 0, appearanceOf(*this));
+    drawText(painter, QRectF(pad, 0, w + 1, height()), textFont(), ink, text(),
              Qt::AlignLeft | Qt::AlignVCenter);
     const QSizeF size = symbolSize(chevronSymbol, chevronPoints, FontWeight::bold);
     drawSymbol(painter, chevronSymbol, chevronPoints, FontWeight::bold,
-               QRectF(pad + w + spacing, 0, size.width(), height()), tint_);
+               QRectF(pad + w + spacing, 0, size.width(), height()), ink);
 }
 
 }  // namespace halvex

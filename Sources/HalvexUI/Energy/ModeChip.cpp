@@ -6,6 +6,7 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Views/ControlPaint.h"
@@ -52,7 +53,8 @@ void ModeChip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor primary = primaryColor(appearanceOf(*this));
     if (!isEnabled()) painter.setOpacity(0.45);
-    fillRounded(painter, QRectF(rect()), radius, selected_ ? Palette::blue() : scaledAlpha(primary, 0.07));
+    fillRounded(painter, QRectF(rect()), radius,
+                selected_ ? fillUnderWhite(Palette::blue()) : scaledAlpha(primary, 0.07));
     // The title shrinks down to 80 % before it is cut.
     const double room = width() - 2 * padX;
     const double full = textWidth(titleFont(selected_), text());

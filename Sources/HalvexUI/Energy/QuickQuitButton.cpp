@@ -5,6 +5,7 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Views/AccessibleTexts.h"
@@ -55,7 +56,7 @@ void QuickQuitButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (armed_) {
-        fillCapsule(painter, QRectF(rect()), Palette::red());
+        fillCapsule(painter, QRectF(rect()), fillUnderWhite(Palette::red()));
         drawText(painter, QRectF(rect()), labelFont(), Qt::white, text());
     } else {
         const QColor ink =

@@ -9,6 +9,7 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Popover/PlainLabel.h"
@@ -42,8 +43,8 @@ void StepBadge::paint(QPainter& painter, const QRectF& circle, int number, Statu
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor faint = scaledAlpha(primary, 0.12);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(status == Status::done      ? Palette::green()
-                     : status == Status::current ? Palette::blue()
+    painter.setBrush(status == Status::done      ? fillUnderWhite(Palette::green())
+                     : status == Status::current ? fillUnderWhite(Palette::blue())
                                                  : faint);
     painter.drawEllipse(circle);
     const QFont numberFont = SystemFont::font(12, FontWeight::bold);

@@ -5,6 +5,7 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Views/ControlPaint.h"
@@ -81,7 +82,7 @@ void TourButton::paintEvent(QPaintEvent*) {
             ink = secondaryColor(appearance);
             break;
         case Style::accent:
-            fillRounded(painter, box, radius, Palette::blue());
+            fillRounded(painter, box, radius, fillUnderWhite(Palette::blue()));
             ink = Qt::white;
             break;
     }

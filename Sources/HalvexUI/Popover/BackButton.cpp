@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -45,10 +46,11 @@ void BackButton::paintEvent(QPaintEvent*) {
     ControlPaint::textFocusRing(painter, *this);
     if (isDown()) painter.setOpacity(0.6);
     const QSizeF chevron = chevronSize();
+    const QColor ink = readableTint(Palette::blue(), 0, appearanceOf(*this));
     drawSymbol(painter, "chevron.left", chevronPoints, FontWeight::bold,
-               QRectF(pad, 0, chevron.width(), height()), Palette::blue());
+               QRectF(pad, 0, chevron.width(), height()), ink);
     const double left = pad + chevron.width() + chevronGap;
-    drawText(painter, QRectF(left, 0, width() - pad - left, height()), labelFont(), Palette::blue(), text(),
+    drawText(painter, QRectF(left, 0, width() - pad - left, height()), labelFont(), ink, text(),
              Qt::AlignLeft | Qt::AlignVCenter);
 }
 

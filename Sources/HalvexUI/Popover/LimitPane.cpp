@@ -15,6 +15,7 @@
 #include "HalvexUI/Views/PresetBar.h"
 #include "HalvexUI/Views/SailingRangeBar.h"
 #include "HalvexUI/Views/Surface.h"
+#include "HalvexUI/Views/TintedLabel.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 
 namespace halvex {
@@ -60,9 +61,7 @@ QWidget* LimitPane::limitCard() {
     row->addStretch(1);
     value_ = plainLabel(QString(), SystemFont::font(20, FontWeight::bold));
     // The limit's own colour, kept in a role of its own so that "Off" can use the secondary one.
-    QPalette valuePalette;
-    valuePalette.setColor(QPalette::Link, Palette::limit());
-    value_->setPalette(valuePalette);
+    setTextTint(*value_, Palette::limit(), QPalette::Link);
     row->addWidget(value_, 0, Qt::AlignVCenter);
     layout->addWidget(header);
     // Room for the drag bubble, so that it floats over nothing.

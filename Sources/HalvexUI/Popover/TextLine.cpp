@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "HalvexUI/Drawing/Appearance.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -98,7 +99,8 @@ void TextLine::setElideMode(Qt::TextElideMode mode) {
 void TextLine::applyColor() {
     const AdaptiveColor tone = tone_ == Tone::primary ? AdaptiveColor::primary() : AdaptiveColor::secondary();
     // Resolved in the appearance the label is drawn in now; again whenever its palette changes.
-    const QColor ink = color_.value_or(tone).in(*this);
+    // A tint is taken as deep as it must be to read there, in its own hue.
+    const QColor ink = readableTint(color_.value_or(tone).in(*this), 0, appearanceOf(*this));
     QPalette p = palette();
     p.setColor(QPalette::WindowText, ink);
     p.setColor(QPalette::Text, ink);

@@ -30,6 +30,7 @@
 #include "HalvexUI/Views/BrandMark.h"
 #include "HalvexUI/Views/OutsideText.h"
 #include "HalvexUI/Views/PillButton.h"
+#include "HalvexUI/Views/TintedLabel.h"
 #include "Platform/Notifications/NotificationCenter.h"
 
 namespace halvex {
@@ -162,9 +163,7 @@ QWidget* AboutPane::summaryRow() {
         Qt::AlignVCenter);
     warningText_ = plainLabel(QString(), SystemFont::font(11));
     warningText_->setWordWrap(true);
-    QPalette orange = warningText_->palette();
-    orange.setColor(QPalette::WindowText, Palette::orange());
-    warningText_->setPalette(orange);
+    setTextTint(*warningText_, Palette::orange());
     warningLine->addWidget(warningText_, 1, Qt::AlignVCenter);
     summary->addWidget(warning_);
     // At most four whole rows, however long the lines wrap; the last one cut with an ellipsis.

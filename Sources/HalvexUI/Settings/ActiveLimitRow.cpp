@@ -12,6 +12,7 @@
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/PillButton.h"
+#include "HalvexUI/Views/TintedLabel.h"
 
 namespace halvex {
 
@@ -73,9 +74,7 @@ void ActiveLimitRow::refresh(const RefusedRule& refused) {
     // The rule holds nothing back: the reason takes the place of the live status.
     status_->setText(QString::fromStdString(refused.reason));
     status_->setWordWrap(true);
-    QPalette ink = status_->palette();
-    ink.setColor(QPalette::WindowText, Palette::red());
-    status_->setPalette(ink);
+    setTextTint(*status_, Palette::red());
     status_->setForegroundRole(QPalette::WindowText);
     title_->setText(QString::fromStdString(refused.spec.title()) + QStringLiteral(" · rule"));
 }

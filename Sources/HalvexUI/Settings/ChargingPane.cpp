@@ -20,6 +20,7 @@
 #include "HalvexUI/Views/LimitSlider.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/PresetBar.h"
+#include "HalvexUI/Views/TintedLabel.h"
 
 namespace halvex {
 
@@ -99,9 +100,7 @@ QWidget* ChargingPane::limitBlock() {
                        Qt::AlignBaseline);
     heading->addStretch(1);
     value_ = plainLabel(QString(), SystemFont::font(22, FontWeight::bold));
-    QPalette palette = value_->palette();
-    palette.setColor(QPalette::WindowText, Palette::limit());
-    value_->setPalette(palette);
+    setTextTint(*value_, Palette::limit());
     heading->addWidget(value_, 0, Qt::AlignBaseline);
     column->addLayout(heading);
     AppModel* m = &model_;

@@ -15,6 +15,7 @@
 #include "HalvexUI/Settings/FormSection.h"
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Views/AccessibleTexts.h"
+#include "HalvexUI/Views/TintedLabel.h"
 
 namespace halvex {
 
@@ -33,9 +34,7 @@ HeatPane::HeatPane(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     heading->addWidget(plainLabel(QStringLiteral("Pause above"), SystemFont::font(13)), 0, Qt::AlignVCenter);
     heading->addStretch(1);
     threshold_ = plainLabel(QString(), SystemFont::font(15, FontWeight::semibold));
-    QPalette orange = threshold_->palette();
-    orange.setColor(QPalette::WindowText, Palette::orange());
-    threshold_->setPalette(orange);
+    setTextTint(*threshold_, Palette::orange());
     heading->addWidget(threshold_, 0, Qt::AlignVCenter);
     stack->addLayout(heading);
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/SystemFont.h"
 #include "HalvexUI/Views/ControlPaint.h"
 
@@ -30,7 +31,7 @@ void WeekdayButton::paintEvent(QPaintEvent*) {
     QColor fill = primary;
     fill.setAlphaF(0.07);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(selected_ ? Palette::limit() : fill);
+    painter.setBrush(selected_ ? fillUnderWhite(Palette::limit()) : fill);
     painter.drawEllipse(QRectF(rect()));
     painter.setPen(selected_ ? QColor(Qt::white) : primary);
     painter.setFont(font());

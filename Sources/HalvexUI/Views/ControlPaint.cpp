@@ -112,10 +112,10 @@ ControlColors ControlColors::of(const QPalette& palette) {
     // The ring is the application's accent wherever a control tints its own highlight (an
     // orange slider). The accent reads at 2.7:1 on the light window and 4:1 on the dark
     // one: deepened on light and lightened on dark, the ring stands at 4.5:1 or more on
-    // either. Its lining is white on light, the window on dark: each 3.2:1 or more against
-    // the accent.
+    // either. Its lining is white on light, black on dark: each 4.5:1 or more against the
+    // accent fill that carries white text, and 3:1 or more against the ring.
     c.focus = dark ? towards(Palette::blue(), Qt::white, 0.3) : towards(Palette::blue(), Qt::black, 0.25);
-    c.focusLining = dark ? c.window : QColor(Qt::white);
+    c.focusLining = dark ? QColor(Qt::black) : QColor(Qt::white);
     c.panel = dark ? grey(0.17) : grey(0.98);
     c.track = scaledAlpha(primary, dark ? 0.22 : 0.14);
     c.knob = dark ? grey(0.82) : grey(1.0);

@@ -78,10 +78,14 @@ void PillButton::setSymbol(const QString& symbol) {
 }
 
 PillButton::Look PillButton::look(const QColor& tint, bool prominent, bool pressed, Appearance appearance) {
-    const double opacity = pressed ? 0.8 : 1.0;
-    if (prominent) return Look{tint, Qt::white, opacity};
+    // A press deepens the fill and leaves the text as it reads: a fade would take the text's
+    // contrast with it.
+    if (prominent) {
+        const QColor fill = fillUnderWhite(tint);
+        return Look{pressed ? over(grey(0.0, 0.15), fill) : fill, Qt::white, 1.0};
+    }
     const double fill = pressed ? 0.22 : 0.13;
-    return Look{scaledAlpha(tint, fill), readableTint(tint, fill, appearance), opacity};
+    return Look{scaledAlpha(tint, fill), readableTint(tint, fill, appearance), 1.0};
 }
 
 PillButton::Look PillButton::disabledLook(const QColor& primary, const QColor& secondary) {

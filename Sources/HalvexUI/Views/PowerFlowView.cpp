@@ -7,6 +7,7 @@
 #include "HalvexUI/Drawing/AdaptiveColor.h"
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/FlowLine.h"
@@ -101,8 +102,9 @@ void PowerFlowNode::paintEvent(QPaintEvent*) {
     painter.drawEllipse(circle);
     drawSymbol(painter, node_.symbol, 11, FontWeight::semibold, circle, tint);
     const double valueTop = badge + nodeSpacing;
-    drawText(painter, QRectF(0, valueTop, width(), lineHeight(flowValueFont())), flowValueFont(), tint,
-             node_.value, Qt::AlignHCenter | Qt::AlignVCenter);
+    // The figure in the node's tint, as deep as it must be to read.
+    drawText(painter, QRectF(0, valueTop, width(), lineHeight(flowValueFont())), flowValueFont(),
+             readableTint(tint, 0, appearanceOf(*this)), node_.value, Qt::AlignHCenter | Qt::AlignVCenter);
     const double titleTop = valueTop + lineHeight(flowValueFont()) + nodeSpacing;
     drawText(painter, QRectF(0, titleTop, width(), lineHeight(flowTitleFont())), flowTitleFont(),
              secondaryColor(appearanceOf(*this)), node_.title, Qt::AlignHCenter | Qt::AlignVCenter);

@@ -7,6 +7,7 @@
 
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
+#include "HalvexUI/Drawing/ReadableTint.h"
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/ToolTipText.h"
@@ -136,7 +137,7 @@ void PresetBar::resizeEvent(QResizeEvent* event) {
 void PresetBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     fillRounded(painter, QRectF(rect()), 9, scaledAlpha(primaryColor(appearanceOf(*this)), 0.06));
-    if (highlight_) fillRounded(painter, *highlight_, 7, Palette::limit());
+    if (highlight_) fillRounded(painter, *highlight_, 7, fillUnderWhite(Palette::limit()));
 }
 
 }  // namespace halvex
