@@ -155,6 +155,7 @@ void HelperServer::startAccepting() {
         std::lock_guard lock(listenerMutex_);
         if (!shared_.socket.valid() || stopping_) return;
         wake_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
         if (!wake_) HelperStartupError::logAndThrow("eventfd() failed: " + systemText(errno));
         accepting_ = true;
     }
@@ -279,8 +280,11 @@ bool HelperServer::acceptWaiting(int epoll, Listener& listener) {
             if (error == EAGAIN || error == EWOULDBLOCK) return true;
             if (error == EINTR || error == ECONNABORTED) continue;
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
-                // Each turn of the loop would meet it again while it lasts.
+                // Each turn of the loop would meet it again while it lasts. The line needs a
+                // descriptor of its own for the log: the spare one is lent to it.
+                spare_.reset();
                 episodes_.occurred("descriptors", "accept() failed: " + systemText(error));
+                spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
                 return false;
             }
             HXLog::file("accept() failed: " + systemText(error));

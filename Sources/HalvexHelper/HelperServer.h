@@ -198,6 +198,9 @@ private:
     Listener console_;
     /// Wakes the event loop when the server stops, a reply is handed over or an answer comes.
     UniqueFd wake_;
+    /// Kept open to be given up when the process runs out of descriptors, so that the line
+    /// that says so can still be written.
+    UniqueFd spare_;
     /// Who the console socket lets in besides root; none until that is known.
     std::mutex ownerMutex_;
     std::optional<uid_t> consoleSocketUser_;
