@@ -9,8 +9,8 @@
 #include "DaemonProgram.h"
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 #include "HalvexHelper/HelperServer.h"
+#include "Platform/RootPrefix.h"
 #include "Platform/Socket/UnixSocket.h"
-#include "Support/ScopedEnvironment.h"
 #include "Support/SpawnedProcess.h"
 #include "Support/TempDirectory.h"
 
@@ -26,7 +26,12 @@ TEST(HelperConsoleSocketSetUpTest, AConsoleSocketThatCannotBeSetUpIsOneLineAndNo
     ASSERT_LT(base.path().size() + 2, rootLength);
     const std::string root = base.path() + "/" + std::string(rootLength - base.path().size() - 1, 'r');
     for (const char* folder : {"/var/run", "/var/log"}) std::filesystem::create_directories(root + folder);
-    const test::ScopedEnvironment prefix("HALVEX_ROOT", root.c_str());
+    // This process finds the daemon's files under the same root, until the test ends.
+    struct Prefix {
+        std::string previous = RootPrefix::prefix();
+        explicit Prefix(const std::string& root) { RootPrefix::overrideForProcess(root); }
+        ~Prefix() { RootPrefix::overrideForProcess(previous); }
+    } const prefix(root);
 
     test::SpawnedProcess daemon = test::startDaemon(root);
     ASSERT_TRUE(test::waitUntilServing()) << test::logText();
