@@ -99,8 +99,8 @@ public:
     /// with mode 0666 and no access list, made so before it is moved there (no change by
     /// the public path, which a planted link could redirect). Logs and throws
     /// HelperStartupError (status 2) when it cannot. Does the same for the console socket,
-    /// with mode 0600, and gives it to the console user; without it (logged) clients use the
-    /// other socket.
+    /// with mode 0600, and lets the console user in by its access list; without it (one line
+    /// that says why) clients use the other socket.
     void startSocket();
     /// Starts the accept loop on the accept queue.
     void startAccepting();
@@ -151,7 +151,7 @@ private:
     void pause(int epoll, Listener& listener);
     void resumeIfDue(int epoll, Listener& listener);
     /// Asks who is at the console; `then` gets the answer on the lookup's thread, after the
-    /// console socket was given to that user.
+    /// console socket was opened to that user.
     void lookUp(std::function<void(UserIds)> then);
     /// Lets `uid` alone connect at the console socket besides root, unless they already can.
     void openConsoleSocketTo(uid_t uid);
