@@ -92,6 +92,38 @@ TEST(HelperConsoleDoorTest, NobodyButTheDaemonDecidesWhoConnectsAtTheConsoleSock
     EXPECT_TRUE(connectsAtConsole(0));
 }
 
+// The access list cannot be written for a console user (no valid user has the id the
+// lists keep for "nobody"): whoever was let in before is shut out all the same, the failure
+// is logged once however often it is tried again, and the next console user gets in.
+TEST(HelperConsoleDoorTest, AFailedOpeningShutsTheLastUserOutAndIsLoggedOnce) {
+    constexpr uid_t before = 65533;
+    constexpr auto invalid = static_cast<uid_t>(-1);
+    HelperHarness harness;
+    harness.fakes.consoleUser->set(UserIds{before, before});
+    harness.start();
+    ASSERT_TRUE(waitUntilLetIn(harness, before));
+
+    harness.fakes.consoleUser->set(UserIds{invalid, invalid});
+    const std::string failure =
+        "the console socket could not be opened to uid " + std::to_string(invalid) + ": ";
+    const auto failures = [&] {
+        const auto lines = harness.logMessages();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&failure](const std::string& line) { return line.starts_with(failure); });
+    };
+    EXPECT_TRUE(test::pollUntil(60, [&] {
+        harness.advance(HelperServer::ownerCheckSeconds);
+        return failures() > 0;
+    })) << "never tried";
+    EXPECT_FALSE(connectsAtConsole(before)) << "the last console user kept the door";
+    for (int look = 0; look < 3; ++look) harness.advance(HelperServer::ownerCheckSeconds);
+    EXPECT_EQ(failures(), 1) << "logged at every try";
+    EXPECT_TRUE(connectsAtConsole(0));
+
+    harness.fakes.consoleUser->set(UserIds{65534, 65534});
+    EXPECT_TRUE(waitUntilLetIn(harness, 65534));
+}
+
 /// Whether the daemon has closed `socket`'s connection (an end of input or a reset).
 bool closedByDaemon(const UnixSocket& socket) {
     pollfd ready{socket.fd(), POLLIN, 0};
