@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace halvex {
 namespace {
@@ -14,8 +15,12 @@ bool wouldBlock(int error) {
 
 }  // namespace
 
-HelperConnection::HelperConnection(UnixSocket socket, uid_t peerUid, double acceptedAt)
-    : socket_(std::move(socket)), peerUid_(peerUid), readDeadline_(acceptedAt + timeoutSeconds) {}
+HelperConnection::HelperConnection(UnixSocket socket, uid_t peerUid, double acceptedAt,
+                                   ConnectionShares::Hold place)
+    : socket_(std::move(socket)),
+      peerUid_(peerUid),
+      readDeadline_(acceptedAt + timeoutSeconds),
+      place_(std::move(place)) {}
 
 HelperConnection::Progress HelperConnection::readAvailable() {
     char chunk[UnixSocket::readChunkBytes];

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HalvexCore/HelperProtocol/HelperReply.h"
+#include "HalvexHelper/ConnectionShares.h"
 #include "Platform/Socket/UnixSocket.h"
 
 namespace halvex {
@@ -35,8 +36,9 @@ public:
     };
 
     /// `acceptedAt` is the clock's uptime at the accept; the request line must be
-    /// complete `timeoutSeconds` after it.
-    HelperConnection(UnixSocket socket, uid_t peerUid, double acceptedAt);
+    /// complete `timeoutSeconds` after it. `place` is the peer's share the connection takes
+    /// until it is closed.
+    HelperConnection(UnixSocket socket, uid_t peerUid, double acceptedAt, ConnectionShares::Hold place = {});
 
     int fd() const { return socket_.fd(); }
     uid_t peerUid() const { return peerUid_; }
@@ -63,7 +65,10 @@ public:
     void closeWithoutReply();
 
     /// Closes the connection now (the destructor does too).
-    void close() { socket_.close(); }
+    void close() {
+        socket_.close();
+        place_.release();
+    }
 
 private:
     UnixSocket socket_;
@@ -73,6 +78,7 @@ private:
     std::string buffer_;
     std::string reply_;
     std::size_t sent_ = 0;
+    ConnectionShares::Hold place_;
 };
 
 }  // namespace halvex

@@ -1,10 +1,12 @@
 #include "HalvexHelper/HelperRecords.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "Platform/RootPrefix.h"
 
@@ -33,6 +35,11 @@ UniqueFd openFolder(int parent, const char* name, mode_t mode) {
     return fd;
 }
 
+/// Where a record is written before it takes its name.
+std::string unfinishedName(const std::string& name) {
+    return "." + name + ".new";
+}
+
 }  // namespace
 
 std::string HelperRecords::folderPath() {
@@ -53,6 +60,20 @@ std::optional<HelperRecords> HelperRecords::open() {
     return HelperRecords(std::move(folder));
 }
 
+std::optional<HelperRecords> HelperRecords::openExclusive() {
+    auto records = open();
+    // An open of its own: the lock belongs to this open, so that it excludes the other
+    // threads of this process too.
+    while (records && ::flock(records->folder_.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return std::nullopt;
+    }
+    return records;
+}
+
+std::optional<std::string> HelperRecords::readUnfinished(const std::string& name) const {
+    return read(unfinishedName(name));
+}
+
 std::optional<std::string> HelperRecords::read(const std::string& name) const {
     const UniqueFd fd(::openat(folder_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return std::nullopt;
@@ -69,7 +90,7 @@ std::optional<std::string> HelperRecords::read(const std::string& name) const {
 }
 
 bool HelperRecords::write(const std::string& name, const std::string& text) const {
-    const std::string temporary = "." + name + ".new";
+    const std::string temporary = unfinishedName(name);
     ::unlinkat(folder_.get(), temporary.c_str(), 0);
     UniqueFd fd(::openat(folder_.get(), temporary.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -98,6 +119,8 @@ bool HelperRecords::write(const std::string& name, const std::string& text) cons
 }
 
 bool HelperRecords::remove(const std::string& name) const {
+    // An unfinished write of it would be read as part of it later.
+    ::unlinkat(folder_.get(), unfinishedName(name).c_str(), 0);
     return ::unlinkat(folder_.get(), name.c_str(), 0) == 0 || errno == ENOENT;
 }
 

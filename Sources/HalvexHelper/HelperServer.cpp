@@ -25,10 +25,6 @@
 namespace halvex {
 namespace {
 
-[[noreturn]] void failStartup(const std::string& line) {
-    HelperStartupError::logAndThrow(line);
-}
-
 /// How long accepting pauses when the process or the system is out of descriptors,
 /// instead of failing in a tight loop until one frees up.
 constexpr auto descriptorBackoff = std::chrono::milliseconds(500);
@@ -65,6 +61,8 @@ HelperServer::HelperServer(std::shared_ptr<Clock> clock, std::shared_ptr<Sleeper
       ioQueue_(ioQueue),
       onRequest_(std::move(onRequest)),
       refusals_(clock_),
+      episodes_(clock_),
+      shares_(ConnectionShares::make(ConnectionShares::capacityForThisProcess())),
       consoleUser_(std::move(consoleUser)) {}
 
 HelperServer::~HelperServer() {
@@ -81,11 +79,11 @@ std::string HelperServer::consoleSocketPath() {
 
 namespace {
 
-/// A listening socket at `path` whose accepts never block; logs and throws
-/// HelperStartupError when it cannot be made.
+/// A listening socket at `path` whose accepts never block; throws HelperStartupError,
+/// unlogged, when it cannot be made.
 std::pair<UnixSocket, HelperSocketFile> listenAt(const std::string& path, mode_t mode, const char* record) {
     UnixSocket socket = UnixSocket::create();
-    if (!socket.valid()) failStartup("socket() failed: " + systemText(errno));
+    if (!socket.valid()) HelperStartupError::socketFailure("socket() failed: " + systemText(errno));
     HelperSocketFile file = HelperSocketFile::listen(socket, path, mode, HelperServer::backlog, record);
     // The event loop accepts until the backlog is empty, so accept must never block.
     ::fcntl(socket.fd(), F_SETFL, ::fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
@@ -95,12 +93,21 @@ std::pair<UnixSocket, HelperSocketFile> listenAt(const std::string& path, mode_t
 }  // namespace
 
 void HelperServer::startSocket() {
-    auto [socket, file] = listenAt(socketPath(), socketMode, sharedSocketRecord);
+    std::pair<UnixSocket, HelperSocketFile> listening;
+    try {
+        listening = listenAt(socketPath(), socketMode, sharedSocketRecord);
+    } catch (const HelperStartupError& error) {
+        HXLog::file(error.what());
+        throw;
+    }
+    auto& [socket, file] = listening;
     std::optional<std::pair<UnixSocket, HelperSocketFile>> console;
     try {
         console = listenAt(consoleSocketPath(), consoleSocketMode, consoleSocketRecord);
-    } catch (const HelperStartupError&) {
-        HXLog::file("no console socket: root and the console user connect at " + socketPath() + " too");
+    } catch (const HelperStartupError& error) {
+        // Not the daemon's end: the other socket serves everyone.
+        HXLog::file("no console socket (" + std::string(error.what()) +
+                    "): root and the console user connect at " + socketPath() + " too");
     }
     {
         std::lock_guard lock(listenerMutex_);
@@ -116,25 +123,29 @@ void HelperServer::startSocket() {
         if (console) console_.socket = std::move(console->first);
     }
     const UserIds user = consoleUser_.lookUp();
-    giveConsoleSocketTo(user);
+    openConsoleSocketTo(user.uid);
     HXLog::file("listening on " + socketPath() + ", console uid " + std::to_string(user.uid));
 }
 
-void HelperServer::giveConsoleSocketTo(UserIds user) {
+void HelperServer::openConsoleSocketTo(uid_t uid) {
+    consoleUid_ = uid;
     std::lock_guard lock(ownerMutex_);
-    if (!console_.file.valid() || consoleSocketOwner_ == user) return;
-    // Tried once per console user: a failure is logged once, and the user connects at the
-    // other socket meanwhile.
-    consoleSocketOwner_ = user;
-    if (!console_.file.giveTo(user.uid, user.gid)) {
-        HXLog::file("the console socket could not be given to uid " + std::to_string(user.uid) + ": " +
-                    systemText(errno));
+    if (!console_.file.valid() || consoleSocketUser_ == uid) return;
+    // Recorded only once the file lets them in: a failure is tried again at the next look,
+    // and the user connects at the other socket meanwhile.
+    if (console_.file.openOnlyTo(uid)) {
+        consoleSocketUser_ = uid;
+        return;
     }
+    consoleSocketUser_.reset();
+    const std::string text = systemText(errno);
+    episodes_.occurred("console socket for uid " + std::to_string(uid),
+                       "the console socket could not be opened to uid " + std::to_string(uid) + ": " + text);
 }
 
 void HelperServer::lookUp(std::function<void(UserIds)> then) {
     consoleUser_.ask([this, then = std::move(then)](UserIds user) {
-        giveConsoleSocketTo(user);
+        openConsoleSocketTo(user.uid);
         then(user);
     });
 }
@@ -144,7 +155,8 @@ void HelperServer::startAccepting() {
         std::lock_guard lock(listenerMutex_);
         if (!shared_.socket.valid() || stopping_) return;
         wake_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-        if (!wake_) failStartup("eventfd() failed: " + systemText(errno));
+        spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!wake_) HelperStartupError::logAndThrow("eventfd() failed: " + systemText(errno));
         accepting_ = true;
     }
     acceptQueue_.async([this] { eventLoop(); });
@@ -179,8 +191,9 @@ void HelperServer::eventLoop() {
     } else {
         HXLog::file("epoll_create1() failed: " + systemText(errno));
     }
-    // The console socket was given to the console user at the start.
+    // The console socket was opened to the console user at the start.
     double nextOwnerCheck = clock_->uptime() + ownerCheckSeconds;
+    uid_t admittedUid = consoleUid_;
     epoll_event events[eventBatch];
     while (epoll && !stopping_) {
         const int count = ::epoll_wait(epoll.get(), events, eventBatch, loopSliceMilliseconds);
@@ -211,6 +224,10 @@ void HelperServer::eventLoop() {
         resumeIfDue(epoll.get(), shared_);
         resumeIfDue(epoll.get(), console_);
         closeExpired(epoll.get());
+        if (const uid_t now = consoleUid_; now != admittedUid) {
+            admittedUid = now;
+            dropUnadmitted(epoll.get(), now);
+        }
         // A new console user gets the console socket even before anyone connects.
         if (const double now = clock_->uptime(); now >= nextOwnerCheck) {
             nextOwnerCheck = now + ownerCheckSeconds;
@@ -262,14 +279,32 @@ bool HelperServer::acceptWaiting(int epoll, Listener& listener) {
             const int error = errno;
             if (error == EAGAIN || error == EWOULDBLOCK) return true;
             if (error == EINTR || error == ECONNABORTED) continue;
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+                // Each turn of the loop would meet it again while it lasts. The line needs a
+                // descriptor of its own for the log: the spare one is lent to it.
+                spare_.reset();
+                episodes_.occurred("descriptors", "accept() failed: " + systemText(error));
+                spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+                return false;
+            }
             HXLog::file("accept() failed: " + systemText(error));
-            return !(error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM);
+            return true;
         }
         // Credentials come from the kernel for this very connection; a peer that has
         // vanished already gets nothing.
         const auto peer = client.peerCredentials();
         if (!peer) continue;
-        auto connection = std::make_shared<HelperConnection>(std::move(client), peer->uid, clock_->uptime());
+        auto place = shares_->take(peer->uid, consoleUid_);
+        if (!place) {
+            // Closed at once, unread: its user holds all it may of the daemon already.
+            episodes_.occurred("share of uid " + std::to_string(peer->uid),
+                               "refusing connections from uid " + std::to_string(peer->uid) + ": it holds " +
+                                   std::to_string(shares_->heldBy(peer->uid)) + " of the " +
+                                   std::to_string(shares_->capacity()) + " connections the daemon keeps");
+            continue;
+        }
+        auto connection = std::make_shared<HelperConnection>(std::move(client), peer->uid, clock_->uptime(),
+                                                             std::move(*place));
         const std::uint64_t accepted = accepts_++;
         if (&listener == &console_) consoleConnections_.insert(connection->fd());
         reading_.emplace(connection->fd(), Reading{connection, accepted});
@@ -437,6 +472,25 @@ void HelperServer::closeExpired(int epoll) {
     }
     for (const auto& connection : unanswered) refuse(epoll, connection);
     if (!unanswered.empty()) handOnReady(epoll);
+}
+
+void HelperServer::dropUnadmitted(int epoll, uid_t consoleUid) {
+    const auto unadmitted = [consoleUid](const HelperConnection& connection) {
+        return connection.peerUid() != 0 && connection.peerUid() != consoleUid;
+    };
+    std::vector<std::shared_ptr<HelperConnection>> dropped;
+    for (const auto& [fd, entry] : reading_) {
+        if (unadmitted(*entry.connection)) dropped.push_back(entry.connection);
+    }
+    for (const auto& [fd, connection] : writing_) {
+        if (unadmitted(*connection)) dropped.push_back(connection);
+    }
+    for (const auto& connection : dropped) {
+        forget(epoll, connection->fd());
+        connection->closeWithoutReply();
+    }
+    // The lines that waited behind theirs may go now.
+    if (!dropped.empty()) handOnReady(epoll);
 }
 
 void HelperServer::forget(int epoll, int fd) {

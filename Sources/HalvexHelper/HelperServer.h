@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "HalvexCore/HelperProtocol/HelperRequest.h"
+#include "HalvexHelper/ConnectionShares.h"
 #include "HalvexHelper/ConsoleUserLookup.h"
 #include "HalvexHelper/ConsoleUserSource.h"
+#include "HalvexHelper/EpisodeLog.h"
 #include "HalvexHelper/HelperConnection.h"
 #include "HalvexHelper/HelperSocketFile.h"
 #include "HalvexHelper/RefusalLog.h"
@@ -35,11 +37,17 @@ namespace halvex {
 /// (two peers racing to connect are ordered by the kernel); a connection whose line is still
 /// incomplete holds no one back.
 ///
-/// Beside the socket anyone may open there is the console socket, whose file belongs to the
-/// console user of the moment with no rights for others, so that only they and root can
-/// connect there: a user who is refused anyway cannot fill its backlog. The file is given
-/// to whoever each lookup names. It is only a first gate: who is served is decided as for
-/// the other socket.
+/// Beside the socket anyone may open there is the console socket, whose file stays root's
+/// with no rights for the group and others and an access list that names the console user
+/// of the moment alone, so that only they and root can connect there: a user who is refused
+/// anyway cannot fill its backlog, and as nobody but root can change the file, no user can
+/// open it to another. The list is written afresh for whoever each lookup names. It is only
+/// a first gate: who is served is decided as for the other socket.
+///
+/// What one user can hold of the daemon is bounded (`ConnectionShares`): a connection past
+/// its user's share is closed at its accept, and when the console user changes, the
+/// connections of a user no longer admitted are closed, so that neither a crowd of other
+/// users nor a console user of a moment ago keeps root or the console user out.
 ///
 /// A peer other than root is admitted when it is the console user by a lookup that started
 /// after its connection was accepted, and again by one that started after its line was
@@ -55,12 +63,13 @@ public:
     static constexpr int backlog = 64;
     /// Anyone may connect; the peer check decides who is served.
     static constexpr mode_t socketMode = 0666;
-    /// The console socket: its owner (the console user) and root only.
+    /// The console socket: root only, and the console user by its access list.
     static constexpr mode_t consoleSocketMode = 0600;
     /// How long a peer's line waits for a console-user lookup before the peer is refused as
     /// for a lookup that failed; the lines of the connections accepted after it wait no longer.
     static constexpr double lookupDeadlineSeconds = 1.5;
-    /// How often, by the daemon's clock, the console socket's owner is checked when no peer asks.
+    /// How often, by the daemon's clock, the console user is looked up for the console socket
+    /// (besides the lookups for peers), so that a new one is let in before they connect.
     static constexpr double ownerCheckSeconds = 1;
     /// How long a refused peer's connection is kept, half closed, so that what it sends
     /// meanwhile can be read and dropped before the close.
@@ -90,8 +99,8 @@ public:
     /// with mode 0666 and no access list, made so before it is moved there (no change by
     /// the public path, which a planted link could redirect). Logs and throws
     /// HelperStartupError (status 2) when it cannot. Does the same for the console socket,
-    /// with mode 0600, and gives it to the console user; without it (logged) clients use the
-    /// other socket.
+    /// with mode 0600, and lets the console user in by its access list; without it (one line
+    /// that says why) clients use the other socket.
     void startSocket();
     /// Starts the accept loop on the accept queue.
     void startAccepting();
@@ -142,10 +151,13 @@ private:
     void pause(int epoll, Listener& listener);
     void resumeIfDue(int epoll, Listener& listener);
     /// Asks who is at the console; `then` gets the answer on the lookup's thread, after the
-    /// console socket was given to that user.
+    /// console socket was opened to that user.
     void lookUp(std::function<void(UserIds)> then);
-    /// Makes `user` the console socket's owner, unless they are already.
-    void giveConsoleSocketTo(UserIds user);
+    /// Lets `uid` alone connect at the console socket besides root, unless they already can.
+    void openConsoleSocketTo(uid_t uid);
+    /// Closes the connections of users who are neither root nor `consoleUid`, now at the
+    /// console: they were admitted for a console user of a moment ago.
+    void dropUnadmitted(int epoll, uid_t consoleUid);
     /// Reads what a connection sent and hands on what is ready; or sends more of its reply.
     void serviceConnection(int epoll, int fd);
     /// Reads what a connection still gathering its line sent; true when the line is complete.
@@ -176,6 +188,8 @@ private:
     DispatchQueue& ioQueue_;
     RequestHandler onRequest_;
     RefusalLog refusals_;
+    EpisodeLog episodes_;
+    std::shared_ptr<ConnectionShares> shares_;
     RequestOrder order_;
     /// Guards closing the listeners against shutting them down from another thread.
     std::mutex listenerMutex_;
@@ -184,9 +198,14 @@ private:
     Listener console_;
     /// Wakes the event loop when the server stops, a reply is handed over or an answer comes.
     UniqueFd wake_;
-    /// Who the console socket was last given to, or tried to be.
+    /// Kept open to be given up when the process runs out of descriptors, so that the line
+    /// that says so can still be written.
+    UniqueFd spare_;
+    /// Who the console socket lets in besides root; none until that is known.
     std::mutex ownerMutex_;
-    std::optional<UserIds> consoleSocketOwner_;
+    std::optional<uid_t> consoleSocketUser_;
+    /// The console user by the latest lookup.
+    std::atomic<uid_t> consoleUid_{0};
     /// Connections whose request line has not been handed on, and refused ones lingering;
     /// only the event loop touches them.
     std::map<int, Reading> reading_;

@@ -1,20 +1,25 @@
 #include "HalvexHelper/HelperSocketFile.h"
 
 #include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "HalvexCore/Logger/HXLog.h"
 #include "HalvexHelper/HelperRecords.h"
 #include "HalvexHelper/HelperStartupError.h"
 #include "HalvexHelper/PrivateRunFolder.h"
 #include "HalvexHelper/RunFolderEntry.h"
+#include "Platform/ByteOrder.h"
 
 namespace halvex {
 
@@ -25,28 +30,58 @@ constexpr const char* boundName = "s";
 /// Tries to move the socket into place while others keep putting things at its path.
 constexpr int placeAttempts = 8;
 
+/// The access list, in the kernel's extended-attribute form, of a socket that root and
+/// `uid` may connect to and nobody else: read and write for the owner (root) and for `uid`,
+/// nothing for the group and others. Root alone needs no named entry, and the list is then
+/// the mode 0600 itself.
+std::vector<std::uint8_t> socketAccessList(uid_t uid) {
+    constexpr std::uint32_t readWrite = ACL_READ | ACL_WRITE;
+    constexpr auto nobody = static_cast<std::uint32_t>(ACL_UNDEFINED_ID);
+    struct Entry {
+        std::uint32_t tag;
+        std::uint32_t rights;
+        std::uint32_t id;
+    };
+    // In the kernel's order: owner, named user, group, mask, others.
+    std::vector<Entry> entries{{ACL_USER_OBJ, readWrite, nobody}};
+    if (uid != 0) entries.push_back({ACL_USER, readWrite, static_cast<std::uint32_t>(uid)});
+    entries.push_back({ACL_GROUP_OBJ, 0, nobody});
+    if (uid != 0) entries.push_back({ACL_MASK, readWrite, nobody});
+    entries.push_back({ACL_OTHER, 0, nobody});
+    std::vector<std::uint8_t> list(4 + 8 * entries.size());
+    storeLittleEndian(list.data(), POSIX_ACL_XATTR_VERSION);
+    std::uint8_t* at = list.data() + 4;
+    for (const Entry& entry : entries) {
+        storeLittleEndian(at, entry.tag, 2);
+        storeLittleEndian(at + 2, entry.rights, 2);
+        storeLittleEndian(at + 4, entry.id);
+        at += 8;
+    }
+    return list;
+}
+
 }  // namespace
 
 HelperSocketFile HelperSocketFile::listen(UnixSocket& socket, const std::string& path, mode_t mode,
                                           int backlog, const std::string& record) {
-    if (!UnixSocket::address(path)) HelperStartupError::logAndThrow("socket path too long");
+    if (!UnixSocket::address(path)) HelperStartupError::socketFailure("socket path too long");
     auto entry = std::make_shared<RunFolderEntry>(path);
     if (!entry->valid())
-        HelperStartupError::logAndThrow("bind() failed: " + std::string(std::strerror(entry->openError())));
+        HelperStartupError::socketFailure("bind() failed: " + std::string(std::strerror(entry->openError())));
     std::string error;
     const auto folder = PrivateRunFolder::make(entry->folder(), entry->folderPath(), error);
-    if (!folder) HelperStartupError::logAndThrow("bind() failed: " + error);
+    if (!folder) HelperStartupError::socketFailure("bind() failed: " + error);
     // Bound through the folder's descriptor: if another user moved the folder away and
     // put one of theirs in its place, the socket is still made in the daemon's own.
     const auto address = UnixSocket::address(folder->pathByDescriptor() + "/" + boundName);
-    if (!address) HelperStartupError::logAndThrow("socket path too long");
+    if (!address) HelperStartupError::socketFailure("socket path too long");
     const int bindError = socket.bind(*address);
     if (bindError != 0)
-        HelperStartupError::logAndThrow("bind() failed: " + std::string(std::strerror(bindError)));
+        HelperStartupError::socketFailure("bind() failed: " + std::string(std::strerror(bindError)));
     // A socket left bound in the private folder would keep it from going.
     const auto fail = [&folder](const std::string& message) {
         ::unlinkat(folder->fd(), boundName, 0);
-        HelperStartupError::logAndThrow(message);
+        HelperStartupError::socketFailure(message);
     };
     [[maybe_unused]] const int owned = ::fchownat(folder->fd(), boundName, 0, 0, AT_SYMLINK_NOFOLLOW);
     // Its rights are its mode alone, given here, where nobody else can reach it: the private
@@ -57,16 +92,16 @@ HelperSocketFile HelperSocketFile::listen(UnixSocket& socket, const std::string&
     }
     struct stat info;
     if (::fstatat(folder->fd(), boundName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        fail("chmod() on socket failed: " + std::string(std::strerror(errno)));
+        fail("stat() of socket failed: " + std::string(std::strerror(errno)));
     }
     if (!S_ISSOCK(info.st_mode) || info.st_uid != 0 || (info.st_mode & 07777) != mode) {
-        fail("chmod() on socket failed: the socket file was replaced or has the wrong owner or mode");
+        fail("socket file not as made: replaced, or with the wrong owner or mode");
     }
     const std::string bound = folder->pathByDescriptor() + "/" + boundName;
     if (::lgetxattr(bound.c_str(), accessListAttribute, nullptr, 0) >= 0) {
-        fail("chmod() on socket failed: the socket file has an access list");
+        fail("socket file not as made: it has an access list");
     } else if (errno != ENODATA && errno != EOPNOTSUPP) {
-        fail("chmod() on socket failed: " + std::string(std::strerror(errno)));
+        fail("reading the socket's access list failed: " + std::string(std::strerror(errno)));
     }
     // Taken while nobody else can reach the file: whatever is at its public path later, an
     // owner given by this descriptor goes to this very socket.
@@ -135,12 +170,21 @@ void HelperSocketFile::remove() const {
     }
 }
 
-bool HelperSocketFile::giveTo(uid_t uid, gid_t gid) const {
+bool HelperSocketFile::openOnlyTo(uid_t uid) const {
     if (!handle_) {
         errno = EBADF;
         return false;
     }
-    return ::fchownat(handle_->get(), "", uid, gid, AT_EMPTY_PATH) == 0;
+    // A path descriptor takes no attribute calls of its own; its entry under /proc names the
+    // very file it was opened on, wherever the file is now.
+    const std::string file = "/proc/self/fd/" + std::to_string(handle_->get());
+    const std::vector<std::uint8_t> list = socketAccessList(uid);
+    if (::setxattr(file.c_str(), accessListAttribute, list.data(), list.size(), 0) == 0) return true;
+    const int error = errno;
+    // The mode's group bits are a list's mask: cleared, no named user keeps a right.
+    [[maybe_unused]] const int closed = ::chmod(file.c_str(), 0600);
+    errno = error;
+    return false;
 }
 
 }  // namespace halvex

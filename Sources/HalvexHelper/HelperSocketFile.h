@@ -23,7 +23,7 @@ class HelperSocketFile {
 public:
     /// Binds `socket` with `mode` and no access list (whatever default the run folder passes
     /// on), owned by root, has it listen with `backlog` and puts it at `path`, replacing
-    /// whatever was there. Logs and throws HelperStartupError (status 2) when it cannot (the
+    /// whatever was there. Throws HelperStartupError (status 2), unlogged, when it cannot (the
     /// run folder cannot be opened or written, the socket cannot listen, or others keep
     /// putting things in the way), or when the bound file is not that socket with that
     /// owner, mode and no list. `record` names the daemon's record of the file, by which a
@@ -40,10 +40,12 @@ public:
     bool isAtPath() const;
     /// Removes the file when it is still the one bound here.
     void remove() const;
-    /// Makes `uid` and `gid` the file's owner, so that its mode's owner bits are theirs. The
-    /// file is reached by the descriptor taken where it was bound, never by its public path.
-    /// False, with errno set, when it cannot.
-    bool giveTo(uid_t uid, gid_t gid) const;
+    /// Lets `uid` connect besides root, and nobody else: the file stays root's, and its
+    /// access list is written afresh with one entry naming `uid` (none for root), whatever
+    /// it held before. The file is reached by the descriptor taken where it was bound,
+    /// never by its public path. False, with errno set, when it cannot; whoever was let in
+    /// before is then shut out as far as the file allows (its list's mask cleared).
+    bool openOnlyTo(uid_t uid) const;
 
 private:
     /// The public path, through the run folder opened when it was bound.

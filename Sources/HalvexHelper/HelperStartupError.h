@@ -16,10 +16,14 @@ public:
 
     int exitStatus() const { return exitStatus_; }
 
+    /// Throws `line` as the error of a socket that cannot be set up (status 2); the caller
+    /// logs it, as the end of the daemon or as one socket it does without.
+    [[noreturn]] static void socketFailure(const std::string& line) { throw HelperStartupError(2, line); }
+
     /// Logs `line` and throws it as the error of a socket that cannot be set up (status 2).
     [[noreturn]] static void logAndThrow(const std::string& line) {
         HXLog::file(line);
-        throw HelperStartupError(2, line);
+        socketFailure(line);
     }
 
 private:

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -41,13 +40,6 @@ constexpr int maxDepth = 64;
 constexpr const char* keptRecord = "kept-run-folders";
 /// Folders recorded at once; more than that were not made by the daemon.
 constexpr std::size_t maxKept = 64;
-
-/// Guards the record of kept folders, which the start-up, the operations and the stop
-/// may each change.
-std::mutex& keptRecordMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 std::string randomName() {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -120,7 +112,11 @@ struct KeptFolder {
 
 std::vector<KeptFolder> readKept(const HelperRecords& records) {
     std::vector<KeptFolder> kept;
-    std::istringstream lines(records.read(keptRecord).value_or(""));
+    // A start killed while it wrote the record left its folder in the unfinished write
+    // alone; nobody writes the record meanwhile, so whatever is unfinished is such a
+    // leftover, and its folders are taken as recorded too (each once).
+    std::istringstream lines(records.read(keptRecord).value_or("") +
+                             records.readUnfinished(keptRecord).value_or(""));
     std::string line;
     while (std::getline(lines, line) && kept.size() < maxKept) {
         std::istringstream fields(line);
@@ -131,8 +127,13 @@ std::vector<KeptFolder> readKept(const HelperRecords& records) {
         long long user = 0;
         // Written without a process by earlier versions.
         if (!(fields >> user)) user = 0;
-        kept.push_back({name, FileIdentity{static_cast<dev_t>(device), static_cast<ino_t>(inode)},
-                        static_cast<pid_t>(user)});
+        const FileIdentity identity{static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+        if (std::any_of(kept.begin(), kept.end(), [&identity](const KeptFolder& folder) {
+                return folder.identity.device == identity.device && folder.identity.inode == identity.inode;
+            })) {
+            continue;
+        }
+        kept.push_back({name, identity, static_cast<pid_t>(user)});
     }
     return kept;
 }
@@ -239,8 +240,7 @@ PrivateRunFolder::~PrivateRunFolder() {
 }
 
 void PrivateRunFolder::record(pid_t user) const {
-    std::lock_guard lock(keptRecordMutex());
-    const auto records = HelperRecords::open();
+    const auto records = HelperRecords::openExclusive();
     auto kept = records ? readKept(*records) : std::vector<KeptFolder>();
     if (records) {
         std::erase_if(kept, [this](const KeptFolder& folder) {
@@ -255,8 +255,7 @@ void PrivateRunFolder::record(pid_t user) const {
 }
 
 void PrivateRunFolder::forget() const {
-    std::lock_guard lock(keptRecordMutex());
-    const auto records = HelperRecords::open();
+    const auto records = HelperRecords::openExclusive();
     if (!records) return;
     auto kept = readKept(*records);
     const auto removed = std::erase_if(kept, [this](const KeptFolder& folder) {
@@ -345,8 +344,7 @@ bool PrivateRunFolder::removeOthers(const std::string& entry, const std::string&
 void PrivateRunFolder::finishKept(int runFolder, const std::string& runPath) {
     std::vector<std::unique_ptr<PrivateRunFolder>> folders;
     {
-        std::lock_guard lock(keptRecordMutex());
-        const auto records = HelperRecords::open();
+        const auto records = HelperRecords::openExclusive();
         if (!records) return;
         // What is not found as recorded is forgotten; what is found stays recorded, as this
         // process's, until it is removed or kept again.

@@ -1,5 +1,6 @@
 // The root daemon: blocks the signals it watches before any thread starts, wires the
 // daemon to the system, serves until a shutdown and exits.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -40,6 +41,12 @@ int main() {
         finish(1);
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // As many descriptors as the system lets it have: each connection takes one, and the
+    // shares of its users are cut from what it may open.
+    if (rlimit limit{}; ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 
     DrainedMainQueue mainQueue;
     HelperPlatform platform{std::make_shared<SystemNativeLimit>(), std::make_shared<SystemPmset>(),

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "Machine/Machine.h"
-#include "Machine/UserShares.h"
 #include "Platform/Socket/SocketReader.h"
 #include "Platform/Socket/UnixSocket.h"
 #include "Platform/UniqueFd.h"
+#include "Platform/UserShares.h"
 
 namespace halvex {
 

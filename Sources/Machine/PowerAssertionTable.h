@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Machine/UserShares.h"
 #include "Platform/IOKit/IOReturn.h"
+#include "Platform/UserShares.h"
 
 namespace halvex {
 

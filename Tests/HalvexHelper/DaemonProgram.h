@@ -13,6 +13,10 @@ inline SpawnedProcess startDaemon(const SimulatedLaptop& laptop, bool asNobody =
     return startDaemon(laptop.rootPath(), asNobody);
 }
 
+/// Runs the daemon program on `root` as root and kills it the moment it first makes the
+/// system call numbered `systemCall`: it leaves what a start killed there leaves, as a kill
+/// at a random moment would only seldom show. The wait status of the program.
+int startKilledAtFirst(const std::string& root, long systemCall);
 /// Waits (for the real process) until its socket answers; false after a time only a fault
 /// reaches.
 bool waitUntilServing();

@@ -283,7 +283,7 @@ TEST(HelperServerTest, ALookupWithoutAnAnswerInTimeRefusesItsPeerAndHoldsNoOneLo
 }
 
 // Only the console user and root can connect at the console socket, whoever the console user
-// is: the file goes to each new one.
+// is: the file stays root's, and its access list is written afresh for each new one.
 TEST(HelperServerTest, TheConsoleSocketIsTheConsoleUsersAloneFromUserToUser) {
     HelperHarness harness;
     harness.fakes.consoleUser->set(UserIds{65534, 65534});
@@ -297,16 +297,17 @@ TEST(HelperServerTest, TheConsoleSocketIsTheConsoleUsersAloneFromUserToUser) {
     };
     for (const uid_t user : {uid_t{65534}, uid_t{65533}}) {
         harness.fakes.consoleUser->set(UserIds{user, user});
-        struct stat info {};
         EXPECT_TRUE(test::pollUntil(30,
                                     [&] {
                                         harness.advance(HelperServer::ownerCheckSeconds);
-                                        return ::stat(path.c_str(), &info) == 0 && info.st_uid == user;
+                                        return connects(user);
                                     }))
-            << "never given to uid " << user;
+            << "never opened to uid " << user;
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
         EXPECT_TRUE(S_ISSOCK(info.st_mode));
-        EXPECT_EQ(info.st_mode & 07777, 0600u);
-        EXPECT_TRUE(connects(user)) << "the console user, uid " << user;
+        EXPECT_EQ(info.st_uid, 0u);
+        EXPECT_EQ(info.st_mode & 07007, 0u) << "others may connect by the mode";
         EXPECT_FALSE(connects(user == 65534 ? 65533 : 65534))
             << "another user, with uid " << user << " at the console";
         EXPECT_TRUE(connects(0)) << "root";

@@ -31,8 +31,6 @@
 #include "Support/SimulatedLaptop.h"
 #include "Support/SpawnedProcess.h"
 
-extern char** environ;
-
 namespace halvex {
 namespace {
 
@@ -42,47 +40,8 @@ using test::logText;
 using test::SimulatedLaptop;
 using test::SpawnedProcess;
 using test::startDaemon;
+using test::startKilledAtFirst;
 using test::waitUntilServing;
-
-/// Runs the daemon program on `root` and kills it the moment it first renames something
-/// with renameat2, which it does first to move its finished socket into place: it leaves
-/// what a start killed there leaves, as a kill at a random moment would only seldom show.
-/// The wait status of the program.
-int startKilledAtTheSocketsMove(const std::string& root) {
-    // Everything the child needs is made before the fork: a child of a process with
-    // threads may only make system calls.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-    environment.push_back("HALVEX_ROOT=" + root);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = HALVEX_HELPER_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program_filter = {static_cast<unsigned short>(std::size(filter)), filter};
-    const rlimit noCore = {0, 0};
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program_filter) != 0) ::_exit(126);
-        ::execve(argv[0], argv, envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
 
 /// The daemon's private folders in `runFolder`.
 std::vector<std::string> privateFoldersIn(const std::string& runFolder) {
@@ -118,7 +77,7 @@ TEST(PrivateRunFolderTest, WhatAKilledStartLeftIsClearedAtTheNextStartAndNothing
         const std::string socketPath = HelperServer::socketPath();
         const std::string runFolder = std::filesystem::path(socketPath).parent_path();
 
-        const int killed = startKilledAtTheSocketsMove(laptop.rootPath());
+        const int killed = startKilledAtFirst(laptop.rootPath(), __NR_renameat2);
         ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGSYS) << "wait status " << killed;
         const std::vector<std::string> left = privateFoldersIn(runFolder);
         ASSERT_EQ(left.size(), 1u);

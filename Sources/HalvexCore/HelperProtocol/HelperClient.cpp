@@ -1,5 +1,6 @@
 #include "HalvexCore/HelperProtocol/HelperClient.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,6 +67,27 @@ constexpr double noTimeLeft = 0.001;
 constexpr double reachFloor = 0.2;
 
 using Instant = std::chrono::steady_clock::time_point;
+
+/// Why the peer of a connected `socket` is not believed to be the daemon; none when it is.
+/// Where the run folder is writable by others, whoever binds a path first would answer as
+/// the daemon: only a peer of root (the daemon) or of this very user (who can fool only
+/// themselves) is believed, and nothing is sent to anyone else.
+std::optional<std::string> peerDoubt(const UnixSocket& socket) {
+    const auto peer = socket.peerCredentials();
+    if (!peer) return "cannot tell who serves the socket";
+    if (peer->uid != 0 && peer->uid != ::geteuid()) {
+        return "the socket is served by another user (uid " + std::to_string(peer->uid) + ")";
+    }
+    return std::nullopt;
+}
+
+/// Puts a new, unconnected socket in place of `socket` under the same descriptor number,
+/// which the exchange has listed for its end; 0 or the errno of the failure.
+int renew(UnixSocket& socket) {
+    const UnixSocket fresh = UnixSocket::create();
+    if (!fresh.valid()) return errno;
+    return ::dup3(fresh.fd(), socket.fd(), O_CLOEXEC) < 0 ? errno : 0;
+}
 
 /// Whether `command` only reads, so that a request left unanswered cannot count as done.
 bool onlyReads(HelperCommand command) {
@@ -242,15 +264,7 @@ std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, 
     if (const int error = reach(socket, inFlight, reachLeft ? std::max(*reachLeft, noTimeLeft) : ownSeconds);
         error != 0)
         throw failed(connectFailure(error));
-    // Where the run folder is writable by others, whoever binds the path first would
-    // answer as the daemon: only a peer of root (the daemon) or of this very user (who
-    // can fool only themselves) is believed, and nothing is sent to anyone else.
-    const auto peer = socket.peerCredentials();
-    if (!peer) throw HelperError::connection("cannot tell who serves the socket");
-    if (peer->uid != 0 && peer->uid != ::geteuid()) {
-        throw HelperError::connection("the socket is served by another user (uid " +
-                                      std::to_string(peer->uid) + ")");
-    }
+    if (const auto doubt = peerDoubt(socket)) throw HelperError::connection(*doubt);
 
     std::string line = request.encode();
     line.push_back('\n');
@@ -304,6 +318,13 @@ int HelperClient::reach(UnixSocket& socket, const InFlight& inFlight, double sec
             socket.setSendTimeout(timeValue(std::min(left, connectSliceSeconds)));
             error = socket.connect(*address);
             if (error != EAGAIN && error != EINTR) break;
+        }
+        // A socket another user put at the console socket's path is passed by, as one the
+        // daemon did not make: nothing is sent there.
+        if (error == 0 && path == consoleSocketPath && peerDoubt(socket)) {
+            if (const int renewed = renew(socket)) return renewed;
+            error = ENOENT;
+            continue;
         }
         // Where the console socket is not this user's, or not there (an older daemon, or
         // none), the socket anyone may open is used.

@@ -115,8 +115,9 @@ private:
     /// The daemon's reply; none when the request was sent whole and left unanswered
     /// at the application's end (see `finishWithin`).
     std::optional<HelperReply> exchange(const HelperRequest& request, double timeout) const;
-    /// Connects `socket` to the console socket, or where that cannot be used to the other
-    /// one, within `seconds`; 0 or the errno of the failure.
+    /// Connects `socket` to the console socket, or where that cannot be used (missing, not
+    /// listening, closed to this user, or served by another user) to the other one, within
+    /// `seconds`; 0 or the errno of the failure.
     int reach(UnixSocket& socket, const InFlight& inFlight, double seconds) const;
 
     std::shared_ptr<Interruption> interruption_;

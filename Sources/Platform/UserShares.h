@@ -6,7 +6,7 @@
 
 namespace halvex {
 
-/// How the laptop shares a bounded table (connections, power assertions) between users,
+/// How a server shares a bounded table (connections, power assertions) between users,
 /// so that no user can fill it and lock the others out: one user other than root holds a
 /// quarter at most; a quarter is kept for root, and the console user's quarter is theirs
 /// alone whatever the other users hold.
