@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -20,6 +26,9 @@
 #include "HalvexUI/Energy/ActionPill.h"
 #include "HalvexUI/Energy/ProcessDetails.h"
 #include "HalvexUI/Onboarding/TourButton.h"
+#include "HalvexUI/Popover/ActionsPane.h"
+#include "HalvexUI/Popover/PillMenuButton.h"
+#include "HalvexUI/Views/PillButton.h"
 #include "Platform/Process/ProcessTable.h"
 #include "ScreenReaderFixture.h"
 #include "Support/KeyListener.h"
@@ -142,6 +151,65 @@ TEST_F(HeldKeyWithAReader, AHeldSpaceArmsForceAndTwoPressesAtOnceConfirm) {
         EXPECT_TRUE(!row || !row->confirmForce()) << "the second press did not confirm";
         if (row) QObject::disconnect(counted);
     }
+}
+
+// Return held on a menu's entry chooses it once: neither the menu nor the button that opened
+// it, nor what takes its place, hears the repeats.
+TEST_F(HeldKeyWithAReader, AHeldReturnChoosesAMenuEntryOnce) {
+    hardware->engineSide.setReadingPercentage(65);
+    publishReading(reading(65, true, true));
+    auto* actions = qobject_cast<ActionsPane*>(openPopover(PopoverRoute::actions).view().subPane().screen());
+    ASSERT_NE(actions, nullptr);
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        const auto listener = listen(reader);
+        ASSERT_TRUE(listener);
+        ASSERT_TRUE(reach(actions->targetMenu()));
+        press(' ');
+        ASSERT_TRUE(waitFor([&] {
+            return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+        })) << "Space opened no menu";
+        const QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        int chosen = 0;
+        const auto counted = QObject::connect(menu, &QMenu::triggered, menu, [&chosen] { ++chosen; });
+        // Any press of a button of the screen from now on is a repeat's.
+        int pressed = 0;
+        std::vector<QMetaObject::Connection> presses;
+        for (QAbstractButton* button : controller->popover()->findChildren<QAbstractButton*>())
+            presses.push_back(QObject::connect(button, &QAbstractButton::clicked, [&pressed] { ++pressed; }));
+        ASSERT_TRUE(hold(XInput::enter, heldRepeats)) << "the server did not repeat the key";
+        letCopiesIn();
+        QObject::disconnect(counted);
+        for (const auto& connection : presses) QObject::disconnect(connection);
+        EXPECT_EQ(chosen, 1) << "the entry was chosen " << chosen << " times";
+        EXPECT_EQ(pressed, 0) << "the repeats pressed " << pressed << " buttons";
+        EXPECT_EQ(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr)
+            << "the repeats opened a menu";
+        // What it started stops, for the next reader's case.
+        if (actions->stopButton().isVisible()) {
+            ASSERT_TRUE(reach(actions->stopButton()));
+            press(' ');
+            ASSERT_TRUE(waitFor([&] { return actions->targetMenu().isEnabled(); })) << "Stop did not stop";
+        }
+    }
+}
+
+// A text field still types a held key's repeats.
+TEST_F(HeldKeyWithAReader, AHeldKeyStillTypesInATextField) {
+    const auto listener = listen(readers.back());
+    ASSERT_TRUE(listener);
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(field);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(hold(' ', heldRepeats)) << "the server did not repeat the key";
+    EXPECT_TRUE(waitFor([&] { return field->text().size() > heldRepeats; }))
+        << "the field typed " << field->text().size() << " spaces";
 }
 
 }  // namespace
