@@ -52,7 +52,9 @@ public:
         // HeldKeys) is taken wherever it goes, a popup too, and before a window's shortcut
         // (first offered as a shortcut override) could act on it.
         if (key->isAutoRepeat()) {
+            // A key event comes to the window first, then to the focused widget.
             auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget == nullptr) widget = QApplication::focusWidget();
             if (widget != nullptr && HeldKeys::takesRepeats(*widget, key->key())) return false;
             event->accept();
             return true;
