@@ -2,6 +2,7 @@
 
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QAccessible>
@@ -11,6 +12,7 @@
 #include <QLatin1String>
 #include <QVariant>
 #include <QWidget>
+#include <cstdint>
 
 #include "HalvexUI/Views/ApplicationFilter.h"
 #include "Platform/Desktop/X11KeyRepeats.h"
@@ -108,9 +110,12 @@ public:
         if (type != QByteArrayLiteral("xcb_generic_event_t")) return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         if (keys_.see(event) != X11KeyRepeats::Seen::repeat) return false;
+        const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        // A key with Control, Alt or Super held is a command: once, wherever the keys are.
+        constexpr std::uint16_t commands = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
         QWidget* target = receiver();
-        const xcb_keycode_t code = reinterpret_cast<xcb_key_press_event_t*>(event)->detail;
-        return target == nullptr || !takesRepeats(*target, qtKey(keys_.keysym(code)));
+        return (press->state & commands) != 0 || target == nullptr ||
+               !takesRepeats(*target, qtKey(keys_.keysym(press->detail)));
     }
 
 private:
@@ -119,8 +124,7 @@ private:
 
 }  // namespace
 
-bool takesRepeats(const QWidget& receiver, int key) {
-    auto& widget = const_cast<QWidget&>(receiver);
+bool takesRepeats(QWidget& widget, int key) {
     const bool types = widget.testAttribute(Qt::WA_InputMethodEnabled);
     switch (key) {
         case Qt::Key_Escape:

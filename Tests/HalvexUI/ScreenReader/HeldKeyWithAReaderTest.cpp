@@ -7,11 +7,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <chrono>
@@ -42,6 +44,8 @@ using std::chrono::milliseconds;
 /// The server's repeats of a held key the tests wait for: at the X server's own delay and
 /// rate, a key held about a second and a half, where a reader's copies first pressed again.
 constexpr int heldRepeats = 20;
+/// The keysym of the left Control key.
+constexpr unsigned controlKey = 0xffe3;
 
 /// The readers the keys are held under: one that answers the registry at once, and one busy
 /// enough that Qt's bridge gives up waiting for the registry before it answers.
@@ -194,14 +198,18 @@ TEST_F(HeldKeyWithAReader, AHeldReturnChoosesAMenuEntryOnce) {
     }
 }
 
-// A text field still types a held key's repeats.
-TEST_F(HeldKeyWithAReader, AHeldKeyStillTypesInATextField) {
+// A text field still types a held key's repeats; a window's shortcut held there acts once.
+TEST_F(HeldKeyWithAReader, AHeldKeyStillTypesInATextFieldAndAShortcutActsOnce) {
     const auto listener = listen(readers.back());
     ASSERT_TRUE(listener);
     QWidget window;
     auto* field = new QLineEdit(&window);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(field);
+    int shortcuts = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, [&shortcuts] { ++shortcuts; });
     window.show();
     window.activateWindow();
     ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
@@ -210,6 +218,14 @@ TEST_F(HeldKeyWithAReader, AHeldKeyStillTypesInATextField) {
     ASSERT_TRUE(hold(' ', heldRepeats)) << "the server did not repeat the key";
     EXPECT_TRUE(waitFor([&] { return field->text().size() > heldRepeats; }))
         << "the field typed " << field->text().size() << " spaces";
+
+    input->hold(controlKey);
+    const bool repeated = hold('k', heldRepeats);
+    input->release(controlKey);
+    ASSERT_TRUE(repeated) << "the server did not repeat the key";
+    EXPECT_TRUE(waitFor([&] { return shortcuts > 0; })) << "the shortcut did not act";
+    letCopiesIn();
+    EXPECT_EQ(shortcuts, 1) << "a held shortcut acted " << shortcuts << " times";
 }
 
 }  // namespace
