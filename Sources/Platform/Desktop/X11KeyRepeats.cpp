@@ -5,6 +5,8 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace halvex {
@@ -23,7 +25,6 @@ X11KeyRepeats::X11KeyRepeats(xcb_connection_t* connection) : connection_(connect
         nullptr);
     detectable_ = reply != nullptr && (reply->value & flag) != 0;
     std::free(reply);
-    if (detectable_) readKeyboard();
 }
 
 X11KeyRepeats::Seen X11KeyRepeats::see(xcb_generic_event_t* event) {
