@@ -5,7 +5,7 @@ packages=(cmake ninja-build g++ make pkg-config clang libclang-rt-14-dev lld cca
           nlohmann-json3-dev uuid-dev libgtest-dev libgmock-dev libbenchmark-dev
           util-linux cpulimit procps
           qt6-base-dev qt6-svg-dev qt6-charts-dev fonts-dejavu-core fonts-dejavu-extra libsodium-dev
-          libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev xvfb trayer x11-utils
+          libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-damage0-dev xvfb trayer x11-utils
           libcurl4-openssl-dev libarchive-dev libcpp-httplib-dev libssl-dev openssl
           libsystemd-dev dbus-daemon at-spi2-core
           # getfacl: the daemon's install script reads the access lists of the folders it trusts

@@ -92,7 +92,7 @@ std::optional<double> doubleProperty(sd_bus* bus, const AccessibilityClient::Nod
 
 }  // namespace
 
-AccessibilityClient::AccessibilityClient(const std::string& sessionAddress) {
+std::string AccessibilityClient::busAddress(const std::string& sessionAddress) {
     sd_bus* session = connect(sessionAddress);
     BusCall call;
     const char* address = nullptr;
@@ -107,8 +107,11 @@ AccessibilityClient::AccessibilityClient(const std::string& sessionAddress) {
         throw std::runtime_error(std::string("no accessibility bus: ") +
                                  (call.error.message ? call.error.message : std::strerror(-result)));
     }
-    bus_ = connect(accessibilityAddress);
+    return accessibilityAddress;
 }
+
+AccessibilityClient::AccessibilityClient(const std::string& sessionAddress)
+    : bus_(connect(busAddress(sessionAddress))) {}
 
 AccessibilityClient::~AccessibilityClient() {
     sd_bus_flush_close_unref(bus_);

@@ -30,6 +30,9 @@ public:
     /// Connects to the accessibility bus that the session bus at `sessionAddress` hands
     /// out. Throws std::runtime_error when there is none.
     explicit AccessibilityClient(const std::string& sessionAddress);
+    /// The address of the accessibility bus that the session bus at `sessionAddress` hands
+    /// out. Throws std::runtime_error when there is none.
+    static std::string busAddress(const std::string& sessionAddress);
     ~AccessibilityClient();
     AccessibilityClient(const AccessibilityClient&) = delete;
     AccessibilityClient& operator=(const AccessibilityClient&) = delete;

@@ -4,12 +4,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
-#include <QHash>
 #include <QKeyEvent>
-#include <QVariant>
 #include <QWidget>
 
 #include "HalvexUI/Views/ApplicationFilter.h"
+#include "HalvexUI/Views/HeldKeys.h"
 
 namespace halvex::PressKeys {
 namespace {
@@ -37,15 +36,6 @@ QAbstractButton* pushButton(QObject* object) {
     return push ? button : nullptr;
 }
 
-/// Whether `receiver` types the repeats of a held `key`: a text field its spaces, and a
-/// text of several lines its new lines. A single line takes Return as its confirmation.
-bool typesRepeats(QObject* receiver, const QKeyEvent& key) {
-    auto* widget = qobject_cast<QWidget*>(receiver);
-    if (widget == nullptr || !widget->testAttribute(Qt::WA_InputMethodEnabled)) return false;
-    if (isSpace(key)) return true;
-    return (widget->inputMethodQuery(Qt::ImHints).toInt() & Qt::ImhMultiLine) != 0;
-}
-
 /// Watches every key event from the application object.
 class Watch final : public QObject {
 public:
@@ -57,14 +47,15 @@ public:
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (!isReturn(*key) && !isSpace(*key)) return false;
-        if (type == QEvent::KeyRelease) {
-            if (key->timestamp() != 0) released_[key->key()] = key->timestamp();
-            return false;
-        }
-        // A repeat is taken wherever it goes, a popup too, and before a window's shortcut
+        if (type == QEvent::KeyRelease) return false;
+        // A repeat that Qt marks (on X11 the server's repeats are dropped before, see
+        // HeldKeys) is taken wherever it goes, a popup too, and before a window's shortcut
         // (first offered as a shortcut override) could act on it.
-        if (repeated(*key)) {
-            if (typesRepeats(watched, *key)) return false;
+        if (key->isAutoRepeat()) {
+            // A key event comes to the window first, then to the focused widget.
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget == nullptr) widget = QApplication::focusWidget();
+            if (widget != nullptr && HeldKeys::takesRepeats(*widget, key->key())) return false;
             event->accept();
             return true;
         }
@@ -80,26 +71,13 @@ public:
         if (type == QEvent::KeyPress) button->click();
         return true;
     }
-
-private:
-    /// Whether the press is one of the server's repeats of a held key. The X server sends
-    /// each repeat as a release and a press at the same time; Qt marks the pair only when the
-    /// press has already come in as it reads the release, which a busy machine does not
-    /// always give it. A user's own release and press never fall in one millisecond.
-    bool repeated(const QKeyEvent& press) const {
-        if (press.isAutoRepeat()) return true;
-        const auto found = released_.constFind(press.key());
-        return press.timestamp() != 0 && found != released_.constEnd() && *found == press.timestamp();
-    }
-
-    /// When each key last came up, by key.
-    QHash<int, quint64> released_;
 };
 
 }  // namespace
 
 void install() {
     installApplicationFilter<Watch>();
+    HeldKeys::install();
 }
 
 }  // namespace halvex::PressKeys

@@ -1,13 +1,15 @@
 #include "ApplicationOnDesktop.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QByteArray>
 #include <QCursor>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <set>
+#include <algorithm>
 
 #include "EventLoopWait.h"
 #include "HalvexUI/Popover/PopoverView.h"
@@ -19,26 +21,27 @@
 namespace halvex::test {
 namespace {
 
-/// Counts the repeats of one key that reach the application, whatever widget they go to
-/// and whether or not anything takes them; installed last, it sees them first.
-class RepeatCount final : public QObject {
+/// Counts the server's repeats of one key, as they come off the X connection: installed
+/// last, it sees them before the application, which drops those it has no use for.
+class RepeatCount final : public QAbstractNativeEventFilter {
 public:
-    explicit RepeatCount(unsigned keysym) : keysym_(keysym) { qApp->installEventFilter(this); }
-    int count() const { return int(times_.size()); }
+    explicit RepeatCount(unsigned char keycode) : keycode_(keycode) { qApp->installNativeEventFilter(this); }
+    ~RepeatCount() override { qApp->removeNativeEventFilter(this); }
+    int count() const { return std::max(presses_ - 1, 0); }
 
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            // The X platform gives the keysym as the native key; one repeat goes to several
-            // widgets (and first as a shortcut override), always with its own time.
-            if (key->isAutoRepeat() && key->nativeVirtualKey() == keysym_) times_.insert(key->timestamp());
-        }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != QByteArrayLiteral("xcb_generic_event_t")) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // The key was pressed once: each further press is the server's.
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS &&
+            reinterpret_cast<const xcb_key_press_event_t*>(event)->detail == keycode_)
+            ++presses_;
         return false;
     }
 
 private:
-    unsigned keysym_;
-    std::set<quint64> times_;
+    unsigned char keycode_;
+    int presses_ = 0;
 };
 
 }  // namespace
@@ -101,14 +104,12 @@ void ApplicationOnDesktop::clickOn(const QWidget& widget, int button) {
 
 void ApplicationOnDesktop::press(unsigned key) {
     input->key(key);
-    // Apart from the next: Qt's X platform takes a release and a press of one key in the
-    // same millisecond for the key held down, and a time box steps on by itself while a key
-    // is held.
+    // Apart from the next: a time box steps on by itself while a key is held.
     rest(200);
 }
 
 bool ApplicationOnDesktop::hold(unsigned key, int repeats, const std::function<void()>& held) {
-    RepeatCount seen(key);
+    RepeatCount seen(input->keycode(key));
     input->hold(key);
     const bool repeated = waitFor([&] { return seen.count() >= repeats; });
     if (held) held();

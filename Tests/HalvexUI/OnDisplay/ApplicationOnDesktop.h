@@ -35,9 +35,9 @@ protected:
     void clickOn(const QWidget& widget, int button = 1);
     /// Presses `key` as a user does, and lets the application answer.
     void press(unsigned key);
-    /// Holds `key` down as a user does, until the application has had `repeats` of the
-    /// server's repeats of it, runs `held` while it is still down, then lets it go and lets
-    /// the application answer. False when the repeats never came.
+    /// Holds `key` down as a user does, until the server has sent the application `repeats`
+    /// repeats of it, runs `held` while it is still down, then lets it go and lets the
+    /// application answer. False when the repeats never came.
     bool hold(unsigned key, int repeats, const std::function<void()>& held = {});
     /// Closes `window` and waits until it is gone.
     void closeWindow(QWidget& window);

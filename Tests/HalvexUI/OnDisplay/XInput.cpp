@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace halvex::test {
@@ -60,8 +61,20 @@ void XInput::key(unsigned keysym, bool control) {
     sync();
 }
 
+void XInput::keyTwice(unsigned keysym) {
+    const unsigned char code = keycode(keysym);
+    if (code == 0) return;
+    for (int press = 0; press < 2; ++press) {
+        xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    sync();
+}
+
 void XInput::hold(unsigned keysym) {
     if (const unsigned char code = keycode(keysym)) {
+        const std::uint32_t repeatOn = XCB_AUTO_REPEAT_MODE_ON;
+        xcb_change_keyboard_control(connection_, XCB_KB_AUTO_REPEAT_MODE, &repeatOn);
         xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }

@@ -34,15 +34,19 @@ public:
     void clickAt(QPoint global, int button);
     /// Presses and releases the key of `keysym` (an X keysym), with Control held when `control`.
     void key(unsigned keysym, bool control = false);
+    /// Presses the key of `keysym` twice, each press let go, all sent at once: as a switch
+    /// device or a script may, the first release and the second press in one millisecond.
+    void keyTwice(unsigned keysym);
     /// Presses the key of `keysym` and keeps it down: past the server's delay the server
-    /// repeats it, as it does for a user who holds a key.
+    /// repeats it (its auto-repeat is turned on), as it does for a user who holds a key.
     void hold(unsigned keysym);
     /// Lets go of the key of `keysym`.
     void release(unsigned keysym);
 
-private:
     /// The keycode that gives `keysym` unshifted; 0 when the keymap has none.
     unsigned char keycode(unsigned keysym) const;
+
+private:
     /// Sends what was queued and waits until the server has handled it.
     void sync();
 
