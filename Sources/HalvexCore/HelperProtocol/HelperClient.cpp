@@ -67,6 +67,14 @@ constexpr double reachFloor = 0.2;
 
 using Instant = std::chrono::steady_clock::time_point;
 
+/// The socket time-out for a slice of `seconds` (more than 0, at most a second): at least
+/// a microsecond, as zero would mean no time-out at all.
+timeval sliceValue(double seconds) {
+    timeval value{};
+    value.tv_usec = static_cast<suseconds_t>(std::clamp(seconds * 1'000'000, 1.0, 999'999.0));
+    return value;
+}
+
 /// Whether `command` only reads, so that a request left unanswered cannot count as done.
 bool onlyReads(HelperCommand command) {
     switch (command) {
@@ -301,7 +309,9 @@ int HelperClient::reach(UnixSocket& socket, const InFlight& inFlight, double sec
                 error = EAGAIN;
                 break;
             }
-            socket.setSendTimeout(timeValue(std::min(left, connectSliceSeconds)));
+            // Not `timeValue`, whose floor would stretch a last slice under a microsecond to
+            // half a second.
+            socket.setSendTimeout(sliceValue(std::min(left, connectSliceSeconds)));
             error = socket.connect(*address);
             if (error != EAGAIN && error != EINTR) break;
         }
