@@ -265,9 +265,16 @@ std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, 
     bound(reachFloor);
     if (!socket.sendAll(line)) throw failed(HelperError::connection("send failed"));
     // Sent whole: from here on the daemon has it, whether or not its reply is awaited.
-    if (const auto left = bound(0); left && *left <= 0) return std::nullopt;
+    const std::optional<double> replyLeft = bound(0);
+    if (replyLeft && *replyLeft <= 0) return std::nullopt;
 
-    const ReceivedLine received = socket.receiveLine(maxReplyBytes);
+    // At the end the reply is awaited for the time left in all, not for each read: nothing
+    // the daemon sends or fails to send holds the end past its time.
+    const ReceivedLine received =
+        replyLeft ? socket.receiveLine(maxReplyBytes, std::chrono::steady_clock::now() +
+                                                          std::chrono::duration_cast<Instant::duration>(
+                                                              std::chrono::duration<double>(*replyLeft)))
+                  : socket.receiveLine(maxReplyBytes);
     inFlight.check();
     // At the end, a request sent whole and not answered is the daemon's to carry out.
     if (received.end != ReceivedLine::End::newline && inFlight.ending()) return std::nullopt;

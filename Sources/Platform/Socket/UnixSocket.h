@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <sys/un.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -97,11 +98,18 @@ public:
     /// the time-out elapses, a read fails, or `cap` bytes are held before a read.
     /// Interrupted reads are retried. The buffer may pass `cap` by less than a chunk.
     ReceivedLine receiveLine(std::size_t cap);
+    /// The same, with the whole of it bounded by `deadline` rather than each read by the
+    /// socket's time-out: a reply that trickles in, or reads interrupted over and over, end
+    /// there all the same. Sets the socket's receive time-out.
+    ReceivedLine receiveLine(std::size_t cap, std::chrono::steady_clock::time_point deadline);
 
     /// Closes the socket now.
     void close() { fd_.reset(); }
 
 private:
+    ReceivedLine receiveLineBy(std::size_t cap,
+                               std::optional<std::chrono::steady_clock::time_point> deadline);
+
     UniqueFd fd_;
 };
 
