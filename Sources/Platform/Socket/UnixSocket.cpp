@@ -40,6 +40,14 @@ std::optional<sockaddr_un> UnixSocket::address(std::string_view path) {
 }
 
 UnixSocket UnixSocket::connectTo(std::string_view path) {
+    return connectWithin(path, std::nullopt);
+}
+
+UnixSocket UnixSocket::connectTo(std::string_view path, double seconds) {
+    return connectWithin(path, seconds);
+}
+
+UnixSocket UnixSocket::connectWithin(std::string_view path, std::optional<double> seconds) {
     const auto target = address(path);
     if (!target) {
         errno = ENAMETOOLONG;
@@ -47,6 +55,8 @@ UnixSocket UnixSocket::connectTo(std::string_view path) {
     }
     UnixSocket socket = create();
     if (!socket.valid()) return {};
+    // The send time-out bounds a connect that waits for room in the backlog.
+    if (seconds) socket.setTimeouts(*seconds);
     int error;
     do {
         error = socket.connect(*target);

@@ -54,6 +54,10 @@ public:
 
     /// Connects to the socket at `path`; invalid (errno set) when nothing listens there.
     static UnixSocket connectTo(std::string_view path);
+    /// The same, with `seconds` (more than 0) as the socket's time-outs from before the
+    /// connect on: a server whose backlog is full (one that has stopped) is waited for that
+    /// long, not until it takes the connection (errno EAGAIN).
+    static UnixSocket connectTo(std::string_view path, double seconds);
 
     /// Binds and listens at `path` with the given file mode. A socket file left by an
     /// earlier run is replaced; a live server or any other file there is not.
@@ -107,6 +111,7 @@ public:
     void close() { fd_.reset(); }
 
 private:
+    static UnixSocket connectWithin(std::string_view path, std::optional<double> seconds);
     ReceivedLine receiveLineBy(std::size_t cap,
                                std::optional<std::chrono::steady_clock::time_point> deadline);
 
