@@ -53,7 +53,7 @@ TEST_F(HelperServerLateLookupTest, EveryLookupASecondLateRefusesNotTheConsoleUse
     std::filesystem::permissions(folder, std::filesystem::perms::all);
     for (int round = 0; round < 4; ++round) {
         std::vector<std::future<int>> whole;
-        std::vector<SpawnedProcess> halves;
+        std::vector<test::SpawnedProcess> halves;
         std::vector<std::pair<std::string, double>> goFiles;
         for (int peer = 0; peer < 2; ++peer) {
             goFiles.emplace_back(folder + "/go-" + std::to_string(round) + "-" + std::to_string(peer),

@@ -57,13 +57,13 @@ class StoppableLaptop {
 public:
     StoppableLaptop()
         : program_(HALVEX_MACHINE_PROGRAM, {"halvex-machine", "serve"},
-                   SpawnedProcess::Options{.environment = {"HALVEX_ROOT=" + root_.path()}}) {}
+                   test::SpawnedProcess::Options{.environment = {"HALVEX_ROOT=" + root_.path()}}) {}
 
     pid_t pid() const { return program_.pid(); }
 
 private:
     test::TempRoot root_;
-    SpawnedProcess program_;
+    test::SpawnedProcess program_;
 };
 
 // The laptop stops while root's read waits on it, for longer than the link waits for an
