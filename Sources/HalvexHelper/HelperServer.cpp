@@ -145,6 +145,7 @@ void HelperServer::openConsoleSocketTo(uid_t uid) {
 
 void HelperServer::lookUp(std::function<void(UserIds)> then) {
     consoleUser_.ask([this, then = std::move(then)](UserIds user) {
+        lastLookupAnswer_ = clock_->uptime();
         openConsoleSocketTo(user.uid);
         then(user);
     });
@@ -228,8 +229,10 @@ void HelperServer::eventLoop() {
             admittedUid = now;
             dropUnadmitted(epoll.get(), now);
         }
-        // A new console user gets the console socket even before anyone connects.
-        if (const double now = clock_->uptime(); now >= nextOwnerCheck) {
+        // A new console user gets the console socket even before anyone connects. Every
+        // answer gives it to whoever it names: while peers keep lookups busy, none is added.
+        if (const double now = clock_->uptime();
+            now >= nextOwnerCheck && now >= lastLookupAnswer_.load() + ownerCheckSeconds) {
             nextOwnerCheck = now + ownerCheckSeconds;
             lookUp([](UserIds) {});
         }
@@ -357,7 +360,8 @@ bool HelperServer::readRequest(int epoll, int fd) {
             // Whatever the peer sends after its line is never read.
             ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
             reading.complete = true;
-            // Admitted at the accept, the peer may have left the console since.
+            // Admitted at the accept, the peer may have left the console since; still
+            // waiting for that answer, it waits for nothing more.
             askFor(reading);
             return true;
         case HelperConnection::Progress::ended: {
@@ -371,10 +375,9 @@ bool HelperServer::readRequest(int epoll, int fd) {
 }
 
 void HelperServer::askFor(Reading& reading) {
-    if (reading.connection->peerUid() == 0) return;
-    const double now = clock_->uptime();
-    if (reading.awaitedAnswers++ == 0) reading.awaitingSince = now;
-    reading.lastAskedAt = now;
+    if (reading.connection->peerUid() == 0 || reading.awaitingAnswer) return;
+    reading.awaitingAnswer = true;
+    reading.askedAt = clock_->uptime();
     lookUp([this, accepted = reading.accepted](UserIds user) {
         std::lock_guard lock(handoffMutex_);
         if (loopEnded_ || stopping_) return;
@@ -399,11 +402,8 @@ void HelperServer::takeAnswers(int epoll) {
         if (byAccept == readingByAccept_.end()) continue;
         decided = true;
         Reading& reading = reading_.at(byAccept->second);
-        if (reading.connection->peerUid() == answer.consoleUser.uid) {
-            // Questions are answered in the order asked: the next one is the last asked.
-            if (--reading.awaitedAnswers > 0) reading.awaitingSince = reading.lastAskedAt;
-            continue;
-        }
+        reading.awaitingAnswer = false;
+        if (reading.connection->peerUid() == answer.consoleUser.uid) continue;
         refuse(epoll, reading.connection);
     }
     if (decided) handOnReady(epoll);
@@ -422,7 +422,7 @@ void HelperServer::handOnReady(int epoll) {
     std::optional<std::uint64_t> last;
     for (const auto& [accepted, fd] : readingByAccept_) {
         const Reading& reading = reading_.at(fd);
-        if (reading.complete && reading.awaitedAnswers == 0) last = accepted;
+        if (reading.complete && !reading.awaitingAnswer) last = accepted;
     }
     if (!last) return;
     // What has arrived on the connections accepted before it is taken first, whichever
@@ -437,7 +437,7 @@ void HelperServer::handOnReady(int epoll) {
     for (const auto& [accepted, fd] : readingByAccept_) {
         const Reading& reading = reading_.at(fd);
         if (!reading.complete) continue;
-        if (reading.awaitedAnswers > 0) break;
+        if (reading.awaitingAnswer) break;
         ready.push_back(reading.connection);
     }
     for (const auto& connection : ready) {
@@ -452,9 +452,9 @@ void HelperServer::closeExpired(int epoll) {
     std::vector<std::shared_ptr<HelperConnection>> expired;
     std::vector<std::shared_ptr<HelperConnection>> unanswered;
     for (const auto& [fd, entry] : reading_) {
-        // A lookup that does not answer in time counts as failed: without an answer only
-        // root is served, and nobody waits longer for another peer's lookup.
-        if (entry.awaitedAnswers > 0 && now >= entry.awaitingSince + lookupDeadlineSeconds) {
+        // Lookups that stopped answering count as failed: without an answer only root is
+        // served, and nobody waits longer for another peer's lookup.
+        if (lookupOverdue(entry, now)) {
             unanswered.push_back(entry.connection);
         } else if (!entry.complete && now >= entry.connection->readDeadline()) {
             expired.push_back(entry.connection);
@@ -491,6 +491,14 @@ void HelperServer::dropUnadmitted(int epoll, uid_t consoleUid) {
     }
     // The lines that waited behind theirs may go now.
     if (!dropped.empty()) handOnReady(epoll);
+}
+
+bool HelperServer::lookupOverdue(const Reading& reading, double now) const {
+    if (!reading.awaitingAnswer) return false;
+    // Lookups run one at a time, each answering the questions asked before it started: a
+    // peer's answer may come two lookups after its question (the one out when it asked, then
+    // its own), and while answers keep coming, however slowly, the console user can be told.
+    return now >= std::max(reading.askedAt, lastLookupAnswer_.load()) + lookupDeadlineSeconds;
 }
 
 void HelperServer::forget(int epoll, int fd) {

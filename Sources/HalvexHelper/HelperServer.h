@@ -50,10 +50,12 @@ namespace halvex {
 /// users nor a console user of a moment ago keeps root or the console user out.
 ///
 /// A peer other than root is admitted when it is the console user by a lookup that started
-/// after its connection was accepted, and again by one that started after its line was
-/// complete; until both have answered, its line may gather but is not handed on, nor are
-/// the complete lines of connections accepted after it. A lookup with no answer within
-/// `lookupDeadlineSeconds` refuses the peer that waits for it.
+/// after its connection was accepted, and, when that answered before its line was complete,
+/// again by one that started after that: a peer waits for one lookup at a time, and for one
+/// at most once its line is complete. Until its answer has come, its line may gather but is
+/// not handed on, nor are the complete lines of connections accepted after it. A waiting
+/// peer is refused only when the console user cannot be told at all: no lookup has answered
+/// for `lookupDeadlineSeconds` since it asked. Slow answers refuse nobody.
 class HelperServer {
 public:
     /// Connections that may wait to be accepted. While the daemon is held up, the
@@ -65,11 +67,13 @@ public:
     static constexpr mode_t socketMode = 0666;
     /// The console socket: root only, and the console user by its access list.
     static constexpr mode_t consoleSocketMode = 0600;
-    /// How long a peer's line waits for a console-user lookup before the peer is refused as
-    /// for a lookup that failed; the lines of the connections accepted after it wait no longer.
+    /// How long lookups may go without any answer while a peer waits for one, counted from
+    /// its question at the earliest, before the peer is refused as for a lookup that failed;
+    /// the lines of the connections accepted after it wait no longer.
     static constexpr double lookupDeadlineSeconds = 1.5;
-    /// How often, by the daemon's clock, the console user is looked up for the console socket
-    /// (besides the lookups for peers), so that a new one is let in before they connect.
+    /// How long, by the daemon's clock, the console user may go without a lookup before one
+    /// is made for the console socket alone, so that a new one is let in before they connect;
+    /// the lookups for peers count, so a busy daemon adds none.
     static constexpr double ownerCheckSeconds = 1;
     /// How long a refused peer's connection is kept, half closed, so that what it sends
     /// meanwhile can be read and dropped before the close.
@@ -122,12 +126,10 @@ private:
         std::uint64_t accepted;
         /// Its line has arrived whole.
         bool complete = false;
-        /// Console-user answers still to come before it may be handed on.
-        int awaitedAnswers = 0;
-        /// The clock's uptime when the oldest question still unanswered was asked, and when
-        /// the last one was.
-        double awaitingSince = 0;
-        double lastAskedAt = 0;
+        /// A console-user answer is still to come before it may be handed on.
+        bool awaitingAnswer = false;
+        /// The clock's uptime when that answer was asked for.
+        double askedAt = 0;
     };
     /// A console-user lookup's answer to the question asked for connection `accepted`.
     struct LookupAnswer {
@@ -162,8 +164,11 @@ private:
     void serviceConnection(int epoll, int fd);
     /// Reads what a connection still gathering its line sent; true when the line is complete.
     bool readRequest(int epoll, int fd);
-    /// Asks who is at the console for a connection not of root's, now.
+    /// Asks who is at the console for a connection not of root's, now, unless an answer
+    /// for it is still to come.
     void askFor(Reading& reading);
+    /// Whether a peer that waits for an answer has waited too long for any lookup to answer.
+    bool lookupOverdue(const Reading& reading, double now) const;
     /// Admits or refuses the connections whose answers have come.
     void takeAnswers(int epoll);
     /// Turns a peer away: its connection lingers, half closed, and the refusal is logged.
@@ -206,6 +211,8 @@ private:
     std::optional<uid_t> consoleSocketUser_;
     /// The console user by the latest lookup.
     std::atomic<uid_t> consoleUid_{0};
+    /// The clock's uptime when a lookup last answered.
+    std::atomic<double> lastLookupAnswer_{0};
     /// Connections whose request line has not been handed on, and refused ones lingering;
     /// only the event loop touches them.
     std::map<int, Reading> reading_;

@@ -10,7 +10,9 @@ namespace halvex {
 
 /// The daemon's one SMC connection. When the SMC could not be opened (the controller busy
 /// or restarting), each later use tries again, so that one bad moment at start does not
-/// leave the daemon without the SMC until it is restarted.
+/// leave the daemon without the SMC until it is restarted. Likewise a link that breaks (the
+/// controller stalled while a call waited on it) is opened again by the next call, which
+/// logs it: a stall costs only the requests made during it.
 class SMCAccess {
 public:
     using Opener = std::function<std::shared_ptr<SMCConnection>()>;

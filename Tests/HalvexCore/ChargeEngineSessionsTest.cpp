@@ -626,6 +626,32 @@ TEST(ChargeEngineQuitTest, ASessionThatTheOperationInFlightBeginsIsWaitedForAndE
     EXPECT_EQ(h.state().mode, EngineMode::normal());
 }
 
+// The end waits for the engine by its own clock: work in flight that holds the queue on a wait
+// the end cannot cut short (here a hardware call that never returns until the test lets it)
+// is not waited for past the end's time, and the session it begins is then left as it is.
+TEST(ChargeEngineQuitTest, WithATimeTheQuitWaitsNoLongerForWorkThatHoldsTheQueue) {
+    ChargePolicy policy;
+    policy.upperLimit = 70;
+    ChargeEngineHarness h(policy);
+    h.tick(charging(64));
+    h.takeActions();
+    h.hardware->hold(ScriptedHardware::Operation::clearLimit);
+    h.engine->startTopUp(60);
+    if (!pollUntil(30, [&h] { return h.hardware->holding() > 0; })) {
+        h.hardware->letGo(ScriptedHardware::Operation::clearLimit);
+        FAIL() << "the full charge never cleared the limit";
+    }
+
+    auto quit = std::async(std::launch::async, [&h] { return h.engine->endSessionForQuit(0.1); });
+    const bool returned = quit.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    h.hardware->letGo(ScriptedHardware::Operation::clearLimit);
+    ASSERT_TRUE(returned) << "the quit waited for the work that held the queue";
+    EXPECT_FALSE(quit.get());
+    h.settle();
+    // The session was begun and is not ended by the quit that gave up on it.
+    EXPECT_EQ(h.takeActions(), Strings{"clearLimit()"});
+}
+
 TEST(ChargeEngineSleepTest, SleepEndsADischargeOrKeepsItWithoutItsCut) {
     for (const bool autoStop : {true, false}) {
         ChargePolicy policy;

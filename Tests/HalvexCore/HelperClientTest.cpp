@@ -737,5 +737,24 @@ TEST_F(HelperClientTest, NamesTheDaemonsPathsAndFindsThemUnderTheRoot) {
     EXPECT_TRUE(client.isSocketPresent());
 }
 
+// At the end the reply is awaited for the time the end gives, in all: a daemon that keeps
+// sending a byte at a time, each well within a read's time-out, and never the newline, held
+// the call for as long as it kept sending.
+TEST_F(HelperClientTest, AtTheEndAReplyThatNeverEndsHoldsTheCallNoLongerThanTheEndGives) {
+    const auto daemon = serve([](test::FakeConnection& connection) {
+        if (!connection.readRequest()) return;
+        while (connection.send("x")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    client.finishWithin(shortTimeout);
+    auto call = std::async(std::launch::async, [this] {
+        return helperErrorText([this] { client.smcWrite("bfD0", {70, 0, 0, 0}, replyTimeout); });
+    });
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the call waited for as long as the daemon kept sending";
+    // Sent whole, the change is the daemon's to carry out.
+    EXPECT_EQ(call.get(), "no error");
+    EXPECT_EQ(daemon->requests().size(), 1u);
+}
+
 }  // namespace
 }  // namespace halvex

@@ -3,11 +3,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "Platform/UniqueFd.h"
 #include "Platform/Socket/UnixSocket.h"
+#include "Platform/UniqueFd.h"
+#include "Support/TempDirectory.h"
 
 namespace halvex {
 namespace {
@@ -97,6 +103,35 @@ TEST(UnixSocketTest, KnowsThePeersCredentials) {
     EXPECT_EQ(credentials->pid, ::getpid());
     EXPECT_EQ(credentials->uid, ::geteuid());
     EXPECT_FALSE(UnixSocket().peerCredentials());
+}
+
+// A server that has stopped taking connections (a laptop stopped by a debugger) leaves its
+// backlog full: a connect with a time-out gives up then, where one without waits for as long as
+// the server is stopped.
+TEST(UnixSocketTest, AConnectWithATimeOutGivesUpOnAFullBacklog) {
+    const test::TempDirectory folder;
+    const std::string path = folder.file("server.sock");
+    UnixSocket server = UnixSocket::listenAt(path, 0600, 0);
+    ASSERT_TRUE(server.valid());
+    std::vector<UnixSocket> waiting;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        UnixSocket socket = UnixSocket::create();
+        ::fcntl(socket.fd(), F_SETFL, O_NONBLOCK);
+        const auto address = UnixSocket::address(path);
+        ASSERT_TRUE(address);
+        if (socket.connect(*address) != 0) break;
+        waiting.push_back(std::move(socket));
+    }
+    auto connect = std::async(std::launch::async, [&path] {
+        const UnixSocket socket = UnixSocket::connectTo(path, 0.05);
+        return socket.valid() ? 0 : errno;
+    });
+    ASSERT_EQ(connect.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the connect waited for room in the backlog";
+    EXPECT_EQ(connect.get(), EAGAIN);
+    // With room, it connects.
+    EXPECT_TRUE(server.accept().valid());
+    EXPECT_TRUE(UnixSocket::connectTo(path, 0.05).valid());
 }
 
 }  // namespace

@@ -120,12 +120,23 @@ void FakePmset::setSleepDisabled(bool disabled) {
 
 std::optional<UserIds> FakeConsoleUser::copyConsoleUser() {
     lookupGate.pass();
+    std::function<void()> late;
+    {
+        std::lock_guard lock(mutex_);
+        late = beforeEachAnswer_;
+    }
+    if (late) late();
     std::lock_guard lock(mutex_);
     if (failures_ > 0) {
         --failures_;
         return std::nullopt;
     }
     return user_;
+}
+
+void FakeConsoleUser::beforeEachAnswer(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    beforeEachAnswer_ = std::move(work);
 }
 
 void FakeConsoleUser::failNext(int count) {

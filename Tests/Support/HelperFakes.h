@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -89,11 +90,14 @@ public:
     void failNext(int count);
     /// Lookups wait here while it is closed, as at a system slow to answer.
     HoldGate lookupGate;
+    /// Runs in every lookup before it answers (to make each answer late); none by default.
+    void beforeEachAnswer(std::function<void()> work);
 
 private:
     std::mutex mutex_;
     std::optional<UserIds> user_;
     int failures_ = 0;
+    std::function<void()> beforeEachAnswer_;
 };
 
 /// An adapter whose presence the test sets; counts how often it was read.

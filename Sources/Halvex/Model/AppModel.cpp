@@ -228,8 +228,9 @@ void AppModel::shutdown() {
     services_.hardware->finishDaemonCallsWithin(quitReplyWait);
     // A full charge, discharge or calibration cleared the limit: put the saved one back
     // before the cut is released, so the battery is never left charging toward 100 %. The
-    // engine waits only for a session; the rest of its work is dropped.
-    releaseForQuit(engine_->endSessionForQuit());
+    // engine waits only for a session, and for `quitEngineWait` at most; the rest of its
+    // work is dropped.
+    releaseForQuit(engine_->endSessionForQuit(quitEngineWait));
     // What else still waits for the daemon (a probe, a detection, an engine operation) ends
     // now, so the work queue drains at once: no work of the model runs after this, and the
     // queues' threads join without waiting.

@@ -111,6 +111,11 @@ public:
     /// answers takes far less; one that does not still gets every request, in order, and
     /// carries them out once it answers again.
     static constexpr double quitReplyWait = 0.5;
+    /// How long the end waits for the charge engine to get to the session it ends, by the
+    /// end's own clock. Its work in flight has had its replies cut to `quitReplyWait` by
+    /// then; work that still holds it (a wait the end cannot cut short) is not waited for,
+    /// and the session's limit is then not put back.
+    static constexpr double quitEngineWait = 1.0;
     /// An installed but silent daemon counts as starting for this long.
     static constexpr double helperGracePeriod = 15.0;
     /// The settings are written at most once in this many seconds: a burst of changes (a

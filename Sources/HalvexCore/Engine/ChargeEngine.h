@@ -92,8 +92,11 @@ public:
     /// saved policy's limit applied, so that the hardware keeps the user's limit once the
     /// application is gone. Only where a session runs, or the operation in flight is
     /// beginning one, does it wait for the engine's queue; true when it ended a session,
-    /// whose adapter cut is left for the caller to release after this.
-    bool endSessionForQuit();
+    /// whose adapter cut is left for the caller to release after this. With `seconds`, the
+    /// wait for the queue to get to the session is no longer than that: work in flight that
+    /// holds the queue past it (a wait that the end does not cut short) is not waited for,
+    /// and the session is then left as it is (false).
+    bool endSessionForQuit(std::optional<double> seconds = std::nullopt);
     /// The application's end has begun (`endSessionForQuit`): the operation in flight stops
     /// waiting for the hardware to show a change, which the end hands back itself.
     bool ending() const;

@@ -1,5 +1,8 @@
 // Full charges, forced discharges, the adapter cut they rely on, and sleep.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -270,7 +273,7 @@ bool ChargeEngine::ending() const {
     return quitting_;
 }
 
-bool ChargeEngine::endSessionForQuit() {
+bool ChargeEngine::endSessionForQuit(std::optional<double> seconds) {
     {
         std::lock_guard hold(quitLock_);
         quitting_ = true;
@@ -278,9 +281,36 @@ bool ChargeEngine::endSessionForQuit() {
         // for a daemon that does not answer, and is not waited for.
         if (!sessionClaimed_) return false;
     }
-    bool ended = false;
+    /// Between the caller and the work on the queue: whether it began, ended a session, or
+    /// was given up before it began. It is done once the work has run or was dropped unrun
+    /// (a queue that stopped), so that the caller never waits for work that never comes.
+    struct QuitEnd {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool begun = false;
+        bool done = false;
+        bool givenUp = false;
+        bool ended = false;
+    };
+    struct Done {
+        std::shared_ptr<QuitEnd> end;
+        ~Done() {
+            std::lock_guard hold(end->lock);
+            end->begun = true;
+            end->done = true;
+            end->changed.notify_all();
+        }
+    };
+    const auto end = std::make_shared<QuitEnd>();
+    auto done = std::make_shared<Done>();
+    done->end = end;
     try {
-        queue_->sync([this, &ended] {
+        queue_->async([this, end, done = std::move(done)] {
+            {
+                std::lock_guard hold(end->lock);
+                if (end->givenUp) return;
+                end->begun = true;
+            }
             if (!sessionRunning()) return;
             topUpDeadline_.reset();
             clearDischarge();
@@ -291,12 +321,29 @@ bool ChargeEngine::endSessionForQuit() {
                 HXLog::app().log("At the end, the saved charge limit could not be put back (" + *failure +
                                  "): the laptop is left without a charge limit until Halvex starts again");
             publish();
-            ended = true;
+            std::lock_guard hold(end->lock);
+            end->ended = true;
         });
     } catch (const DispatchError&) {
         // The queue has stopped: nothing of ours runs any more.
+        return false;
     }
-    return ended;
+    std::unique_lock hold(end->lock);
+    const auto begun = [&end] { return end->begun; };
+    if (seconds) {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(std::max(*seconds, 0.0)));
+        if (!end->changed.wait_until(hold, deadline, begun)) {
+            end->givenUp = true;
+            return false;
+        }
+    } else {
+        end->changed.wait(hold, begun);
+    }
+    // Begun, it ends the session with requests that the end no longer waits to see answered.
+    end->changed.wait(hold, [&end] { return end->done; });
+    return end->ended;
 }
 
 void ChargeEngine::willSleep() {

@@ -89,6 +89,14 @@ int renew(UnixSocket& socket) {
     return ::dup3(fresh.fd(), socket.fd(), O_CLOEXEC) < 0 ? errno : 0;
 }
 
+/// The socket time-out for a slice of `seconds` (more than 0, at most a second): at least
+/// a microsecond, as zero would mean no time-out at all.
+timeval sliceValue(double seconds) {
+    timeval value{};
+    value.tv_usec = static_cast<suseconds_t>(std::clamp(seconds * 1'000'000, 1.0, 999'999.0));
+    return value;
+}
+
 /// Whether `command` only reads, so that a request left unanswered cannot count as done.
 bool onlyReads(HelperCommand command) {
     switch (command) {
@@ -271,9 +279,16 @@ std::optional<HelperReply> HelperClient::exchange(const HelperRequest& request, 
     bound(reachFloor);
     if (!socket.sendAll(line)) throw failed(HelperError::connection("send failed"));
     // Sent whole: from here on the daemon has it, whether or not its reply is awaited.
-    if (const auto left = bound(0); left && *left <= 0) return std::nullopt;
+    const std::optional<double> replyLeft = bound(0);
+    if (replyLeft && *replyLeft <= 0) return std::nullopt;
 
-    const ReceivedLine received = socket.receiveLine(maxReplyBytes);
+    // At the end the reply is awaited for the time left in all, not for each read: nothing
+    // the daemon sends or fails to send holds the end past its time.
+    const ReceivedLine received =
+        replyLeft ? socket.receiveLine(maxReplyBytes, std::chrono::steady_clock::now() +
+                                                          std::chrono::duration_cast<Instant::duration>(
+                                                              std::chrono::duration<double>(*replyLeft)))
+                  : socket.receiveLine(maxReplyBytes);
     inFlight.check();
     // At the end, a request sent whole and not answered is the daemon's to carry out.
     if (received.end != ReceivedLine::End::newline && inFlight.ending()) return std::nullopt;
@@ -315,7 +330,9 @@ int HelperClient::reach(UnixSocket& socket, const InFlight& inFlight, double sec
                 error = EAGAIN;
                 break;
             }
-            socket.setSendTimeout(timeValue(std::min(left, connectSliceSeconds)));
+            // Not `timeValue`, whose floor would stretch a last slice under a microsecond to
+            // half a second.
+            socket.setSendTimeout(sliceValue(std::min(left, connectSliceSeconds)));
             error = socket.connect(*address);
             if (error != EAGAIN && error != EINTR) break;
         }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/ByteOrder.h"
+#include "Platform/IOKit/IOReturn.h"
 #include "Platform/IOKit/SMCKeyRecord.h"
 #include "Platform/Trimmed.h"
 
@@ -28,6 +29,27 @@ SMCConnection::~SMCConnection() {
     HXSMC_Close(handle_);
 }
 
+bool SMCConnection::isOpen() const {
+    std::lock_guard lock(lock_);
+    return handle_ != nullptr;
+}
+
+void SMCConnection::reopenWhenBroken(ReopenHandler onReopen) {
+    std::lock_guard lock(lock_);
+    onReopen_ = std::move(onReopen);
+}
+
+std::int32_t SMCConnection::exchange(const std::function<std::int32_t(HXSMCHandle*)>& call) {
+    const std::int32_t status = call(handle_);
+    if (status != iokit::kIOReturnNotResponding || !onReopen_) return status;
+    HXSMCHandle* reopened = HXSMC_Open();
+    if (reopened == nullptr) return status;
+    HXSMC_Close(handle_);
+    handle_ = reopened;
+    onReopen_(status);
+    return call(handle_);
+}
+
 SMCValue SMCConnection::read(std::string_view key, bool allowShortRead) {
     std::lock_guard lock(lock_);
     if (handle_ == nullptr) throw SMCError::openFailed();
@@ -36,8 +58,10 @@ SMCValue SMCConnection::read(std::string_view key, bool allowShortRead) {
     std::uint32_t size = 0;
     std::uint32_t type = 0;
     std::uint8_t attributes = 0;
-    const std::int32_t status =
-        HXSMC_ReadKey(handle_, keyCode(key), buffer.data(), buffer.size(), &size, &type, &attributes);
+    const std::uint32_t code = keyCode(key);
+    const std::int32_t status = exchange([&](HXSMCHandle* handle) {
+        return HXSMC_ReadKey(handle, code, buffer.data(), buffer.size(), &size, &type, &attributes);
+    });
     if (status != 0) throw SMCError::failure(status);
     if (size > buffer.size() && !allowShortRead) {
         throw SMCError::invalidData("Invalid SMC size " + std::to_string(size) + " for " + std::string(key));
@@ -84,8 +108,10 @@ void SMCConnection::write(std::string_view key, const std::vector<std::uint8_t>&
     // An empty array still points somewhere, so that it is refused by size, not as a null source.
     static constexpr std::uint8_t nothing = 0;
     const std::uint8_t* source = bytes.empty() ? &nothing : bytes.data();
-    const std::int32_t status =
-        HXSMC_WriteKey(handle_, keyCode(key), source, static_cast<std::uint32_t>(bytes.size()));
+    const std::uint32_t code = keyCode(key);
+    const std::int32_t status = exchange([&](HXSMCHandle* handle) {
+        return HXSMC_WriteKey(handle, code, source, static_cast<std::uint32_t>(bytes.size()));
+    });
     if (status != 0) throw SMCError::failure(status);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,7 +28,17 @@ public:
     SMCConnection(const SMCConnection&) = delete;
     SMCConnection& operator=(const SMCConnection&) = delete;
 
-    bool isOpen() const { return handle_ != nullptr; }
+    bool isOpen() const;
+
+    /// Told that the link broke and was opened again, with the status of the call that
+    /// found it broken.
+    using ReopenHandler = std::function<void(std::int32_t status)>;
+    /// From now on, a call that finds the link to the controller broken (a user client that
+    /// stopped responding stays so, as after the controller stalled for longer than a call
+    /// waits) opens a new one and is made once more on it; where the link cannot be opened,
+    /// the call fails with the broken link's status and the next call tries again. By
+    /// default a connection stays as opened.
+    void reopenWhenBroken(ReopenHandler onReopen);
 
     /// Reads one key; throws SMCError.
     SMCValue read(std::string_view key, bool allowShortRead = false);
@@ -46,8 +57,13 @@ public:
     void writeUInt32LittleEndian(std::string_view key, std::uint32_t value);
 
 private:
-    HXSMCHandle* const handle_;
-    std::mutex lock_;
+    /// Makes `call` on the handle, under the lock, and once more on a new link where the
+    /// first finds it broken and reopening is on.
+    std::int32_t exchange(const std::function<std::int32_t(HXSMCHandle*)>& call);
+
+    HXSMCHandle* handle_;
+    mutable std::mutex lock_;
+    ReopenHandler onReopen_;
 };
 
 }  // namespace halvex

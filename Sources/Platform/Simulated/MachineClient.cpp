@@ -22,10 +22,11 @@ bool MachineClient::isTrustedServer(const UnixSocket& socket) {
 }
 
 std::unique_ptr<MachineClient> MachineClient::open(std::string_view service) {
-    UnixSocket socket = UnixSocket::connectTo(socketPath());
+    // A laptop that has stopped leaves its backlog full after a while: the connect waits no
+    // longer than an answer would.
+    UnixSocket socket = UnixSocket::connectTo(socketPath(), machinewire::clientTimeoutSeconds);
     if (!socket.valid()) return nullptr;
     if (!isTrustedServer(socket)) return nullptr;
-    socket.setTimeouts(machinewire::clientTimeoutSeconds);
     auto client = std::make_unique<MachineClient>(std::move(socket));
     const std::string greeting = std::string(service) + "\n";
     if (!client->send(greeting.data(), greeting.size())) return nullptr;

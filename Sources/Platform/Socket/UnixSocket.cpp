@@ -1,9 +1,9 @@
 #include "Platform/Socket/UnixSocket.h"
 
 #include <sys/socket.h>
-
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -40,6 +40,14 @@ std::optional<sockaddr_un> UnixSocket::address(std::string_view path) {
 }
 
 UnixSocket UnixSocket::connectTo(std::string_view path) {
+    return connectWithin(path, std::nullopt);
+}
+
+UnixSocket UnixSocket::connectTo(std::string_view path, double seconds) {
+    return connectWithin(path, seconds);
+}
+
+UnixSocket UnixSocket::connectWithin(std::string_view path, std::optional<double> seconds) {
     const auto target = address(path);
     if (!target) {
         errno = ENAMETOOLONG;
@@ -47,6 +55,8 @@ UnixSocket UnixSocket::connectTo(std::string_view path) {
     }
     UnixSocket socket = create();
     if (!socket.valid()) return {};
+    // The send time-out bounds a connect that waits for room in the backlog.
+    if (seconds) socket.setTimeouts(*seconds);
     int error;
     do {
         error = socket.connect(*target);
@@ -142,12 +152,34 @@ bool UnixSocket::sendAll(std::string_view bytes) {
 }
 
 ReceivedLine UnixSocket::receiveLine(std::size_t cap) {
+    return receiveLineBy(cap, std::nullopt);
+}
+
+ReceivedLine UnixSocket::receiveLine(std::size_t cap, std::chrono::steady_clock::time_point deadline) {
+    return receiveLineBy(cap, deadline);
+}
+
+ReceivedLine UnixSocket::receiveLineBy(std::size_t cap,
+                                       std::optional<std::chrono::steady_clock::time_point> deadline) {
     ReceivedLine result;
     char chunk[readChunkBytes];
     for (;;) {
         if (result.buffer.size() >= cap) {
             result.end = ReceivedLine::End::capReached;
             return result;
+        }
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                result.end = ReceivedLine::End::timedOut;
+                return result;
+            }
+            // At least a microsecond: zero would be no time-out at all.
+            timeval value{};
+            value.tv_sec = static_cast<time_t>(left.count() / 1'000'000);
+            value.tv_usec = static_cast<suseconds_t>(std::max<long long>(left.count() % 1'000'000, 1));
+            setReceiveTimeout(value);
         }
         const ssize_t n = ::recv(fd(), chunk, sizeof chunk, 0);
         if (n > 0) {

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <sys/un.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ public:
 
     /// Connects to the socket at `path`; invalid (errno set) when nothing listens there.
     static UnixSocket connectTo(std::string_view path);
+    /// The same, with `seconds` (more than 0) as the socket's time-outs from before the
+    /// connect on: a server whose backlog is full (one that has stopped) is waited for that
+    /// long, not until it takes the connection (errno EAGAIN).
+    static UnixSocket connectTo(std::string_view path, double seconds);
 
     /// Binds and listens at `path` with the given file mode. A socket file left by an
     /// earlier run is replaced; a live server or any other file there is not.
@@ -97,11 +102,19 @@ public:
     /// the time-out elapses, a read fails, or `cap` bytes are held before a read.
     /// Interrupted reads are retried. The buffer may pass `cap` by less than a chunk.
     ReceivedLine receiveLine(std::size_t cap);
+    /// The same, with the whole of it bounded by `deadline` rather than each read by the
+    /// socket's time-out: a reply that trickles in, or reads interrupted over and over, end
+    /// there all the same. Sets the socket's receive time-out.
+    ReceivedLine receiveLine(std::size_t cap, std::chrono::steady_clock::time_point deadline);
 
     /// Closes the socket now.
     void close() { fd_.reset(); }
 
 private:
+    static UnixSocket connectWithin(std::string_view path, std::optional<double> seconds);
+    ReceivedLine receiveLineBy(std::size_t cap,
+                               std::optional<std::chrono::steady_clock::time_point> deadline);
+
     UniqueFd fd_;
 };
 
