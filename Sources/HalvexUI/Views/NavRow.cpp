@@ -7,7 +7,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
-#include "HalvexUI/Views/AccessibleTexts.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/IconTile.h"
 #include "HalvexUI/Views/ViewPaint.h"
@@ -39,7 +39,7 @@ QString spokenText(const NavRow::Content& content) {
 NavRow::NavRow(Content content, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), content_(std::move(content)) {
     setText(content_.title);
-    updateAccessibleName(*this, spokenText(content_));
+    setAccessibleName(spokenText(content_));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
     setAttribute(Qt::WA_Hover);
@@ -50,7 +50,12 @@ void NavRow::setContent(const Content& content) {
     if (content == content_) return;
     content_ = content;
     setText(content_.title);
-    updateAccessibleName(*this, spokenText(content_));
+    const QString spoken = spokenText(content_);
+    if (spoken != accessibleName()) {
+        setAccessibleName(spoken);
+        // A value that changes under the keys is heard: Qt tells the new name without it.
+        Announcement::announceName(*this);
+    }
     showWholeTextWhenCut(*this, cut(), content_.title);
     update();
 }
