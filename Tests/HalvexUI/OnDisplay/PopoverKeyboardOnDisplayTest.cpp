@@ -127,8 +127,7 @@ TEST_F(PopoverKeyboard, TabWalksEveryScreenInTheOrderItIsSeenEachStopWithItsRing
           "Editor",
           "Copy",
           "Limit, 1.5 W",
-          "Quit",
-          "Force",
+          // What Limit opens, under the actions, comes from Limit, before Quit and Force.
           "Off",
           "E-cores",
           "Power cap",
@@ -136,6 +135,8 @@ TEST_F(PopoverKeyboard, TabWalksEveryScreenInTheOrderItIsSeenEachStopWithItsRing
           "Full speed while it's the app in front",
           "On battery",
           "Always",
+          "Quit",
+          "Force",
           "browser",
           "Rules"}},
     };
