@@ -28,6 +28,7 @@
 #include "HalvexUI/Popover/NavigationList.h"
 #include "HalvexUI/Popover/PopoverBanners.h"
 #include "HalvexUI/Popover/PopoverHome.h"
+#include "HalvexUI/Settings/DischargePane.h"
 #include "HalvexUI/Settings/PowerPane.h"
 #include "HalvexUI/Settings/SchedulePane.h"
 #include "HalvexUI/Settings/ScheduleRow.h"
@@ -100,11 +101,17 @@ TEST_F(ValuesHeard, EachControlIsHeardWithTheValueItShowsAndWhatItActsOn) {
          "Stop", "Discharging to 50%"},
         {"the home's Actions row while a session runs",
          [&]() -> QWidget& { return homeRow(PopoverRoute::actions); }, "Actions, Running", ""},
+        {"the settings' Discharge pane's Stop",
+         [&]() -> QWidget& {
+             closePopover();
+             return settingsPane<DischargePane>(SettingsPane::discharge).stopButton();
+         },
+         "Stop", "Discharging to 50%"},
         {"the home's Charge limit row",
          [&]() -> QWidget& {
              model().stopActiveSession();
              settle();
-             closePopover();
+             closeSettings();
              return homeRow(PopoverRoute::limit);
          },
          "Charge limit, 80%", ""},
