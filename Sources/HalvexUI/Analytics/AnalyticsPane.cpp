@@ -16,6 +16,7 @@
 #include "HalvexUI/Charts/HistoryChartView.h"
 #include "HalvexUI/Popover/TextLine.h"
 #include "HalvexUI/Views/AccessibleTexts.h"
+#include "HalvexUI/Views/ChoiceGroup.h"
 #include "HalvexUI/Views/MetricButton.h"
 #include "HalvexUI/Views/Surface.h"
 
@@ -81,13 +82,19 @@ QWidget* AnalyticsPane::makeChartsBlock() {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(4);
+    // The metrics are one choice: a reader hears them as one group, each with its state.
+    auto* metrics = new ChoiceGroup(QStringLiteral("Chart"));
+    auto* metricRow = new QHBoxLayout(metrics);
+    metricRow->setContentsMargins(0, 0, 0, 0);
+    metricRow->setSpacing(4);
     for (std::size_t index = 0; index < allChartMetrics.size(); ++index) {
         const ChartMetric metric = allChartMetrics[index];
         auto* button = new MetricButton(QString::fromUtf8(rawValue(metric).data(), rawValue(metric).size()));
         connect(button, &QAbstractButton::clicked, this, [this, metric] { setMetric(metric); });
         metricButtons_[index] = button;
-        header->addWidget(button, 0, Qt::AlignVCenter);
+        metricRow->addWidget(button, 0, Qt::AlignVCenter);
     }
+    header->addWidget(metrics, 0, Qt::AlignVCenter);
     header->addStretch(1);
     rangeMenu_ = new RangeMenuButton(inputs_.range, [this](ChartRange range) { setRange(range); });
     header->addWidget(rangeMenu_, 0, Qt::AlignVCenter);

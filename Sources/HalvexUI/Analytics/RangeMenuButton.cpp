@@ -1,5 +1,7 @@
 #include "HalvexUI/Analytics/RangeMenuButton.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QPainter>
 #include <cmath>
@@ -32,8 +34,15 @@ RangeMenuButton::RangeMenuButton(ChartRange range, std::function<void(ChartRange
     setText(QString::fromStdString(label(range)));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    // The current range is the checked entry: the menu opens on it, and a reader hears it as
+    // the chosen one.
+    auto* choices = new QActionGroup(menu_);
+    choices->setExclusive(true);
     for (const ChartRange option : allChartRanges) {
         QAction* action = menu_->addAction(QString::fromStdString(label(option)));
+        action->setCheckable(true);
+        action->setChecked(option == range);
+        choices->addAction(action);
         connect(action, &QAction::triggered, this, [choose, option] {
             if (choose) choose(option);
         });
@@ -51,6 +60,8 @@ void RangeMenuButton::setRange(ChartRange range) {
     if (range == range_) return;
     range_ = range;
     setText(QString::fromStdString(label(range)));
+    for (std::size_t index = 0; index < items_.size(); ++index)
+        items_[index]->setChecked(allChartRanges[index] == range);
     updateGeometry();
     update();
 }

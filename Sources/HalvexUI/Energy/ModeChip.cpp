@@ -28,7 +28,6 @@ ModeChip::ModeChip(const QString& title, QWidget* parent) : QAbstractButton(pare
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    registerStatefulButtonAccessibility();
 }
 
 void ModeChip::setSelected(bool selected) {

@@ -13,6 +13,7 @@
 #include "HalvexUI/Energy/RowExpansion.h"
 #include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/OutsideText.h"
+#include "HalvexUI/Views/TabChain.h"
 #include "HalvexUI/Views/ToolTipText.h"
 
 namespace halvex {
@@ -40,6 +41,9 @@ ProcessRow::ProcessRow(const Context& context, std::function<void()> toggle, QWi
     layout->addWidget(header_);
     layout->addWidget(details_);
     details_->setEditor(editor_);
+    // Under the actions, the editor is what Limit opens: the keys come to it from Limit,
+    // before Quit and Force.
+    TabChain::followOpener(*editor_, *details_->limitButton());
     editor_->hide();
     expansion_ = std::make_unique<RowExpansion>(*details_, context.queue);
 

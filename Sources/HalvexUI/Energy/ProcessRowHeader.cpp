@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Halvex/Energy/EnergyFormat.h"
 #include "Halvex/Energy/EnergyListOrder.h"
 #include "Halvex/Energy/EnergyTexts.h"
 #include "HalvexUI/Drawing/Appearance.h"
@@ -50,7 +51,6 @@ ProcessRowHeader::ProcessRowHeader(const RunningApplications& applications, std:
       toggle_(std::move(toggle)),
       badge_(new LimitBadge(this)),
       quickQuit_(new QuickQuitButton(this)) {
-    registerStatefulButtonAccessibility();
     badge_->hide();
     quickQuit_->hide();
     setCursor(Qt::PointingHandCursor);
@@ -90,9 +90,16 @@ void ProcessRowHeader::setRefusal(const QString& refusal) {
 }
 
 void ProcessRowHeader::updateDescription() {
-    // What the row shows beside the name, read as a list rather than with its dots.
-    QString shown = subtitleText();
-    shown.replace(QStringLiteral(" \u00b7 "), QStringLiteral(", "));
+    // What the row shows beside the name, read as a list rather than with its dots, and each
+    // figure with what it counts: the grouped row's short "56% · 1 MB · 3 proc" leaves its
+    // percentage unnamed and its count cut.
+    QString shown = refusal_;
+    if (shown.isEmpty()) {
+        const ProcessUsage& process = input_.process;
+        shown = QString::fromStdString(EnergyFormat::percent(process.cpuPercent) + " CPU, " +
+                                       EnergyFormat::memory(process.memoryMB));
+        if (process.processCount >= 2) shown += QStringLiteral(", %1 processes").arg(process.processCount);
+    }
     if (refusal_.isEmpty())
         shown +=
             QStringLiteral(", ") + QString::fromStdString(EnergyTexts::value(input_.process, input_.sort));

@@ -45,7 +45,6 @@ void paintTray(QPainter& painter, const QRectF& tile, const QRectF& slot, const 
 
 MenuBarStyleCell::MenuBarStyleCell(MenuBarPreset preset, QWidget* parent)
     : QAbstractButton(parent), preset_(std::move(preset)) {
-    registerStatefulButtonAccessibility();
     setText(QString::fromStdString(preset_.name));
     setAccessibleName(text());
     setCursor(Qt::PointingHandCursor);

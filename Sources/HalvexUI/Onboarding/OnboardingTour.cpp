@@ -97,6 +97,7 @@ void OnboardingTour::showPage(Page target) {
     if (target == page_) return;
     forward_ = static_cast<int>(page_) < static_cast<int>(target);
     const QPixmap before = pageHost_->grab();
+    const QString mainTitle = main_->text();
     page_ = target;
     replacePage();
     refreshBar();
@@ -104,8 +105,13 @@ void OnboardingTour::showPage(Page target) {
     const QPixmap after = pageHost_->grab();
     ScreenTransition::play(pageHost_, before, after, ScreenTransition::slide(forward_, motion_));
     // The keys stay on the button that turned the page: a reader hears the new page's title
-    // and where it stands.
-    Announcement::announce(*this, pageView_->title() + QStringLiteral(". ") + dots_->accessibleName());
+    // and where it stands, and the new name of that button where the turn renamed it ("Done"
+    // at the last page), which Qt tells without the name. In one notification: a second one
+    // right after would cut the first short.
+    QString told = pageView_->title() + QStringLiteral(". ") + dots_->accessibleName();
+    if (main_->hasFocus() && main_->text() != mainTitle)
+        told += QStringLiteral(". ") + main_->text() + QStringLiteral(" button");
+    Announcement::announce(*this, told);
 }
 
 void OnboardingTour::replacePage() {

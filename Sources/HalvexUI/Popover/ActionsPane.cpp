@@ -13,6 +13,7 @@
 #include "HalvexUI/Popover/PillMenuButton.h"
 #include "HalvexUI/Popover/PlainLabel.h"
 #include "HalvexUI/Popover/ProgressSpinner.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/ActionRow.h"
 #include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/Chip.h"
@@ -157,6 +158,8 @@ void ActionsPane::setState(const State& state) {
     sessionDivider_->setVisible(state.sessionRunning);
     sessionRow_->setVisible(state.sessionRunning);
     sessionTitle_->setText(state.sessionTitle);
+    // A bare "Stop" says nothing of what it ends: the session is its description.
+    updateAccessibleDescription(*stopButton_, state.sessionTitle);
     // What the session row now says, heard as it changes: the start, and each phase after it.
     if (state.sessionRunning && state.sessionTitle != before.sessionTitle)
         Announcement::announce(*this, state.sessionTitle);

@@ -11,6 +11,7 @@
 #include "HalvexUI/Drawing/Srgb.h"
 #include "HalvexUI/Popover/BannerTexts.h"
 #include "HalvexUI/Popover/TextLine.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/PillButton.h"
 #include "HalvexUI/Views/ViewPaint.h"
 
@@ -145,6 +146,8 @@ SessionBanner::SessionBanner(std::function<void()> stop, QWidget* parent)
 
 void SessionBanner::setState(const QString& title, const std::optional<QString>& ends) {
     title_->setPlain(title);
+    // A bare "Stop" says nothing of what it ends: the session is its description.
+    updateAccessibleDescription(*stop_, title);
     if (ends) ends_->setPlain(*ends);
     ends_->setVisible(ends.has_value());
 }

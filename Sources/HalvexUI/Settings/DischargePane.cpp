@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QString>
 
 #include "HalvexUI/Binding/ModelBinding.h"
 #include "HalvexUI/Settings/Footnote.h"
@@ -10,6 +11,7 @@
 #include "HalvexUI/Settings/HelperRequiredRow.h"
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/StepperRow.h"
+#include "HalvexUI/Views/AccessibleTexts.h"
 #include "HalvexUI/Views/PillButton.h"
 
 namespace halvex {
@@ -80,6 +82,9 @@ void DischargePane::refresh() {
                                               policy.dischargeFloor));
     }
     stop_->setVisible(session);
+    // A bare "Stop" says nothing of what it ends: the session is its description.
+    updateAccessibleDescription(
+        *stop_, session ? QString::fromStdString(model_.engineState.get().mode.title()) : QString());
     floor_->refresh(QString::number(policy.dischargeFloor) + QLatin1Char('%'));
     belowFloor_->refresh();
     beforeSleep_->refresh();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "Halvex/Model/AppModel.h"
@@ -17,6 +18,7 @@
 #include "HalvexUI/Settings/PaneLayout.h"
 #include "HalvexUI/Settings/ScheduleRow.h"
 #include "HalvexUI/Settings/SectionSwap.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/ToggleSwitch.h"
 
 namespace halvex {
@@ -53,6 +55,14 @@ SchedulePane::SchedulePane(AppModel& model, QWidget* parent)
 void SchedulePane::rebuild() {
     const auto& tasks = model_.settings.get().scheduleTasks;
     const std::size_t shown = shownIds_.size();
+    // A deletion shows only as its row going: a reader is told which task went, by the
+    // number its controls were read with.
+    std::optional<std::size_t> deleted;
+    for (std::size_t i = 0; i < shownIds_.size() && !deleted; ++i) {
+        const Uuid& id = shownIds_[i];
+        if (std::none_of(tasks.begin(), tasks.end(), [&](const ScheduleTask& task) { return task.id == id; }))
+            deleted = i;
+    }
     shownIds_.clear();
     rows_.clear();
     auto* section = new FormSection;
@@ -84,6 +94,7 @@ void SchedulePane::rebuild() {
         column_->addWidget(section);
     }
     section_ = section;
+    if (deleted) Announcement::announce(*this, QStringLiteral("Task %1 deleted").arg(*deleted + 1));
 }
 
 void SchedulePane::refresh() {

@@ -14,7 +14,6 @@ WeekdayButton::WeekdayButton(const QString& letter, QWidget* parent) : QAbstract
     setFixedSize(side, side);
     setFont(SystemFont::font(10.5, FontWeight::semibold));
     setCursor(Qt::PointingHandCursor);
-    registerStatefulButtonAccessibility();
 }
 
 void WeekdayButton::setSelected(bool selected) {

@@ -25,7 +25,6 @@ MetricButton::MetricButton(const QString& title, QWidget* parent) : QAbstractBut
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    registerStatefulButtonAccessibility();
 }
 
 void MetricButton::setChosen(bool chosen) {

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QMetaObject>
+#include <QModelIndex>
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
@@ -96,6 +98,29 @@ QAccessibleInterface* namedComboBoxFactory(const QString&, QObject* object) {
 NamedComboBox::NamedComboBox(QWidget* parent) : QComboBox(parent) {
     installAccessibleFactoryOnce(namedComboBoxFactory);
     connect(this, &QComboBox::currentTextChanged, this, [this] { announceEntry(); });
+}
+
+void NamedComboBox::showPopup() {
+    QComboBox::showPopup();
+    // Qt tells of the open list as it takes the keys, and of an entry only as the keys move
+    // to another: a reader says "list" and not the entry it opened on. The entry follows the
+    // list's own telling, which comes as the popup takes the keys.
+    QMetaObject::invokeMethod(this, &NamedComboBox::announceCurrentEntry, Qt::QueuedConnection);
+}
+
+void NamedComboBox::announceCurrentEntry() {
+    QAbstractItemView* list = view();
+    if (!list || !list->isVisible() || !QAccessible::isActive()) return;
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid()) return;
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
+    QAccessibleTableInterface* table = element ? element->tableInterface() : nullptr;
+    QAccessibleInterface* cell = table ? table->cellAt(current.row(), current.column()) : nullptr;
+    const int child = cell ? element->indexOfChild(cell) : -1;
+    if (child < 0) return;
+    QAccessibleEvent focus(list, QAccessible::Focus);
+    focus.setChild(child);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void NamedComboBox::announceEntry() {

@@ -14,7 +14,12 @@ class NamedComboBox final : public QComboBox {
 public:
     explicit NamedComboBox(QWidget* parent = nullptr);
 
+    void showPopup() override;
+
 private:
+    /// Tells assistive tools that the keys are on the current entry of the open list.
+    void announceCurrentEntry();
+
     /// Tells assistive tools that the entry shown changed from the one they were last told of.
     void announceEntry();
 

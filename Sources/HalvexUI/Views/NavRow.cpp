@@ -7,6 +7,7 @@
 #include "HalvexUI/Drawing/Appearance.h"
 #include "HalvexUI/Drawing/Palette.h"
 #include "HalvexUI/Drawing/Srgb.h"
+#include "HalvexUI/Views/Announcement.h"
 #include "HalvexUI/Views/ControlPaint.h"
 #include "HalvexUI/Views/IconTile.h"
 #include "HalvexUI/Views/ViewPaint.h"
@@ -24,11 +25,21 @@ QFont navValueFont() {
     return SystemFont::font(11.5, FontWeight::medium);
 }
 
+/// What a reader hears of the row: its title with the value it shows, each part of the
+/// value a phrase of its own ("70%, not in force") rather than run together by the dot.
+QString spokenText(const NavRow::Content& content) {
+    if (!content.value || content.value->isEmpty()) return content.title;
+    QString value = *content.value;
+    value.replace(QStringLiteral(" \u00b7 "), QStringLiteral(", "));
+    return content.title + QStringLiteral(", ") + value;
+}
+
 }  // namespace
 
 NavRow::NavRow(Content content, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), content_(std::move(content)) {
     setText(content_.title);
+    setAccessibleName(spokenText(content_));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
     setAttribute(Qt::WA_Hover);
@@ -39,6 +50,12 @@ void NavRow::setContent(const Content& content) {
     if (content == content_) return;
     content_ = content;
     setText(content_.title);
+    const QString spoken = spokenText(content_);
+    if (spoken != accessibleName()) {
+        setAccessibleName(spoken);
+        // A value that changes under the keys is heard: Qt tells the new name without it.
+        Announcement::announceName(*this);
+    }
     showWholeTextWhenCut(*this, cut(), content_.title);
     update();
 }

@@ -23,7 +23,6 @@ QFont presetFont(bool selected) {
 }  // namespace
 
 PresetButton::PresetButton(int value, QWidget* parent) : QAbstractButton(parent), value_(value) {
-    registerStatefulButtonAccessibility();
     setText(QString::number(value) + QLatin1Char('%'));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);

@@ -91,7 +91,7 @@ QAccessibleInterface* statefulButtonFactory(const QString&, QObject* object) {
 
 }  // namespace
 
-void registerStatefulButtonAccessibility() {
+StatefulButton::StatefulButton() {
     installAccessibleFactoryOnce(statefulButtonFactory);
 }
 

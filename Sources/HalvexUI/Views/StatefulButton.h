@@ -34,11 +34,15 @@ public:
     /// A description read afresh each time it is asked for, in place of the widget's own,
     /// for figures that change too often to announce each change; empty for the widget's own.
     virtual QString liveDescription() const { return {}; }
-};
 
-/// Registers, once, the accessibility factory that presents every widget implementing
-/// `StatefulButton` as a button with its state and a press action.
-void registerStatefulButtonAccessibility();
+protected:
+    /// Registers, once, the accessibility factory that presents every widget implementing
+    /// this as a button with its state and a press action. It runs before the button's own
+    /// constructor gives it a text: Qt keeps the first interface it makes for a widget, and
+    /// one made as the text is set, before the factory is there, would read the button as a
+    /// plain push button for good.
+    StatefulButton();
+};
 
 /// Tells assistive technologies that the state of `button` changed; it calls it on every change.
 void announceStateChange(QWidget& button, StatefulButton::Trait trait);

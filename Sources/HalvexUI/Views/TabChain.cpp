@@ -7,11 +7,13 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace halvex::TabChain {
 namespace {
 
 constexpr const char* property = "halvexTabChainFollowsLayout";
+constexpr const char* openerProperty = "halvexTabChainOpener";
 
 struct Placed {
     QWidget* widget;
@@ -40,7 +42,45 @@ QPoint placeIn(const QWidget& view, const QWidget& widget) {
     return at;
 }
 
+/// The opener of the disclosed panel that holds `widget` below `view`, or null. Only compared,
+/// never followed: the panel and its opener go together.
+const QObject* openerOf(const QWidget& view, const QWidget* widget) {
+    for (const QWidget* at = widget; at != nullptr && at != &view; at = at->parentWidget()) {
+        if (const auto* opener = at->property(openerProperty).value<QObject*>()) return opener;
+    }
+    return nullptr;
+}
+
+/// `ordered` with each disclosed panel's stops moved to right after their opener's.
+std::vector<QWidget*> disclosedAfterOpeners(QWidget& view, const std::vector<QWidget*>& ordered) {
+    std::vector<std::pair<const QObject*, QWidget*>> disclosed;
+    std::vector<QWidget*> rest;
+    for (QWidget* stop : ordered) {
+        const QObject* opener = openerOf(view, stop);
+        const bool openerIsStop =
+            opener != nullptr && std::find(ordered.begin(), ordered.end(), opener) != ordered.end();
+        if (openerIsStop) {
+            disclosed.emplace_back(opener, stop);
+        } else {
+            rest.push_back(stop);
+        }
+    }
+    if (disclosed.empty()) return ordered;
+    std::vector<QWidget*> result;
+    result.reserve(ordered.size());
+    for (QWidget* stop : rest) {
+        result.push_back(stop);
+        for (const auto& [opener, inside] : disclosed)
+            if (opener == stop) result.push_back(inside);
+    }
+    return result;
+}
+
 }  // namespace
+
+void followOpener(QWidget& disclosed, QWidget& opener) {
+    disclosed.setProperty(openerProperty, QVariant::fromValue(static_cast<QObject*>(&opener)));
+}
 
 void followLayout(QWidget& view) {
     view.setProperty(property, true);
@@ -83,7 +123,7 @@ std::vector<QWidget*> stops(QWidget& view) {
         for (std::size_t i = first; i < end; ++i) ordered.push_back(placed[i].widget);
         first = end;
     }
-    return ordered;
+    return disclosedAfterOpeners(view, ordered);
 }
 
 bool move(QWidget& view, QWidget* from, bool forward) {

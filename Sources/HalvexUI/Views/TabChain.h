@@ -16,13 +16,18 @@ namespace TabChain {
 /// KeyboardFocus::install).
 void followLayout(QWidget& view);
 
+/// Puts the controls of `disclosed`, a panel that `opener` opens, right after `opener` in the
+/// order, wherever the panel stands: what a button opens is reached from it, before the
+/// controls beside the button. Both must live as long as each other.
+void followOpener(QWidget& disclosed, QWidget& opener);
+
 /// The view whose controls follow their layout that holds `widget` (for a window without
 /// a focused control, the one it holds), or null.
 QWidget* scopeOf(QWidget* widget);
 
 /// The Tab stops below `view` in the order they are seen: shown, enabled controls that
 /// take the focus by Tab, of `view`'s own window, each once (a control that hands its
-/// focus to another is not a stop of its own).
+/// focus to another is not a stop of its own); a disclosed panel's after its opener.
 std::vector<QWidget*> stops(QWidget& view);
 
 /// Moves the focus from `from` (a stop, a container or null) to the next stop of `view`,

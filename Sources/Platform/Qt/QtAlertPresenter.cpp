@@ -19,12 +19,15 @@ QString literalTitle(const std::string& title) {
 }
 
 /// The message box makes its informative text rich text with links that open; every
-/// label it made becomes plain text with nothing to follow.
+/// label it made becomes plain text with nothing to follow. A screen reader hands a label's
+/// name to speech as it is, and what follows a blank line in it goes unsaid: each label is
+/// named by its whole text on one line, its paragraphs run on.
 void makeLabelsPlain(QMessageBox& box) {
     for (QLabel* label : box.findChildren<QLabel*>()) {
         label->setTextFormat(Qt::PlainText);
         label->setOpenExternalLinks(false);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (!label->text().isEmpty()) label->setAccessibleName(label->text().simplified());
     }
 }
 

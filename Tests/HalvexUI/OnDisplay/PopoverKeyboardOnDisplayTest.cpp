@@ -89,7 +89,8 @@ TEST_F(PopoverKeyboard, TabWalksEveryScreenInTheOrderItIsSeenEachStopWithItsRing
              model().errorMessage.set(std::string("The helper did not answer."));
              setEngine(model(), EngineMode::discharging(40, clock->now()), false, clock->now() + 600);
          },
-         {"Menu", "Dismiss", "Stop", "All", "Charge limit", "Actions", "Analytics", "Energy use"}},
+         {"Menu", "Dismiss", "Stop", "All", "Charge limit, 80%", "Actions, Running", "Analytics",
+          "Energy use"}},
         {"charge limit with drift on",
          PopoverRoute::limit,
          [&] {
@@ -117,27 +118,11 @@ TEST_F(PopoverKeyboard, TabWalksEveryScreenInTheOrderItIsSeenEachStopWithItsRing
              energyPane().toggle(100);
              finishRows();
          },
-         {"Back",
-          "Energy",
-          "CPU",
-          "Memory",
-          "Grouping",
-          "Copy this list as a Markdown table",
-          "compiler",
-          "Editor",
-          "Copy",
-          "Limit, 1.5 W",
-          "Quit",
-          "Force",
-          "Off",
-          "E-cores",
-          "Power cap",
-          "Power cap amount",
-          "Full speed while it's the app in front",
-          "On battery",
-          "Always",
-          "browser",
-          "Rules"}},
+         {"Back", "Energy", "CPU", "Memory", "Grouping", "Copy this list as a Markdown table", "compiler",
+          "Editor", "Copy", "Limit, 1.5 W",
+          // What Limit opens, under the actions, comes from Limit, before Quit and Force.
+          "Off", "E-cores", "Power cap", "Power cap amount", "Full speed while it's the app in front",
+          "On battery", "Always", "Quit", "Force", "browser", "Rules"}},
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);

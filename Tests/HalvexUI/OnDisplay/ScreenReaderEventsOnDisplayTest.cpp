@@ -49,7 +49,7 @@ TEST_F(ScreenReaderOnDisplay, OpenedByALinkTheDashboardIsHeardAsTheActiveWindowT
     };
     // A screen opens with the keys on its first control, or, back home, on the row that led on.
     const std::vector<Opening> openings{
-        {"home", "Menu", 1}, {"limit", "Back", 2}, {"home", "Charge limit", 1}};
+        {"home", "Menu", 1}, {"limit", "Back", 2}, {"home", "Charge limit, 80%, not in force", 1}};
     for (const Opening& opening : openings) {
         SCOPED_TRACE(opening.route);
         accessibility->forgetEvents();

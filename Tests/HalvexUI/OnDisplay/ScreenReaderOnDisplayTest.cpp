@@ -148,7 +148,9 @@ TEST_F(ScreenReaderOnDisplay, AReaderThatKeepsWhatItWasToldReadsEachDashboardScr
         std::vector<std::string> read;
     };
     const std::vector<Screen> screens{
-        {"home", {"Battery 64 percent", "Limit not in force", "187 Cycles", "Charge limit", "Analytics"}},
+        {"home",
+         {"Battery 64 percent", "Limit not in force", "187 Cycles", "Charge limit, 80%, not in force",
+          "Analytics"}},
         {"limit", {"Limit charging", "Charge limit", "Drift"}},
         {"actions", {"Start full charge", "Start calibration"}},
         {"analytics", {"Charge", "Power", "Health"}},
@@ -209,8 +211,8 @@ TEST_F(ScreenReaderOnDisplay, EachDashboardScreenReadsEveryTabStopByANameOfItsOw
     // Without the helper, discharging is not offered.
     const std::vector<Screen> screens{
         {"home",
-         {button("Menu"), button("All"), button("Charge limit"), button("Actions"), button("Analytics"),
-          button("Energy use"), button("Install helper")}},
+         {button("Menu"), button("All"), button("Charge limit, 80%, not in force"), button("Actions"),
+          button("Analytics"), button("Energy use"), button("Install helper")}},
         {"limit", joined({{button("Back"), toggle("Limit charging"), Stop{"slider", "Charge limit"}},
                           presets(),
                           {toggle("Drift"), toggle("Pause above 40°C")}})},
@@ -399,9 +401,10 @@ TEST_F(ScreenReaderOnDisplay, TheFirstRunWindowReadsEachPageAsItShowsIt) {
         ASSERT_TRUE(onMain()) << "Tab never reached " << main;
         input->key(XInput::enter);
         if (page + 1 < pages.size()) {
-            EXPECT_EQ(accessibility->nextAnnouncement(*root, 60),
-                      std::string(titles[page + 1]) + ". Step " + std::to_string(page + 2) + " of 4")
-                << "the next page was not told";
+            std::string told = std::string(titles[page + 1]) + ". Step " + std::to_string(page + 2) + " of 4";
+            // The last turn renames the main button the keys are on, told with the page.
+            if (page + 2 == pages.size()) told += ". " + pages.back().stops.back().name + " button";
+            EXPECT_EQ(accessibility->nextAnnouncement(*root, 60), told) << "the next page was not told";
         }
     }
     // The checklist that follows the tour.
