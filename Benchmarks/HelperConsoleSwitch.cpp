@@ -28,12 +28,14 @@
 #include "Platform/RootPrefix.h"
 #include "Platform/Socket/UnixSocket.h"
 #include "Support/HelperFakes.h"
+#include "Support/PeerClosed.h"
 #include "Support/TempDirectory.h"
 #include "Support/ThreadAsUser.h"
 
 namespace {
 
 using namespace halvex;
+using halvex::test::closedByPeer;
 using Steady = std::chrono::steady_clock;
 
 constexpr int floodThreads = 8;
@@ -43,14 +45,6 @@ constexpr std::size_t heldPerThread = 256;
 constexpr auto floodLead = std::chrono::seconds(2);
 /// Answers timed after the first one.
 constexpr int laterAnswers = 20;
-
-bool closedByDaemon(const UnixSocket& socket) {
-    pollfd ready{socket.fd(), POLLIN, 0};
-    if (::poll(&ready, 1, 0) <= 0) return false;
-    char byte = 0;
-    const ssize_t n = ::recv(socket.fd(), &byte, 1, MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-}
 
 /// A connection of the calling thread's user, at the console socket where it may, else at
 /// the other one; invalid when neither takes it now.
@@ -84,7 +78,7 @@ private:
     void hold(int index) {
         std::vector<UnixSocket> held;
         while (!stop_) {
-            std::erase_if(held, closedByDaemon);
+            std::erase_if(held, closedByPeer);
             counted_[index] = held.size();
             held_ = std::accumulate(std::begin(counted_), std::end(counted_), std::size_t{0});
             if (held.size() >= heldPerThread) {

@@ -603,18 +603,23 @@ TEST(ChargeEngineQuitTest, ACheckOfTheCutInFlightStopsWaitingOnceTheEndHasBegun)
     EXPECT_EQ(h.hardware->actions().back(), "applyLimit(70)");
 }
 
-TEST(ChargeEngineQuitTest, ASessionThatTheOperationInFlightBeginsIsWaitedForAndEnded) {
-    ChargePolicy policy;
-    policy.upperLimit = 70;
-    ChargeEngineHarness h(policy);
+/// Starts a full charge at a limit of 70 % whose clearing of the limit the hardware holds,
+/// so that the engine's queue is busy with it; false when it never got there.
+bool fullChargeHeldAtItsClear(ChargeEngineHarness& h) {
     h.tick(charging(64));
     h.takeActions();
     h.hardware->hold(ScriptedHardware::Operation::clearLimit);
     h.engine->startTopUp(60);
-    if (!pollUntil(30, [&h] { return h.hardware->holding() > 0; })) {
-        h.hardware->letGo(ScriptedHardware::Operation::clearLimit);
-        FAIL() << "the full charge never cleared the limit";
-    }
+    if (pollUntil(30, [&h] { return h.hardware->holding() > 0; })) return true;
+    h.hardware->letGo(ScriptedHardware::Operation::clearLimit);
+    return false;
+}
+
+TEST(ChargeEngineQuitTest, ASessionThatTheOperationInFlightBeginsIsWaitedForAndEnded) {
+    ChargePolicy policy;
+    policy.upperLimit = 70;
+    ChargeEngineHarness h(policy);
+    ASSERT_TRUE(fullChargeHeldAtItsClear(h)) << "the full charge never cleared the limit";
 
     auto quit = std::async(std::launch::async, [&h] { return h.engine->endSessionForQuit(); });
     const bool waited = quit.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
@@ -633,14 +638,7 @@ TEST(ChargeEngineQuitTest, WithATimeTheQuitWaitsNoLongerForWorkThatHoldsTheQueue
     ChargePolicy policy;
     policy.upperLimit = 70;
     ChargeEngineHarness h(policy);
-    h.tick(charging(64));
-    h.takeActions();
-    h.hardware->hold(ScriptedHardware::Operation::clearLimit);
-    h.engine->startTopUp(60);
-    if (!pollUntil(30, [&h] { return h.hardware->holding() > 0; })) {
-        h.hardware->letGo(ScriptedHardware::Operation::clearLimit);
-        FAIL() << "the full charge never cleared the limit";
-    }
+    ASSERT_TRUE(fullChargeHeldAtItsClear(h)) << "the full charge never cleared the limit";
 
     auto quit = std::async(std::launch::async, [&h] { return h.engine->endSessionForQuit(0.1); });
     const bool returned = quit.wait_for(std::chrono::seconds(60)) == std::future_status::ready;

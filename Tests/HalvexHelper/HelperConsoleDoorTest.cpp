@@ -17,6 +17,7 @@
 #include "HelperHarness.h"
 #include "Platform/Socket/UnixSocket.h"
 #include "Support/AccessList.h"
+#include "Support/PeerClosed.h"
 #include "Support/PollUntil.h"
 #include "Support/ThreadAsUser.h"
 
@@ -24,6 +25,7 @@ namespace halvex {
 namespace {
 
 using test::HelperHarness;
+using test::closedByPeer;
 
 const std::string pingLine = R"({"id":"A","command":"ping"})";
 
@@ -124,19 +126,10 @@ TEST(HelperConsoleDoorTest, AFailedOpeningShutsTheLastUserOutAndIsLoggedOnce) {
     EXPECT_TRUE(waitUntilLetIn(harness, 65534));
 }
 
-/// Whether the daemon has closed `socket`'s connection (an end of input or a reset).
-bool closedByDaemon(const UnixSocket& socket) {
-    pollfd ready{socket.fd(), POLLIN, 0};
-    if (::poll(&ready, 1, 0) <= 0) return false;
-    char byte = 0;
-    const ssize_t n = ::recv(socket.fd(), &byte, 1, MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-}
-
 std::size_t countClosed(const std::vector<UnixSocket>& sockets, std::size_t from, std::size_t to) {
     return static_cast<std::size_t>(std::count_if(sockets.begin() + static_cast<std::ptrdiff_t>(from),
                                                   sockets.begin() + static_cast<std::ptrdiff_t>(to),
-                                                  closedByDaemon));
+                                                  closedByPeer));
 }
 
 /// The tests' process may open as many descriptors as its hard limit allows, so that the
