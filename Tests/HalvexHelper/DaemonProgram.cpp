@@ -81,7 +81,8 @@ bool waitUntilServing() {
 }
 
 void disableSleep() {
-    HelperClient().call(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt, true, faultSeconds);
+    HelperClient().call(HelperCommand::sleepDisabled, std::nullopt, std::nullopt, std::nullopt, true,
+                        faultSeconds);
 }
 
 std::string logText() {
