@@ -81,11 +81,17 @@ struct Named {
     int nth = 0;
 };
 
+/// Whether an accessible `name` is the control's `label`: the label alone, or followed by the
+/// value the control shows ("Charge limit, 70%").
+bool namedFor(const QString& name, const QString& label) {
+    return name == label || name.startsWith(label + QStringLiteral(", "));
+}
+
 QWidget* stopNamed(PopoverView& view, const Named& wanted) {
     int seen = 0;
     for (QWidget* stop : TabChain::stops(view)) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(stop);
-        if (face && face->text(QAccessible::Name) == QString::fromUtf8(wanted.name) && seen++ == wanted.nth)
+        if (face && namedFor(face->text(QAccessible::Name), QString::fromUtf8(wanted.name)) && seen++ == wanted.nth)
             return stop;
     }
     return nullptr;

@@ -325,6 +325,7 @@ int storedLimit() {
 // good: SIGTERM was never heard and later launches handed their links to nothing.
 TEST_F(ApplicationEndToEndTest, AFifoAtTheHistoryFileHoldsNeitherTheStartNorTheEnd) {
     const std::string history = user.home.file("data/halvex/history.json");
+    fs::create_directories(fs::path(history).parent_path());
     fs::remove(history);
     ASSERT_EQ(::mkfifo(history.c_str(), 0600), 0);
     const pid_t pid = startRunning(laptop, 70);
