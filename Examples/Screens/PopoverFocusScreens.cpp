@@ -91,7 +91,8 @@ QWidget* stopNamed(PopoverView& view, const Named& wanted) {
     int seen = 0;
     for (QWidget* stop : TabChain::stops(view)) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(stop);
-        if (face && namedFor(face->text(QAccessible::Name), QString::fromUtf8(wanted.name)) && seen++ == wanted.nth)
+        if (face && namedFor(face->text(QAccessible::Name), QString::fromUtf8(wanted.name)) &&
+            seen++ == wanted.nth)
             return stop;
     }
     return nullptr;

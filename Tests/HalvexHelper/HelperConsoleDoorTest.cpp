@@ -24,8 +24,8 @@
 namespace halvex {
 namespace {
 
-using test::HelperHarness;
 using test::closedByPeer;
+using test::HelperHarness;
 
 const std::string pingLine = R"({"id":"A","command":"ping"})";
 

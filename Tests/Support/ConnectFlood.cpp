@@ -82,60 +82,61 @@ ConnectFlood::ConnectFlood(const std::string& socketPath, uid_t uid, FloodSize s
         waiters_.emplace_back([this, index, uid, address, stopRead, stopWrite, connected, ready, goRead,
                                goWrite, kind] {
             // In the forked child only system calls: it was forked from a process with threads.
-            statuses_[index] = asOtherUser(uid, [address, stopRead, stopWrite, connected, ready, goRead,
-                                                 goWrite, kind] {
-                ::close(stopWrite);
-                ::close(goWrite);
-                const char byte = 1;
-                [[maybe_unused]] const ssize_t told = ::write(ready, &byte, 1);
-                if (!awaitGo(goRead, stopRead)) return kind == Kind::busyLoop ? reached : neverReached;
-                if (kind == Kind::busyLoop) return busyLoop(stopRead);
-                const bool holds = kind != Kind::churns;
-                int status = neverReached;
-                // Slot 0 watches for the end of the flood, the others hold connections.
-                pollfd slots[1 + heldConnections];
-                slots[0] = {stopRead, POLLIN, 0};
-                for (int slot = 1; slot <= heldConnections; ++slot) slots[slot] = {-1, POLLIN | POLLRDHUP, 0};
-                for (;;) {
-                    for (int slot = 1; slot <= (holds ? heldConnections : 1); ++slot) {
-                        if (slots[slot].fd >= 0) continue;
-                        // A connect to a full backlog fails at once, and the process tries again.
-                        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-                        if (fd < 0) continue;
-                        const bool accepted =
-                            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-                        // A backlog kept full by the others counts as reached: on a busy machine
-                        // some processes may find it so for a long while.
-                        if (status != reached && (accepted || errno == EAGAIN)) {
-                            status = reached;
-                            [[maybe_unused]] const ssize_t written = ::write(connected, &byte, 1);
+            statuses_[index] =
+                asOtherUser(uid, [address, stopRead, stopWrite, connected, ready, goRead, goWrite, kind] {
+                    ::close(stopWrite);
+                    ::close(goWrite);
+                    const char byte = 1;
+                    [[maybe_unused]] const ssize_t told = ::write(ready, &byte, 1);
+                    if (!awaitGo(goRead, stopRead)) return kind == Kind::busyLoop ? reached : neverReached;
+                    if (kind == Kind::busyLoop) return busyLoop(stopRead);
+                    const bool holds = kind != Kind::churns;
+                    int status = neverReached;
+                    // Slot 0 watches for the end of the flood, the others hold connections.
+                    pollfd slots[1 + heldConnections];
+                    slots[0] = {stopRead, POLLIN, 0};
+                    for (int slot = 1; slot <= heldConnections; ++slot)
+                        slots[slot] = {-1, POLLIN | POLLRDHUP, 0};
+                    for (;;) {
+                        for (int slot = 1; slot <= (holds ? heldConnections : 1); ++slot) {
+                            if (slots[slot].fd >= 0) continue;
+                            // A connect to a full backlog fails at once, and the process tries again.
+                            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                            if (fd < 0) continue;
+                            const bool accepted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                                                            sizeof address) == 0;
+                            // A backlog kept full by the others counts as reached: on a busy machine
+                            // some processes may find it so for a long while.
+                            if (status != reached && (accepted || errno == EAGAIN)) {
+                                status = reached;
+                                [[maybe_unused]] const ssize_t written = ::write(connected, &byte, 1);
+                            }
+                            if (!accepted) {
+                                ::close(fd);
+                                continue;
+                            }
+                            if (kind == Kind::sendsHalfLines) {
+                                [[maybe_unused]] const ssize_t sent =
+                                    ::send(fd, halfLine, sizeof halfLine - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                            }
+                            if (holds) {
+                                slots[slot].fd = fd;
+                            } else {
+                                ::close(fd);
+                            }
                         }
-                        if (!accepted) {
-                            ::close(fd);
-                            continue;
-                        }
-                        if (kind == Kind::sendsHalfLines) {
-                            [[maybe_unused]] const ssize_t sent =
-                                ::send(fd, halfLine, sizeof halfLine - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                        }
-                        if (holds) {
-                            slots[slot].fd = fd;
-                        } else {
-                            ::close(fd);
+                        if (::poll(slots, holds ? 1 + heldConnections : 1, holds ? 1 : 0) < 0) continue;
+                        if (slots[0].revents != 0) break;
+                        for (int slot = 1; slot <= heldConnections; ++slot) {
+                            if (slots[slot].fd < 0 || slots[slot].revents == 0) continue;
+                            ::close(slots[slot].fd);
+                            slots[slot].fd = -1;
                         }
                     }
-                    if (::poll(slots, holds ? 1 + heldConnections : 1, holds ? 1 : 0) < 0) continue;
-                    if (slots[0].revents != 0) break;
-                    for (int slot = 1; slot <= heldConnections; ++slot) {
-                        if (slots[slot].fd < 0 || slots[slot].revents == 0) continue;
-                        ::close(slots[slot].fd);
-                        slots[slot].fd = -1;
-                    }
-                }
-                for (int slot = 1; slot <= heldConnections; ++slot)
-                    if (slots[slot].fd >= 0) ::close(slots[slot].fd);
-                return status;
-            });
+                    for (int slot = 1; slot <= heldConnections; ++slot)
+                        if (slots[slot].fd >= 0) ::close(slots[slot].fd);
+                    return status;
+                });
         });
     }
 }
