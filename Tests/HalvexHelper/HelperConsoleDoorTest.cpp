@@ -67,6 +67,9 @@ TEST(HelperConsoleDoorTest, NobodyButTheDaemonDecidesWhoConnectsAtTheConsoleSock
     EXPECT_EQ(widened, EPERM) << "the console user changed the mode";
     EXPECT_FALSE(listed) << "the console user added an entry for another user";
     ASSERT_TRUE(test::grantWrite(path, third)) << "root could not add an entry";
+    // Before the switch the next user is let in by nothing: not by root's entry, nor by the
+    // group's bits the entry shows (a user is in none of root's groups).
+    ASSERT_FALSE(connectsAtConsole(next)) << "a user nobody let in connects";
 
     harness.fakes.consoleUser->set(UserIds{next, next});
     ASSERT_TRUE(waitUntilLetIn(harness, next));
