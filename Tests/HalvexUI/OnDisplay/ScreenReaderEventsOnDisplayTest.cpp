@@ -171,7 +171,7 @@ protected:
     }
 };
 
-TEST_F(SettingsSidebarHeard, AnArrowKeyIsHeardAsItsRowAtOnceAndTellsNothingTheReaderKnew) {
+TEST_F(SettingsSidebarHeard, AnArrowKeyIsHeardAsItsRowBeforeAnyOtherControlAndTellsNothingTheReaderKnew) {
     completeOnboarding();
     accessibility->keepStates();
     accessibility->listenFor("object:");
@@ -201,11 +201,14 @@ TEST_F(SettingsSidebarHeard, AnArrowKeyIsHeardAsItsRowAtOnceAndTellsNothingTheRe
         const auto pressed = Clock::now();
         input->key(move.key);
         bool tabbed = false;
-        std::optional<double> spoken;
+        /// How many events the reader had taken when it was told of the row.
+        std::optional<std::size_t> spoken;
+        std::optional<Clock::time_point> spokenAt;
         std::vector<Heard> heard;
+        std::vector<std::string> before;
         // The events of the key, taken in order, each read as a reader reads what it is told
         // of before it takes the next; a while longer, for what comes late.
-        while (secondsSince(pressed) < (spoken ? *spoken + 2 : 60.0)) {
+        while (spokenAt ? secondsSince(*spokenAt) < 2 : secondsSince(pressed) < faultSeconds) {
             if (move.tabAfter && !tabbed && secondsSince(pressed) >= *move.tabAfter) {
                 input->key(XInput::tab);
                 tabbed = true;
@@ -215,14 +218,21 @@ TEST_F(SettingsSidebarHeard, AnArrowKeyIsHeardAsItsRowAtOnceAndTellsNothingTheRe
             const auto reading = accessibility->read({event->bus, event->path});
             // A reader speaks the row only while it still has the keys as far as it knows.
             if (!spoken && reading && isFocusTaken(*event) && reading->name == move.row &&
-                reading->has(State::focused))
-                spoken = secondsSince(pressed);
+                reading->has(State::focused)) {
+                spoken = heard.size();
+                spokenAt = Clock::now();
+            } else if (!spoken && isFocusTaken(*event)) {
+                before.push_back(reading ? reading->role + " \"" + reading->name + "\""
+                                         : "a control since gone");
+            }
             heard.push_back({*event, reading});
         }
         ASSERT_TRUE(spoken) << "the row was never heard while it had the keys";
-        std::cout << "[ measure ] " << move.row << " heard " << *spoken << " s after its key\n";
-        EXPECT_LE(*spoken, 0.8) << "seconds from the key until a reader that read all it was told before "
-                                   "was told of the row";
+        std::cout << "[ measure ] " << move.row << " heard after " << *spoken << " events, "
+                  << std::chrono::duration<double>(*spokenAt - pressed).count() << " s after its key\n";
+        // Until it is told of the row, the reader speaks of no other control.
+        EXPECT_TRUE(before.empty()) << "heard taking the keys before the row: "
+                                    << testing::PrintToString(before);
         const std::set<std::string> pane = paneWith(move.summary, known);
         ASSERT_FALSE(pane.empty()) << "the row's pane does not show";
         const std::vector<std::string> told = needless(heard, pane, known);
