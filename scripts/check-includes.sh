@@ -18,6 +18,7 @@
 # header that no longer includes what it passed on breaks them, though nobody touched them.
 # Files that reach the header only through another are not taken: that is most of the tree
 # for a header such as the JSON helpers'.
+# It runs a check a core at a time, or HALVEX_JOBS at a time where that is set.
 # A file that the default configuration does not build (the fuzz target's, built by clang
 # alone) is checked in the configuration that builds it; one that none builds fails the
 # check.
@@ -205,7 +206,7 @@ if ((${#pending[@]})); then
 fi
 
 # Runs each check; prints what fails with the compiler's words.
-failures=$(tr '\n' '\0' <"$jobs_file" | xargs -0 -P "$(nproc)" -n 1 bash -c '
+failures=$(tr '\n' '\0' <"$jobs_file" | xargs -0 -P "${HALVEX_JOBS:-$(nproc)}" -n 1 bash -c '
   file=${1%%$'"'"'\t'"'"'*}
   rest=${1#*$'"'"'\t'"'"'}
   folder=${rest%%$'"'"'\t'"'"'*}

@@ -8,11 +8,13 @@
 #   2. each changed file on its own, with the flags the default configuration (no batches)
 #      gives it, as far as the compiler's checks go (scripts/check-includes.sh): the builds
 #      here compile files in batches, which hides a file that does not include what it uses;
+#      then the picture tool of 1 (example-Screens) writes every picture;
 #   3. ThreadSanitizer: the hardware controller's tests, whose detection is read from several
 #      threads, and the daemon's, whose queues share its state;
 #   4. libFuzzer (clang, ASan/UBSan): the daemon's request decoder.
-# After the tests of 1, its picture tool (example-Screens) writes every picture.
-# The builds of 3 and 4 run beside the tests of 1, at the lowest priority.
+# Stages 2, 3 and 4 (but their tests) run beside the tests of 1, at the lowest priority: the
+# tests wait more than they compute, most of all the last ones, which click through a real X
+# server one at a time, and a test always gets a core before them.
 # The builds are unoptimised (optimising costs about 1.6 times the compile time, which the
 # tests, mostly waiting on sockets, processes and queues, never win back) with line tables
 # only, for the reports' stack traces. ccache is used when it is installed. Every build
@@ -60,28 +62,41 @@ stage "ASan/UBSan: build"
 bash scripts/configure.sh build-asan "${common[@]}" "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" \
   -DHALVEX_UNITY=ON -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON
 cmake --build build-asan -j"$jobs"
-stage "Each changed file on its own"
-bash scripts/check-includes.sh
-stage "ASan/UBSan: every test, and beside them the TSan and libFuzzer builds"
-# The TSan and libFuzzer builds (3 and 4 above) run at the lowest priority beside the tests:
-# most tests wait rather than compute, and a test always gets a core before them.
+stage "ASan/UBSan: every test; beside them each changed file on its own, the pictures, the TSan and libFuzzer builds"
+# Stages 2, 3 and 4 above, at the lowest priority beside the tests: most tests wait rather
+# than compute, and a test always gets a core before them.
 builds_log=$(mktemp)
+pictures=$(mktemp -d)
 # Four compilers at most beside the tests: each takes a gigabyte or more.
 build_jobs=$((jobs < 4 ? jobs : 4))
-# A process group of their own, so that a stop takes every compiler with it.
+tests_began=$SECONDS
+# A process group of their own, so that a stop takes every compiler with it. Each says when
+# it is done, counted from the tests' start.
 set -m
 (
   set -e
+  done_at() { echo "beside the tests: $1 done $((SECONDS - tests_began)) s after they began"; }
+  HALVEX_JOBS=$build_jobs nice -n 19 bash scripts/check-includes.sh
+  done_at "each changed file on its own"
+  # The picture tool's program, which no test starts: every picture into a scratch folder,
+  # headless. It fails here when it stops short of a picture or cannot write one.
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+    nice -n 19 build-asan/Examples/example-Screens "$pictures" >/dev/null ||
+    { echo "example-Screens failed (status $?)"; exit 1; }
+  echo "example-Screens: $(find "$pictures" -name '*.png' | wc -l) pictures"
+  done_at "the picture tool"
   nice -n 19 bash scripts/configure.sh build-tsan "${common[@]}" -DHALVEX_UNITY=ON -DHALVEX_SANITIZE=thread \
     -DHALVEX_BENCHMARKS=OFF
   nice -n 19 cmake --build build-tsan -j"$build_jobs" --target HalvexCoreTests HalvexHelperTests
+  done_at "the TSan build"
   CC=clang CXX=clang++ nice -n 19 bash scripts/configure.sh build-fuzz "${common[@]}" -DHALVEX_UNITY=ON \
     -DHALVEX_FUZZERS=ON -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=OFF
   nice -n 19 cmake --build build-fuzz -j"$build_jobs" --target fuzz-HelperRequest
+  done_at "the libFuzzer build"
 ) </dev/null >"$builds_log" 2>&1 &
 builds=$!
 set +m
-trap 'kill -- -"$builds" 2>/dev/null || true; rm -f "$times_file" "$builds_log"' EXIT
+trap 'kill -- -"$builds" 2>/dev/null || true; rm -rf "$times_file" "$builds_log" "$pictures"' EXIT
 # Two tests a core: most tests wait on sockets, processes and simulated time, not on a
 # core, and the suite holds on a machine busier than that (scripts/test-busy.sh runs it
 # beside eight busy loops). A ctest test is a whole suite, in one process
@@ -98,6 +113,15 @@ HALVEX_SKIP_REPORT=$skips ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stackt
 bash scripts/skipped-tests.sh "$skips" || tests_status=1
 ((tests_status == 0)) || exit "$tests_status"
 
+stage "Each changed file on its own, the pictures, the TSan and libFuzzer builds: what was left of them after the tests"
+if ! wait "$builds"; then
+  cat "$builds_log"
+  echo "a file that does not compile on its own, the picture tool, or the TSan or libFuzzer build failed" >&2
+  exit 1
+fi
+grep -E '^(check-includes|example-Screens|beside the tests):' "$builds_log"
+rm -rf "$pictures"
+
 # How soon the daemon answers root and the console user under another user's connect flood,
 # and how soon a quit ends (the daemon answering, stopped, flooded): the figures beside their
 # goals (1 s, 2 s), from the benchmarks of this build, a few rounds each. The tests hold the
@@ -111,23 +135,6 @@ else
   echo "not root: bench-FloodAnswers and bench-QuitUnderLoad not run"
 fi
 
-# The picture tool's program, which no test starts: every picture into a scratch folder,
-# headless. It fails here when it stops short of a picture or cannot write one.
-stage "ASan/UBSan: the picture tool writes every picture"
-pictures=$(mktemp -d)
-trap 'kill -- -"$builds" 2>/dev/null || true; rm -rf "$times_file" "$builds_log" "$pictures"' EXIT
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
-  build-asan/Examples/example-Screens "$pictures" >/dev/null ||
-  { echo "example-Screens failed (status $?)" >&2; exit 1; }
-echo "example-Screens: $(find "$pictures" -name '*.png' | wc -l) pictures"
-rm -rf "$pictures"
-
-stage "TSan and libFuzzer builds: what was left of them after the tests"
-if ! wait "$builds"; then
-  cat "$builds_log"
-  echo "the TSan or libFuzzer build failed" >&2
-  exit 1
-fi
 stage "TSan: tests"
 skips=$PWD/build-tsan/skipped-tests.tsv
 rm -f "$skips"
