@@ -87,6 +87,10 @@ TEST(HelperProcessHardeningTest, APeerIsAdmittedAgainWhenItsLineIsComplete) {
         if (!item.stillConsoleUser) {
             laptop.machine().system().setConsoleUser(ConsoleSession{0, 0});
             ASSERT_EQ(test::exchangeAsNobody(pingRequest), 2) << item.name;
+            // That one was refused at its lookup, or closed with the rest of the old user's
+            // when the daemon saw the switch, which logs nothing; this one, with the switch
+            // known, is refused at its lookup, and that is logged.
+            ASSERT_EQ(test::exchangeAsNobody(pingRequest), 2) << item.name;
         }
         { std::ofstream(go) << ""; }
         EXPECT_EQ(test::peerStatus(peer), item.expected) << item.name;
