@@ -16,6 +16,8 @@
 # checks the files changed since then, not the whole tree.
 # With the changed files it checks the files that include a changed header themselves: a
 # header that no longer includes what it passed on breaks them, though nobody touched them.
+# A header that only gained lines since then (no line of it removed or changed) passes on all
+# it passed on before, and its includers are not taken for it.
 # Files that reach the header only through another are not taken: that is most of the tree
 # for a header such as the JSON helpers'.
 # It runs a check a core at a time, or HALVEX_JOBS at a time where that is set.
@@ -86,6 +88,8 @@ if [[ -n ${includers_wanted:-} ]]; then
   added=()
   for file in "${files[@]}"; do
     [[ $file == *.h && -f $file ]] || continue
+    removed=$(git diff --numstat "$base" -- "$file" | awk '{ print $2 }')
+    [[ -n $removed && $removed == 0 ]] && continue
     while IFS= read -r includer; do
       [[ -n ${chosen[$includer]:-} ]] && continue
       chosen[$includer]=1

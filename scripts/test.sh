@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. Each configuration is built once,
 # with only the targets its stage needs:
-#   1. AddressSanitizer and UndefinedBehaviorSanitizer: every program, test, example and
-#      benchmark; then every test, listing those that skipped themselves; then, for their
-#      figures only, the benchmarks of answers and quits under a flood (the others are only
-#      compiled here: scripts/bench.sh runs them optimised);
+#   1. AddressSanitizer and UndefinedBehaviorSanitizer: every program, test and example, and
+#      the benchmarks of answers and quits under a flood; then every test, listing those that
+#      skipped themselves; then, for their figures only, those two benchmarks (the others
+#      are built and run optimised by scripts/bench.sh; here, on CI's two cores, they would
+#      cost a tenth of the build, and each changed file of theirs is compiled on its own by 2);
 #   2. each changed file on its own, with the flags the default configuration (no batches)
 #      gives it, as far as the compiler's checks go (scripts/check-includes.sh): the builds
 #      here compile files in batches, which hides a file that does not include what it uses;
@@ -60,7 +61,7 @@ fi
 
 stage "ASan/UBSan: build"
 bash scripts/configure.sh build-asan "${common[@]}" "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" \
-  -DHALVEX_UNITY=ON -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON
+  -DHALVEX_UNITY=ON -DHALVEX_SANITIZE=address -DHALVEX_BENCHMARKS=ON "-DHALVEX_BENCHMARKS_IN_ALL=FloodAnswers;QuitUnderLoad"
 cmake --build build-asan -j"$jobs"
 stage "ASan/UBSan: every test; beside them each changed file on its own, the pictures, the TSan and libFuzzer builds"
 # Stages 2, 3 and 4 above, at the lowest priority beside the tests: most tests wait rather
