@@ -12,7 +12,12 @@ if [[ ! -s $report ]]; then
   echo "== no test skipped itself"
   exit 0
 fi
-echo "== $(wc -l <"$report") tests skipped themselves:"
+count=$(sort -u "$report" | wc -l)
+if ((count == 1)); then
+  echo "== 1 test skipped itself:"
+else
+  echo "== $count tests skipped themselves:"
+fi
 installed='scripts/deps\.sh|Xvfb|trayer|dbus|at-spi|accessibility bus|no desktop'
 wrong=()
 while IFS=$'\t' read -r name reason; do
