@@ -12,22 +12,23 @@ if [[ ! -s $report ]]; then
   echo "== no test skipped itself"
   exit 0
 fi
-count=$(sort -u "$report" | wc -l)
-if ((count == 1)); then
+mapfile -t skips < <(sort -u "$report")
+if ((${#skips[@]} == 1)); then
   echo "== 1 test skipped itself:"
 else
-  echo "== $count tests skipped themselves:"
+  echo "== ${#skips[@]} tests skipped themselves:"
 fi
 installed='scripts/deps\.sh|Xvfb|trayer|dbus|at-spi|accessibility bus|no desktop'
 wrong=()
-while IFS=$'\t' read -r name reason; do
+for skip in "${skips[@]}"; do
+  name=${skip%%$'\t'*} reason=${skip#*$'\t'}
   echo "  $name: $reason"
   if [[ $reason =~ $installed ]]; then
     wrong+=("$name: what it lacks, scripts/deps.sh installs")
   elif ((EUID == 0)) && [[ $reason =~ (^|[^[:alnum:]])root([^[:alnum:]]|$) ]]; then
     wrong+=("$name: it wants root, and this run is root's")
   fi
-done < <(sort -u "$report")
+done
 if ((${#wrong[@]})); then
   echo "== skipped though this run has what they need:" >&2
   printf '  %s\n' "${wrong[@]}" >&2
